@@ -1,0 +1,51 @@
+# kite_library(NAME DIRS dir... [DEPS target...])
+#   A static library of one layer, made of every .cpp/.c file below the listed
+#   folders (relative to the top of the tree) plus any SOURCES named one by one
+#   (for folders that several layers share). Public include root is
+#   the top of the tree, so code includes "kite/cocoa/CCObject.h" style paths.
+function(kite_library name)
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES" ${ARGN})
+  list(TRANSFORM L_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
+  foreach(d IN LISTS L_DIRS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+         ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND srcs ${found})
+  endforeach()
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    # A layer whose folders hold only headers so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
+
+# kite_test(NAME LABEL label SOURCES file... [LIBS target...])
+#   One GoogleTest executable; every test case becomes its own CTest test
+#   carrying LABEL, so `ctest -L label` runs one area.
+function(kite_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "kite_test(${name}): LABEL is required")
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kite_testsupport GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    KITE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
+    KITE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${name}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
+endfunction()
+
+# kite_bench(NAME SOURCES file... [LIBS target...])
+#   A Google Benchmark executable, built by the run build and never run by CI.
+function(kite_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

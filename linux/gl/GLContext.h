@@ -1,0 +1,59 @@
+// GLContext: the OpenGL ES 2.0 context the engine draws into on Linux.
+//
+// Two kinds of surface, both RGBA8 with a 24-bit depth and 8-bit stencil buffer:
+//  - headless (the default): Mesa's surfaceless EGL platform with a pbuffer, so
+//    nothing needs an X display; this is what tests, CI and the client's
+//    default run use (llvmpipe renders it);
+//  - windowed: an X11 window, only when asked for and a display is there.
+// The context is made current on the creating thread; GL is main-thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kite {
+
+struct GLContextConfig {
+    int width = 960;
+    int height = 640;
+    bool window = false;          // ask for an X11 window instead of a pbuffer
+    std::string title = "Kite";
+};
+
+class GLContext {
+public:
+    // Returns null and fills *error when no context can be made.
+    static std::unique_ptr<GLContext> Create(const GLContextConfig& config, std::string* error);
+    ~GLContext();
+
+    GLContext(const GLContext&) = delete;
+    GLContext& operator=(const GLContext&) = delete;
+
+    bool MakeCurrent();
+    void SwapBuffers();
+    // Drains pending window-system events; false once the window was closed.
+    bool PumpEvents();
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    bool IsWindowed() const { return m_windowed; }
+
+private:
+    GLContext() = default;
+    bool InitHeadless(const GLContextConfig& config, std::string* error);
+    bool InitWindowed(const GLContextConfig& config, std::string* error);
+    bool CreateContext(void* nativeWindow, std::string* error);
+
+    void* m_display = nullptr;     // EGLDisplay
+    void* m_config = nullptr;      // EGLConfig
+    void* m_surface = nullptr;     // EGLSurface
+    void* m_context = nullptr;     // EGLContext
+    void* m_xDisplay = nullptr;    // Display*, windowed only
+    unsigned long m_xWindow = 0;   // Window, windowed only
+    unsigned long m_wmDelete = 0;  // Atom WM_DELETE_WINDOW
+    int m_width = 0;
+    int m_height = 0;
+    bool m_windowed = false;
+};
+
+}  // namespace kite

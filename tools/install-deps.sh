@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Puts every Debian package that Kite's build, client and tests need in place.
+# Fast when everything is already installed: it asks dpkg first and only calls
+# apt-get for what is missing. Later subsystems add their packages to the list.
+set -euo pipefail
+
+packages=(
+  # toolchain and test tools
+  build-essential cmake ninja-build ccache pkg-config python3
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # script host and its modules
+  libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-bitop-dev
+  # network, storage, parsing, compression, codecs, digests
+  libcurl4-openssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libtinyxml-dev
+  libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev
+  # graphics, images, fonts, sound
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
+  libpng-dev libjpeg-dev libfreetype-dev libopenal-dev
+  # maths oracle for the geometry tests
+  libglm-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
