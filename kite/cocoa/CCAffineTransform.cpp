@@ -1,5 +1,6 @@
 #include "kite/cocoa/CCAffineTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kite {
@@ -9,6 +10,37 @@ CCAffineTransform __CCAffineTransformMake(float a, float b, float c, float d, fl
 }
 
 CCAffineTransform CCAffineTransformMakeIdentity() { return __CCAffineTransformMake(1, 0, 0, 1, 0, 0); }
+
+CCPoint __CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t) {
+    const double x = point.x, y = point.y;
+    return CCPoint(static_cast<float>(double{t.a} * x + double{t.c} * y + t.tx),
+                   static_cast<float>(double{t.b} * x + double{t.d} * y + t.ty));
+}
+
+CCSize __CCSizeApplyAffineTransform(const CCSize& size, const CCAffineTransform& t) {
+    const double w = size.width, h = size.height;
+    return CCSize(static_cast<float>(double{t.a} * w + double{t.c} * h),
+                  static_cast<float>(double{t.b} * w + double{t.d} * h));
+}
+
+CCRect CCRectApplyAffineTransform(const CCRect& rect, const CCAffineTransform& t) {
+    const float x0 = rect.getMinX(), y0 = rect.getMinY();
+    const float x1 = rect.getMaxX(), y1 = rect.getMaxY();
+    const CCPoint corners[4] = {
+        __CCPointApplyAffineTransform(CCPoint(x0, y0), t),
+        __CCPointApplyAffineTransform(CCPoint(x1, y0), t),
+        __CCPointApplyAffineTransform(CCPoint(x0, y1), t),
+        __CCPointApplyAffineTransform(CCPoint(x1, y1), t),
+    };
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const CCPoint& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return CCRect(minX, minY, maxX - minX, maxY - minY);
+}
 
 CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty) {
     return {t.a, t.b, t.c, t.d, t.tx + t.a * tx + t.c * ty, t.ty + t.b * tx + t.d * ty};

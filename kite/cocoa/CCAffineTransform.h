@@ -13,6 +13,8 @@
 // functions, callable from any thread.
 #pragma once
 
+#include "kite/cocoa/CCGeometry.h"
+
 namespace kite {
 
 struct CCAffineTransform {
@@ -27,6 +29,18 @@ inline CCAffineTransform CCAffineTransformMake(float a, float b, float c, float 
     return __CCAffineTransformMake(a, b, c, d, tx, ty);
 }
 CCAffineTransform CCAffineTransformMakeIdentity();
+
+CCPoint __CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t);
+inline CCPoint CCPointApplyAffineTransform(const CCPoint& point, const CCAffineTransform& t) {
+    return __CCPointApplyAffineTransform(point, t);
+}
+// The linear part only: a size is a difference of points, so no translation.
+CCSize __CCSizeApplyAffineTransform(const CCSize& size, const CCAffineTransform& t);
+inline CCSize CCSizeApplyAffineTransform(const CCSize& size, const CCAffineTransform& t) {
+    return __CCSizeApplyAffineTransform(size, t);
+}
+// The axis-aligned bounds of the four transformed corners.
+CCRect CCRectApplyAffineTransform(const CCRect& rect, const CCAffineTransform& t);
 
 // The translation applied before t.
 CCAffineTransform CCAffineTransformTranslate(const CCAffineTransform& t, float tx, float ty);

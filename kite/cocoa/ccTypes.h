@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCGeometry.h"
+
 namespace kite {
 
 struct ccColor3B {
@@ -134,6 +136,15 @@ struct ccT2F_Quad {
     ccTex2F br;
     ccTex2F tl;
     ccTex2F tr;
+};
+
+// One frame of an animation: where it lies in its texture, how long it shows
+// and its size. The one record with a constructor: its size is a CCSize
+// object, built 0 by 0.
+struct ccAnimationFrameData {
+    ccT2F_Quad texCoords;
+    float delay;
+    CCSize size;
 };
 
 // ---- makers ----------------------------------------------------------------
