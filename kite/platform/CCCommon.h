@@ -5,7 +5,9 @@
 // that, messages are dropped). CCLuaLog does the same for the "lua" category.
 // An engine assertion never stops the program: it logs at level 1 and the
 // operation goes on. On Linux the message box writes to stderr and to a list
-// that tests can read; it never blocks.
+// that tests can read; it never blocks. An alert raised on another thread is
+// kept for the main thread, which shows it at its next CCMessageBox or
+// CCShowPendingMessageBoxes call.
 #pragma once
 
 #include <string>
@@ -30,6 +32,14 @@ void CCLuaLog(int level, const char* text);
 void CCOpenLog(LogModule* module, const char* folder);
 void CCMessageBox(const char* message, const char* title);
 
+// Unbinds the "engine" and "lua" agents from the log module, so that the
+// module can be deleted after its Release; later messages are dropped.
+void CCCloseLog();
+
+// Shows the alerts other threads raised since the last call. Main thread
+// only (elsewhere it does nothing); the frame loop calls it once a tick.
+void CCShowPendingMessageBoxes();
+
 // Process-wide log settings, written on the main thread, read without a lock.
 struct LogConfig {
     static int g_error_msg_box;
@@ -49,8 +59,9 @@ struct LogConfig {
 using LogObserver = void (*)(int level, const char* message, void* user);
 void CCSetLogObserver(LogObserver observer, void* user);
 
-// The alerts raised so far (title, message), oldest first; on Linux an alert
-// is only recorded and printed, so tests read them here.
+// The alerts shown so far (title, message), oldest first; on Linux an alert
+// is only recorded and printed, so tests read them here. Alerts still waiting
+// for the main thread are not in it yet.
 struct MessageBoxRecord {
     std::string title;
     std::string message;

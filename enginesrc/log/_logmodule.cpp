@@ -1,0 +1,206 @@
+// The log hub, its line format and its writer thread; also the standard-output
+// and discarding targets.
+#include "enginesrc/log/_logmodule.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "enginesrc/common/platform/system.h"
+#include "enginesrc/log/filelog.h"
+
+namespace {
+
+const char* const kTimeFormat = "%Y-%m-%d %H:%M:%S";
+
+// The time text of a line. localtime_r takes the C library's time-zone lock on
+// every call and a busy thread logs many lines a second, so each thread keeps
+// the text of the second it formatted last.
+const char* LineTime() {
+    thread_local time_t s_second = -1;
+    thread_local char s_text[32];
+    const time_t now = std::time(nullptr);
+    if (now != s_second) {
+        struct tm local;
+        localtime_r(&now, &local);
+        std::strftime(s_text, sizeof s_text, kTimeFormat, &local);
+        s_second = now;
+    }
+    return s_text;
+}
+
+// The writer thread's pass: every 100 ms it offers each asynchronous target
+// a write-out; file targets decide for themselves whether to write yet.
+const unsigned long kWriterPeriodMs = 100;
+const unsigned int kWriterStack = 102400;
+
+}  // namespace
+
+void StdoutLog::Write(const char* data, int length) {
+    std::fwrite(data, 1, static_cast<size_t>(length), stdout);
+    std::fflush(stdout);
+}
+
+LogModule::LogModule() = default;
+
+LogModule::~LogModule() { Release(); }
+
+bool LogModule::Init() {
+    if (m_running.load()) return true;
+    SetLogLevel(4);
+    m_defaultTarget = "1";
+    m_running.store(true);
+    if (!m_writer.Run(&LogModule::WriteThread, this, kWriterStack)) m_running.store(false);
+    return true;
+}
+
+bool LogModule::Release() {
+    m_running.store(false);
+    m_writer.Join();
+    // Targets registered without a running writer (no Init, or after an
+    // earlier Release) still get their lines written before they go.
+    const int targets = m_targetCount.load(std::memory_order_acquire);
+    for (int i = 0; i < targets; ++i)
+        if (!m_targets[i]->IsSyn()) m_targets[i]->WriteBuff(true, 0);
+    for (Catagory& c : m_catagories) c.target.store(nullptr, std::memory_order_release);
+    m_targetCount.store(0, std::memory_order_release);
+    for (int i = 0; i < targets; ++i) {
+        delete m_targets[i];
+        m_targets[i] = nullptr;
+    }
+    return true;
+}
+
+void LogModule::SetLogLevel(int level) { m_level.store(level, std::memory_order_relaxed); }
+
+int LogModule::GetLogLevel() { return m_level.load(std::memory_order_relaxed); }
+
+int LogModule::RegisterCatagory(const char* name, const char* target, bool synchronous,
+                                bool keepOld) {
+    if (!name) return -1;
+    const int count = m_catagoryCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i)
+        if (m_catagories[i].name == name) return i;
+    if (count >= kMaxCatagories) return -1;
+
+    const std::string targetName = (target && *target) ? std::string(target) : m_defaultTarget;
+    ILogImpl* impl = nullptr;
+    const int targets = m_targetCount.load(std::memory_order_acquire);
+    for (int i = 0; i < targets && !impl; ++i)
+        if (m_targets[i]->GetTarget() == targetName) impl = m_targets[i];
+    if (!impl) {
+        if (targets >= kMaxTargets) return -1;
+        if (targetName == "1") impl = new StdoutLog();
+        else if (targetName == "0") impl = new NulLog();
+        else impl = new FileLog(targetName.c_str(), keepOld);
+        if (synchronous) impl->SetSyn();
+        // Published before the count grows: the writer thread reads the list
+        // without a lock.
+        m_targets[targets] = impl;
+        m_targetCount.store(targets + 1, std::memory_order_release);
+    }
+    Catagory& entry = m_catagories[count];
+    entry.name = name;
+    entry.target.store(impl, std::memory_order_release);
+    m_catagoryCount.store(count + 1, std::memory_order_release);
+    return count;
+}
+
+ILogImpl* LogModule::TargetFor(int level, int catagory) {
+    if (catagory < 0 || catagory >= kMaxCatagories) return nullptr;
+    if (level >= 0 && level > m_level.load(std::memory_order_relaxed)) return nullptr;
+    return m_catagories[catagory].target.load(std::memory_order_acquire);
+}
+
+int LogModule::WritePrefix(char* out, int level, int catagory) {
+    int n = std::snprintf(out, ILogImpl::kMaxLine, "[%s] %s (%s): ", LineTime(),
+                          m_catagories[catagory].name.c_str(), GetLevelStr(level));
+    if (n < 0) n = 0;
+    // A line feed and a zero byte must still fit.
+    if (n > ILogImpl::kMaxLine - 2) n = ILogImpl::kMaxLine - 2;
+    return n;
+}
+
+void LogModule::printf(int level, int catagory, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vprintf(level, catagory, format, args);
+    va_end(args);
+}
+
+void LogModule::vprintf(int level, int catagory, const char* format, va_list args) {
+    ILogImpl* target = TargetFor(level, catagory);
+    if (!target) return;
+    char* line = target->PrintBegin();
+    const int prefix = WritePrefix(line, level, catagory);
+    const int room = ILogImpl::kMaxLine - prefix - 2;
+    int message = std::vsnprintf(line + prefix, static_cast<size_t>(room) + 1, format, args);
+    if (message < 0) message = 0;
+    if (message > room) message = room;
+    line[prefix + message] = '\n';
+    line[prefix + message + 1] = '\0';
+    target->PrintEnd(prefix + message + 1);
+    if (target->IsSyn()) target->WriteBuff(true, 0);
+}
+
+void LogModule::print(int level, int catagory, const char* text) {
+    ILogImpl* target = TargetFor(level, catagory);
+    if (!target) return;
+    if (!text) text = "";
+    char* line = target->PrintBegin();
+    const int prefix = WritePrefix(line, level, catagory);
+    const int room = ILogImpl::kMaxLine - prefix - 2;
+    const int message = static_cast<int>(strnlen(text, static_cast<size_t>(room)));
+    std::memcpy(line + prefix, text, static_cast<size_t>(message));
+    line[prefix + message] = '\n';
+    line[prefix + message + 1] = '\0';
+    target->PrintEnd(prefix + message + 1);
+    if (target->IsSyn()) target->WriteBuff(true, 0);
+}
+
+std::string LogModule::GetAckTime() {
+    const time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, kTimeFormat, &local);
+    return text;
+}
+
+int LogModule::GetAckTime(char* out) {
+    const time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    return std::snprintf(out, 32, "%d:%d:%d-%d/%d ", local.tm_hour, local.tm_min, local.tm_sec,
+                         local.tm_mon + 1, local.tm_mday);
+}
+
+const char* LogModule::GetLevelStr(int level) {
+    switch (level) {
+        case 0: return "Critical";
+        case 1: return "Error";
+        case 2: return "Maintance";
+        case 3: return "Warning";
+        case 4: return "Info";
+        case 5: return "Debug";
+        default: return "Unknown";
+    }
+}
+
+void* LogModule::WriteThread(void* module) {
+    static_cast<LogModule*>(module)->WriteThreadHelper();
+    return nullptr;
+}
+
+void LogModule::WriteThreadHelper() {
+    while (m_running.load()) {
+        const unsigned long now = PITime();
+        const int targets = m_targetCount.load(std::memory_order_acquire);
+        for (int i = 0; i < targets; ++i)
+            if (!m_targets[i]->IsSyn()) m_targets[i]->WriteBuff(false, now);
+        PISleep(kWriterPeriodMs);
+    }
+    const int targets = m_targetCount.load(std::memory_order_acquire);
+    for (int i = 0; i < targets; ++i)
+        if (!m_targets[i]->IsSyn()) m_targets[i]->WriteBuff(true, 0);
+}

@@ -1,0 +1,104 @@
+// LogModule: the process's log hub.
+//
+// Code logs a message at a level into a numbered category; the module formats
+// it as one line
+//     [2014-03-01 09:15:02] engine (Info): message\n
+// and appends it to the buffer of the category's target (standard output
+// "1", the discarding sink "0", or a file path). A writer thread writes the
+// buffers out every 100 ms, so logging never waits for a file. A line holds
+// at most 4096 bytes; a longer message is cut so that the line still ends in
+// its line feed.
+//
+// Categories and targets are registered on the main thread; any thread may
+// log. Levels: lower is more severe; a message passes when its level is at
+// most the module's level (negative levels always pass).
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+#include <string>
+
+#include "enginesrc/common/platform/thread/thread.h"
+#include "enginesrc/log/ilogimpl.h"
+
+class LogModule {
+public:
+    static const int kMaxCatagories = 32;
+    static const int kMaxTargets = 32;
+
+    struct Catagory {
+        std::string name;
+        // One of the module's targets (not owned); null while the entry is
+        // free or after Release.
+        std::atomic<ILogImpl*> target{nullptr};
+    };
+
+    LogModule();
+    // Stops the writer thread and frees the targets if Release was not called.
+    virtual ~LogModule();
+    LogModule(const LogModule&) = delete;
+    LogModule& operator=(const LogModule&) = delete;
+
+    // Level 4, default target "1", starts the writer thread.
+    bool Init();
+    // Stops the writer thread after a last forced write-out of every
+    // asynchronous target, then deletes the targets; later log calls through
+    // the module write nothing. Call once, from the thread owning the module,
+    // when no other thread logs any more.
+    bool Release();
+
+    virtual void printf(int level, int catagory, const char* format, ...)
+        __attribute__((format(printf, 4, 5)));
+    virtual void vprintf(int level, int catagory, const char* format, va_list args)
+        __attribute__((format(printf, 4, 0)));
+    virtual void print(int level, int catagory, const char* text);
+    virtual void SetLogLevel(int level);
+    virtual int GetLogLevel();
+    // Returns the index of the category `name` (an existing one is returned
+    // as it is), or -1 when 32 categories exist. A null or empty target name
+    // means the default target; a target is shared by every category naming
+    // it and keeps the synchronous mode of the category that created it.
+    virtual int RegisterCatagory(const char* name, const char* target, bool synchronous,
+                                 bool keepOld);
+
+    // Local time now as "%Y-%m-%d %H:%M:%S".
+    static std::string GetAckTime();
+    // Short form "%d:%d:%d-%d/%d " (hour, minute, second, month, day) into
+    // `out` (at least 32 bytes); returns its length.
+    static int GetAckTime(char* out);
+    static const char* GetLevelStr(int level);
+
+    static void* WriteThread(void* module);
+
+private:
+    void WriteThreadHelper();
+    // The category's target when a message of `level` should be written to
+    // it, else null.
+    ILogImpl* TargetFor(int level, int catagory);
+    // Writes the "[time] category (level): " prefix at `out` (kMaxLine bytes
+    // of room); returns its length, leaving room for a line feed and a zero.
+    int WritePrefix(char* out, int level, int catagory);
+
+    ILogImpl* m_targets[kMaxTargets] = {};
+    std::atomic<int> m_targetCount{0};
+    std::atomic<int> m_level{4};
+    Catagory m_catagories[kMaxCatagories];
+    std::atomic<int> m_catagoryCount{0};
+    std::string m_defaultTarget = "1";
+    Thread m_writer;
+    std::atomic<bool> m_running{false};
+};
+
+// Target "1": prints the lines to standard output and flushes it.
+class StdoutLog : public ILogImpl {
+public:
+    std::string GetTarget() override { return "1"; }
+    void Write(const char* data, int length) override;
+};
+
+// Target "0": discards the lines.
+class NulLog : public ILogImpl {
+public:
+    std::string GetTarget() override { return "0"; }
+    void Write(const char*, int) override {}
+};
