@@ -23,8 +23,8 @@
 namespace {
 
 const int kThreads = 4;
-const int kLatencyCalls = 200000;   // per thread
-const int kSustainedLines = 250000; // per thread
+const int kLatencyCalls = 200000;    // per thread
+const int kSustainedLines = 250000;  // per thread
 
 const char* const kPayload = "resource pack opened, 1234 entries";
 
@@ -89,10 +89,13 @@ long NowNs() {
 
 void ReportPercentiles(benchmark::State& state, std::vector<long>& samples) {
     std::sort(samples.begin(), samples.end());
-    const auto at = [&](double q) { return static_cast<double>(samples[static_cast<size_t>(q * (samples.size() - 1))]); };
+    const auto at = [&](double q) {
+        return static_cast<double>(samples[static_cast<size_t>(q * (samples.size() - 1))]);
+    };
     state.counters["median_ns"] = benchmark::Counter(at(0.5), benchmark::Counter::kAvgThreads);
     state.counters["p99_ns"] = benchmark::Counter(at(0.99), benchmark::Counter::kAvgThreads);
-    state.counters["max_ns"] = benchmark::Counter(static_cast<double>(samples.back()), benchmark::Counter::kAvgThreads);
+    state.counters["max_ns"] =
+        benchmark::Counter(static_cast<double>(samples.back()), benchmark::Counter::kAvgThreads);
 }
 
 template <typename Setup, typename Teardown, typename Call>
@@ -154,7 +157,8 @@ void Sustained(benchmark::State& state, Call call) {
 }
 
 void BM_CCLog_Sustained(benchmark::State& state) {
-    Sustained<EngineLog>(state, [](EngineLog*, int i) { kite::CCLog(kite::kLogInfo, "line %d %s", i, kPayload); });
+    Sustained<EngineLog>(
+        state, [](EngineLog*, int i) { kite::CCLog(kite::kLogInfo, "line %d %s", i, kPayload); });
 }
 
 void BM_Fprintf_Sustained(benchmark::State& state) {

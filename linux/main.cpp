@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--window")) config.window = true;
     }
-    if (data.empty()) std::fprintf(stderr, "kite: no --data folder given, running without client.log\n");
+    if (data.empty())
+        std::fprintf(stderr, "kite: no --data folder given, running without client.log\n");
     ClientLog log(data);
     kite::CCLog(kite::kLogInfo, "kite: starting");
     const int status = Run(frames, screenshot, config);

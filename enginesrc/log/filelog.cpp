@@ -39,7 +39,8 @@ void SplitPath(const std::string& path, std::string* base, std::string* extensio
 
 }  // namespace
 
-FileLog::FileLog(const char* path, bool keepOld) : m_path(path ? path : "log.txt"), m_keepOld(keepOld) {
+FileLog::FileLog(const char* path, bool keepOld)
+    : m_path(path ? path : "log.txt"), m_keepOld(keepOld) {
     std::string folder = m_path;
     if (SysPath::Up(folder) && !folder.empty() && !SysPath::CreateDir(folder.c_str())) return;
     SaveOldLogs();

@@ -3,8 +3,8 @@
 // Logging threads append whole lines to the front buffer under a short lock
 // (PrintBegin .. PrintEnd). A write-out swaps front and back buffers under
 // that lock and writes the back buffer outside it, so a logging thread never
-// waits for a file. Buffers grow in 8192-byte steps and never shrink, so a
-// steady rate of logging allocates nothing.
+// waits for a file. Buffers start at 8192 bytes, double when a line might not
+// fit and never shrink, so a steady rate of logging allocates nothing.
 //
 //   front: [line\n line\n ... line\n 0]      used = bytes of whole lines
 //           ^                        ^
@@ -20,6 +20,7 @@ public:
     // The room PrintBegin guarantees after the used bytes: one whole line,
     // its line feed and its zero byte.
     static const int kMaxLine = 4096;
+    // Starting size, and the least a buffer grows by.
     static const int kBufferStep = 8192;
 
     ILogImpl();

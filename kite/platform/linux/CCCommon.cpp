@@ -88,7 +88,8 @@ void CCLog(int level, const char* format, ...) {
     va_end(args);
     g_log.printf(level, "%s", buffer);
     if (LogObserver fn = g_observer.fn.load()) fn(level, buffer, g_observer.user.load());
-    if (level <= kLogError && LogConfig::g_error_msg_box > 0) CCMessageBox(buffer, "CRITICAL ERROR");
+    if (level <= kLogError && LogConfig::g_error_msg_box > 0)
+        CCMessageBox(buffer, "CRITICAL ERROR");
 }
 
 void CCLuaLog(int level, const char* text) {

@@ -1,32 +1,14 @@
-// Helpers for tests that read what the log module wrote: a scratch folder per
-// test and the lines of a log file, checked against the line format.
+// Helpers for tests that read what the log module wrote: the lines of a log
+// file, parsed by the line format.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace logtest {
-
-// A fresh folder below the test's output folder, named after the running test
-// so parallel test processes never share one.
-inline std::string ScratchDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const std::filesystem::path root = std::filesystem::path(KITE_TEST_OUTPUT_DIR) / name;
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "mkdtemp failed below " << root;
-    return pattern;
-}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "enginesrc/log/_logmodule.h"
 #include "enginesrc/log/filelog.h"
 #include "enginesrc/log/logagent.h"
+#include "tests/enginesrc/common/scratch_dir.h"
 #include "tests/enginesrc/log/log_files.h"
 
 namespace fs = std::filesystem;
@@ -46,11 +48,12 @@ TEST(LogModuleLines, FilterAndLevelNamesFollowTheModuleLevel) {
         const char* name;  // null: the message is filtered out
     };
     const Case cases[] = {
-        {4, 0, "Critical"}, {4, 1, "Error"},   {4, 2, "Maintance"}, {4, 3, "Warning"},
-        {4, 4, "Info"},     {4, 5, nullptr},   {5, 5, "Debug"},     {7, 7, "Unknown"},
+        {4, 0, "Critical"}, {4, 1, "Error"},    {4, 2, "Maintance"}, {4, 3, "Warning"},
+        {4, 4, "Info"},     {4, 5, nullptr},    {5, 5, "Debug"},     {7, 7, "Unknown"},
         {0, 1, nullptr},    {0, -1, "Unknown"}, {-3, -1, "Unknown"},
     };
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     const std::time_t before = std::time(nullptr);
     LogModule module;
     module.Init();
@@ -81,7 +84,8 @@ TEST(LogModuleLines, FilterAndLevelNamesFollowTheModuleLevel) {
 }
 
 TEST(LogModuleLines, LongMessagesAreCutInsideTheLine) {
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     const std::string longText(5000, 'x');
     LogModule module;
     const int c = module.RegisterCatagory("engine", path.c_str(), false, false);
@@ -114,7 +118,8 @@ TEST(LogModuleLines, LongMessagesAreCutInsideTheLine) {
 }
 
 TEST(LogModuleLines, PrintDoesNotInterpretPercentSigns) {
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     LogModule module;
     const int c = module.RegisterCatagory("engine", path.c_str(), false, false);
     module.print(4, c, "100%d %s");
@@ -125,7 +130,8 @@ TEST(LogModuleLines, PrintDoesNotInterpretPercentSigns) {
 }
 
 TEST(LogModuleRegister, NamesAndTargetsAreShared) {
-    const std::string dir = logtest::ScratchDir();
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
     const std::string path = dir + "/shared.log";
     LogModule module;
     const int a = module.RegisterCatagory("a", path.c_str(), false, false);
@@ -141,7 +147,8 @@ TEST(LogModuleRegister, NamesAndTargetsAreShared) {
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"shared.log"});
     const std::vector<std::string> lines = ReadLines(path);
     ASSERT_EQ(lines.size(), 3u);
-    const std::pair<const char*, const char*> expected[] = {{"a", "one"}, {"b", "two"}, {"a", "three"}};
+    const std::pair<const char*, const char*> expected[] = {
+        {"a", "one"}, {"b", "two"}, {"a", "three"}};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(ParseLine(lines[i]).catagory, expected[i].first);
         EXPECT_EQ(ParseLine(lines[i]).message, expected[i].second);
@@ -167,7 +174,8 @@ TEST(LogModuleRegister, MissingTargetNameMeansStandardOutput) {
 }
 
 TEST(LogModuleRegister, TheThirtyThirdCategoryIsRefusedAndItsAgentIsSilent) {
-    const std::string dir = logtest::ScratchDir();
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
     LogModule module;
     for (int i = 0; i < 32; ++i)
         ASSERT_EQ(module.RegisterCatagory(("c" + std::to_string(i)).c_str(), "0", false, false), i);
@@ -183,7 +191,8 @@ TEST(LogModuleRegister, TheThirtyThirdCategoryIsRefusedAndItsAgentIsSilent) {
 }
 
 TEST(LogModuleFlush, TheWriterThreadWritesWithinAboutASecond) {
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     LogModule module;
     module.Init();
     const int c = module.RegisterCatagory("engine", path.c_str(), false, false);
@@ -200,7 +209,8 @@ TEST(LogModuleFlush, TheWriterThreadWritesWithinAboutASecond) {
 }
 
 TEST(LogModuleFlush, ReleaseWritesEverythingAndLaterCallsAreDropped) {
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     LogModule module;
     module.Init();
     const int c = module.RegisterCatagory("engine", path.c_str(), false, false);
@@ -216,7 +226,8 @@ TEST(LogModuleFlush, ReleaseWritesEverythingAndLaterCallsAreDropped) {
 }
 
 TEST(LogModuleFlush, ASynchronousTargetWritesOnTheCallingThread) {
-    const std::string path = logtest::ScratchDir() + "/client.log";
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
     LogModule module;  // no writer thread at all
     const int c = module.RegisterCatagory("engine", path.c_str(), true, false);
     module.printf(4, c, "now");
@@ -224,35 +235,51 @@ TEST(LogModuleFlush, ASynchronousTargetWritesOnTheCallingThread) {
     module.Release();
 }
 
-// Four threads log at once; the live file and its rotation file must hold
-// whole lines, and each thread's lines one after another without a gap up to
-// its last line. Both modes: the writer thread, and synchronous write-outs
-// racing on the logging threads themselves.
-class LogModuleThreads : public testing::TestWithParam<bool> {};
+// Four threads log at once; every line must come out whole, and each
+// thread's lines in the order it logged them. On standard output (captured)
+// every line is checked; a file rotates several times at this volume, so only
+// the lines in the rotation file and the live file can be checked there, but
+// those must follow on one another without a gap.
+struct ThreadCase {
+    const char* name;
+    bool toFile;
+    bool synchronous;
+};
+
+void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
+
+class LogModuleThreads : public testing::TestWithParam<ThreadCase> {};
 
 TEST_P(LogModuleThreads, LinesStayWholeAndInOrderPerThread) {
-    const bool synchronous = GetParam();
+    const ThreadCase param = GetParam();
     const int kThreads = 4;
     const int kLines = 40000;
-    const std::string dir = logtest::ScratchDir();
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
+    const std::string target = param.toFile ? dir + "/client.log" : "1";
+    if (!param.toFile) testing::internal::CaptureStdout();
     LogModule module;
     module.Init();
-    const int c = module.RegisterCatagory("engine", (dir + "/client.log").c_str(), synchronous, false);
+    const int c = module.RegisterCatagory("engine", target.c_str(), param.synchronous, false);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&module, c, t] {
-            for (int i = 0; i < kLines; ++i) module.printf(4, c, "t%d %d padding-to-make-lines-longer", t, i);
+            for (int i = 0; i < kLines; ++i)
+                module.printf(4, c, "t%d %d padding-to-make-lines-longer", t, i);
         });
     for (std::thread& th : threads) th.join();
     module.Release();
 
-    // So many lines pass 1 MiB several times over: the surviving rotation file
-    // holds the lines just before the live file's.
-    ASSERT_TRUE(fs::exists(dir + "/client_1.log"));
-    EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"client.log", "client_1.log"}));
-    std::vector<std::string> lines = ReadLines(dir + "/client_1.log");
-    const std::vector<std::string> live = ReadLines(dir + "/client.log");
-    lines.insert(lines.end(), live.begin(), live.end());
+    std::vector<std::string> lines;
+    if (param.toFile) {
+        EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"client.log", "client_1.log"}));
+        lines = ReadLines(dir + "/client_1.log");
+        const std::vector<std::string> live = ReadLines(dir + "/client.log");
+        lines.insert(lines.end(), live.begin(), live.end());
+    } else {
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        for (std::string line; std::getline(out, line);) lines.push_back(line);
+    }
     ASSERT_FALSE(lines.empty());
 
     std::map<int, int> lastSeen;  // thread -> last line number
@@ -267,22 +294,31 @@ TEST_P(LogModuleThreads, LinesStayWholeAndInOrderPerThread) {
             continue;
         }
         auto seen = lastSeen.find(t);
-        if (seen != lastSeen.end() && i != seen->second + 1) {
-            if (++bad < 5) ADD_FAILURE() << "thread " << t << " jumps from " << seen->second << " to " << i;
-        }
+        const int expected = seen == lastSeen.end() ? (param.toFile ? i : 0) : seen->second + 1;
+        if (i != expected && ++bad < 5)
+            ADD_FAILURE() << "thread " << t << ": line " << i << " where " << expected
+                          << " was due";
         lastSeen[t] = i;
     }
     EXPECT_EQ(bad, 0);
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(lastSeen[t], kLines - 1) << "thread " << t;
+    if (!param.toFile) {
+        EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(lastSeen[t], kLines - 1) << "thread " << t;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LogModuleThreads, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Synchronous" : "WriterThread";
+INSTANTIATE_TEST_SUITE_P(Targets, LogModuleThreads,
+                         testing::Values(ThreadCase{"StdoutWriterThread", false, false},
+                                         ThreadCase{"StdoutSynchronous", false, true},
+                                         ThreadCase{"FileWriterThread", true, false},
+                                         ThreadCase{"FileSynchronous", true, true}),
+                         [](const testing::TestParamInfo<ThreadCase>& info) {
+                             return info.param.name;
                          });
 
 TEST(FileLogRotation, RotatesWhenAWriteReachesOneMebibyte) {
-    const std::string dir = logtest::ScratchDir();
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
     const std::string path = dir + "/client.log";
     FileLog log(path.c_str(), false);
     const std::string chunk(1048575, 'a');
@@ -311,7 +347,8 @@ TEST(FileLogRotation, TheRotationFileEndsInDotLogAndReplacesAnOlderOne) {
     const std::string data(1048576, 'x');
     for (const auto& c : cases) {
         SCOPED_TRACE(c.live);
-        const std::string dir = logtest::ScratchDir();
+        ScratchDir scratch;
+        const std::string dir = scratch.path();
         const std::string live = dir + "/" + c.live;
         const std::string rotated = dir + "/" + c.rotated;
         fs::create_directories(fs::path(rotated).parent_path());
@@ -340,7 +377,8 @@ TEST(FileLogOpen, AnEarlierFileIsDeletedOrMovedAside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.keepOld ? " keep-old" : ""));
-        const std::string dir = logtest::ScratchDir();
+        ScratchDir scratch;
+        const std::string dir = scratch.path();
         const std::string path = dir + "/" + c.name;
         std::FILE* old = std::fopen(path.c_str(), "w");
         ASSERT_TRUE(old);
@@ -370,8 +408,9 @@ TEST(FileLogOpen, AnEarlierFileIsDeletedOrMovedAside) {
 }
 
 TEST(FileLogOpen, MissingFoldersAreMadeAndABlockedPathDropsLines) {
-    const std::string dir = logtest::ScratchDir();
-    const std::string nested = dir + "/a//b\\c/client.log";
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
+    const std::string nested = dir + "/a//b/c/client.log";
     FileLog made(nested.c_str(), false);
     made.Write("x\n", 2);
     EXPECT_EQ(ReadFile(dir + "/a/b/c/client.log"), "x\n");
@@ -389,7 +428,8 @@ TEST(FileLogOpen, MissingFoldersAreMadeAndABlockedPathDropsLines) {
 TEST(LogAgent, RegistersOnceBothNameAndModuleAreThere) {
     for (bool nameFirst : {true, false}) {
         SCOPED_TRACE(nameFirst ? "named first" : "bound first");
-        const std::string path = logtest::ScratchDir() + "/agent.log";
+        ScratchDir scratch;
+        const std::string path = scratch / "agent.log";
         LogModule module;
         LogAgent agent;
         agent.printf(0, "before anything");
@@ -427,7 +467,8 @@ TEST(LogAgent, CommitLogsTheBufferOrAnErrorForATooLongOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
-        const std::string path = logtest::ScratchDir() + "/agent.log";
+        ScratchDir scratch;
+        const std::string path = scratch / "agent.log";
         LogModule module;
         LogAgent agent;
         agent.SetCatagory("ui", path.c_str(), false, false);

@@ -8,6 +8,7 @@
 
 #include "enginesrc/log/_logmodule.h"
 #include "kite/platform/CCCommon.h"
+#include "tests/enginesrc/common/scratch_dir.h"
 #include "tests/enginesrc/log/log_files.h"
 #include "tests/support/log_capture.h"
 
@@ -21,7 +22,7 @@ using logtest::ParseLine;
 class EngineLog : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = logtest::ScratchDir();
+        m_dir = m_scratch.path();
         m_module = new LogModule();
         m_module->Init();
         m_module->SetLogLevel(5);
@@ -51,6 +52,7 @@ protected:
         return lines;
     }
 
+    ScratchDir m_scratch;
     std::string m_dir;
     LogModule* m_module = nullptr;
 };
@@ -69,8 +71,10 @@ TEST_F(EngineLog, EngineAndScriptLinesInterleaveInOneFile) {
         const char* level;
         const char* message;
     } expected[] = {
-        {"engine", "Info", "engine 1"},  {"lua", "Info", "script 1"},
-        {"engine", "Debug", "engine debug passes"}, {"lua", "Error", "script 2"},
+        {"engine", "Info", "engine 1"},
+        {"lua", "Info", "script 1"},
+        {"engine", "Debug", "engine debug passes"},
+        {"lua", "Error", "script 2"},
         {"lua", "Info", ""},
     };
     const std::vector<logtest::Line> lines = Lines();
@@ -115,8 +119,8 @@ TEST_F(EngineLog, SeriousMessagesRaiseAnAlertWhenTheSettingIsOn) {
         int level;
         bool alert;
     } cases[] = {
-        {0, 0, false}, {0, 1, false}, {1, 0, true},  {1, 1, true},
-        {1, 2, false}, {1, -1, true}, {2, 1, true},  {-1, 0, false},
+        {0, 0, false}, {0, 1, false}, {1, 0, true}, {1, 1, true},
+        {1, 2, false}, {1, -1, true}, {2, 1, true}, {-1, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("setting " + std::to_string(c.setting) + " level " + std::to_string(c.level));
