@@ -1,22 +1,21 @@
 // PathTool: canonical text, the path hash against known answers, joining and
 // splitting, and the whole-file save.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kite/common/CCDataEncrypt.h"
 #include "kite/resource/pathtool.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kite {
 namespace {
 
+using test::FileSizeLimit;
 using test::LogCapture;
 using test::ScratchDir;
 
@@ -245,19 +244,14 @@ TEST(PathTool, SaveDataToFileReportsFailures) {
 // for a saved file.
 TEST(PathTool, SaveDataToFileShortWriteIsAFailure) {
     ScratchDir dir;
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
     LogCapture log;
     const std::string data(64 * 1024, 'z');
-    const bool saved = PathTool::SaveDataToFile(dir / "big.bin", data.data(), data.size());
-
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    bool saved = true;
+    {
+        FileSizeLimit limit(1024);
+        ASSERT_TRUE(limit.ok());
+        saved = PathTool::SaveDataToFile(dir / "big.bin", data.data(), data.size());
+    }
     EXPECT_FALSE(saved);
     EXPECT_TRUE(log.Contains("SaveDataToFile"));
 }
