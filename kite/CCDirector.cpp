@@ -16,7 +16,7 @@
 #include "kite/doubles/ActionDoubles.h"
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/doubles/EffectDoubles.h"
-#include "kite/doubles/FileDoubles.h"
+#include "kite/platform/CCFileUtils.h"
 #include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/ResourceDoubles.h"
 #include "kite/doubles/TextDoubles.h"

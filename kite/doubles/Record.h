@@ -3,7 +3,7 @@
 // Until a subsystem exists, the director drives a double with the real class
 // name in its place (resource service, texture decoder and caches, csprite,
 // skeleton, mesh and particle managers, action manager, labels, transition
-// scene, water effect, accelerometer, device queries, file utilities). Each
+// scene, water effect, accelerometer, device queries). Each
 // double notes what was done to it here, in call order, as one text per call:
 //   "ResService(1)"            construction, with its arguments
 //   "ResService::Start"        an operation
