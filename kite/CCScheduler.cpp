@@ -486,31 +486,36 @@ CCSet* CCScheduler::pauseAllTargets() { return pauseAllTargetsWithMinPriority(kC
 CCSet* CCScheduler::pauseAllTargetsWithMinPriority(int nMinPriority) {
     CCSet* paused = new CCSet();
     paused->autorelease();
+    // A set takes one reference per add but gives back one per member, so a
+    // target with both timers and an update entry is added once only.
+    auto add = [paused](CCObject* target) {
+        if (!paused->containsObject(target)) paused->addObject(target);
+    };
 
     for (_hashSelectorEntry* element = m_pHashForSelectors; element;
          element = static_cast<_hashSelectorEntry*>(element->hh.next)) {
         element->paused = true;
-        paused->addObject(element->target);
+        add(element->target);
     }
     _listEntry* entry;
     if (nMinPriority < 0) {
         DL_FOREACH(m_pUpdatesNegList, entry) {
             if (entry->priority >= nMinPriority) {
                 entry->paused = true;
-                paused->addObject(entry->target);
+                add(entry->target);
             }
         }
     }
     if (nMinPriority <= 0) {
         DL_FOREACH(m_pUpdates0List, entry) {
             entry->paused = true;
-            paused->addObject(entry->target);
+            add(entry->target);
         }
     }
     DL_FOREACH(m_pUpdatesPosList, entry) {
         if (entry->priority >= nMinPriority) {
             entry->paused = true;
-            paused->addObject(entry->target);
+            add(entry->target);
         }
     }
     return paused;

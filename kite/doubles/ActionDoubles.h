@@ -6,7 +6,7 @@
 
 namespace kite {
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCActionManager : public CCObject {
 public:
     CCActionManager();

@@ -8,7 +8,7 @@ namespace kite {
 class CCAccelerometerDelegate;
 
 // Plain object (not reference counted), deleted by the director.
-// stand-in double
+// mempool-roster: stand-in double
 class CCAccelerometer {
 public:
     CCAccelerometer();
@@ -21,7 +21,7 @@ private:
     float m_fInterval = 0;
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCDevice {
 public:
     static int get_cpu_usage() { return 0; }

@@ -7,7 +7,7 @@
 
 namespace kite {
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCSkeleton3DManager : public CCObject {
 public:
     CCSkeleton3DManager();
@@ -15,7 +15,7 @@ public:
     void update(float dt) override;
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCMeshManager : public CCObject {
 public:
     CCMeshManager();
@@ -23,7 +23,7 @@ public:
     void update(float dt) override;
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCParticleDataManager : public CCObject {
 public:
     static CCParticleDataManager* SharedParticleDataMgr();

@@ -7,13 +7,13 @@
 namespace kite {
 
 // The base of scene transitions; the director recognises it by type.
-// stand-in double
+// mempool-roster: stand-in double
 class CCTransitionScene : public CCScene {
 public:
     static CCTransitionScene* create();
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCWaterEffectManager {
 public:
     static void PurgeWaterEffectMgr();

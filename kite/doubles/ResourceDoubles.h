@@ -9,7 +9,7 @@
 
 namespace kite {
 
-// stand-in double
+// mempool-roster: stand-in double
 class ResService : public CCObject {
 public:
     explicit ResService(int nLocalWorkers);

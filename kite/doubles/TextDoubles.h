@@ -11,7 +11,7 @@
 
 namespace kite {
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCLabelTTF : public CCNode {
 public:
     ~CCLabelTTF() override;
@@ -37,7 +37,7 @@ private:
     int m_serial = 0;
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCLabelBMFont {
 public:
     static void purgeCachedData();

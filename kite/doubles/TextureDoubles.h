@@ -7,7 +7,7 @@
 
 namespace kite {
 
-// stand-in double
+// mempool-roster: stand-in double
 class TexDecoder : public CCObject {
 public:
     TexDecoder();
@@ -17,7 +17,7 @@ public:
     void update(float dt) override;
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCTextureCache : public CCObject {
 public:
     static CCTextureCache* sharedTextureCache();
@@ -28,19 +28,19 @@ private:
     CCTextureCache() {}
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCSpriteFrameCache {
 public:
     static void purgeSharedSpriteFrameCache();
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCAnimationCache {
 public:
     static void purgeSharedAnimationCache();
 };
 
-// stand-in double
+// mempool-roster: stand-in double
 class CCResCspriteManager : public CCObject {
 public:
     CCResCspriteManager();

@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         sched->release();
         for (Probe* p : probes) p->release();
+        probes.clear();
         CCPoolManager::purgePoolManager();
     }
     Probe* Make(const std::string& name) {
@@ -330,6 +331,10 @@ TEST_F(MinPriorityTest, PauseAllWithMinPriorityAndResume) {
 
     EXPECT_EQ(sched->pauseAllTargets()->count(), 5u);
     EXPECT_TRUE(Tick().empty());
+    // t was paused for its timers and for its update entry: the drained set
+    // must give back every reference it took.
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(t->retainCount(), 3u);
 }
 
 TEST_F(SchedulerTest, ATargetIsRetainedWhileScheduled) {
