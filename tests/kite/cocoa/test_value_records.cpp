@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/mat4.h"
 
 namespace kite {
 namespace {
@@ -23,6 +24,7 @@ struct Layout {
 
 TEST(ValueRecords, SizesAndOffsetsMatchTheVertexFormats) {
     const Layout layouts[] = {
+        KITE_SIZE(kmMat4, 64),
         KITE_SIZE(ccColor3B, 3),
         KITE_SIZE(ccColor4B, 4),
         KITE_SIZE(ccColor4F, 16),
