@@ -18,6 +18,10 @@ add_library(Kite::md ALIAS PkgConfig::KITE_MD)
 if(KITE_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # Header-only maths library, the oracle of the maths kit's tests; the
+  # engine itself never links it.
+  pkg_check_modules(KITE_GLM REQUIRED IMPORTED_TARGET glm)
+  add_library(Kite::glm ALIAS PkgConfig::KITE_GLM)
 endif()
 if(KITE_BUILD_BENCH)
   find_package(benchmark REQUIRED)
