@@ -1,0 +1,103 @@
+#include "kite/cocoa/CCObject.h"
+
+#include <atomic>
+
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/script_support/CCScriptSupport.h"
+
+namespace kite {
+
+namespace {
+// The last id handed out. Objects are also built on worker threads, so the
+// increment is atomic; relaxed is enough because only uniqueness matters.
+std::atomic<uint32_t> uObjectCount{0};
+
+uint32_t NextObjectId() {
+    uint32_t id = uObjectCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    // 0 means "unbound" to the script host; after 4294967295 comes 1.
+    while (id == 0) id = uObjectCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return id;
+}
+
+void ReportZeroCount() {
+    CCLog(kLogError, "assertion failed:(%s) %s", "m_uReference > 0",
+          "reference count should greater than 0");
+}
+}  // namespace
+
+CCObject* CCCopying::copyWithZone(CCZone* pZone) {
+    (void)pZone;
+    KITE_ASSERT(0, "not implement");
+    return nullptr;
+}
+
+CCObject::CCObject()
+    : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0) {}
+
+CCObject::CCObject(const CCObject&) : CCObject() {}
+
+CCObject::~CCObject() {
+    // Leaving the pools first makes a direct delete of an autoreleased object
+    // safe: no pool keeps a pointer to it.
+    if (m_uPoolEntries > 0) CCPoolManager::sharedPoolManager()->removeObject(this);
+
+    // Objects die by the million (points, sizes): an unbound object under an
+    // engine that is not type 2 costs two loads and no call.
+    CCScriptEngineManager* manager = CCScriptEngineManager::s_pSharedScriptEngineManager;
+    if (manager && manager->m_pScriptEngine &&
+        (m_nScriptId != 0 || manager->m_nScriptType == 2)) {
+        manager->m_pScriptEngine->removeScriptObjectByCCObject(this);
+    }
+}
+
+void CCObject::retain() {
+    if (!KITE_ASSERT(m_uReference > 0, "reference count should greater than 0")) return;
+    ++m_uReference;
+}
+
+void CCObject::release() {
+    // A count of 0 means the object is already dead: report and touch nothing.
+    if (!KITE_ASSERT(m_uReference > 0, "reference count should greater than 0")) return;
+    if (--m_uReference == 0) delete this;
+}
+
+void CCObject::retainAtomic() {
+    if (__atomic_load_n(&m_uReference, __ATOMIC_RELAXED) == 0) {
+        ReportZeroCount();
+        return;
+    }
+    // Taking a reference needs no ordering: the caller already holds one.
+    __atomic_add_fetch(&m_uReference, 1, __ATOMIC_RELAXED);
+}
+
+void CCObject::releaseAtomic() {
+    if (__atomic_load_n(&m_uReference, __ATOMIC_RELAXED) == 0) {
+        ReportZeroCount();
+        return;
+    }
+    // Release ordering publishes this thread's writes to whoever drops the
+    // last reference; acquire makes that thread see them before destroying.
+    if (__atomic_sub_fetch(&m_uReference, 1, __ATOMIC_ACQ_REL) == 0)
+        CCPoolManager::deleteOnMainThread(this);
+}
+
+CCObject* CCObject::autorelease() {
+    CCPoolManager::sharedPoolManager()->addObject(this);
+    return this;
+}
+
+CCObject* CCObject::copy() { return copyWithZone(nullptr); }
+
+CCObject* CCObject::clone(CCObject* pTarget) {
+    if (!pTarget) KITE_ASSERT(false, "clone is not implemented in CCObject");
+    return pTarget;
+}
+
+bool CCObject::isEqual(const CCObject* pObject) { return this == pObject; }
+
+void CCObject::setObjectIdCounterForTest(uint32_t lastIssuedId) {
+    uObjectCount.store(lastIssuedId, std::memory_order_relaxed);
+}
+
+}  // namespace kite

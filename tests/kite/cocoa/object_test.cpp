@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/CCString.h"
+#include "tests/kite/cocoa/cocoa_test_util.h"
+#include "tests/support/log_capture.h"
+
+namespace kite {
+namespace {
+
+using test::LogCapture;
+
+// Reaches the count directly, to put an object into the dead state (count 0)
+// that retain and release must refuse.
+class Probe : public CCObject {
+public:
+    void setCount(unsigned int count) { m_uReference = count; }
+    void retainAtomicly() { retainAtomic(); }
+    void releaseAtomicly() { releaseAtomic(); }
+};
+
+TEST(ObjectIdTest, CounterSkipsZeroWhenItWraps) {
+    CCObject::setObjectIdCounterForTest(0xfffffffeu);
+    CCObject a, b, c;
+    EXPECT_EQ(a.m_uObjectId, 0xffffffffu);
+    EXPECT_EQ(b.m_uObjectId, 1u);
+    EXPECT_EQ(c.m_uObjectId, 2u);
+}
+
+TEST(ObjectIdTest, EveryConstructedObjectTakesTheNextId) {
+    CCObject first;
+    CCString text("x");
+    CCArray array;
+    CCObject copied(first);
+    EXPECT_EQ(text.m_uObjectId, first.m_uObjectId + 1);
+    EXPECT_EQ(array.m_uObjectId, first.m_uObjectId + 2);
+    EXPECT_EQ(copied.m_uObjectId, first.m_uObjectId + 3);
+    EXPECT_EQ(copied.retainCount(), 1u);
+    EXPECT_EQ(copied.m_nScriptId, 0);
+}
+
+TEST(ObjectCountTest, RetainAndReleaseOfADeadObjectReportAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Probe&)> call;
+    };
+    const Case cases[] = {
+        {"retain", [](Probe& p) { p.retain(); }},
+        {"release", [](Probe& p) { p.release(); }},
+        {"retainAtomic", [](Probe& p) { p.retainAtomicly(); }},
+        {"releaseAtomic", [](Probe& p) { p.releaseAtomicly(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe probe;
+        probe.setCount(0);
+        LogCapture cap;
+        c.call(probe);
+        EXPECT_EQ(probe.retainCount(), 0u);
+        EXPECT_TRUE(
+            cap.Contains("assertion failed:(m_uReference > 0) reference count should greater than 0"));
+        probe.setCount(1);  // a stack object: leave it to its scope
+    }
+}
+
+TEST(ObjectCountTest, LastReleaseDestroys) {
+    bool destroyed = false;
+    auto* object = new test::Tracked(&destroyed);
+    object->retain();
+    EXPECT_FALSE(object->isSingleReference());
+    object->release();
+    EXPECT_TRUE(object->isSingleReference());
+    EXPECT_FALSE(destroyed);
+    object->release();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(ObjectProtocolTest, BaseCopyAndCloneReportAndAnswerNull) {
+    CCObject object;
+    CCObject target;
+    LogCapture cap;
+
+    EXPECT_EQ(object.copy(), nullptr);
+    EXPECT_TRUE(cap.Contains("assertion failed:(0) not implement"));
+
+    EXPECT_EQ(object.clone(nullptr), nullptr);
+    EXPECT_TRUE(cap.Contains("assertion failed:(false) clone is not implemented in CCObject"));
+
+    cap.Clear();
+    EXPECT_EQ(object.clone(&target), &target);
+    EXPECT_EQ(cap.Count(), 0u);
+}
+
+TEST(ObjectProtocolTest, BaseEqualityIsIdentity) {
+    CCObject a, b;
+    EXPECT_TRUE(a.isEqual(&a));
+    EXPECT_FALSE(a.isEqual(&b));
+    EXPECT_FALSE(a.isEqual(nullptr));
+}
+
+}  // namespace
+}  // namespace kite
