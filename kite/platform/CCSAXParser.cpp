@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCFileUtils.h"
 
 namespace kite {
 
@@ -56,6 +57,21 @@ bool CCSAXParser::parse(const char* xmlData, unsigned int dataLength) {
     xmlCleanupParser();
     xmlMemoryDump();
     return true;
+}
+
+bool CCSAXParser::parse(const char* file) {
+    if (!file) return false;
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(file, "rt", &size);
+    bool result = false;
+    if (data && size > 0) {
+        if (size > static_cast<unsigned long>(INT_MAX))
+            CCLog(kLogError, "CCSAXParser: %s is more than libxml2 reads at once", file);
+        else
+            result = parse(reinterpret_cast<const char*>(data), static_cast<unsigned int>(size));
+    }
+    delete[] data;
+    return result;
 }
 
 void CCSAXParser::startElement(void* ctx, const unsigned char* name, const unsigned char** atts) {

@@ -81,6 +81,21 @@ TEST(SAXParserTest, MalformedInputStopsAfterTheEventsBeforeIt) {
     EXPECT_FALSE(parser.parse(nullptr, 3));
 }
 
+TEST(SAXParserTest, Files) {
+    const std::string dir = std::string(KITE_TEST_SOURCE_DIR) + "/kite/platform/data/";
+    CCSAXParser parser;
+    Recorder rec(&parser);
+    parser.setDelegator(&rec);
+    EXPECT_FALSE(parser.parse((dir + "no_such_file.xml").c_str()));
+    EXPECT_FALSE(parser.parse((dir + "empty.plist").c_str()));
+    EXPECT_TRUE(rec.events.empty());
+
+    ASSERT_TRUE(parser.parse((dir + "list.plist").c_str()));
+    ASSERT_GE(rec.events.size(), 3u);
+    EXPECT_EQ("start plist [version=1.0]", rec.events[0]);
+    EXPECT_EQ("end plist", rec.events.back());
+}
+
 TEST(SAXParserTest, EventsWithoutDelegateAreDropped) {
     CCSAXParser parser;
     EXPECT_TRUE(Parse(parser, "<a x=\"1\">t</a>"));
