@@ -10,6 +10,8 @@
 // walk below therefore checks each byte it steps over for the terminator.
 #include "kite/support/ccUTF8.h"
 
+#include <climits>
+
 #include "kite/platform/CCCommon.h"
 
 namespace kite {
@@ -46,7 +48,7 @@ long NextChar(const char* p, long at, long bound) {
     return next;
 }
 
-const long kNoBound = 0x7FFFFFFFFFFFFFFFL;
+const long kNoBound = LONG_MAX;
 
 // Length and payload mask of a lead byte; 0 for a byte that cannot start a
 // character.

@@ -81,6 +81,36 @@ TEST(TLVTest, NestedBlockRoundTrip) {
     EXPECT_EQ(3, c);
 }
 
+// The argument-list forms, as a caller with its own variadic front end uses them.
+bool PushList(TLVSerializer* s, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool ok = s->Pushv(format, args);
+    va_end(args);
+    return ok;
+}
+bool PopList(TLVUnserializer* u, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool ok = u->Popv(format, args);
+    va_end(args);
+    return ok;
+}
+
+TEST(TLVTest, ArgumentListForms) {
+    unsigned char buf[32];
+    TLVSerializer s;
+    s.Reset(buf, sizeof buf);
+    ASSERT_TRUE(PushList(&s, "h[s]", 300, "x"));
+    int16_t h = 0;
+    const char* text = nullptr;
+    TLVUnserializer u;
+    u.Reset(buf, s.Size());
+    ASSERT_TRUE(PopList(&u, "h[s]", &h, &text));
+    EXPECT_EQ(300, h);
+    EXPECT_STREQ("x", text);
+}
+
 TEST(TLVTest, FormatEdges) {
     unsigned char buf[64];
     TLVSerializer s;
