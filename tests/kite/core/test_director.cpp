@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "enginesrc/log/_logmodule.h"
+#include "kite/CCConfiguration.h"
 #include "kite/CCScheduler.h"
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/stat/PerformanceModule.h"
+#include "kite/support/CCNotificationCenter.h"
 #include "linux/CCDirectorCaller.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/kite/core/scheduler_probe.h"
@@ -344,6 +346,8 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     director->runWithScene(Scene::make("A"));
     Tick();
     EXPECT_TRUE(CCDirectorCaller::sharedDirectorCaller()->isRunning());
+    CCNotificationCenter::sharedNotificationCenter()->registerScriptObserver(5);
+    CCConfiguration::sharedConfiguration();
     Sentinel::Autorelease("pool");
     director->end();
     size_t mark = Mark();
@@ -355,7 +359,6 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "~CCLabelTTF#2", "~CCLabelTTF#3", "~CCLabelTTF#4", "~CCLabelTTF#5", "~CCLabelTTF#6",
                      "CCLabelBMFont::purgeCachedData", "CCAnimationCache::purgeSharedAnimationCache",
                      "CCSpriteFrameCache::purgeSharedSpriteFrameCache", "CCTextureCache::purgeSharedTextureCache",
-                     "CCUserDefault::purgeSharedUserDefault", "CCNotificationCenter::purgeNotificationCenter",
                      "view.~",
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
@@ -363,6 +366,14 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "~CCActionManager", "~CCAccelerometer", "CCWaterEffectManager::PurgeWaterEffectMgr",
                      "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
     EXPECT_FALSE(CCDirectorCaller::sharedDirectorCaller()->isRunning()) << "the view's end stops the driver";
+
+    // Singletons outside the doubles were purged too: they come back fresh.
+    EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->getScriptHandler(), 0);
+    CCNotificationCenter::purgeNotificationCenter();
+    test::LogCapture cap;
+    CCConfiguration::sharedConfiguration();
+    EXPECT_TRUE(cap.Contains("kite: GL supports NPOT textures: YES")) << "read again";
+    CCConfiguration::purgeConfiguration();
 }
 
 TEST_F(DirectorTest, ANewDirectorAfterThePurge) {
