@@ -11,6 +11,7 @@
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCNotificationCenter.h"
+#include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "linux/CCDirectorCaller.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/kite/core/scheduler_probe.h"
@@ -82,6 +83,8 @@ TEST_F(DirectorTest, DrawsAFrameInOrder) {
     EXPECT_EQ(Since(mark), expected) << "labels: draws, FPS, SPF, CPU, memory, particles";
     EXPECT_EQ(director->getTotalFrames(), 1u);
     EXPECT_EQ(view->getSwapCount(), 1u);
+    EXPECT_EQ(view->getDelegate(), director->getTouchDispatcher()) << "touches go to the dispatcher";
+    EXPECT_TRUE(director->getTouchDispatcher()->isDispatchEvents());
 }
 
 TEST_F(DirectorTest, ATickWithoutAFrameStillDrainsThePool) {
