@@ -2,6 +2,8 @@
 // player's loops and completion, and interruptions of the session.
 #include <AL/alc.h>
 
+#include <atomic>
+
 #include "KiteAudio/linux/CDNotifications.h"
 #include "KiteAudio/linux/CDSoundEngine.h"
 #include "audio_test_support.h"
@@ -216,6 +218,26 @@ TEST_F(AudioManagerTest, ResignBehaviourStopsAndResumesMusic) {
     EXPECT_EQ(CDAudioSession::sharedInstance().category(), AVAudioSessionCategorySoloAmbient);
     CDNotificationCenter::postNotification(UIApplicationWillTerminateNotification);
     EXPECT_FALSE(am->isBackgroundMusicPlaying());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace audiotest;
+
+TEST_F(AudioManagerTest, AsynchronousCreationUsesTheGivenModeAndAnnouncesIt) {
+    std::atomic<int> announced{0};
+    int token = 0;
+    CDNotificationCenter::addObserver(&token, kCDN_AudioManagerInitialised, [&] { ++announced; });
+    CDAudioManager::initAsynchronously(kAMM_FxOnly);
+    CDAudioManager::initAsynchronously(kAMM_MediaPlayback);  // already under way: ignored
+    ASSERT_TRUE(waitFor([] { return CDAudioManager::sharedManagerState() == kAMStateInitialised; }));
+    EXPECT_EQ(manager()->mode(), kAMM_FxOnly);
+    EXPECT_FALSE(manager()->willPlayBackgroundMusic());
+    EXPECT_TRUE(waitFor([&] { return announced.load() == 1; }));
+    CDNotificationCenter::removeObserver(&token);
+    CDAudioManager::configure(kAMM_FxPlusMusicIfNoOtherAudio);
 }
 
 }  // namespace
