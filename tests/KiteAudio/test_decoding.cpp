@@ -7,6 +7,14 @@
 
 #include "audio_test_support.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <atomic>
+
+// From the sanitizer runtime (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                        void (*onFree)(const volatile void*));
+#endif
+
 namespace {
 
 using namespace audiotest;
@@ -136,6 +144,27 @@ std::string waveImage(uint32_t claimed, size_t actual, uint32_t fmtSize = 16) {
     return out;
 }
 
+// The largest single allocation since the last reset, where the sanitizer
+// lets us see allocations (the test build); elsewhere 0.
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<size_t> g_largestAllocation{0};
+void onAllocation(const volatile void*, size_t size) {
+    size_t seen = g_largestAllocation.load();
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void onRelease(const volatile void*) {}
+void watchAllocations() {
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease);
+    (void)installed;
+    g_largestAllocation = 0;
+}
+size_t largestAllocation() { return g_largestAllocation.load(); }
+#else
+void watchAllocations() {}
+size_t largestAllocation() { return 0; }
+#endif
+
 TEST_F(DecodingTest, DamagedFilesGiveNothing) {
     std::string valid = waveImage(64, 64);
     const std::string fullTone = [&] {
@@ -164,7 +193,10 @@ TEST_F(DecodingTest, DamagedFilesGiveNothing) {
         SCOPED_TRACE(c.name);
         const std::string path = scratch / c.name;
         writeBytes(path, c.bytes);
+        watchAllocations();
         EXPECT_FALSE(decode(path).ok);
+        // Sizes claimed by a header are not taken on trust.
+        EXPECT_LT(largestAllocation(), size_t(16) << 20);
     }
     EXPECT_FALSE(decode(scratch / "missing.wav").ok);
 }
