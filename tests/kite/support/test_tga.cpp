@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "kite/support/TGAImage.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kite {
 namespace {
@@ -133,22 +133,17 @@ TEST(TgaTest, EveryTruncationOfARunLengthFileLoadsSafely) {
     // are refused, and short streams leave zero pixels behind.
     const Bytes file = ReadFile(Fixture("rle_mixed.tga"));
     ASSERT_GT(file.size(), 18u);
-    std::filesystem::create_directories(KITE_TEST_OUTPUT_DIR);
-    std::string tmpl = std::string(KITE_TEST_OUTPUT_DIR) + "/prefixXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    test::ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
     for (size_t n = 0; n < file.size(); ++n) {
         SCOPED_TRACE(n);
-        const std::string path = tmpl + "/cut.tga";
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(n));
-        Loaded l(path);
+        Loaded l(dir.Write("cut.tga", std::string(file.begin(), file.begin() + n)));
         ASSERT_NE(l.tga, nullptr);
         EXPECT_EQ(l.tga->status, n < 18 ? kTgaBadHeader : kTgaOk);
         if (n == 18) {
             EXPECT_EQ(l.Pixels(), Bytes(16, 0));
         }
     }
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
