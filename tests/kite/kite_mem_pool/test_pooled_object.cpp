@@ -9,8 +9,12 @@
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/ccTypes.h"
 
 namespace kite {
+
+extern MemPoolEx g_ccColor3B_mem_pool;
+
 namespace {
 
 // Stand-ins for a pooled engine class and a subclass that adds fields.
@@ -53,6 +57,19 @@ TEST(PooledObject, LastReleaseReturnsTheObjectToWhereItCameFrom) {
         EXPECT_EQ(g_PooledObject_mem_pool.GetChunkCount(), 0u);
     }
     CCPoolManager::purgePoolManager();
+}
+
+// A 3-byte colour still takes a 16-byte slot (back pointer included), so
+// that every pooled object is 16-byte aligned.
+TEST(KiteMemPool, ColourSlotsAreSixteenBytesApart) {
+    auto* first = new ccColor3B{1, 2, 3};
+    auto* second = new ccColor3B{4, 5, 6};
+    EXPECT_EQ(reinterpret_cast<char*>(first) - reinterpret_cast<char*>(second), 16);
+    EXPECT_EQ(g_ccColor3B_mem_pool.GetChunkCount(), 1u);
+    EXPECT_EQ(first->b, 3);
+    delete first;
+    delete second;
+    EXPECT_EQ(g_ccColor3B_mem_pool.GetChunkCount(), 0u);
 }
 
 }  // namespace
