@@ -117,5 +117,15 @@ inline unsigned short ClosedPort() {
     return ntohs(addr.sin_port);
 }
 
+// Listens on a loopback port that was free a moment ago, trying a few in case
+// another process took one meanwhile.
+inline bool ListenOnFreePort(Network& net, unsigned int* netid, unsigned short* port) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        *port = ClosedPort();
+        if (net.Listen(*port, 4, netid, "127.0.0.1")) return true;
+    }
+    return false;
+}
+
 }  // namespace test
 }  // namespace kite

@@ -95,10 +95,9 @@ TEST_F(ConnectionTableTest, OnlyOpenConnectionsTakeFrames) {
 }
 
 TEST_F(ConnectionTableTest, TheEngineAcceptsItsOwnConnectionAndFramesFlowBothWays) {
-    // A free port: the system picks one, the probe closes it again.
-    const unsigned short port = ClosedPort();
+    unsigned short port = 0;
     unsigned int listening = kInvalidNetid;
-    ASSERT_TRUE(net.Listen(port, 4, &listening, "127.0.0.1"));
+    ASSERT_TRUE(ListenOnFreePort(net, &listening, &port));
     unsigned int client = kInvalidNetid;
     ASSERT_TRUE(net.Connect(kLoopback, port, &client, 2000));
     ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kAccept) == 1; }));

@@ -135,9 +135,9 @@ TEST(NetworkFaultTest, SocketsPastTheSelectSetsAreRefusedCleanly) {
     net.RegisterCallback(&rec);
     net.Start();
     // Listening before the hog, so only the accepted socket lands high.
-    const unsigned short port = ClosedPort();
+    unsigned short port = 0;
     unsigned int listening = kInvalidNetid;
-    ASSERT_TRUE(net.Listen(port, 4, &listening, "127.0.0.1"));
+    ASSERT_TRUE(ListenOnFreePort(net, &listening, &port));
 
     LogCapture log;
     {

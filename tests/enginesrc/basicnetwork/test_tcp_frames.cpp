@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "enginesrc/basicnetwork/network.h"
-#include "enginesrc/basicnetwork/tcphandler.h"
 #include "tests/enginesrc/basicnetwork/net_test_util.h"
 #include "tests/support/game_peer.h"
 
@@ -17,8 +16,11 @@ namespace kite {
 namespace test {
 namespace {
 
-const std::string kPolicyRequest(TcpHandler::kPolicyRequest, sizeof TcpHandler::kPolicyRequest);
-const std::string kPolicyAnswer(TcpHandler::kPolicyAnswer, sizeof TcpHandler::kPolicyAnswer);
+// Both end in a zero byte; the answer goes out without a length.
+const std::string kPolicyRequest = std::string("<policy-file-request/>") + '\0';
+const std::string kPolicyAnswer =
+    std::string("<cross-domain-policy><allow-access-from domain=\"*\" to-ports=\"*\" /></cross-domain-policy>") +
+    '\0';
 
 class TcpFramesTest : public ::testing::Test {
 protected:
@@ -88,6 +90,8 @@ TEST_F(TcpFramesTest, TheLargestAcceptedBodyArrivesAndOneByteMoreEndsTheConnecti
 }
 
 TEST_F(TcpFramesTest, PolicyRequestAtTheStartOfAChunkIsAnsweredAndTheConnectionGoesOn) {
+    ASSERT_EQ(kPolicyRequest.size(), 23u);
+    ASSERT_EQ(kPolicyAnswer.size(), 89u);
     ASSERT_TRUE(conn->Write(kPolicyRequest));
     std::string answer;
     ASSERT_TRUE(conn->ReadExact(89, &answer));

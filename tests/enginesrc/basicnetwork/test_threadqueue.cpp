@@ -1,7 +1,9 @@
 // The bounded queue between network threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "enginesrc/basicnetwork/threadqueue.h"
 
@@ -29,21 +31,20 @@ TEST(ThreadQueueTest, HoldsExactlyItsCapacityAndKeepsOrderAcrossWraps) {
 
 TEST(ThreadQueueTest, OnePusherAndOnePopperPassEveryItemInOrder) {
     _ThreadQueue<int> q(16);
-    const int kItems = 20000;
+    const size_t kItems = 20000;
     std::thread pusher([&] {
-        for (int i = 0; i < kItems; ++i) q.Push(i);
+        for (size_t i = 0; i < kItems; ++i) q.Push(static_cast<int>(i));
     });
-    int expected = 0;
+    // Pops everything before judging, so the pusher is never left waiting.
+    std::vector<int> popped;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (expected < kItems && std::chrono::steady_clock::now() < deadline) {
+    while (popped.size() < kItems && std::chrono::steady_clock::now() < deadline) {
         int v;
-        if (q.TryPop(v, 0)) {
-            ASSERT_EQ(v, expected);
-            ++expected;
-        }
+        if (q.TryPop(v, 0)) popped.push_back(v);
     }
     pusher.join();
-    EXPECT_EQ(expected, kItems);
+    ASSERT_EQ(popped.size(), kItems);
+    for (size_t i = 0; i < kItems; ++i) ASSERT_EQ(popped[i], static_cast<int>(i));
 }
 
 }  // namespace
