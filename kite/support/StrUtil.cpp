@@ -154,6 +154,7 @@ std::string StrUtil::standardisePath(const std::string& init) {
 std::string StrUtil::normalizeFilePath(const std::string& init, bool makeLowerCase) {
     const char* src = init.c_str();
     const size_t len = init.size();
+    if (len == 0) return std::string();
 
     // The output never grows: every byte written is a byte read.
     char stackBuffer[kStackPathBuffer];

@@ -20,9 +20,11 @@
 #include "KiteAudio/linux/CDAudioManager.h"
 #include "KiteAudio/linux/CDAudioSession.h"
 #include "KiteAudio/linux/CDOpenALSupport.h"
-#include "../enginesrc/common/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace audiotest {
+
+using kite::test::ScratchDir;
 
 inline std::vector<short> tone(double hz, int rate, double seconds, int channels = 1, double amplitude = 12000) {
     const int frames = int(rate * seconds);

@@ -172,3 +172,41 @@ TEST_F(PlistTest, ExternalEntityIsNeitherExpandedNorRead) {
 
 }  // namespace
 }  // namespace kite
+
+namespace kite {
+namespace {
+
+// The container factories reach the same reader: the ThreadSafe forms hand
+// the caller its own count, the plain forms leave it to the pool.
+TEST_F(PlistTest, ContainerFactoriesOwnOrAutorelease) {
+    const std::string nested = kData + "nested.plist";
+    CCDictionary* owned = CCDictionary::createWithContentsOfFileThreadSafe(nested.c_str());
+    ASSERT_NE(nullptr, owned);
+    EXPECT_EQ(1u, owned->retainCount());
+    CCDictionary* pooled = CCDictionary::createWithContentsOfFile(nested.c_str());
+    ASSERT_NE(nullptr, pooled);
+    pooled->retain();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(1u, pooled->retainCount());
+    EXPECT_EQ(owned->count(), pooled->count());
+    owned->release();
+    pooled->release();
+
+    CCArray* missing = CCArray::createWithContentsOfFile((kData + "no-such.plist").c_str());
+    ASSERT_NE(nullptr, missing);
+    EXPECT_EQ(0u, missing->count());
+}
+
+TEST_F(PlistTest, StringFromFileStopsAtTheFirstZeroAndMissingGivesNull) {
+    const std::string path = std::string(KITE_TEST_OUTPUT_DIR) + "/text-with-zero.txt";
+    std::system(("mkdir -p '" + std::string(KITE_TEST_OUTPUT_DIR) + "'").c_str());
+    std::ofstream(path, std::ios::binary) << std::string("shader\0tail", 11);
+    CCString* s = CCString::createWithContentsOfFile(path.c_str());
+    ASSERT_NE(nullptr, s);
+    EXPECT_STREQ("shader", s->getCString());
+    test::LogCapture quiet;
+    EXPECT_EQ(nullptr, CCString::createWithContentsOfFile((kData + "no-such.txt").c_str()));
+}
+
+}  // namespace
+}  // namespace kite
