@@ -121,6 +121,8 @@ public:
     bool _saveImageToJPG(const char*) { return false; }
 
 private:
+    bool FailMerge();
+
     uint16_t m_nWidth = 0;
     uint16_t m_nHeight = 0;
     int m_nBitsPerComponent = 0;

@@ -72,56 +72,62 @@ bool CCImage::initWithImageData(const void* data, int length, EImageFormat forma
     return true;
 }
 
+// The texture decoder judges a merge by the size: a failed one leaves
+// nothing behind.
+bool CCImage::FailMerge() {
+    m_pData.reset();
+    m_nWidth = 0;
+    m_nHeight = 0;
+    return false;
+}
+
 bool CCImage::initWithTwoJpgForCsprite(const void* colourData, int colourLength,
                                        const void* alphaData, int alphaLength) {
     DecodedPicture colour;
-    DecodedPicture alpha;
-    const bool decoded =
-        colourData && colourLength > 0 && alphaData && alphaLength > 0 &&
-        DecodePicture(static_cast<const uint8_t*>(colourData), static_cast<size_t>(colourLength),
-                      &colour) &&
-        DecodePicture(static_cast<const uint8_t*>(alphaData), static_cast<size_t>(alphaLength),
-                      &alpha);
-    if (!decoded) {
-        m_pData.reset();
-        m_nWidth = 0;
-        m_nHeight = 0;
-        return false;
-    }
+    if (!colourData || colourLength <= 0 || !alphaData || alphaLength <= 0 ||
+        !DecodePicture(static_cast<const uint8_t*>(colourData), static_cast<size_t>(colourLength),
+                       &colour))
+        return FailMerge();
+    const auto* alphaBytes = static_cast<const uint8_t*>(alphaData);
+    const size_t alphaSize = static_cast<size_t>(alphaLength);
 
     const uint32_t width = colour.width;
     const uint32_t height = colour.height;
     const size_t count = static_cast<size_t>(width) * height;
-
-    // The alpha picture as drawn at the colour picture's size: its own
-    // alpha, if any, darkens it as drawing onto an empty bitmap would.
-    if (alpha.hasAlpha) PremultiplyRGBA(alpha.pixels.get(), static_cast<size_t>(alpha.width) * alpha.height);
-    std::unique_ptr<uint8_t[]> scaled;
-    const uint8_t* mask = alpha.pixels.get();
-    if (alpha.width != width || alpha.height != height) {
-        scaled.reset(new (std::nothrow) uint8_t[count * 4]);
-        if (!scaled) {
-            m_pData.reset();
-            m_nWidth = 0;
-            m_nHeight = 0;
-            return false;
-        }
-        ScaleRGBABilinear(alpha.pixels.get(), alpha.width, alpha.height, scaled.get(), width, height);
-        mask = scaled.get();
-    }
-
-    // The colour picture is drawn over the alpha picture: an opaque one
-    // (every JPEG) covers it, one with alpha is composited onto it.
     uint8_t* out = colour.pixels.get();
+
     if (colour.hasAlpha) {
+        // A colour picture with alpha is drawn over the alpha picture drawn
+        // at its size, which needs all of that picture's channels; its own
+        // alpha, if any, darkens it as drawing onto an empty bitmap would.
+        DecodedPicture alpha;
+        if (!DecodePicture(alphaBytes, alphaSize, &alpha)) return FailMerge();
+        if (alpha.hasAlpha) PremultiplyRGBA(alpha.pixels.get(), static_cast<size_t>(alpha.width) * alpha.height);
+        std::unique_ptr<uint8_t[]> under(new (std::nothrow) uint8_t[count * 4]);
+        if (!under) return FailMerge();
+        ScaleRGBABilinear(alpha.pixels.get(), alpha.width, alpha.height, under.get(), width, height);
         PremultiplyRGBA(out, count);
         for (size_t k = 0; k < count; ++k) {
             const unsigned keep = 255u - out[4 * k + 3];
             for (int c = 0; c < 3; ++c)
-                out[4 * k + c] = static_cast<uint8_t>(out[4 * k + c] + (mask[4 * k + c] * keep + 127) / 255);
+                out[4 * k + c] = static_cast<uint8_t>(out[4 * k + c] + (under[4 * k + c] * keep + 127) / 255);
+            out[4 * k + 3] = under[4 * k];
         }
+    } else {
+        // An opaque colour picture (every JPEG) covers the alpha picture
+        // entirely: only the alpha picture's red is left to read.
+        RedPlane red;
+        if (!DecodeRedPlane(alphaBytes, alphaSize, &red)) return FailMerge();
+        const uint8_t* plane = red.pixels.get();
+        std::unique_ptr<uint8_t[]> scaled;
+        if (red.width != width || red.height != height) {
+            scaled.reset(new (std::nothrow) uint8_t[count]);
+            if (!scaled) return FailMerge();
+            ScalePlaneBilinear(plane, red.width, red.height, scaled.get(), width, height);
+            plane = scaled.get();
+        }
+        for (size_t k = 0; k < count; ++k) out[4 * k + 3] = plane[k];
     }
-    for (size_t k = 0; k < count; ++k) out[4 * k + 3] = mask[4 * k];
 
     m_nBitsPerComponent = 8;
     m_nWidth = static_cast<uint16_t>(width);

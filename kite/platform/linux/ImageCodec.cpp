@@ -132,6 +132,55 @@ bool DecodeJpeg(const uint8_t* data, size_t length, DecodedPicture* out) {
     return !err.truncated;
 }
 
+// Row by row into the plane, so that no full RGB picture is ever held; a
+// grey JPEG is read as grey, which is what its red would be.
+bool DecodeJpegRed(const uint8_t* data, size_t length, RedPlane* out) {
+    jpeg_decompress_struct cinfo;
+    JpegError err;
+    InstallJpegErrors(&err);
+    cinfo.err = &err.pub;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&cinfo, TRUE);
+    const J_COLOR_SPACE space = cinfo.jpeg_color_space;
+    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) ||
+        cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    const bool grey = space == JCS_GRAYSCALE;
+    cinfo.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const JDIMENSION width = cinfo.output_width;
+    out->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(width) * cinfo.output_height]);
+    if (!out->pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    // From libjpeg's own pool, freed with the decompressor even on a jump.
+    JSAMPARRAY scratch = grey ? nullptr
+                              : (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
+                                                           JPOOL_IMAGE, width * 3, 1);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        uint8_t* row = out->pixels.get() + static_cast<size_t>(cinfo.output_scanline) * width;
+        if (grey) {
+            jpeg_read_scanlines(&cinfo, &row, 1);
+            continue;
+        }
+        jpeg_read_scanlines(&cinfo, scratch, 1);
+        for (JDIMENSION x = 0; x < width; ++x) row[x] = scratch[0][3 * x];
+    }
+    jpeg_finish_decompress(&cinfo);
+    out->width = cinfo.output_width;
+    out->height = cinfo.output_height;
+    jpeg_destroy_decompress(&cinfo);
+    return !err.truncated;
+}
+
 struct JpegMemory {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -193,6 +242,25 @@ bool DecodePicture(const uint8_t* data, size_t length, DecodedPicture* out) {
     }
     if (!ok) *out = DecodedPicture();
     return ok;
+}
+
+bool DecodeRedPlane(const uint8_t* data, size_t length, RedPlane* out) {
+    *out = RedPlane();
+    if (SniffPicture(data, length) == PictureKind::kJpeg) {
+        if (DecodeJpegRed(data, length, out)) return true;
+        *out = RedPlane();
+        return false;
+    }
+    DecodedPicture picture;
+    if (!DecodePicture(data, length, &picture)) return false;
+    const size_t count = static_cast<size_t>(picture.width) * picture.height;
+    if (picture.hasAlpha) PremultiplyRGBA(picture.pixels.get(), count);
+    out->pixels.reset(new (std::nothrow) uint8_t[count]);
+    if (!out->pixels) return false;
+    for (size_t k = 0; k < count; ++k) out->pixels[k] = picture.pixels[4 * k];
+    out->width = picture.width;
+    out->height = picture.height;
+    return true;
 }
 
 bool EncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, bool alpha,
@@ -267,49 +335,69 @@ void UnpremultiplyRGBA(uint8_t* pixels, size_t count) {
     }
 }
 
+namespace {
+
+// Resamples pictures of `channels` bytes a pixel. Weights are in 1/256
+// steps: plenty for 8-bit samples, and integer maths keeps it quick.
+void ScaleBilinear(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, int channels,
+                   uint8_t* dst, uint32_t dstWidth, uint32_t dstHeight) {
+    struct Tap {
+        uint32_t i0, i1;
+        uint32_t w;  // weight of i1, 0..256
+    };
+    // Where each destination pixel centre falls in the source, edges clamped.
+    auto taps = [](uint32_t from, uint32_t to) {
+        std::vector<Tap> t(to);
+        const double scale = static_cast<double>(from) / to;
+        for (uint32_t d = 0; d < to; ++d) {
+            double s = (d + 0.5) * scale - 0.5;
+            if (s < 0) s = 0;
+            if (s > from - 1) s = from - 1;
+            const uint32_t i0 = static_cast<uint32_t>(s);
+            t[d] = {i0, i0 + 1 < from ? i0 + 1 : i0,
+                    static_cast<uint32_t>(std::lround((s - i0) * 256))};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(srcWidth, dstWidth);
+    const std::vector<Tap> ys = taps(srcHeight, dstHeight);
+    const size_t srcStride = static_cast<size_t>(srcWidth) * channels;
+    for (uint32_t y = 0; y < dstHeight; ++y) {
+        const uint8_t* row0 = src + ys[y].i0 * srcStride;
+        const uint8_t* row1 = src + ys[y].i1 * srcStride;
+        const uint32_t wy = ys[y].w;
+        uint8_t* out = dst + static_cast<size_t>(y) * dstWidth * channels;
+        for (uint32_t x = 0; x < dstWidth; ++x, out += channels) {
+            const size_t a = static_cast<size_t>(xs[x].i0) * channels;
+            const size_t b = static_cast<size_t>(xs[x].i1) * channels;
+            const uint32_t wx = xs[x].w;
+            for (int c = 0; c < channels; ++c) {
+                const uint32_t top = row0[a + c] * (256 - wx) + row0[b + c] * wx;
+                const uint32_t bottom = row1[a + c] * (256 - wx) + row1[b + c] * wx;
+                out[c] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void ScaleRGBABilinear(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
                        uint32_t dstWidth, uint32_t dstHeight) {
     if (srcWidth == dstWidth && srcHeight == dstHeight) {
         std::memcpy(dst, src, static_cast<size_t>(srcWidth) * srcHeight * 4);
         return;
     }
-    struct Tap {
-        uint32_t i0, i1;
-        float f;
-    };
-    // Where a destination pixel centre falls in the source, edges clamped.
-    auto taps = [](uint32_t from, uint32_t to) {
-        std::vector<Tap> t(to);
-        const float scale = static_cast<float>(from) / static_cast<float>(to);
-        for (uint32_t d = 0; d < to; ++d) {
-            float s = (static_cast<float>(d) + 0.5f) * scale - 0.5f;
-            if (s < 0) s = 0;
-            const float last = static_cast<float>(from - 1);
-            if (s > last) s = last;
-            const uint32_t i0 = static_cast<uint32_t>(s);
-            t[d] = {i0, i0 + 1 < from ? i0 + 1 : i0, s - static_cast<float>(i0)};
-        }
-        return t;
-    };
-    const std::vector<Tap> xs = taps(srcWidth, dstWidth);
-    const std::vector<Tap> ys = taps(srcHeight, dstHeight);
-    const size_t srcStride = static_cast<size_t>(srcWidth) * 4;
-    for (uint32_t y = 0; y < dstHeight; ++y) {
-        const uint8_t* row0 = src + ys[y].i0 * srcStride;
-        const uint8_t* row1 = src + ys[y].i1 * srcStride;
-        const float fy = ys[y].f;
-        uint8_t* out = dst + static_cast<size_t>(y) * dstWidth * 4;
-        for (uint32_t x = 0; x < dstWidth; ++x, out += 4) {
-            const size_t a = xs[x].i0 * 4;
-            const size_t b = xs[x].i1 * 4;
-            const float fx = xs[x].f;
-            for (int c = 0; c < 4; ++c) {
-                const float top = row0[a + c] + (row0[b + c] - row0[a + c]) * fx;
-                const float bottom = row1[a + c] + (row1[b + c] - row1[a + c]) * fx;
-                out[c] = static_cast<uint8_t>(top + (bottom - top) * fy + 0.5f);
-            }
-        }
+    ScaleBilinear(src, srcWidth, srcHeight, 4, dst, dstWidth, dstHeight);
+}
+
+void ScalePlaneBilinear(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
+                        uint32_t dstWidth, uint32_t dstHeight) {
+    if (srcWidth == dstWidth && srcHeight == dstHeight) {
+        std::memcpy(dst, src, static_cast<size_t>(srcWidth) * srcHeight);
+        return;
     }
+    ScaleBilinear(src, srcWidth, srcHeight, 1, dst, dstWidth, dstHeight);
 }
 
 }  // namespace kite

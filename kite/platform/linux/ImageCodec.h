@@ -38,6 +38,17 @@ PictureKind SniffPicture(const uint8_t* data, size_t length);
 // large; *out is then empty.
 bool DecodePicture(const uint8_t* data, size_t length, DecodedPicture* out);
 
+// One byte a pixel: the red of a picture as drawn onto an empty bitmap
+// (premultiplied where the picture has alpha).
+struct RedPlane {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::unique_ptr<uint8_t[]> pixels;
+};
+// What the csprite merge needs of its alpha picture, at a quarter of the
+// memory of a full decode. False as DecodePicture is.
+bool DecodeRedPlane(const uint8_t* data, size_t length, RedPlane* out);
+
 // `pixels` are straight RGBA (alpha) or RGB, tightly packed.
 bool EncodePng(const uint8_t* pixels, uint32_t width, uint32_t height, bool alpha,
                std::vector<uint8_t>* out);
@@ -60,5 +71,8 @@ void UnpremultiplyRGBA(uint8_t* pixels, size_t count);
 // edges clamped; equal sizes copy.
 void ScaleRGBABilinear(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
                        uint32_t dstWidth, uint32_t dstHeight);
+// The same for a picture of one byte a pixel.
+void ScalePlaneBilinear(const uint8_t* src, uint32_t srcWidth, uint32_t srcHeight, uint8_t* dst,
+                        uint32_t dstWidth, uint32_t dstHeight);
 
 }  // namespace kite

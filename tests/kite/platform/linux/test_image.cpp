@@ -31,6 +31,20 @@ Bytes Pixels(CCImage& image) {
     return Bytes(image.getData(), image.getData() + image.getDataLen());
 }
 
+// Pseudo-random samples: most of the file is scan data, so cutting it
+// short leaves the headers whole and the picture unfinished.
+Bytes NoisyJpeg(int width, int height, JpegSpace space) {
+    const int channels = space == JpegSpace::kRGB ? 3 : 1;
+    Bytes samples(static_cast<size_t>(width) * height * channels);
+    uint32_t seed = 7;
+    for (uint8_t& b : samples) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    return JpegBytes(width, height, space, samples);
+}
+
+Bytes FirstPart(const Bytes& bytes, double share) {
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * share));
+}
+
 bool Decode(CCImage& image, const Bytes& bytes, CCImage::EImageFormat format = CCImage::kFmtPng) {
     return image.initWithImageData(bytes.data(), static_cast<int>(bytes.size()), format);
 }
@@ -101,7 +115,7 @@ TEST(ImageDecode, KindsAndAlpha) {
 
 TEST(ImageDecode, BadDataFailsAndKeepsThePixels) {
     const Bytes png = PngBytes(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 90));
-    const Bytes jpeg = UniformJpeg(32, 32, JpegSpace::kRGB, {10, 200, 30});
+    const Bytes jpeg = NoisyJpeg(32, 32, JpegSpace::kRGB);
     auto wide = [](int width) {
         return PngBytes(width, 1, PNG_COLOR_TYPE_GRAY, 8, Bytes(static_cast<size_t>(width), 0));
     };
@@ -114,7 +128,7 @@ TEST(ImageDecode, BadDataFailsAndKeepsThePixels) {
         {"whole PNG", png, true},
         {"truncated PNG", Bytes(png.begin(), png.begin() + png.size() / 2), false},
         {"whole JPEG", jpeg, true},
-        {"truncated JPEG", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), false},
+        {"truncated JPEG", FirstPart(jpeg, 0.75), false},
         {"PNG 65,535 wide", wide(65535), true},
         {"PNG 70,000 wide", wide(70000), false},
         {"CMYK JPEG", UniformJpeg(8, 8, JpegSpace::kCMYK, {0, 0, 0, 0}), false},
@@ -190,6 +204,7 @@ TEST(ImageMerge, AlphaFromTheRedOfTheScaledAlphaPicture) {
         {"black", UniformJpeg(32, 16, JpegSpace::kGrey, {0}), 0, 0},
         {"black then white", JpegBytes(32, 16, JpegSpace::kGrey, halves), 0, 255},
         {"same size, colour JPEG", UniformJpeg(64, 32, JpegSpace::kRGB, {255, 0, 0}), 255, 255},
+        {"grey PNG", PngBytes(32, 16, PNG_COLOR_TYPE_GRAY, 8, Bytes(32 * 16, 255)), 255, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,9 +235,22 @@ TEST(ImageMerge, AlphaFromTheRedOfTheScaledAlphaPicture) {
     }
 }
 
+TEST(ImageMerge, ColourWithAlphaIsDrawnOverTheAlphaPicture) {
+    // Opaque red, then a fully transparent pixel that shows the grey 200 of
+    // the alpha picture beneath it.
+    const Bytes colour = PngBytes(2, 1, PNG_COLOR_TYPE_RGBA, 8, {255, 0, 0, 255, 0, 0, 255, 0});
+    const Bytes alpha = PngBytes(2, 1, PNG_COLOR_TYPE_GRAY, 8, {200, 200});
+    CCImage image;
+    ASSERT_TRUE(image.initWithTwoJpgForCsprite(colour.data(), static_cast<int>(colour.size()),
+                                               alpha.data(), static_cast<int>(alpha.size())));
+    EXPECT_TRUE(image.isPremultipliedAlpha());
+    EXPECT_EQ(Pixels(image), (Bytes{255, 0, 0, 200, 200, 200, 200, 200}));
+}
+
 TEST(ImageMerge, FailureLeavesAnEmptyImage) {
     const Bytes colour = UniformJpeg(8, 8, JpegSpace::kRGB, {1, 2, 3});
     const Bytes garbage = {0xFF, 0xD8, 0xFF, 0x00, 0x01};
+    const Bytes truncated = FirstPart(NoisyJpeg(64, 64, JpegSpace::kGrey), 0.75);
     struct Case {
         const char* name;
         const Bytes* colour;
@@ -230,6 +258,7 @@ TEST(ImageMerge, FailureLeavesAnEmptyImage) {
     };
     const Case cases[] = {
         {"damaged alpha", &colour, &garbage},
+        {"truncated alpha", &colour, &truncated},
         {"damaged colour", &garbage, &colour},
         {"no alpha", &colour, nullptr},
     };
