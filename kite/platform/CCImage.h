@@ -22,6 +22,7 @@
 // thread, text rendering on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -110,7 +111,7 @@ public:
     virtual int getBitsPerComponent() { return m_nBitsPerComponent; }
 
     unsigned char* getData() { return m_pData.get(); }
-    int getDataLen() const { return m_nWidth * m_nHeight * 4; }
+    size_t getDataLen() const { return static_cast<size_t>(m_nWidth) * m_nHeight * 4; }
     bool hasAlpha() const { return m_bHasAlpha; }
     bool isPremultipliedAlpha() const { return m_bPreMulti; }
 

@@ -77,7 +77,9 @@ bool RenderString(const char* text, int align, const char* fontName, float fontS
     const float boxWidth = static_cast<float>(info->width);
     const float boxHeight = static_cast<float>(info->height);
 
-    const FontRef font = FontForWeight(fontName, static_cast<int>(fontSize), info->fontWeight);
+    // Whole pixels, as the font lookup takes them; nonsense becomes 0.
+    const int size = fontSize > 0 && fontSize < 65536 ? static_cast<int>(fontSize) : 0;
+    const FontRef font = FontForWeight(fontName, size, info->fontWeight);
     if (!font) return false;
 
     TextSize dim = MeasureText(text, *font, boxWidth > 0 ? boxWidth : kUnbounded,

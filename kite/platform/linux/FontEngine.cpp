@@ -75,8 +75,9 @@ struct FontFace {
     }
 };
 
+// A size of 0 or less (or no number) measures and draws nothing.
 CCFont::CCFont(std::string name, std::shared_ptr<FontFace> face, float size)
-    : m_name(std::move(name)), m_face(std::move(face)), m_size(size) {}
+    : m_name(std::move(name)), m_face(std::move(face)), m_size(size > 0 ? size : 0) {}
 
 const std::string& CCFont::file() const { return m_face->file; }
 

@@ -6,6 +6,7 @@
 // third of full alpha, so an alpha threshold of one half tells them apart.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -213,6 +214,19 @@ TEST(TextRender, FailuresKeepTheImage) {
     EXPECT_TRUE(log.Contains("too large"));
     ASSERT_EQ(image.getWidth(), 1);
     EXPECT_EQ(image.getData()[3], 4);
+}
+
+TEST(TextRender, SizesOfNoFontDrawNothing) {
+    for (float size : {0.0f, -5.0f, std::nanf("")}) {
+        SCOPED_TRACE(size);
+        Label label;
+        label.size = size;
+        CCImage image;
+        ASSERT_TRUE(Render(label, &image));
+        EXPECT_EQ(image.getWidth(), 2);
+        EXPECT_EQ(image.getHeight(), 2);
+        EXPECT_TRUE(TextInk(image).empty());
+    }
 }
 
 // Font lookup against a bundle holding Title.ttf and Title-Italic.ttf
