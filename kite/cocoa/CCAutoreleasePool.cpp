@@ -49,9 +49,12 @@ void DeleteDeferredObjects() {
 
 // ---- CCAutoreleasePool ----------------------------------------------------
 
-CCAutoreleasePool::CCAutoreleasePool() : m_pEntries(new CCArray(1)) {}
+CCAutoreleasePool::CCAutoreleasePool() : m_pEntries(new CCArray(1)), m_pSpare(nullptr) {}
 
-CCAutoreleasePool::~CCAutoreleasePool() { m_pEntries->release(); }
+CCAutoreleasePool::~CCAutoreleasePool() {
+    m_pEntries->release();
+    ccArrayFree(m_pSpare);
+}
 
 void CCAutoreleasePool::addObject(CCObject* pObject) {
     if (!KITE_ASSERT(pObject != NULL, "Invalid parameter!")) return;
@@ -85,10 +88,19 @@ void CCAutoreleasePool::clear() {
     for (unsigned int i = entries->num; i-- > 0;) --entries->arr[i]->m_uPoolEntries;
 
     // Detach the entries before releasing them: a destructor that autoreleases
-    // puts its object into the fresh array, where it waits for the next drain
-    // with a correct pool count.
-    m_pEntries->data = ccArrayNew(entries->max);
-    ccArrayFree(entries);  // releases from the last entry to the first
+    // puts its object into the other storage, where it waits for the next
+    // drain with a correct pool count, and a destructor that deletes another
+    // pooled object directly cannot find (and shift) the entries being
+    // released. The two storages take turns, so a steady frame allocates
+    // nothing.
+    ccArray* fresh = m_pSpare ? m_pSpare : ccArrayNew(entries->max);
+    m_pSpare = nullptr;
+    m_pEntries->data = fresh;
+    ccArrayRemoveAllObjects(entries);  // releases from the last entry to the first
+    if (m_pSpare)
+        ccArrayFree(entries);  // a drain of this pool ran inside a destructor
+    else
+        m_pSpare = entries;
 }
 
 // ---- CCPoolManager --------------------------------------------------------

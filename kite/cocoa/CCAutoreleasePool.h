@@ -40,6 +40,9 @@ private:
     unsigned int removeEntries(CCObject* pObject, unsigned int limit);
 
     CCArray* m_pEntries;
+    // Empty storage that the next drain swaps in (see clear); null while a
+    // drain is using it.
+    ccArray* m_pSpare;
 };
 
 class CCPoolManager {

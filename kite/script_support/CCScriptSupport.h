@@ -35,6 +35,14 @@ class CCAcceleration;
 class CCResSpriteAnimate;
 class CCPoint;
 
+// The record behind the call-format letter 'u': an object handed to the
+// script as an instance of the named binding type, without a script binding of
+// its own.
+struct CCScriptTypedObject {
+    const char* typeName;
+    void* object;
+};
+
 class CCScriptEngineProtocol {
 public:
     CCScriptEngineProtocol() = default;
@@ -81,7 +89,7 @@ public:
     // optionally followed by '>' and result letters:
     //   b int as boolean   d double   i int   I unsigned   l int64_t
     //   L uint64_t   s const char*   s# const char* then int length
-    //   n CCNode*   o CCObject*   u pointer to {type name, object}
+    //   n CCNode*   o CCObject*   u CCScriptTypedObject*
     // Each letter takes exactly that C type from the variable arguments; after
     // '>' each letter takes a pointer to where its result goes. Answers 0 on
     // success, 1 when there was nothing to call, -1 when the call failed.

@@ -137,7 +137,7 @@ TEST_F(ArrayTest, ReplaceReleasesTheOldElementWhateverTheFlag) {
 }
 
 TEST_F(ArrayTest, ReplacingAnElementWithItselfKeepsItAlive) {
-    bool destroyed;
+    bool& destroyed = *NewFlag();
     auto* only = new test::Tracked(&destroyed);
     CCArray* array = CCArray::createWithObject(only);
     only->release();  // the array holds the only reference

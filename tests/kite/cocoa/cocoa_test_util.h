@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <deque>
 
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCObject.h"
@@ -31,10 +30,20 @@ class PoolTest : public ::testing::Test {
 protected:
     void TearDown() override { CCPoolManager::purgePoolManager(); }
 
+    // A destruction flag that outlives the test body: objects still pooled
+    // when the body ends die in TearDown.
+    bool* NewFlag() {
+        m_flags.push_back(false);
+        return &m_flags.back();
+    }
+
     static CCPoolManager* manager() { return CCPoolManager::sharedPoolManager(); }
     static unsigned int currentPoolSize() {
         return manager()->poolCount() ? manager()->getCurReleasePool()->count() : 0;
     }
+
+private:
+    std::deque<bool> m_flags;
 };
 
 }  // namespace test

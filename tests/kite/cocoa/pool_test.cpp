@@ -11,8 +11,7 @@ using test::PoolTest;
 using test::Tracked;
 
 TEST_F(PoolTest, AutoreleaseBeforeAnyPushMakesTheBottomPool) {
-    bool destroyed;
-    (new Tracked(&destroyed))->autorelease();
+    (new Tracked(NewFlag()))->autorelease();
     EXPECT_EQ(manager()->poolCount(), 1u);
     EXPECT_EQ(currentPoolSize(), 1u);
 }
