@@ -728,11 +728,3 @@ void DrawText(const std::string& text, const CCFont& font, float rectX, float re
 }
 
 }  // namespace kite
-
-#if defined(__SANITIZE_ADDRESS__)
-// Debian 12's fontconfig loses a few hundred bytes while it parses its
-// configuration in FcInit, once per process; that is no fault of ours, and
-// would fail every sanitised program that draws text. The hook lives here so
-// that it comes with the one user of fontconfig.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
