@@ -1,6 +1,7 @@
 #include "kite/doubles/ResourceDoubles.h"
 
 #include "kite/doubles/Record.h"
+#include "kite/resource/pathtool.h"
 
 namespace kite {
 
@@ -32,6 +33,10 @@ void ResService::update(float) { doubles::Note("ResService::update"); }
 bool ResService::IsFileExist(const char* path) {
     doubles::Note(std::string("ResService::IsFileExist ") + (path ? path : "(null)"));
     return path && m_files.count(path) > 0;
+}
+
+std::string ResService::GetAbsolutePath(const std::string& path) {
+    return PathTool::CombinePath(m_gameRoot, path);
 }
 
 }  // namespace kite

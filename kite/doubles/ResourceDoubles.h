@@ -25,8 +25,13 @@ public:
 
     void AddFileForTest(const std::string& path) { m_files.insert(path); }
 
+    // Where the HTTP client stores downloads: the path below the game root.
+    void SetGameRootPath(const std::string& path) { m_gameRoot = path; }
+    std::string GetAbsolutePath(const std::string& path);
+
 private:
     std::set<std::string> m_files;
+    std::string m_gameRoot;
 };
 
 }  // namespace kite

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ std::string HttpExchange::Header(const std::string& name) const {
     size_t at = head.find(key);
     if (at == std::string::npos) return "";
     size_t begin = at + key.size();
-    size_t end = head.find("\r\n", begin);
+    size_t end = std::min(head.find("\r\n", begin), head.size());
     std::string value = raw.substr(begin, end - begin);
     while (!value.empty() && value.front() == ' ') value.erase(0, 1);
     while (!value.empty() && value.back() == ' ') value.pop_back();
