@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -646,6 +647,9 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
     z_stream_inflate_er guard(&stream);
 
     const bool chunked = m_header.chunked != 0;
+    // A plain body is read straight into the content buffer; chunked and
+    // compressed ones pass through the receive buffer to be decoded.
+    const bool direct = !chunked && m_header.contentEncoding != 1 && m_header.contentEncoding != 2;
     const int64_t announced = chunked ? -1 : m_header.contentLength;
     int64_t left = announced;
     int64_t chunkPosition = 0;
@@ -716,16 +720,29 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
         }
         if (ready == 0) continue;
 
-        if (m_recvLen >= m_recvCapacity) {
-            int64_t grown = m_recvCapacity * 2;
-            if (grown < m_recvLen) grown = m_recvLen + kInitialBufferSize;
-            if (!ResizeRecvBuff(grown)) {
+        char* into;
+        int64_t room;
+        if (direct) {
+            if (m_contentCapacity - m_contentLen < kInitialBufferSize &&
+                !ResizeContent(std::max(m_contentCapacity * 2, m_contentLen + 2 * kInitialBufferSize))) {
                 Close();
                 return -1;
             }
+            into = m_content + m_contentLen;
+            room = m_contentCapacity - m_contentLen;
+        } else {
+            if (m_recvLen >= m_recvCapacity) {
+                int64_t grown = m_recvCapacity * 2;
+                if (grown < m_recvLen) grown = m_recvLen + kInitialBufferSize;
+                if (!ResizeRecvBuff(grown)) {
+                    Close();
+                    return -1;
+                }
+            }
+            into = m_recv + m_recvLen;
+            room = m_recvCapacity - m_recvLen;
         }
-        int64_t room = m_recvCapacity - m_recvLen;
-        int n = PISocket::Recv(m_socket, m_recv + m_recvLen, room > INT_MAX ? INT_MAX : static_cast<int>(room), 0);
+        int n = PISocket::Recv(m_socket, into, room > INT_MAX ? INT_MAX : static_cast<int>(room), 0);
         if (n == 0) {
             Close();
             if (!chunked && announced < 0) break;
@@ -744,9 +761,20 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                   m_hostname.c_str());
             return -1;
         }
-        m_recvLen += n;
-        m_recv[m_recvLen] = '\0';
         lastReceived = n;
+        if (direct) {
+            int64_t take = n;
+            if (announced >= 0 && take > left) {
+                take = left;
+                reusable = false;
+            }
+            m_contentLen += take;
+            m_content[m_contentLen] = '\0';
+            if (announced >= 0) left -= take;
+        } else {
+            m_recvLen += n;
+            m_recv[m_recvLen] = '\0';
+        }
     }
 
     // A compressed body must end with its stream: a cut or corrupt download

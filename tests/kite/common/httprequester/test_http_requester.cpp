@@ -261,6 +261,8 @@ TEST(HttpRequesterResponse, BodiesByEveryFraming) {
     slowChunks.pauseMs = 1;
     HttpReply bigGzipSplit = HttpReply::Of(HttpResponse(200, Gzip(big), {"Content-Encoding: gzip"}));
     bigGzipSplit.piece = 1000;
+    HttpReply bigSplit = HttpReply::Of(HttpResponse(200, big));
+    bigSplit.piece = 7001;
 
     const BodyCase cases[] = {
         {"content length", HttpReply::Of(HttpResponse(200, "hello")), "hello"},
@@ -278,6 +280,7 @@ TEST(HttpRequesterResponse, BodiesByEveryFraming) {
                                                     {"Transfer-Encoding: chunked", "Content-Encoding: gzip"}, false)),
          big},
         {"large gzip in pieces", bigGzipSplit, big},
+        {"large body in pieces", bigSplit, big},
         {"until close", HttpReply::Of(HttpResponse(200, big, {}, false)), big},
         // Names are matched exactly: a lower-case length is not one.
         {"lower-case length", HttpReply::Of(HttpResponse(200, "hello", {"content-length: 2"}, false)), "hello"},
