@@ -206,7 +206,12 @@ ResCallbackInfo* ResService::CreateNewResCallback(ResRequest* request,
 
 void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
                                     const std::string& md5) {
-    ResLoadInfo info;
+    // The record is built in a queue node of its own, outside the lock, and
+    // the node is then moved into the queue: the 6.5 KB record is never
+    // copied, and the lock is held only for linking the node in.
+    const uint64_t key = CombineLoadPriority(priority, handle);
+    LoadQueue staging;
+    ResLoadInfo& info = staging.emplace(key, ResLoadInfo())->second;
     info.load_result = kResLoadQueued;
     info.path_info = request->path_info;
     if (!md5.empty()) {
@@ -220,10 +225,10 @@ void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, 
     if (auto* http = dynamic_cast<const ResRequestOnlyHttp*>(request)) info.http_info = http->http_info;
     info.http_info.retry_type = request->retry;
 
-    const uint64_t key = CombineLoadPriority(priority, handle);
+    LoadQueue::node_type node = staging.extract(staging.begin());
     {
         std::lock_guard<std::mutex> lock(m_local_lock);
-        m_local_queue.emplace(key, info);
+        m_local_queue.insert(std::move(node));
     }
     m_local_event.Signal();
 }

@@ -52,6 +52,9 @@ class ResRequest;
 
 class ResService : public CCObject {
 public:
+    // Requests waiting for a worker, by queue key.
+    typedef std::multimap<uint64_t, ResLoadInfo> LoadQueue;
+
     // The argument of a worker thread.
     struct ThreadData {
         ResService* service;
@@ -164,7 +167,7 @@ private:
     // The listener of the parse step: the first callback when not cancelled.
     IResourceLoadListner* FindParseListener(const PathHashInfo& hash);
     void FileCompleted(const ResLoadInfo& info);
-    void HandToHttpQueue(uint64_t key, const ResLoadInfo& info);
+    void HandToHttpQueue(LoadQueue::node_type node);
     void DeliverResult(ResLoadInfo& result);
     // The HTTP workers' stop; they come with a later build.
     void StopHttpThread();
@@ -179,11 +182,11 @@ private:
     std::map<PathHashInfo, ResRequest*> m_requests;
     std::unordered_map<uint64_t, ResCallbackInfo*> m_callbacks;
 
-    std::multimap<uint64_t, ResLoadInfo> m_local_queue;
+    LoadQueue m_local_queue;
     Event m_local_event;
     std::mutex m_local_lock;
 
-    std::multimap<uint64_t, ResLoadInfo> m_out_local_res_request_map;
+    LoadQueue m_out_local_res_request_map;
     std::mutex m_http_lock;
     Event m_http_event;
 

@@ -41,10 +41,10 @@ void* ResService::SimpleResourceHandleFunc(void* arg) {
 }
 
 void ResService::ThreadFunSimpleResourceHandle() {
-    // One record on this thread's small stack; the pack's read adds a second.
-    ResLoadInfo info;
     while (!m_stop_local.load(std::memory_order_relaxed)) {
-        uint64_t key = 0;
+        // The request's queue node is taken out whole: the record stays off
+        // this thread's small stack, and a hand-over keeps node and key.
+        LoadQueue::node_type node;
         {
             std::unique_lock<std::mutex> lock(m_local_lock);
             if (m_local_queue.empty()) {
@@ -52,11 +52,9 @@ void ResService::ThreadFunSimpleResourceHandle() {
                 m_local_event.Wait(kLocalWaitMillis);
                 continue;
             }
-            auto first = m_local_queue.begin();
-            key = first->first;
-            info = first->second;
-            m_local_queue.erase(first);
+            node = m_local_queue.extract(m_local_queue.begin());
         }
+        ResLoadInfo& info = node.mapped();
 
         if (info.request_type == RES_REQUEST_LOCAL) {
             if (ExcuteSimpleResRequest(&info)) {
@@ -66,14 +64,14 @@ void ResService::ThreadFunSimpleResourceHandle() {
             } else if (m_http_running.load(std::memory_order_relaxed)) {
                 CCLog(kLogInfo, "m_out_local_res_request_map insert [%d] path[%s] ",
                       info.request_type, info.path_info.path);
-                HandToHttpQueue(key, info);
+                HandToHttpQueue(std::move(node));
             } else {
                 CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]  Error",
                       info.request_type, info.path_info.path);
                 FileCompleted(info);
             }
         } else if (m_http_running.load(std::memory_order_relaxed)) {
-            HandToHttpQueue(key, info);
+            HandToHttpQueue(std::move(node));
         } else {
             // Completes with the code it was queued with (2): a failure.
             CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]  Error", info.request_type,
@@ -177,10 +175,10 @@ void ResService::FileCompleted(const ResLoadInfo& info) {
     m_completed.push_back(info);
 }
 
-void ResService::HandToHttpQueue(uint64_t key, const ResLoadInfo& info) {
+void ResService::HandToHttpQueue(LoadQueue::node_type node) {
     {
         std::lock_guard<std::mutex> lock(m_http_lock);
-        m_out_local_res_request_map.emplace(key, info);
+        m_out_local_res_request_map.insert(std::move(node));
     }
     m_http_event.Signal();
 }
