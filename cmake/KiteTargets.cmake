@@ -11,6 +11,7 @@ function(kite_library name)
          ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
     list(APPEND srcs ${found})
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY KITE_LAYERS ${name})
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -23,11 +24,12 @@ function(kite_library name)
   endif()
 endfunction()
 
-# kite_test(NAME LABEL label SOURCES file... [LIBS target...])
+# kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...])
 #   One GoogleTest executable; every test case becomes its own CTest test
-#   carrying LABEL, so `ctest -L label` runs one area.
+#   carrying LABEL, so `ctest -L label` runs one area. PROPERTIES are extra
+#   CTest properties for every case (one value each, e.g. ENVIRONMENT VAR=x).
 function(kite_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "kite_test(${name}): LABEL is required")
   endif()
@@ -39,7 +41,7 @@ function(kite_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 ${T_PROPERTIES})
 endfunction()
 
 # kite_bench(NAME SOURCES file... [LIBS target...])

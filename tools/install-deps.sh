@@ -15,7 +15,7 @@ packages=(
   libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev
   # graphics, images, fonts, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
-  libpng-dev libjpeg-dev libfreetype-dev libopenal-dev
+  libpng-dev libjpeg-dev libfreetype-dev libopenal-dev libsndfile1-dev
   # maths oracle for the geometry tests
   libglm-dev
 )

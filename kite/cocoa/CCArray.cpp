@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCPlistReader.h"
 
 namespace kite {
 
@@ -34,6 +35,16 @@ CCArray* CCArray::createWithCapacity(unsigned int capacity) {
     CCArray* pArray = new CCArray(capacity);
     pArray->autorelease();
     return pArray;
+}
+
+CCArray* CCArray::createWithContentsOfFileThreadSafe(const char* pFileName) {
+    return ccFileUtils_arrayWithContentsOfFileThreadSafe(pFileName);
+}
+
+CCArray* CCArray::createWithContentsOfFile(const char* pFileName) {
+    CCArray* ret = createWithContentsOfFileThreadSafe(pFileName);
+    if (ret) ret->autorelease();
+    return ret;
 }
 
 CCArray* CCArray::createWithArray(CCArray* otherArray) {

@@ -37,6 +37,14 @@ public:
     // A deep copy of the other array.
     static CCArray* createWithArray(CCArray* otherArray);
     static CCArray* arrayWithArray(CCArray* otherArray) { return createWithArray(otherArray); }
+    // A property-list array file: owned by the caller (ThreadSafe form) or
+    // autoreleased. An unreadable file gives an empty array.
+    static CCArray* createWithContentsOfFile(const char* pFileName);
+    static CCArray* arrayWithContentsOfFile(const char* pFileName) { return createWithContentsOfFile(pFileName); }
+    static CCArray* createWithContentsOfFileThreadSafe(const char* pFileName);
+    static CCArray* arrayWithContentsOfFileThreadSafe(const char* pFileName) {
+        return createWithContentsOfFileThreadSafe(pFileName);
+    }
 
     CCArray();
     explicit CCArray(unsigned int capacity);

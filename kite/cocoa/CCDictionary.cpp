@@ -7,6 +7,7 @@
 #include "kite/cocoa/CCInteger.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCPlistReader.h"
 
 namespace kite {
 
@@ -50,6 +51,16 @@ CCDictionary* CCDictionary::create() {
     CCDictionary* pRet = new CCDictionary();
     pRet->autorelease();
     return pRet;
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFileThreadSafe(const char* pFileName) {
+    return ccFileUtils_dictionaryWithContentsOfFileThreadSafe(pFileName);
+}
+
+CCDictionary* CCDictionary::createWithContentsOfFile(const char* pFileName) {
+    CCDictionary* ret = createWithContentsOfFileThreadSafe(pFileName);
+    if (ret) ret->autorelease();
+    return ret;
 }
 
 CCDictionary* CCDictionary::createWithDictionary(CCDictionary* srcDict) {

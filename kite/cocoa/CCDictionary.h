@@ -74,6 +74,16 @@ public:
     static CCDictionary* dictionaryWithDictionary(CCDictionary* srcDict) {
         return createWithDictionary(srcDict);
     }
+    // A property-list dictionary file: owned by the caller (ThreadSafe form)
+    // or autoreleased. An unreadable file gives an empty dictionary.
+    static CCDictionary* createWithContentsOfFile(const char* pFileName);
+    static CCDictionary* dictionaryWithContentsOfFile(const char* pFileName) {
+        return createWithContentsOfFile(pFileName);
+    }
+    static CCDictionary* createWithContentsOfFileThreadSafe(const char* pFileName);
+    static CCDictionary* dictionaryWithContentsOfFileThreadSafe(const char* pFileName) {
+        return createWithContentsOfFileThreadSafe(pFileName);
+    }
 
     CCDictionary();
     ~CCDictionary() override;

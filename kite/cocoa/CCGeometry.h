@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "enginesrc/common/memory/classmempool.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/kazmath/vec2.h"
 
@@ -23,6 +24,8 @@ namespace kite {
 
 class CCPoint : public CCObject {
 public:
+    KITE_MEM_POOL_DECLARE();
+
     float x;
     float y;
 
@@ -59,6 +62,8 @@ public:
 
 class CCSize : public CCObject {
 public:
+    KITE_MEM_POOL_DECLARE();
+
     float width;
     float height;
 
@@ -79,6 +84,8 @@ public:
 
 class CCRect : public CCObject {
 public:
+    KITE_MEM_POOL_DECLARE();
+
     CCPoint origin;  // the corner with the smallest coordinates
     CCSize size;     // never negative once set through setRect
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCFileUtils.h"
 
 namespace kite {
 
@@ -44,6 +45,15 @@ CCString* CCString::createWithData(const unsigned char* pData, unsigned long nLe
     size_t textLen = zero ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - pData)
                           : static_cast<size_t>(nLen);
     return create(std::string(reinterpret_cast<const char*>(pData), textLen));
+}
+
+CCString* CCString::createWithContentsOfFile(const char* pszFileName) {
+    unsigned long size = 0;
+    unsigned char* data = CCFileUtils::sharedFileUtils()->getFileData(pszFileName, "rb", &size);
+    if (!data) return nullptr;
+    CCString* ret = createWithData(data, size);
+    delete[] data;
+    return ret;
 }
 
 CCString* CCString::createWithFormat(const char* format, ...) {

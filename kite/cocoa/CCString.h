@@ -38,6 +38,11 @@ public:
     static CCString* stringWithData(const unsigned char* pData, unsigned long nLen) {
         return createWithData(pData, nLen);
     }
+    // A file's text (read in mode "rb"); null when the file cannot be read.
+    static CCString* createWithContentsOfFile(const char* pszFileName);
+    static CCString* stringWithContentsOfFile(const char* pszFileName) {
+        return createWithContentsOfFile(pszFileName);
+    }
     // Empty when no buffer could be had for the text.
     static CCString* createWithFormat(const char* format, ...)
         __attribute__((format(printf, 1, 2)));

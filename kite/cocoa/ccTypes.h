@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "enginesrc/common/memory/classmempool.h"
 #include "kite/cocoa/CCGeometry.h"
 
 namespace kite {
@@ -27,6 +28,8 @@ struct ccColor3B {
     uint8_t r;
     uint8_t g;
     uint8_t b;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccColor4B {
@@ -34,6 +37,8 @@ struct ccColor4B {
     uint8_t g;
     uint8_t b;
     uint8_t a;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // Channels from 0 to 1.
@@ -42,28 +47,38 @@ struct ccColor4F {
     float g;
     float b;
     float a;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccVertex2F {
     float x;
     float y;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccVertex3F {
     float x;
     float y;
     float z;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccTex2F {
     float u;
     float v;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccPointSprite {
     ccVertex2F pos;
     ccColor4B color;
     float size;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccQuad2 {
@@ -71,6 +86,8 @@ struct ccQuad2 {
     ccVertex2F tr;
     ccVertex2F bl;
     ccVertex2F br;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccQuad3 {
@@ -78,30 +95,40 @@ struct ccQuad3 {
     ccVertex3F br;
     ccVertex3F tl;
     ccVertex3F tr;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // Columns (x) and rows (y) of a grid.
 struct ccGridSize {
     int32_t x;
     int32_t y;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV2F_C4B_T2F {
     ccVertex2F vertices;
     ccColor4B colors;
     ccTex2F texCoords;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV2F_C4F_T2F {
     ccVertex2F vertices;
     ccColor4F colors;
     ccTex2F texCoords;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV3F_C4B_T2F {
     ccVertex3F vertices;
     ccColor4B colors;
     ccTex2F texCoords;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV2F_C4B_T2F_Quad {
@@ -109,6 +136,8 @@ struct ccV2F_C4B_T2F_Quad {
     ccV2F_C4B_T2F br;
     ccV2F_C4B_T2F tl;
     ccV2F_C4B_T2F tr;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV3F_C4B_T2F_Quad {
@@ -116,6 +145,8 @@ struct ccV3F_C4B_T2F_Quad {
     ccV3F_C4B_T2F bl;
     ccV3F_C4B_T2F tr;
     ccV3F_C4B_T2F br;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccV2F_C4F_T2F_Quad {
@@ -123,12 +154,16 @@ struct ccV2F_C4F_T2F_Quad {
     ccV2F_C4F_T2F br;
     ccV2F_C4F_T2F tl;
     ccV2F_C4F_T2F tr;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // OpenGL blend factors (GL_ONE, GL_SRC_ALPHA, ...).
 struct ccBlendFunc {
     uint32_t src;
     uint32_t dst;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 struct ccT2F_Quad {
@@ -136,6 +171,8 @@ struct ccT2F_Quad {
     ccTex2F br;
     ccTex2F tl;
     ccTex2F tr;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // One frame of an animation: where it lies in its texture, how long it shows
@@ -145,6 +182,8 @@ struct ccAnimationFrameData {
     ccT2F_Quad texCoords;
     float delay;
     CCSize size;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // ---- makers ----------------------------------------------------------------

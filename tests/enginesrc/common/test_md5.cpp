@@ -11,7 +11,9 @@
 #include <string>
 
 #include "enginesrc/common/bintohex.h"
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
+
+using kite::test::ScratchDir;
 
 namespace {
 

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_dir.h"
+
+using kite::test::ScratchDir;
 
 namespace {
 

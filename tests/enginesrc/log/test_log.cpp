@@ -17,7 +17,9 @@
 #include "enginesrc/log/_logmodule.h"
 #include "enginesrc/log/filelog.h"
 #include "enginesrc/log/logagent.h"
-#include "tests/enginesrc/common/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
+
+using kite::test::ScratchDir;
 #include "tests/enginesrc/log/log_files.h"
 
 namespace fs = std::filesystem;

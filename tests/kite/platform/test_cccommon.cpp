@@ -8,7 +8,9 @@
 
 #include "enginesrc/log/_logmodule.h"
 #include "kite/platform/CCCommon.h"
-#include "tests/enginesrc/common/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
+
+using kite::test::ScratchDir;
 #include "tests/enginesrc/log/log_files.h"
 #include "tests/support/log_capture.h"
 

@@ -1,0 +1,70 @@
+// The process-wide store of small typed settings that scripts keep between
+// runs: booleans, integers, floats, doubles and strings under text keys.
+//
+// The store is an XML document in memory, saved as "UserDefault.xml" in the
+// writable folder only by flush() and by the purge:
+//
+//   <?xml version="1.0"?>
+//   <userDefaultRoot><volume>0.500000</volume><name>a&amp;b</name></userDefaultRoot>
+//
+// One element per key, named by the key, in first-store order; the text is
+// "true"/"false", "%d" or "%f". The type is not recorded: the getter decides
+// how a text is read. A key must be an XML element name, or the saved file
+// would not read back; other keys are refused with a log line.
+//
+// Main thread only; nothing is locked.
+#pragma once
+
+#include <string>
+
+namespace kite {
+
+class CCUserDefault {
+public:
+    ~CCUserDefault();
+
+    // The instance; null when the file neither exists nor can be created.
+    // Every call tests the file again and re-creates it when it vanished.
+    static CCUserDefault* sharedUserDefault();
+    // Saves, frees the document and forgets the instance.
+    static void purgeSharedUserDefault();
+    static const std::string& getXMLFilePath();
+
+    // Getters answer the default (or false, 0, 0.0, "") for a missing key.
+    // A bool is true only for the text "true".
+    bool getBoolForKey(const char* pKey);
+    bool getBoolForKey(const char* pKey, bool defaultValue);
+    int getIntegerForKey(const char* pKey);
+    int getIntegerForKey(const char* pKey, int defaultValue);
+    float getFloatForKey(const char* pKey);
+    float getFloatForKey(const char* pKey, float defaultValue);
+    double getDoubleForKey(const char* pKey);
+    double getDoubleForKey(const char* pKey, double defaultValue);
+    std::string getStringForKey(const char* pKey);
+    std::string getStringForKey(const char* pKey, const std::string& defaultValue);
+
+    // Setters change the document in memory only.
+    void setBoolForKey(const char* pKey, bool value);
+    void setIntegerForKey(const char* pKey, int value);
+    void setFloatForKey(const char* pKey, float value);
+    void setDoubleForKey(const char* pKey, double value);
+    void setStringForKey(const char* pKey, const std::string& value);
+
+    // Saves the document, when one is loaded.
+    void flush();
+
+private:
+    CCUserDefault();
+    CCUserDefault(const CCUserDefault&) = delete;
+    CCUserDefault& operator=(const CCUserDefault&) = delete;
+
+    static void initXMLFilePath();
+    static bool isXMLFileExist();
+    static bool createXMLFile();
+
+    static CCUserDefault* m_spUserDefault;
+    static std::string m_sFilePath;
+    static bool m_sbIsFilePathInitialized;
+};
+
+}  // namespace kite
