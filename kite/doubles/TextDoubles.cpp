@@ -1,6 +1,6 @@
 #include "kite/doubles/TextDoubles.h"
 
-#include <cstring>
+#include <cstdio>
 
 #include "kite/doubles/Record.h"
 
@@ -35,6 +35,13 @@ void CCLabelTTF::setString(const char* text) {
 void CCLabelTTF::initTexture() { doubles::Note(Tag() + "::initTexture"); }
 
 void CCLabelTTF::visit() { doubles::Note(Tag() + "::visit"); }
+
+void CCLabelTTF::setPosition(const CCPoint& position) {
+    CCNode::setPosition(position);
+    char text[64];
+    std::snprintf(text, sizeof text, "::setPosition %g,%g", position.x, position.y);
+    doubles::Note(Tag() + text);
+}
 
 void CCLabelBMFont::purgeCachedData() { doubles::Note("CCLabelBMFont::purgeCachedData"); }
 

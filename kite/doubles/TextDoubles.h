@@ -22,6 +22,7 @@ public:
     const char* getString() const { return m_text.c_str(); }
     void initTexture();
     void visit() override;
+    void setPosition(const CCPoint& position) override;
 
     int getSerial() const { return m_serial; }
     float getFontSize() const { return m_fontSize; }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -11,8 +13,10 @@
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCSet.h"
+#include "kite/script_support/CCScriptSupport.h"
 #include "tests/kite/core/scheduler_probe.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/recording_script_engine.h"
 
 namespace kite {
 namespace {
@@ -415,6 +419,166 @@ TEST_F(SchedulerTest, ADifferentPauseStateForAnExistingTargetIsReported) {
     EXPECT_TRUE(cap.Contains("assertion failed:(pElement->paused == bPaused) "));
     Tick();
     EXPECT_TRUE(Tick().empty()) << "the target keeps its first pause state";
+}
+
+}  // namespace
+}  // namespace kite
+
+// ------------------------------------------------------------ script timers
+
+namespace kite {
+namespace {
+
+// Records every script timer that fires (by handler) and can act from inside
+// the call, as a script would.
+class ActingEngine : public test::RecordingScriptEngine {
+public:
+    int executeSchedule(CCTimer* pTimer, float dt, CCNode* pNode) override {
+        int result = RecordingScriptEngine::executeSchedule(pTimer, dt, pNode);
+        fired.push_back(pTimer->getScriptHandler());
+        if (onSchedule) onSchedule(pTimer->getScriptHandler());
+        return result;
+    }
+    std::vector<int> fired;
+    std::function<void(int handler)> onSchedule;
+};
+
+class ScriptTimerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = new ActingEngine();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        sched = new CCScheduler();
+    }
+    void TearDown() override {
+        sched->release();
+        CCScriptEngineManager::purgeSharedManager();
+        CCPoolManager::purgePoolManager();
+    }
+    // One frame: the tick, then the pool drain that ends every frame (the
+    // entries are autoreleased when made).
+    std::vector<int> Tick(float dt = 0.25f) {
+        engine->fired.clear();
+        sched->update(dt);
+        CCPoolManager::sharedPoolManager()->pop();
+        return engine->fired;
+    }
+    size_t HandlerRemovals(int handler) const {
+        size_t n = 0;
+        for (const test::ScriptCall& call : engine->CallsTo("removeScriptHandler"))
+            if (call.args[0].i == handler) ++n;
+        return n;
+    }
+
+    ActingEngine* engine = nullptr;
+    CCScheduler* sched = nullptr;
+};
+
+TEST_F(ScriptTimerTest, ScriptTimersFireEveryIntervalFromTheLastEntryToTheFirst) {
+    sched->scheduleScriptFunc(11, 0.5f, false);
+    sched->scheduleScriptFunc(12, 0.5f, false);
+    sched->scheduleScriptFunc(13, 0.5f, true);  // paused
+    EXPECT_TRUE(Tick().empty()) << "the first frame only starts the timers";
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_EQ(Tick(), (std::vector<int>{12, 11}));
+    ASSERT_EQ(engine->CallsTo("executeSchedule").size(), 2u);
+    EXPECT_DOUBLE_EQ(engine->CallsTo("executeSchedule")[0].args[1].d, 0.5);
+    EXPECT_TRUE(Tick().empty());
+    EXPECT_EQ(Tick(), (std::vector<int>{12, 11}));
+}
+
+TEST_F(ScriptTimerTest, AnUnscheduledEntryIsDroppedAtTheNextTick) {
+    unsigned int first = sched->scheduleScriptFunc(21, 0, false);
+    unsigned int second = sched->scheduleScriptFunc(22, 0, false);
+    EXPECT_EQ(second, first + 1);
+    Tick();
+    Tick();
+    sched->unscheduleScriptEntry(first);
+    EXPECT_EQ(HandlerRemovals(21), 0u) << "only marked";
+    EXPECT_EQ(Tick(), std::vector<int>{22});
+    EXPECT_GE(HandlerRemovals(21), 1u) << "the entry and its timer are gone";
+    EXPECT_EQ(Tick(), std::vector<int>{22});
+}
+
+// A script that calls unscheduleAll from its own timer: the entries are
+// walked while it runs, so they are marked; the walk drops them and none of
+// them fires again. Removing them at once would free the running timer.
+TEST_F(ScriptTimerTest, UnscheduleAllFromInsideAScriptTimer) {
+    sched->scheduleScriptFunc(31, 0, false);
+    sched->scheduleScriptFunc(32, 0, false);
+    sched->scheduleScriptFunc(33, 0, false);
+    Tick();
+    engine->onSchedule = [this](int handler) {
+        if (handler == 32) sched->unscheduleAll();
+    };
+    EXPECT_EQ(Tick(), (std::vector<int>{33, 32}));
+    EXPECT_TRUE(Tick().empty());
+    for (int handler : {31, 32, 33}) EXPECT_GE(HandlerRemovals(handler), 1u) << handler;
+}
+
+TEST_F(ScriptTimerTest, UnscheduleAllOutsideATickRemovesScriptEntriesAtOnce) {
+    sched->scheduleScriptFunc(41, 1, false);
+    CCPoolManager::sharedPoolManager()->pop();
+    sched->unscheduleAll();
+    EXPECT_GE(HandlerRemovals(41), 1u);
+    EXPECT_TRUE(Tick().empty());
+}
+
+}  // namespace
+}  // namespace kite
+
+// ------------------------------------------------------------ allocations
+
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+
+namespace kite {
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<int> g_allocations{0};
+void CountMalloc(const volatile void*, size_t) {
+    if (g_counting.load()) g_allocations.fetch_add(1);
+}
+void IgnoreFree(const volatile void*) {}
+
+// Targets do nothing in their callbacks, so every allocation would be the
+// scheduler's own.
+class Quiet : public CCObject {
+public:
+    void update(float) override {}
+    void tick(float) {}
+};
+
+TEST(SchedulerAllocations, ASteadyTickAllocatesNothing) {
+    if (!__sanitizer_install_malloc_and_free_hooks) GTEST_SKIP() << "needs the sanitizer allocation hooks";
+    __sanitizer_install_malloc_and_free_hooks(CountMalloc, IgnoreFree);
+
+    CCScheduler* sched = new CCScheduler();
+    std::vector<Quiet*> targets;
+    const int priorities[] = {kCCPrioritySystem, -3, 0, 0, 2};
+    for (int priority : priorities) {
+        Quiet* q = new Quiet();
+        sched->scheduleUpdateForTarget(q, priority, false);
+        sched->scheduleSelector(schedule_selector(Quiet::tick), q, 0, false);
+        sched->scheduleSelector(schedule_selector(Quiet::tick), q, 0.5f, 3, 0.25f, false);
+        targets.push_back(q);
+    }
+    sched->scheduleScriptFunc(1, 0, false);
+    sched->scheduleScriptFunc(2, 0.1f, false);
+    sched->update(0.1f);
+    // Made once on first use, as in a running engine.
+    CCScriptEngineManager::sharedManager();
+
+    g_counting = true;
+    for (int i = 0; i < 50; ++i) sched->update(0.1f);
+    g_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+
+    sched->release();
+    for (Quiet* q : targets) q->release();
+    CCPoolManager::purgePoolManager();
 }
 
 }  // namespace
