@@ -42,7 +42,7 @@ void ResService::SetGameTempRootPath(const std::string& path) { m_temp_root = Ro
 
 std::string ResService::GetAbsolutePath(const std::string& path) {
     if (respath::HasTempMarker(path))
-        return respath::JoinTrimmed(m_temp_root, respath::RemoveTempMarker(path));
+        return respath::TempFilePath(m_temp_root, path);
     return PathTool::CombinePath(m_game_root, path);
 }
 

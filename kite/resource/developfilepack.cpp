@@ -36,7 +36,7 @@ ResLoadInfo DevelopFilePack::ReadFile(const RealPathInfo& info) {
     result.path_info = info;
 
     const std::string path = respath::HasTempMarker(info.path)
-                                 ? respath::JoinTrimmed(m_temp_root, respath::RemoveTempMarker(info.path))
+                                 ? respath::TempFilePath(m_temp_root, info.path)
                                  : PathTool::CombinePath(m_game_root, info.path);
     uint32_t size = 0;
     if (!PathTool::GetFileSize(path, size)) {

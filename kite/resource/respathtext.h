@@ -1,8 +1,8 @@
-// Path texts of the resource service and its packs: the temporary-file marker
-// and the joining of a root with a path. Private to kite/resource.
+// Path texts shared by the resource service and its packs: the temporary-file
+// marker and the virtual root lists. Private to kite/resource.
 //
 // A path holding "/%tmp%/" names a file below the temporary root (the cache
-// folder) rather than the game root; the marker is removed and the rest is
+// folder) rather than the game root: every marker is removed and the rest is
 // joined to that root.
 #pragma once
 
@@ -18,12 +18,8 @@ inline bool HasTempMarker(const std::string& path) {
     return path.find(kTempMarker) != std::string::npos;
 }
 
-// The path with every temporary marker removed.
-std::string RemoveTempMarker(const std::string& path);
-
-// Base and path joined with one "/" between them, after trimming spaces and
-// tabs from both ends of each; an empty base gives the trimmed path.
-std::string JoinTrimmed(const std::string& base, const std::string& path);
+// The file a marked path names below the temporary root.
+std::string TempFilePath(const std::string& tempRoot, const std::string& path);
 
 // A virtual root list "/a|/b|" as clean roots: split at "|" (empty pieces
 // skipped), each normalised and then trimmed of spaces, tabs and carriage
