@@ -296,7 +296,7 @@ int CCLuaEngine::dispatchAccelerationEvent(int nHandler, double x, double y, dou
 // ---- the slots ----
 
 int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
-    if (!pNode) return 0;
+    if (!pNode || !HasState("executeNodeEvent")) return 0;
     return dispatchNodeEvent(NodeScriptHandler(pNode), nAction);
 }
 
@@ -308,7 +308,7 @@ int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
 
 int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter,
                                           const char* pszName) {
-    if (!pNotificationCenter) return 0;
+    if (!pNotificationCenter || !HasState("executeNotificationEvent")) return 0;
     return dispatchStringEvent(pNotificationCenter->getScriptHandler(), pszName);
 }
 
@@ -323,7 +323,7 @@ int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarg
 
 int CCLuaEngine::executeSchedule(CCTimer* pTimer, float dt, CCNode* pNode) {
     (void)pNode;
-    if (!pTimer) return 0;
+    if (!pTimer || !HasState("executeSchedule")) return 0;
     return dispatchNumberEvent(pTimer->getScriptHandler(), dt);
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "kite/CCDirector.h"
+#include "kite/CCScheduler.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/support/CCNotificationCenter.h"
 #include "linux/CCApplication.h"
 #include "linux/CCEGLView.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
@@ -238,6 +241,11 @@ TEST_F(LuaEngineTest, ErrorReportPassesTheTextUnchanged) {
 TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
     Run("function Deactive() return 1 end");
     const int handler = Handler("function() return 1 end");
+    CCTimer* timer = new CCTimer();
+    timer->initWithScriptHandler(handler, 1.0f);
+    timer->autorelease();
+    CCNotificationCenter centre;
+    centre.registerScriptObserver(handler);
     engine->Close();
     EXPECT_EQ(engine->getLuaState(), nullptr);
     log.Clear();
@@ -266,6 +274,9 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
         {"executeFunctionByHandler", [&] { return engine->executeFunctionByHandler(handler, 0); }, 0},
         {"executeControlEvent", [&] { return engine->executeControlEvent(handler, 1, nullptr, CCPointZero); }, 0},
         {"executeNodeEvent", [&] { return engine->dispatchNodeEvent(handler, 0); }, 0},
+        {"executeNodeEvent", [&] { return engine->executeNodeEvent(CCNode::create(), 0); }, 0},
+        {"executeSchedule", [&] { return engine->executeSchedule(timer, 0.1f); }, 0},
+        {"executeNotificationEvent", [&] { return engine->executeNotificationEvent(&centre, "n"); }, 0},
         {"executeLayerTouchesEvent", [&] { return engine->dispatchTouchesEvent(handler, 0, {}); }, 0},
         {"dispatchStringEvent", [&] { return engine->dispatchStringEvent(handler, "n"); }, 0},
         {"pushInt", [&] { return engine->pushInt(3); }, 0},
