@@ -1,10 +1,13 @@
 // The kite client on Linux: opens the client log in the data folder, opens
 // the view (headless unless --window), runs a timed frame loop and, when
-// asked, writes a screenshot of the last frame.
+// asked, writes a screenshot of the last frame. --mic gives voice recording
+// a sound file to hear in place of a microphone.
 //
-//   kite [--data DIR] [--frames N] [--screenshot FILE] [--window]
+//   kite [--data DIR] [--frames N] [--screenshot FILE] [--window] [--mic FILE]
 #include "enginesrc/log/_logmodule.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/SoundRecord/VoiceCapture.h"
+#include "kite/platform/linux/SoundRecorder.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 
@@ -49,7 +52,9 @@ int Run(int frames, const std::string& screenshot, const kite::GLContextConfig& 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         gl->SwapBuffers();
         kite::CCShowPendingMessageBoxes();
+        kite::SoundRecorder::PumpEvents();
     }
+    kite::SoundRecorder::Free();
     if (!screenshot.empty()) {
         kite::RGBAImage img = kite::CaptureFrame(gl->Width(), gl->Height());
         if (!kite::WritePNG(screenshot, img, &error)) {
@@ -68,17 +73,21 @@ int main(int argc, char** argv) {
     int frames = 60;
     std::string screenshot;
     std::string data;
+    std::string mic;
     kite::GLContextConfig config;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) screenshot = argv[++i];
         else if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--window")) config.window = true;
+        else if (!std::strcmp(argv[i], "--mic") && i + 1 < argc) mic = argv[++i];
     }
     if (data.empty())
         std::fprintf(stderr, "kite: no --data folder given, running without client.log\n");
     ClientLog log(data);
     kite::CCLog(kite::kLogInfo, "kite: starting");
+    if (!mic.empty() && !kite::VoiceInput::SetInputFile(mic))
+        std::fprintf(stderr, "kite: cannot use %s as the microphone, see client.log\n", mic.c_str());
     const int status = Run(frames, screenshot, config);
     kite::CCLog(kite::kLogInfo, "kite: exiting with status %d", status);
     return status;
