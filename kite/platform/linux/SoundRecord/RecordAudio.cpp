@@ -1,5 +1,6 @@
 #include "kite/platform/linux/SoundRecord/RecordAudio.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -100,7 +101,11 @@ std::string RecordAudio::stopRecord() {
     return url;
 }
 
-int RecordAudio::getRecordTime() const { return int(m_recordSec); }
+int RecordAudio::getRecordTime() const {
+    // Truncated toward zero; a clock that jumped cannot overflow the int.
+    if (!(m_recordSec > INT_MIN && m_recordSec < INT_MAX)) return 0;
+    return int(m_recordSec);
+}
 
 void RecordAudio::play(const AudioBytes& amr) {
     // A clip that ended before the frame loop noticed is not playing any more.

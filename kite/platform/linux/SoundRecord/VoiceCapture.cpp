@@ -185,7 +185,10 @@ void VoiceCapture::pump() {
 }
 
 void VoiceCapture::pumpInjected() {
-    const double elapsed = RecordClockNow() - m_startClock;
+    // A clock set forward mid-recording must not fill the disk: no injected
+    // recording grows past an hour.
+    constexpr double kMaxSeconds = 3600;
+    const double elapsed = std::min(RecordClockNow() - m_startClock, kMaxSeconds);
     if (!(elapsed > 0)) return;
     const uint64_t due = uint64_t(std::llround(elapsed * kSampleRate));
     const InjectedInput& in = Injected();

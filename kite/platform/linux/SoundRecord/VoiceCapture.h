@@ -12,8 +12,9 @@
 //   1. an injected input: a sound file (`kite --mic FILE`) or a sample
 //      callback set by tests. It yields 8,000 samples for every second of the
 //      recorder clock (RecordClock.h), so a recording is as long as the clock
-//      says; past the end of a file it yields silence, as a microphone does
-//      once the speaker stops. An explicit input wins over a microphone.
+//      says (up to an hour); past the end of a file it yields silence, as a
+//      microphone does once the speaker stops. An explicit input wins over a
+//      microphone.
 //   2. OpenAL Soft's default capture device.
 // With neither there is no recorder. OpenAL Soft's null and wave backends
 // have no capture device, so headless runs and tests record from an
