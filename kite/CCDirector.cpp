@@ -1,0 +1,860 @@
+#include "kite/CCDirector.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <typeinfo>
+
+#include "enginesrc/log/_logmodule.h"
+#include "kite/CCConfiguration.h"
+#include "kite/CCScheduler.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/doubles/ActionDoubles.h"
+#include "kite/doubles/DeviceDoubles.h"
+#include "kite/doubles/EffectDoubles.h"
+#include "kite/doubles/NodeDoubles.h"
+#include "kite/doubles/ResourceDoubles.h"
+#include "kite/doubles/TextDoubles.h"
+#include "kite/doubles/TextureDoubles.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/kazmath/mat4.h"
+#include "kite/kazmath/vec3.h"
+#include "kite/kazmath/vec4.h"
+#include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCFileUtils.h"
+#include "kite/script_support/CCScriptSupport.h"
+#include "kite/shaders/CCShaderCache.h"
+#include "kite/shaders/ccGLStateCache.h"
+#include "kite/stat/PerformanceModule.h"
+#include "kite/support/CCNotificationCenter.h"
+#include "kite/support/CCPointMath.h"
+#include "kite/support/CCUserDefault.h"
+#include "kite/touch_dispatcher/CCTouchDispatcher.h"
+#include "linux/CCApplication.h"
+#include "linux/CCEGLView.h"
+
+namespace kite {
+
+unsigned int g_uNumberOfDraws = 0;
+unsigned int g_uNumberOfChildDraws = 0;
+
+namespace {
+
+CCDisplayLinkDirector* s_SharedDirector = nullptr;
+
+// Room for the longest statistics text, "%4d, %4d, %4d" of three ints.
+const size_t kStatsTextSize = 64;
+// The statistics labels are re-rendered at most this often.
+const float kStatsInterval = 0.5f;
+// A 2D world of w × h spans -w/2..w/2 and -h/2..h/2; depth covers what nodes
+// use for their vertex z.
+const float kOrthoNear = -1024.0f;
+const float kOrthoFar = 1024.0f;
+// A paused director still ticks, slowly, so the pool drains and the
+// statistics keep sampling.
+const double kPausedInterval = 1 / 4.0;
+
+template <class T>
+void SafeRelease(T*& p) {
+    if (p) p->release();
+    p = nullptr;
+}
+
+kmMat4 Centred2D(const CCSize& size) {
+    kmMat4 ortho;
+    kmMat4OrthographicProjection(&ortho, -size.width / 2, size.width / 2, -size.height / 2, size.height / 2,
+                                 kOrthoNear, kOrthoFar);
+    return ortho;
+}
+
+kmMat4 Perspective3D(const CCSize& size, float zeye) {
+    kmMat4 perspective;
+    kmMat4PerspectiveProjection(&perspective, 60, size.width / size.height, 0.1f, zeye * 2);
+    return perspective;
+}
+
+// T = projection × model-view, the tops of the two stacks.
+kmMat4 GLToClipTransform() {
+    kmMat4 projection, modelview, transform;
+    kmGLGetMatrix(KM_GL_PROJECTION, &projection);
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    kmMat4Multiply(&transform, &projection, &modelview);
+    return transform;
+}
+
+// A point through a projective transform, divided by its w.
+kmVec4 TransformPoint(const kmMat4& m, float x, float y, float z) {
+    kmVec4 in, out;
+    kmVec4Fill(&in, x, y, z, 1.0f);
+    kmVec4Transform(&out, &in, &m);
+    if (out.w != 0.0f && out.w != 1.0f) {
+        out.x /= out.w;
+        out.y /= out.w;
+        out.z /= out.w;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ life
+
+CCDirector::CCDirector()
+    : m_pScheduler(nullptr),
+      m_pActionManager(nullptr),
+      m_pTouchDispatcher(nullptr),
+      m_pKeypadDispatcher(nullptr),
+      m_pAccelerometer(nullptr),
+      m_bPurgeDirecotorInNextLoop(false),
+      m_pobOpenGLView(nullptr),
+      m_dAnimationInterval(0),
+      m_dOldAnimationInterval(0),
+      m_bDisplayStats(false),
+      m_bDisplayStatsUserSet(false),
+      m_fAccumDt(0),
+      m_fFrameRate(0),
+      m_pFPSLabel(nullptr),
+      m_pSPFLabel(nullptr),
+      m_pDrawsLabel(nullptr),
+      m_pCPULabel(nullptr),
+      m_pMemLabel(nullptr),
+      m_pParticleLabel(nullptr),
+      m_bPaused(false),
+      m_uTotalFrames(0),
+      m_uFrames(0),
+      m_fSecondsPerFrame(0),
+      m_pRunningScene(nullptr),
+      m_pNextScene(nullptr),
+      m_bSendCleanupToScene(false),
+      m_pobScenesStack(nullptr),
+      m_pLastUpdate(nullptr),
+      m_fDeltaTime(0),
+      m_bNextDeltaTimeZero(false),
+      m_eProjection(kCCDirectorProjection2D),
+      m_fContentScaleFactor(1.0f),
+      m_pszFPS(nullptr),
+      m_pNotificationNode(nullptr),
+      m_pProjectionDelegate(nullptr),
+      m_pResService(nullptr),
+      m_pTexDecoder(nullptr),
+      m_pCspriteManager(nullptr),
+      m_pSkeletonManager(nullptr),
+      m_pMeshManager(nullptr),
+      m_pEngTime(nullptr),
+      m_obBackColor{0, 0, 0, 1},
+      m_pScriptsLoader(nullptr),
+      m_pLogModule(nullptr),
+      m_bRunAsRobot(false),
+      m_bUseAddToBatchNode(true),
+      m_nEngineRevision(0),
+      m_nPixelPickMode(1) {}
+
+CCDirector* CCDirector::sharedDirector() {
+    if (!s_SharedDirector) {
+        s_SharedDirector = new CCDisplayLinkDirector();
+        s_SharedDirector->init();
+    }
+    return s_SharedDirector;
+}
+
+bool CCDirector::init() {
+    // Logged before any client log exists; the application repeats it once
+    // it has opened client.log.
+    CCLog(kLogInfo, "kite: %s", kiteVersion());
+
+    m_pEngTime = new TimerHolder();
+
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pNotificationNode = nullptr;
+    m_dAnimationInterval = 1.0 / 60;
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    m_pobScenesStack = new CCArray();
+    m_pobScenesStack->init();
+    m_eProjection = kCCDirectorProjection2D;
+    m_pProjectionDelegate = nullptr;
+    m_fAccumDt = 0;
+    m_fFrameRate = 0;
+    m_bDisplayStats = false;
+    m_bDisplayStatsUserSet = false;
+    m_uFrames = 0;
+    m_uTotalFrames = 0;
+    m_pszFPS = new char[kStatsTextSize];
+    m_pLastUpdate = new cc_timeval{0, 0};
+    m_bPaused = false;
+    m_bPurgeDirecotorInNextLoop = false;
+    m_obWinSizeInPoints = CCSizeZero;
+    m_pobOpenGLView = nullptr;
+    m_fContentScaleFactor = 1.0f;
+
+    m_pScheduler = new CCScheduler();
+
+    m_pActionManager = new CCActionManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pActionManager, kCCPrioritySystem, false);
+
+    m_pTouchDispatcher = new CCTouchDispatcher();
+    m_pTouchDispatcher->init();
+
+    m_pKeypadDispatcher = new CCKeypadDispatcher();
+    m_pAccelerometer = new CCAccelerometer();
+
+    m_pResService = new ResService(1);
+    m_pResService->Start();
+    m_pScheduler->scheduleUpdateForTarget(m_pResService, kCCPrioritySystem, false);
+
+    m_pTexDecoder = new TexDecoder();
+    m_pTexDecoder->Start();
+    m_pScheduler->scheduleUpdateForTarget(m_pTexDecoder, kCCPrioritySystem, false);
+
+    m_pCspriteManager = new CCResCspriteManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pCspriteManager, kCCPrioritySystem, false);
+
+    m_pSkeletonManager = new CCSkeleton3DManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pSkeletonManager, kCCPrioritySystem, false);
+    m_pMeshManager = new CCMeshManager();
+    m_pScheduler->scheduleUpdateForTarget(m_pMeshManager, kCCPrioritySystem, false);
+
+    m_pScheduler->scheduleUpdateForTarget(CCParticleDataManager::SharedParticleDataMgr(), kCCPrioritySystem, false);
+
+    m_pLogModule = new LogModule();
+    m_pLogModule->Init();
+    m_pLogModule->SetLogLevel(kLogDebug);
+
+    m_bRunAsRobot = false;
+    m_bUseAddToBatchNode = true;
+    m_nPixelPickMode = 1;
+
+    CCPoolManager::sharedPoolManager()->push();
+    return true;
+}
+
+CCDirector::~CCDirector() {
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::purgePoolManager();
+
+    SafeRelease(m_pCspriteManager);
+    SafeRelease(m_pSkeletonManager);
+    SafeRelease(m_pMeshManager);
+
+    // The services with threads are stopped before they are released.
+    if (m_pTexDecoder) m_pTexDecoder->Stop();
+    SafeRelease(m_pTexDecoder);
+    if (m_pResService) m_pResService->Stop();
+    SafeRelease(m_pResService);
+
+    releaseStatsLabels();
+    SafeRelease(m_pRunningScene);
+    SafeRelease(m_pNotificationNode);
+    SafeRelease(m_pobScenesStack);
+    SafeRelease(m_pScheduler);
+    SafeRelease(m_pActionManager);
+    SafeRelease(m_pTouchDispatcher);
+    SafeRelease(m_pKeypadDispatcher);
+    delete m_pAccelerometer;
+    m_pAccelerometer = nullptr;
+
+    CCWaterEffectManager::PurgeWaterEffectMgr();
+    CCParticleDataManager::PurgeParticleDataMgr();
+
+    delete m_pLastUpdate;
+    m_pLastUpdate = nullptr;
+    delete[] m_pszFPS;
+    m_pszFPS = nullptr;
+    delete m_pEngTime;
+    m_pEngTime = nullptr;
+
+    PerformanceModule::sharePerformance()->Stop();
+
+    if (s_SharedDirector == this) s_SharedDirector = nullptr;
+
+    if (m_pLogModule) {
+        // Writes out what is buffered in client.log and joins the writer;
+        // the engine's log calls are unbound before the module goes.
+        m_pLogModule->Release();
+        CCCloseLog();
+        delete m_pLogModule;
+        m_pLogModule = nullptr;
+    }
+
+    CCApplication::sharedApplication()->Release();
+}
+
+long CCDirector::getClassTypeInfo() {
+    static const long id = getHashCodeByString(typeid(CCDirector).name());
+    return id;
+}
+
+void CCDirector::end() { m_bPurgeDirecotorInNextLoop = true; }
+
+void CCDirector::purgeDirector() {
+    m_pScheduler->unscheduleAll();
+    m_pTouchDispatcher->removeAllDelegates();
+
+    if (m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        m_pRunningScene->cleanup();
+        m_pRunningScene->release();
+    }
+    m_pRunningScene = nullptr;
+    m_pNextScene = nullptr;
+    m_pobScenesStack->removeAllObjects();
+
+    stopAnimation();
+    releaseStatsLabels();
+
+    CCLabelBMFont::purgeCachedData();
+    CCAnimationCache::purgeSharedAnimationCache();
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCTextureCache::purgeSharedTextureCache();
+    CCShaderCache::purgeSharedShaderCache();
+    CCFileUtils::purgeFileUtils();
+    CCConfiguration::purgeConfiguration();
+    CCUserDefault::purgeSharedUserDefault();
+    CCNotificationCenter::purgeNotificationCenter();
+    ccGLInvalidateStateCache();
+
+    if (m_pobOpenGLView) {
+        // The view ends itself (and with it the frame driver's loop).
+        CCEGLView* view = m_pobOpenGLView;
+        m_pobOpenGLView = nullptr;
+        view->end();
+    }
+
+    release();
+}
+
+// ------------------------------------------------------------ services
+
+void CCDirector::setScheduler(CCScheduler* pScheduler) {
+    if (m_pScheduler == pScheduler) return;
+    if (pScheduler) pScheduler->retain();
+    SafeRelease(m_pScheduler);
+    m_pScheduler = pScheduler;
+}
+
+void CCDirector::setActionManager(CCActionManager* pActionManager) {
+    if (m_pActionManager == pActionManager) return;
+    if (pActionManager) pActionManager->retain();
+    SafeRelease(m_pActionManager);
+    m_pActionManager = pActionManager;
+}
+
+void CCDirector::setTouchDispatcher(CCTouchDispatcher* pTouchDispatcher) {
+    if (m_pTouchDispatcher == pTouchDispatcher) return;
+    if (pTouchDispatcher) pTouchDispatcher->retain();
+    SafeRelease(m_pTouchDispatcher);
+    m_pTouchDispatcher = pTouchDispatcher;
+}
+
+void CCDirector::setKeypadDispatcher(CCKeypadDispatcher* pKeypadDispatcher) {
+    // Retain first: giving the current dispatcher again must not free it.
+    if (pKeypadDispatcher) pKeypadDispatcher->retain();
+    SafeRelease(m_pKeypadDispatcher);
+    m_pKeypadDispatcher = pKeypadDispatcher;
+}
+
+void CCDirector::setAccelerometer(CCAccelerometer* pAccelerometer) {
+    if (m_pAccelerometer == pAccelerometer) return;
+    delete m_pAccelerometer;
+    m_pAccelerometer = pAccelerometer;
+}
+
+// ------------------------------------------------------------ scenes
+
+void CCDirector::runWithScene(CCScene* pScene) {
+    if (!KITE_ASSERT(pScene != NULL,
+                     "This command can only be used to start the CCDirector. There is already a scene present."))
+        return;
+    if (m_pRunningScene) {
+        replaceScene(pScene);
+        return;
+    }
+    pushScene(pScene);
+    startAnimation();
+}
+
+void CCDirector::replaceScene(CCScene* pScene) {
+    if (!KITE_ASSERT(m_pRunningScene, "Use runWithScene: instead to start the director")) return;
+    if (!KITE_ASSERT(pScene != NULL, "the scene should not be null")) return;
+    unsigned int count = m_pobScenesStack->count();
+    if (count == 0) {
+        // The last scene was popped and the director is ending.
+        CCLog(kLogError, "replaceScene: no scene on the stack to replace");
+        return;
+    }
+    m_bSendCleanupToScene = true;
+    m_pobScenesStack->replaceObjectAtIndex(count - 1, pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::pushScene(CCScene* pScene) {
+    if (!KITE_ASSERT(pScene, "the scene should not null")) return;
+    m_bSendCleanupToScene = false;
+    m_pobScenesStack->addObject(pScene);
+    m_pNextScene = pScene;
+}
+
+void CCDirector::popScene() {
+    if (!KITE_ASSERT(m_pRunningScene != NULL, "running scene should not null")) return;
+    if (m_pobScenesStack->count() > 0) m_pobScenesStack->removeLastObject();
+    unsigned int count = m_pobScenesStack->count();
+    if (count == 0) {
+        end();
+    } else {
+        m_bSendCleanupToScene = true;
+        m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->objectAtIndex(count - 1));
+    }
+}
+
+void CCDirector::popToRootScene() {
+    if (!KITE_ASSERT(m_pRunningScene != NULL, "A running Scene is needed")) return;
+    unsigned int count = m_pobScenesStack->count();
+    if (count == 1) {
+        m_pobScenesStack->removeLastObject();
+        end();
+        return;
+    }
+    if (count == 0) return;
+    while (count > 1) {
+        CCScene* current = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+        if (current->isRunning()) {
+            current->onExitTransitionDidStart();
+            current->onExit();
+        }
+        current->cleanup();
+        m_pobScenesStack->removeLastObject();
+        --count;
+    }
+    m_pNextScene = static_cast<CCScene*>(m_pobScenesStack->lastObject());
+    m_bSendCleanupToScene = false;
+}
+
+void CCDirector::setNextScene() {
+    bool runningIsTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != nullptr;
+    bool newIsTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene) != nullptr;
+
+    // A transition takes over the outgoing scene and ends it itself.
+    if (!newIsTransition && m_pRunningScene) {
+        m_pRunningScene->onExitTransitionDidStart();
+        m_pRunningScene->onExit();
+        if (m_bSendCleanupToScene) m_pRunningScene->cleanup();
+    }
+
+    // Retained before the old one goes: the next scene may be held only by
+    // the running-scene reference.
+    CCScene* next = m_pNextScene;
+    if (next) next->retain();
+    if (m_pRunningScene) m_pRunningScene->release();
+    m_pRunningScene = next;
+    m_pNextScene = nullptr;
+
+    if (!runningIsTransition && m_pRunningScene) {
+        m_pRunningScene->onEnter();
+        m_pRunningScene->onEnterTransitionDidFinish();
+        m_pRunningScene->resetSap();
+    }
+}
+
+// ------------------------------------------------------------ frames
+
+void CCDirector::pause() {
+    if (m_bPaused) return;
+    m_dOldAnimationInterval = m_dAnimationInterval;
+    setAnimationInterval(kPausedInterval);
+    m_bPaused = true;
+}
+
+void CCDirector::resume() {
+    if (!m_bPaused) return;
+    setAnimationInterval(m_dOldAnimationInterval);
+    CCTime::gettimeofdayKite(m_pLastUpdate, nullptr);
+    m_bPaused = false;
+    m_fDeltaTime = 0;
+}
+
+void CCDirector::calculateDeltaTime() {
+    cc_timeval now;
+    CCTime::gettimeofdayKite(&now, nullptr);
+    if (m_bNextDeltaTimeZero) {
+        m_fDeltaTime = 0;
+        m_bNextDeltaTimeZero = false;
+    } else {
+        // No upper clamp: a frame after a stall gets the whole stall.
+        m_fDeltaTime = (now.tv_sec - m_pLastUpdate->tv_sec) + (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f;
+        m_fDeltaTime = std::max(0.0f, m_fDeltaTime);
+    }
+    *m_pLastUpdate = now;
+}
+
+void CCDirector::drawScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    m_pEngTime->Update();
+    calculateDeltaTime();
+
+    if (m_bDisplayStats) showStats();
+
+    if (!m_bPaused) {
+        PerformanceModule::sharePerformance()->ClearParticleSystemCounter();
+        // Held for the tick: a callback may replace the director's scheduler.
+        CCScheduler* scheduler = m_pScheduler;
+        scheduler->retain();
+        scheduler->update(m_fDeltaTime);
+        scheduler->release();
+    }
+
+    if (m_pNextScene) setNextScene();
+
+    if (m_pRunningScene && !m_bRunAsRobot) m_pRunningScene->visit();
+
+    if (m_bDisplayStats) {
+        CCLabelTTF* labels[] = {m_pDrawsLabel, m_pFPSLabel, m_pSPFLabel, m_pCPULabel, m_pMemLabel, m_pParticleLabel};
+        for (CCLabelTTF* label : labels)
+            if (label) label->visit();
+    }
+
+    if (m_pNotificationNode) m_pNotificationNode->visit();
+
+    ++m_uTotalFrames;
+
+    if (m_pobOpenGLView) m_pobOpenGLView->swapBuffers();
+
+    if (m_bDisplayStats) calculateMPF();
+}
+
+void CCDirector::calculateMPF() {
+    cc_timeval now;
+    CCTime::gettimeofdayKite(&now, nullptr);
+    m_fSecondsPerFrame = (now.tv_sec - m_pLastUpdate->tv_sec) + (now.tv_usec - m_pLastUpdate->tv_usec) / 1000000.0f;
+}
+
+double CCDirector::getEngTime() const { return m_pEngTime->GetNowTime(); }
+
+uint32_t CCDirector::getEngTimeI() const { return m_pEngTime->GetNowTimeI(); }
+
+// ------------------------------------------------------------ statistics
+
+void CCDirector::setDisplayStats(bool bDisplayStats) {
+    m_bDisplayStats = bDisplayStats;
+    m_bDisplayStatsUserSet = true;
+}
+
+void CCDirector::releaseStatsLabels() {
+    SafeRelease(m_pFPSLabel);
+    SafeRelease(m_pSPFLabel);
+    SafeRelease(m_pDrawsLabel);
+    SafeRelease(m_pCPULabel);
+    SafeRelease(m_pMemLabel);
+    SafeRelease(m_pParticleLabel);
+}
+
+void CCDirector::showStats() {
+    ++m_uFrames;
+    m_fAccumDt += m_fDeltaTime;
+
+    if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel && m_fAccumDt > kStatsInterval) {
+        std::snprintf(m_pszFPS, kStatsTextSize, "%.3f", m_fSecondsPerFrame);
+        m_pSPFLabel->setString(m_pszFPS);
+        m_pSPFLabel->initTexture();
+
+        m_fFrameRate = m_uFrames / m_fAccumDt;
+        m_uFrames = 0;
+        m_fAccumDt = 0;
+
+        std::snprintf(m_pszFPS, kStatsTextSize, "%.1f", m_fFrameRate);
+        m_pFPSLabel->setString(m_pszFPS);
+        m_pFPSLabel->initTexture();
+
+        std::snprintf(m_pszFPS, kStatsTextSize, "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
+        m_pDrawsLabel->setString(m_pszFPS);
+        m_pDrawsLabel->initTexture();
+
+        if (m_pCPULabel) {
+            std::snprintf(m_pszFPS, kStatsTextSize, "%4d", CCDevice::get_cpu_usage());
+            m_pCPULabel->setString(m_pszFPS);
+            m_pCPULabel->initTexture();
+        }
+        if (m_pMemLabel) {
+            std::snprintf(m_pszFPS, kStatsTextSize, "%4lld",
+                          static_cast<long long>(CCDevice::get_memory_usage() >> 20));
+            m_pMemLabel->setString(m_pszFPS);
+            m_pMemLabel->initTexture();
+        }
+        if (m_pParticleLabel) {
+            PerformanceModule* stats = PerformanceModule::sharePerformance();
+            std::snprintf(m_pszFPS, kStatsTextSize, "%4d, %4d, %4d", static_cast<int>(stats->GetPSTechCount()),
+                          static_cast<int>(stats->GetPSNodeCount()), static_cast<int>(stats->GetPSTexCount() >> 10));
+            m_pParticleLabel->setString(m_pszFPS);
+            m_pParticleLabel->initTexture();
+        }
+    }
+    g_uNumberOfDraws = 0;
+}
+
+void CCDirector::createStatsLabel() {
+    if (m_pFPSLabel && m_pSPFLabel) {
+        releaseStatsLabels();
+        CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+    }
+    const CCSize& size = m_obWinSizeInPoints;
+    int fontSize = static_cast<int>(std::min(size.width, size.height) / 320.0f * 12);
+
+    auto make = [fontSize](const char* text) {
+        CCLabelTTF* label = CCLabelTTF::create(text, "Arial", static_cast<float>(fontSize), 0);
+        if (label) label->retain();
+        return label;
+    };
+    m_pFPSLabel = make("00.0");
+    m_pSPFLabel = make("0.000");
+    m_pDrawsLabel = make("000");
+    m_pCPULabel = make("000");
+    m_pMemLabel = make("000");
+    m_pParticleLabel = make("000");
+
+    // The lower-left corner of the centred 2D projection.
+    CCPoint offset = ccp(-static_cast<int>(size.width) / 2, -static_cast<int>(size.height) / 2);
+    struct Row {
+        CCLabelTTF* label;
+        int k;
+        float dx;
+    };
+    const Row rows[] = {{m_pFPSLabel, 1, 0},  {m_pSPFLabel, 3, 0}, {m_pDrawsLabel, 5, 0},
+                        {m_pCPULabel, 7, 0},  {m_pMemLabel, 9, 0}, {m_pParticleLabel, 11, 100}};
+    for (const Row& row : rows) {
+        if (!row.label) continue;
+        const CCSize& cs = row.label->getContentSize();
+        row.label->setPosition(ccpAdd(offset, ccp(cs.width / 2 + row.dx, cs.height * row.k / 2)));
+    }
+}
+
+// ------------------------------------------------------------ view
+
+void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView) {
+    if (!KITE_ASSERT(pobOpenGLView, "opengl view should not be null")) return;
+    if (m_pobOpenGLView == pobOpenGLView) return;
+
+    delete m_pobOpenGLView;
+    m_pobOpenGLView = pobOpenGLView;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+    m_pobOpenGLView->setTouchDelegate(m_pTouchDispatcher);
+    m_pTouchDispatcher->setDispatchEvents(true);
+}
+
+void CCDirector::setGLDefaultValues() {
+    KITE_ASSERT(m_pobOpenGLView, "opengl view should not be null");
+    setAlphaBlending(true);
+    setDepthTest(true);
+    setProjection(m_eProjection);
+    glClearColor(m_obBackColor.r, m_obBackColor.g, m_obBackColor.b, m_obBackColor.a);
+}
+
+void CCDirector::setAlphaBlending(bool bOn) {
+    if (bOn)
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        ccGLBlendFunc(GL_ONE, GL_ZERO);
+}
+
+void CCDirector::setDepthTest(bool bOn) {
+    if (bOn) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
+float CCDirector::getZEye() { return m_obWinSizeInPoints.height * 0.8660254f; }
+
+void CCDirector::setProjection(ccDirectorProjection kProjection) {
+    CCSize size = m_obWinSizeInPoints;
+    if (m_pobOpenGLView) m_pobOpenGLView->setViewPortInPoints(0, 0, size.width, size.height);
+
+    switch (kProjection) {
+        case kCCDirectorProjection2D: {
+            kmGLMatrixMode(KM_GL_PROJECTION);
+            kmGLLoadIdentity();
+            kmMat4 ortho = Centred2D(size);
+            kmGLMultMatrix(&ortho);
+            kmGLMatrixMode(KM_GL_MODELVIEW);
+            kmGLLoadIdentity();
+            break;
+        }
+        case kCCDirectorProjection3D: {
+            float zeye = getZEye();
+            kmGLMatrixMode(KM_GL_PROJECTION);
+            kmGLLoadIdentity();
+            kmMat4 perspective = Perspective3D(size, zeye);
+            kmGLMultMatrix(&perspective);
+            kmGLMatrixMode(KM_GL_MODELVIEW);
+            kmGLLoadIdentity();
+            kmVec3 eye{size.width / 2, size.height / 2, zeye};
+            kmVec3 center{size.width / 2, size.height / 2, 0.0f};
+            kmVec3 up{0.0f, 1.0f, 0.0f};
+            kmMat4 lookAt;
+            kmMat4LookAt(&lookAt, &eye, &center, &up);
+            kmGLMultMatrix(&lookAt);
+            break;
+        }
+        case kCCDirectorProjectionCustom:
+            if (m_pProjectionDelegate) m_pProjectionDelegate->updateProjection();
+            break;
+        default:
+            CCLog(kLogError, "kite: unknown director projection %d", static_cast<int>(kProjection));
+            break;
+    }
+    m_eProjection = kProjection;
+    ccSetProjectionMatrixDirty();
+}
+
+void CCDirector::updateViewport() {
+    if (!m_pobOpenGLView) return;
+    m_obWinSizeInPoints = m_pobOpenGLView->getDesignResolutionSize();
+    createStatsLabel();
+    CCSize size = m_obWinSizeInPoints;
+    m_pobOpenGLView->setViewPortInPoints(0, 0, size.width, size.height);
+
+    kmGLMatrixMode(KM_GL_PROJECTION);
+    kmGLLoadIdentity();
+    kmMat4 projection =
+        m_eProjection == kCCDirectorProjection3D ? Perspective3D(size, getZEye()) : Centred2D(size);
+    kmGLMultMatrix(&projection);
+
+    // Keep the camera where the model-view's translation put it.
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmMat4 modelview;
+    kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
+    float tx = modelview.mat[12];
+    float ty = modelview.mat[13];
+    float zeye = getZEye();
+    kmVec3 eye{-tx, -ty, zeye};
+    kmVec3 center{-tx, -ty, 0.0f};
+    kmVec3 up{0.0f, 1.0f, 0.0f};
+    kmMat4 lookAt;
+    kmMat4LookAt(&lookAt, &eye, &center, &up);
+    kmGLLoadMatrix(&lookAt);
+    ccSetProjectionMatrixDirty();
+}
+
+void CCDirector::setBackColor(const ccColor4F& color) {
+    m_obBackColor = color;
+    glClearColor(color.r, color.g, color.b, color.a);
+}
+
+CCSize CCDirector::getWinSizeInPixels() const {
+    return CCSizeMake(m_obWinSizeInPoints.width * m_fContentScaleFactor,
+                      m_obWinSizeInPoints.height * m_fContentScaleFactor);
+}
+
+CCSize CCDirector::getVisibleSize() {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleSize() : CCSizeZero;
+}
+
+CCPoint CCDirector::getVisibleOrigin() {
+    return m_pobOpenGLView ? m_pobOpenGLView->getVisibleOrigin() : CCPointZero;
+}
+
+void CCDirector::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor == m_fContentScaleFactor) return;
+    m_fContentScaleFactor = scaleFactor;
+    createStatsLabel();
+}
+
+CCPoint CCDirector::convertToGL(const CCPoint& uiPoint) {
+    if (!KITE_ASSERT(m_pobOpenGLView, "opengl view should not be null")) return uiPoint;
+    kmMat4 transform = GLToClipTransform();
+    kmMat4 inverse;
+    kmMat4Inverse(&inverse, &transform);
+
+    // Depth of the world's z = 0 plane in clip space.
+    float zClip = transform.mat[14] / transform.mat[15];
+    const CCSize& glSize = m_pobOpenGLView->getDesignResolutionSize();
+    double clipX = 2.0 * uiPoint.x / glSize.width - 1.0;
+    double clipY = 1.0 - 2.0 * uiPoint.y / glSize.height;
+    kmVec4 gl = TransformPoint(inverse, static_cast<float>(clipX), static_cast<float>(clipY), zClip);
+    return ccp(gl.x, gl.y);
+}
+
+CCPoint CCDirector::convertToUI(const CCPoint& glPoint) {
+    if (!KITE_ASSERT(m_pobOpenGLView, "opengl view should not be null")) return glPoint;
+    kmMat4 transform = GLToClipTransform();
+    kmVec4 clip = TransformPoint(transform, glPoint.x, glPoint.y, 0.0f);
+    const CCSize& glSize = m_pobOpenGLView->getDesignResolutionSize();
+    return ccp(glSize.width * (clip.x * 0.5f + 0.5f), glSize.height * (0.5f - clip.y * 0.5f));
+}
+
+void CCDirector::setNotificationNode(CCNode* node) {
+    if (node) node->retain();
+    SafeRelease(m_pNotificationNode);
+    m_pNotificationNode = node;
+}
+
+// ------------------------------------------------------------ engine additions
+
+void CCDirector::ReloadAllScripts(bool bReport) {
+    if (!m_pScriptsLoader) {
+        CCLog(kLogWarning, "kite: ReloadAllScripts before a script engine registered itself");
+        return;
+    }
+    m_pScriptsLoader->HotUpdateAllScripts(bReport);
+}
+
+std::string CCDirector::getResourceRootPath() { return CCApplication::sharedApplication()->getResourceRootPath(); }
+
+std::string CCDirector::getCachePath() { return CCApplication::sharedApplication()->getCachePath(); }
+
+bool CCDirector::IsFileExist(CCString* pPath) {
+    if (!KITE_ASSERT(pPath, "path should not be null")) return false;
+    return ResService::sharedResService()->IsFileExist(pPath->getCString());
+}
+
+void CCDirector::purgeCachedData() {
+    CCLabelBMFont::purgeCachedData();
+    if (s_SharedDirector && s_SharedDirector->getOpenGLView())
+        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    CCFileUtils::sharedFileUtils()->purgeCachedEntries();
+}
+
+// ------------------------------------------------------------ display link
+
+void CCDisplayLinkDirector::mainLoop() {
+    if (m_bPurgeDirecotorInNextLoop) {
+        m_bPurgeDirecotorInNextLoop = false;
+        // Destroys this director: nothing below may touch a member.
+        purgeDirector();
+    } else if (!m_bInvalid && !m_bPaused) {
+        drawScene();
+    }
+    PerformanceModule* stats = PerformanceModule::sharePerformance();
+    stats->UpdatePerFrame();
+    stats->ManualUpdate();
+    CCPoolManager::sharedPoolManager()->pop();
+}
+
+void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
+    m_dAnimationInterval = dValue;
+    if (!m_bInvalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void CCDisplayLinkDirector::startAnimation() {
+    CCTime::gettimeofdayKite(m_pLastUpdate, nullptr);
+    m_bInvalid = false;
+    CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+}
+
+void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }
+
+}  // namespace kite

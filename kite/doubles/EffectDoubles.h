@@ -1,0 +1,39 @@
+// Stand-in doubles of the skeleton, mesh and particle data managers, until
+// particle effects and meshes land. They record what the director does to
+// them (see Record.h).
+#pragma once
+
+#include "kite/cocoa/CCObject.h"
+
+namespace kite {
+
+// mempool-roster: stand-in double
+class CCSkeleton3DManager : public CCObject {
+public:
+    CCSkeleton3DManager();
+    ~CCSkeleton3DManager() override;
+    void update(float dt) override;
+};
+
+// mempool-roster: stand-in double
+class CCMeshManager : public CCObject {
+public:
+    CCMeshManager();
+    ~CCMeshManager() override;
+    void update(float dt) override;
+};
+
+// mempool-roster: stand-in double
+class CCParticleDataManager : public CCObject {
+public:
+    static CCParticleDataManager* SharedParticleDataMgr();
+    // Destroys the manager if it exists.
+    static void PurgeParticleDataMgr();
+    void update(float dt) override;
+    ~CCParticleDataManager() override;
+
+private:
+    CCParticleDataManager();
+};
+
+}  // namespace kite

@@ -1,0 +1,51 @@
+// Stand-in doubles of the texture decoder, the texture, sprite-frame and
+// animation caches and the csprite manager, until textures and sprites land.
+// They record what the director does to them (see Record.h).
+#pragma once
+
+#include "kite/cocoa/CCObject.h"
+
+namespace kite {
+
+// mempool-roster: stand-in double
+class TexDecoder : public CCObject {
+public:
+    TexDecoder();
+    ~TexDecoder() override;
+    bool Start();
+    void Stop();
+    void update(float dt) override;
+};
+
+// mempool-roster: stand-in double
+class CCTextureCache : public CCObject {
+public:
+    static CCTextureCache* sharedTextureCache();
+    static void purgeSharedTextureCache();
+    void removeUnusedTextures();
+
+private:
+    CCTextureCache() {}
+};
+
+// mempool-roster: stand-in double
+class CCSpriteFrameCache {
+public:
+    static void purgeSharedSpriteFrameCache();
+};
+
+// mempool-roster: stand-in double
+class CCAnimationCache {
+public:
+    static void purgeSharedAnimationCache();
+};
+
+// mempool-roster: stand-in double
+class CCResCspriteManager : public CCObject {
+public:
+    CCResCspriteManager();
+    ~CCResCspriteManager() override;
+    void update(float dt) override;
+};
+
+}  // namespace kite

@@ -1,0 +1,145 @@
+// A director on a stepped clock, with scenes, nodes and a view that write
+// their calls into the stand-in doubles' record, so a test reads one list of
+// everything the director did, in order.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kite/CCDirector.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/doubles/NodeDoubles.h"
+#include "kite/doubles/Record.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "linux/CCEGLView.h"
+#include "tests/support/fake_clock.h"
+
+namespace kite {
+namespace test {
+
+// A scene (or transition) noting "<name>.<call>" for its lifecycle and visit.
+template <class Base>
+class Noting : public Base {
+public:
+    static Noting* make(const std::string& name) {
+        Noting* node = new Noting(name);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~Noting() override { doubles::Note(m_name + ".~"); }
+
+    void onEnter() override {
+        doubles::Note(m_name + ".onEnter");
+        Base::onEnter();
+    }
+    void onEnterTransitionDidFinish() override { doubles::Note(m_name + ".onEnterTransitionDidFinish"); }
+    void onExitTransitionDidStart() override { doubles::Note(m_name + ".onExitTransitionDidStart"); }
+    void onExit() override {
+        doubles::Note(m_name + ".onExit");
+        Base::onExit();
+    }
+    void cleanup() override { doubles::Note(m_name + ".cleanup"); }
+    void visit() override {
+        doubles::Note(m_name + ".visit");
+        if (onVisit) onVisit();
+    }
+
+    std::function<void()> onVisit;
+
+protected:
+    explicit Noting(std::string name) : m_name(std::move(name)) {}
+    std::string m_name;
+};
+
+template <class Base>
+class NotingScene : public Noting<Base> {
+public:
+    static NotingScene* make(const std::string& name) {
+        NotingScene* scene = new NotingScene(name);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    void resetSap() override { doubles::Note(this->m_name + ".resetSap"); }
+
+private:
+    explicit NotingScene(std::string name) : Noting<Base>(std::move(name)) {}
+};
+
+using Scene = NotingScene<CCScene>;
+using Transition = NotingScene<CCTransitionScene>;
+using Node = Noting<CCNode>;
+
+// A view without GL (its calls go nowhere) that notes its end.
+class NotingView : public CCEGLView {
+public:
+    ~NotingView() override { doubles::Note("view.~"); }
+};
+
+// Notes when a drain releases it.
+class Sentinel : public CCObject {
+public:
+    explicit Sentinel(std::string name) : m_name(std::move(name)) {}
+    ~Sentinel() override { doubles::Note(m_name + ".drained"); }
+    static void Autorelease(const std::string& name) { (new Sentinel(name))->autorelease(); }
+
+private:
+    std::string m_name;
+};
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doubles::SetRecording(true);
+        doubles::ClearRecord();
+    }
+    void TearDown() override {
+        if (director) Purge();
+        CCPoolManager::purgePoolManager();
+    }
+
+    CCDirector* Start() {
+        director = CCDirector::sharedDirector();
+        return director;
+    }
+    NotingView* AttachView() {
+        NotingView* view = new NotingView();
+        director->setOpenGLView(view);
+        return view;
+    }
+    // One display tick, `seconds` after the previous one.
+    void Tick(double seconds = 0.016) {
+        clock.AdvanceSeconds(seconds);
+        director->mainLoop();
+    }
+    // Ends the director; the next tick purges and destroys it.
+    void Purge() {
+        director->end();
+        director->mainLoop();
+        director = nullptr;
+    }
+    // The record from `mark` on, optionally only the entries containing one
+    // of `keep`.
+    static std::vector<std::string> Since(size_t mark, std::vector<std::string> keep = {}) {
+        std::vector<std::string> out;
+        const std::vector<std::string>& record = doubles::Record();
+        for (size_t i = mark; i < record.size(); ++i) {
+            bool kept = keep.empty();
+            for (const std::string& k : keep) kept = kept || record[i].find(k) != std::string::npos;
+            if (kept) out.push_back(record[i]);
+        }
+        return out;
+    }
+    static size_t Mark() { return doubles::Record().size(); }
+
+    FakeClock clock{1000, 0};
+    CCDirector* director = nullptr;
+};
+
+}  // namespace test
+}  // namespace kite

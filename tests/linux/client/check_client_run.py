@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Runs the kite client for 120 frames with a trace of the engine services
+and checks its output and its client log.
+
+Usage: check_client_run.py KITE_EXECUTABLE SCRATCH_DIR
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SERVICES = ("CCActionManager ResService TexDecoder CCResCspriteManager "
+            "CCSkeleton3DManager CCMeshManager CCParticleDataManager")
+
+
+def fail(message, output=""):
+    print("FAIL:", message)
+    if output:
+        print(output)
+    sys.exit(1)
+
+
+def main():
+    kite, scratch = sys.argv[1], sys.argv[2]
+    data = os.path.join(scratch, "data")
+    shutil.rmtree(scratch, ignore_errors=True)
+    os.makedirs(data)
+
+    run = subprocess.run([kite, "--frames", "120", "--data", data, "--trace-services", "2"],
+                         capture_output=True, text=True, timeout=120)
+    out = run.stdout
+    if run.returncode != 0:
+        fail("kite exited with %d" % run.returncode, out + run.stderr)
+
+    lines = out.splitlines()
+    ticks = [l for l in lines if l.startswith("tick ")]
+    if ticks != ["tick 1: " + SERVICES, "tick 2: " + SERVICES]:
+        fail("unexpected service trace", out)
+    summary = re.fullmatch(r"frames=(\d+) dt_mean_ms=(\d+\.\d)", lines[-1] if lines else "")
+    if not summary or summary.group(1) != "120":
+        fail("unexpected summary line", out)
+    mean = float(summary.group(2))
+    if not 14 <= mean <= 25:
+        fail("mean frame time %.1f ms is not between 14 and 25" % mean, out)
+
+    with open(os.path.join(data, "client.log"), encoding="utf-8") as f:
+        log = f.read()
+    for needle in ("engine (Info): kite: kite-2.1beta3-2.1.0", "kite: GL supports shareable VAO: YES"):
+        if needle not in log:
+            fail("client.log lacks %r" % needle, log)
+    print("ok:", lines[-1])
+
+
+if __name__ == "__main__":
+    main()
