@@ -8,7 +8,9 @@
 #include "enginesrc/log/_logmodule.h"
 #include "kite/CCConfiguration.h"
 #include "kite/CCScheduler.h"
+#include "kite/cocoa/CCString.h"
 #include "kite/doubles/DeviceDoubles.h"
+#include "kite/doubles/ResourceDoubles.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCNotificationCenter.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
@@ -399,6 +401,24 @@ TEST_F(DirectorTest, TypeIdIsTheHashOfTheTypeName) {
     };
     const Case cases[] = {{"", 0u}, {"ab", 1090545169u}, {"AB", 1090545169u}, {"abc", 1688251520u}};
     for (const Case& c : cases) EXPECT_EQ(getHashCodeByString(c.text), c.hash) << c.text;
+}
+
+TEST_F(DirectorTest, CachedDataAndFileQueries) {
+    Start();
+    size_t mark = Mark();
+    director->purgeCachedData();
+    EXPECT_EQ(Since(mark), Calls{"CCLabelBMFont::purgeCachedData"}) << "without a view no texture is dropped";
+    AttachView();
+    mark = Mark();
+    director->purgeCachedData();
+    EXPECT_EQ(Since(mark), (Calls{"CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures"}));
+
+    ResService::sharedResService()->AddFileForTest("ui/a.png");
+    EXPECT_TRUE(director->IsFileExist(CCString::create("ui/a.png")));
+    EXPECT_FALSE(director->IsFileExist(CCString::create("ui/b.png")));
+    test::LogCapture cap;
+    EXPECT_FALSE(director->IsFileExist(nullptr));
+    EXPECT_TRUE(cap.Contains("assertion failed:(pPath)"));
 }
 
 TEST_F(DirectorTest, PixelPickSettingsAndScriptReload) {
