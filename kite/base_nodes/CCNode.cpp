@@ -669,7 +669,7 @@ void CCNode::visit() {
     }
     // The camera did not touch the box this frame: the subtree is culled
     // before any matrix work.
-    if (!isStampedFor(CurrentFrame())) return;
+    if (isInSAP() && m_uSAPVisibleFrame != CurrentFrame()) return;
     drawSubtree(true);
 }
 

@@ -162,10 +162,21 @@ void ArraySAP::UpdateIndexForEndPointArray(int axis, size_t from) {
     }
 }
 
+// The lower bound of the new value, found while the end point at `index`
+// still holds its old value, less one when it lies above: the end point lands
+// before every other end point of the new value. Walked from `index` rather
+// than searched, since a box moves a little between frames: the cost is the
+// number of end points passed.
 size_t ArraySAP::GetPropIndexFromEndPointArray(int axis, size_t index, uint32_t newValue) const {
     const std::vector<SAPEndPoint>& points = m_endPoints[axis];
-    const size_t p = std::lower_bound(points.begin(), points.end(), SAPEndPoint(newValue, 0, false)) - points.begin();
-    return index < p ? p - 1 : p;
+    if (newValue < points[index].m_value) {
+        size_t p = index;
+        while (p > 0 && points[p - 1].m_value >= newValue) --p;
+        return p;
+    }
+    size_t p = index + 1;
+    while (p < points.size() && points[p].m_value < newValue) ++p;
+    return p - 1;
 }
 
 void ArraySAP::ShiftOneItemInEndPointArray(int axis, size_t from, size_t to) {
