@@ -15,7 +15,10 @@ packages=(
   libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev
   # graphics, images, fonts, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
-  libpng-dev libjpeg-dev libfreetype-dev libopenal-dev libsndfile1-dev
+  libpng-dev libjpeg-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
+  libopenal-dev libsndfile1-dev
+  # fonts the text renderer falls back to: Latin and Chinese
+  fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   # maths oracle for the geometry tests
   libglm-dev
 )

@@ -131,7 +131,14 @@ int PISocket::Connect(const sockaddr* addr, unsigned int timeoutMs) {
         ::close(fd);
         return -1;
     }
-    ::connect(fd, addr, kAddrLen);  // normally EINPROGRESS; the wait tells
+    // Normally EINPROGRESS and the wait tells. A failure reported at once
+    // (unreachable, broadcast) leaves no error pending on the socket, and
+    // the wait below would take the closed socket for a connected one.
+    if (::connect(fd, addr, kAddrLen) == 0) return fd;
+    if (errno != EINPROGRESS && errno != EINTR) {
+        ::close(fd);
+        return -1;
+    }
     // poll, not select: a descriptor past FD_SETSIZE would overrun an fd_set.
     pollfd p{fd, POLLOUT, 0};
     int ready;

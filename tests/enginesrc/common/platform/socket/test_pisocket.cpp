@@ -69,6 +69,21 @@ TEST(PISocketTest, RefusedPortFailsFastAndLeaksNoDescriptor) {
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
+TEST(PISocketTest, ConnectRefusedAtOnceIsAFailure) {
+    // The system refuses these in the connect call itself, before any wait.
+    const char* addresses[] = {"255.255.255.255", "224.0.0.1"};
+    for (const char* text : addresses) {
+        SCOPED_TRACE(text);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(80);
+        a.sin_addr.s_addr = inet_addr(text);
+        const int before = OpenDescriptorCount();
+        EXPECT_EQ(PISocket::Connect(reinterpret_cast<sockaddr*>(&a), 1000), -1);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
+}
+
 TEST(PISocketTest, FullBacklogTimesOutAfterTheLimit) {
     Listener l(0);
     // Fill the accept queue with connections nobody accepts; once it is full

@@ -1,0 +1,312 @@
+#include "enginesrc/basicnetwork/basicnetwork.h"
+
+#include <arpa/inet.h>
+#include <sys/time.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "enginesrc/basicnetwork/job.h"
+#include "enginesrc/basicnetwork/tcphandler.h"
+#include "enginesrc/common/platform/socket/pisocket.h"
+#include "enginesrc/common/platform/system.h"
+#include "kite/platform/CCCommon.h"
+
+namespace {
+// A game client holds a handful of connections; the table grows if needed.
+const unsigned int kTableReserve = 32;
+}  // namespace
+
+BasicNetwork::BasicNetwork(_ThreadQueue<Job*>* jobQueue)
+    : m_table(kTableReserve), m_stopped(true), m_jobQueue(jobQueue), m_maxFd(-1) {
+    InitSocket_locked();
+    std::memset(m_errorText, 0, sizeof m_errorText);
+    FD_ZERO(&m_workRead);
+    FD_ZERO(&m_workWrite);
+}
+
+BasicNetwork::~BasicNetwork() { Clear(); }
+
+void BasicNetwork::Start() {
+    if (!m_stopped.load(std::memory_order_relaxed)) return;
+    m_stopped.store(false, std::memory_order_relaxed);
+    if (!m_thread.Run(&BasicNetwork::ThreadFunc, this, 0)) {
+        m_stopped.store(true, std::memory_order_relaxed);
+        kite::CCLog(kite::kLogError, "BasicNetwork: the socket thread could not be started");
+    }
+}
+
+void BasicNetwork::Stop() {
+    if (m_stopped.load(std::memory_order_relaxed)) return;
+    m_stopped.store(true, std::memory_order_relaxed);
+    m_thread.Join();
+}
+
+unsigned int BasicNetwork::Add(BasicNetworkHandler* handler) {
+    if (handler == nullptr) return kInvalidNetid;
+    const int fd = handler->GetSocket();
+    // FD_SET past the sets' 1024 bits would write over whatever follows them.
+    if (fd < 0 || fd >= FD_SETSIZE) {
+        kite::CCLog(kite::kLogError, "BasicNetwork: socket %d refused, the select sets hold 0 to %d",
+                    fd, FD_SETSIZE - 1);
+        delete handler;
+        return kInvalidNetid;
+    }
+    m_tableLock.Lock();
+    const unsigned int netid = m_table.Insert(RegisterTableItem{handler, 0});
+    if (netid != kInvalidNetid) {
+        handler->SetBasicNetwork(this);
+        handler->SetNetid(netid);
+        AddSocket_locked(fd);
+    }
+    m_tableLock.Unlock();
+    if (netid == kInvalidNetid) {
+        kite::CCLog(kite::kLogError, "BasicNetwork: no room in the connection table for socket %d", fd);
+        delete handler;
+    }
+    return netid;
+}
+
+void BasicNetwork::Remove(unsigned int netid) {
+    m_removeLock.Lock();
+    m_removeList.push_back(netid);
+    m_removeLock.Unlock();
+}
+
+bool BasicNetwork::SendPackage(unsigned int netid, const char* data, unsigned int len) {
+    bool queued = false;
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    if (it != m_table.End() && it->handler != nullptr &&
+        it->handler->GetType() == BasicNetworkHandler::kTypeTcp) {
+        auto* tcp = static_cast<TcpHandler*>(it->handler);
+        // The count holds at most what the queued buffer can.
+        if (len <= static_cast<unsigned int>(TcpHandler::kMaxQueuedBytes) - 4u &&
+            it->pendingWrite <= TcpHandler::kMaxQueuedBytes - static_cast<int>(len) - 4 &&
+            tcp->SendPackage(data, len)) {
+            if (it->pendingWrite == 0) RegisterSocketWrite_locked(tcp->GetSocket());
+            it->pendingWrite += static_cast<int>(len) + 4;
+            queued = true;
+        }
+    }
+    m_tableLock.Unlock();
+    return queued;
+}
+
+bool BasicNetwork::RegisterWrite(unsigned int netid, int n) {
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    const bool found = it != m_table.End();
+    if (found) {
+        if (it->pendingWrite == 0) RegisterSocketWrite_locked(it->handler->GetSocket());
+        it->pendingWrite += n;
+    }
+    m_tableLock.Unlock();
+    return found;
+}
+
+bool BasicNetwork::UnregisterWrite(unsigned int netid, int n) {
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    const bool found = it != m_table.End();
+    if (found) {
+        it->pendingWrite -= n;
+        if (it->pendingWrite == 0) UnregisterSocketWrite_locked(it->handler->GetSocket());
+    }
+    m_tableLock.Unlock();
+    return found;
+}
+
+const char* BasicNetwork::GetPeerName(unsigned int netid) {
+    static thread_local char text[INET_ADDRSTRLEN];
+    const char* result = nullptr;
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    if (it != m_table.End() && it->handler != nullptr &&
+        it->handler->GetType() == BasicNetworkHandler::kTypeTcp) {
+        sockaddr_in peer{};
+        if (PISocket::PeerName(it->handler->GetSocket(), &peer) == 0 &&
+            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) != nullptr) {
+            result = text;
+        }
+    }
+    m_tableLock.Unlock();
+    return result;
+}
+
+void BasicNetwork::PushJob(Job* job) { m_pendingJobs.push_back(job); }
+
+std::string BasicNetwork::GetErrorString() const {
+    m_errorLock.Lock();
+    std::string text(m_errorText);
+    m_errorLock.Unlock();
+    return text;
+}
+
+void BasicNetwork::SetErrorString(const char* text) {
+    m_errorLock.Lock();
+    std::memset(m_errorText, 0, sizeof m_errorText);
+    std::snprintf(m_errorText, sizeof m_errorText, "%s", text ? text : "");
+    m_errorLock.Unlock();
+}
+
+void BasicNetwork::CleanErrorString() {
+    m_errorLock.Lock();
+    std::memset(m_errorText, 0, sizeof m_errorText);
+    m_errorLock.Unlock();
+}
+
+int BasicNetwork::GetPendingWrite(unsigned int netid) {
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    const int count = it != m_table.End() ? it->pendingWrite : -1;
+    m_tableLock.Unlock();
+    return count;
+}
+
+bool BasicNetwork::IsWriteRegistered(unsigned int netid) {
+    m_tableLock.Lock();
+    auto it = m_table.Find(netid);
+    const bool set = it != m_table.End() && FD_ISSET(it->handler->GetSocket(), &m_masterWrite);
+    m_tableLock.Unlock();
+    return set;
+}
+
+void* BasicNetwork::ThreadFunc(void* self) {
+    static_cast<BasicNetwork*>(self)->WorkFunc();
+    return nullptr;
+}
+
+void BasicNetwork::WorkFunc() {
+    // Live for the thread's whole life; on the heap, as half a megabyte of
+    // pointers has no business on a thread stack.
+    std::vector<BasicNetworkHandler*> readList(kPollListSize);
+    std::vector<BasicNetworkHandler*> writeList(kPollListSize);
+    while (!m_stopped.load(std::memory_order_relaxed)) {
+        DeleteDirtySocket();
+        PushJobToInvoke();
+
+        m_tableLock.Lock();
+        const bool empty = m_table.Size() == 0;
+        m_tableLock.Unlock();
+        if (empty) {
+            PISleep(kIdleSleepMs);
+            continue;
+        }
+
+        int readCount = 0;
+        int writeCount = 0;
+        PollSocket(readList.data(), kPollListSize, &readCount, writeList.data(), kPollListSize,
+                   &writeCount);
+        for (int i = 0; i < readCount; ++i) readList[i]->OnCanRead();
+        for (int i = 0; i < writeCount; ++i) writeList[i]->OnCanWrite();
+    }
+}
+
+void BasicNetwork::DeleteDirtySocket() {
+    std::vector<unsigned int> list;
+    m_removeLock.Lock();
+    list.swap(m_removeList);
+    m_removeLock.Unlock();
+    if (list.empty()) return;
+
+    m_tableLock.Lock();
+    for (unsigned int netid : list) {
+        auto it = m_table.Find(netid);
+        if (it == m_table.End()) continue;  // closed already, or listed twice
+        BasicNetworkHandler* handler = it->handler;
+        const int fd = handler->GetSocket();
+        m_table.Erase(netid);
+        handler->OnClose();
+        RemoveSocket_locked(fd);
+        delete handler;
+    }
+    m_tableLock.Unlock();
+}
+
+void BasicNetwork::PushJobToInvoke() {
+    // A full queue never blocks this thread: the rest waits, in order.
+    while (!m_pendingJobs.empty()) {
+        if (!m_jobQueue->TryPush(m_pendingJobs.front(), 0)) break;
+        m_pendingJobs.pop_front();
+    }
+}
+
+void BasicNetwork::PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
+                              BasicNetworkHandler** writeList, int writeCapacity,
+                              int* writeCount) {
+    *readCount = 0;
+    *writeCount = 0;
+    m_tableLock.Lock();
+    const int maxFd = GetSocketFd_locked();
+    m_tableLock.Unlock();
+
+    timeval timeout{0, kSelectTimeoutUs};
+    const int ready = select(maxFd + 1, &m_workRead, &m_workWrite, nullptr, &timeout);
+    if (ready < 1) return;
+
+    m_tableLock.Lock();
+    for (auto it = m_table.Beg(); it != m_table.End(); ++it) {
+        BasicNetworkHandler* handler = it->handler;
+        const int fd = handler->GetSocket();
+        if (fd < 0) continue;
+        if (FD_ISSET(fd, &m_workRead) && *readCount < readCapacity) readList[(*readCount)++] = handler;
+        if (FD_ISSET(fd, &m_workWrite) && *writeCount < writeCapacity) {
+            writeList[(*writeCount)++] = handler;
+        }
+    }
+    m_tableLock.Unlock();
+}
+
+void BasicNetwork::Clear() {
+    Stop();
+    m_tableLock.Lock();
+    ReleaseSocket_locked();
+    while (m_table.Size() > 0) {
+        auto it = m_table.Beg();
+        BasicNetworkHandler* handler = it->handler;
+        m_table.Erase(it.Index());
+        handler->OnClose();
+        delete handler;
+    }
+    m_tableLock.Unlock();
+
+    m_removeLock.Lock();
+    m_removeList.clear();
+    m_removeLock.Unlock();
+
+    // Includes the disconnect jobs of the closes above: nobody is left to
+    // deliver them to.
+    for (Job* job : m_pendingJobs) delete job;
+    m_pendingJobs.clear();
+}
+
+void BasicNetwork::InitSocket_locked() {
+    FD_ZERO(&m_masterRead);
+    FD_ZERO(&m_masterWrite);
+    m_maxFd = -1;
+}
+
+void BasicNetwork::AddSocket_locked(int fd) {
+    FD_SET(fd, &m_masterRead);
+    if (fd > m_maxFd) m_maxFd = fd;
+}
+
+void BasicNetwork::RemoveSocket_locked(int fd) {
+    if (fd >= 0 && fd < FD_SETSIZE) {
+        FD_CLR(fd, &m_masterRead);
+        FD_CLR(fd, &m_masterWrite);
+    }
+    if (fd != m_maxFd) return;
+    m_maxFd = -1;
+    for (auto it = m_table.Beg(); it != m_table.End(); ++it) {
+        const int other = it->handler->GetSocket();
+        if (other > m_maxFd) m_maxFd = other;
+    }
+}
+
+int BasicNetwork::GetSocketFd_locked() {
+    m_workRead = m_masterRead;
+    m_workWrite = m_masterWrite;
+    return m_maxFd;
+}

@@ -1,0 +1,129 @@
+// BasicNetwork: the socket thread of the game's TCP client and its connection
+// table.
+//
+// One thread serves every socket with one select: each pass it closes the
+// connections that were asked to close, hands the jobs its handlers made to
+// the main thread's job queue, waits at most 10 ms for readiness and lets
+// each ready handler read, then write. A socket is in the write set only
+// while bytes are queued on it (its pending write count is above 0).
+//
+// Any thread may Add, Remove and SendPackage; closing always happens on the
+// socket thread, so a handler is never destroyed while one of its events
+// runs, and every close makes its disconnect job there.
+//
+// Limits on Linux: the select sets hold descriptors 0 to 1023. A handler
+// whose socket does not fit is refused by Add (socket closed, logged), so a
+// connect or listen fails and an accepted connection is dropped.
+//
+// Locks: the table lock guards the table, the pending write counts, the
+// master sets and the highest descriptor; the removal lock only the removal
+// list; the error lock only the error text. The table lock is taken before a
+// handler's send lock, never after it.
+#pragma once
+
+#include <sys/select.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "enginesrc/basicnetwork/basicnetworkhandler.h"
+#include "enginesrc/basicnetwork/raobjlist.h"
+#include "enginesrc/basicnetwork/threadqueue.h"
+#include "enginesrc/common/platform/thread/mutex.h"
+#include "enginesrc/common/platform/thread/thread.h"
+
+class Job;
+
+class BasicNetwork {
+public:
+    struct RegisterTableItem {
+        BasicNetworkHandler* handler;  // owned by the table
+        // Bytes queued on the connection that the socket thread has not
+        // finished sending.
+        int pendingWrite;
+    };
+
+    explicit BasicNetwork(_ThreadQueue<Job*>* jobQueue);
+    ~BasicNetwork();
+    BasicNetwork(const BasicNetwork&) = delete;
+    BasicNetwork& operator=(const BasicNetwork&) = delete;
+
+    void Start();
+    // Waits for the socket thread to finish its pass (at most about 100 ms
+    // plus the events of that pass).
+    void Stop();
+    bool IsRunning() const { return !m_stopped.load(std::memory_order_relaxed); }
+
+    // Takes ownership of handler and returns its net id. A handler whose
+    // socket cannot be watched (negative, or past the select sets) or that
+    // finds no room is destroyed, and the result is kInvalidNetid.
+    unsigned int Add(BasicNetworkHandler* handler);
+    // Asks the socket thread to close the connection in its next pass.
+    void Remove(unsigned int netid);
+    // Queues one frame on a TCP connection. False for an unknown net id, a
+    // listening socket, or a frame that cannot be queued.
+    bool SendPackage(unsigned int netid, const char* data, unsigned int len);
+    bool RegisterWrite(unsigned int netid, int n);
+    bool UnregisterWrite(unsigned int netid, int n);
+    // Dotted IPv4 text of the peer, in a buffer of the calling thread that
+    // its next call overwrites; null when unknown.
+    const char* GetPeerName(unsigned int netid);
+
+    // Socket thread only (handlers during their events).
+    void PushJob(Job* job);
+
+    // The last socket error of any connection, kept until cleaned.
+    std::string GetErrorString() const;
+    void SetErrorString(const char* text);
+    void CleanErrorString();
+
+    // For checks: the entry's pending write count (-1 without an entry) and
+    // whether its socket is in the master write set.
+    int GetPendingWrite(unsigned int netid);
+    bool IsWriteRegistered(unsigned int netid);
+
+    static constexpr int kErrorTextSize = 256;
+    // The two handler lists of one socket-thread pass.
+    static constexpr int kPollListSize = 32768;
+    // select's time-out, and the sleep of a pass with nothing to watch.
+    static constexpr int kSelectTimeoutUs = 10000;
+    static constexpr int kIdleSleepMs = 100;
+
+private:
+    static void* ThreadFunc(void* self);
+    void WorkFunc();
+    void DeleteDirtySocket();
+    void PushJobToInvoke();
+    void PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
+                    BasicNetworkHandler** writeList, int writeCapacity, int* writeCount);
+    void Clear();
+
+    // These need the table lock held.
+    void InitSocket_locked();
+    void ReleaseSocket_locked() { InitSocket_locked(); }
+    void AddSocket_locked(int fd);
+    void RemoveSocket_locked(int fd);
+    void RegisterSocketWrite_locked(int fd) { FD_SET(fd, &m_masterWrite); }
+    void UnregisterSocketWrite_locked(int fd) { FD_CLR(fd, &m_masterWrite); }
+    int GetSocketFd_locked();
+
+    char m_errorText[kErrorTextSize];
+    mutable Mutex m_errorLock;
+    RAObjList<RegisterTableItem> m_table;
+    Mutex m_tableLock;
+    std::vector<unsigned int> m_removeList;
+    Mutex m_removeLock;
+    Thread m_thread;
+    // Written by the thread that starts and stops, read by the socket thread
+    // once per pass.
+    std::atomic<bool> m_stopped;
+    std::deque<Job*> m_pendingJobs;  // socket thread only
+    _ThreadQueue<Job*>* m_jobQueue;
+    fd_set m_masterRead;
+    fd_set m_masterWrite;
+    int m_maxFd;
+    fd_set m_workRead;   // socket thread only
+    fd_set m_workWrite;  // socket thread only
+};
