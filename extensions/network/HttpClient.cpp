@@ -17,8 +17,8 @@
 #include "extensions/network/HttpUrlCoding.h"
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
-#include "kite/doubles/ResourceDoubles.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "linux/CCApplication.h"
@@ -312,7 +312,10 @@ void Deliver(CCHttpClient* client, CCHttpResponse* response) {
     }
 }
 
-CCScheduler* Scheduler() { return CCDirector::sharedDirector()->getScheduler(); }
+// The scheduler the dispatch lives on, kept by the client: the director may
+// be purged before the client is destroyed.
+CCScheduler* s_scheduler = nullptr;
+CCScheduler* Scheduler() { return s_scheduler; }
 
 }  // namespace
 
@@ -322,6 +325,8 @@ CCHttpClient* CCHttpClient::getInstance() {
         static const bool curlReady = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
         if (!curlReady) CCLog(kLogError, "[HTTP_TRACE] curl_global_init failed");
         s_pHttpClient = new CCHttpClient();
+        s_scheduler = CCDirector::sharedDirector()->getScheduler();
+        s_scheduler->retain();
         Scheduler()->scheduleSelector(schedule_selector(CCHttpClient::dispatchResponseCallbacks), s_pHttpClient,
                                       0, false);
         Scheduler()->pauseTarget(s_pHttpClient);
@@ -350,7 +355,11 @@ CCHttpClient::~CCHttpClient() {
         s_state = nullptr;
     }
     s_pendingCount = 0;
-    if (s_pHttpClient == this) s_pHttpClient = nullptr;
+    if (s_pHttpClient == this) {
+        s_pHttpClient = nullptr;
+        s_scheduler->release();
+        s_scheduler = nullptr;
+    }
 }
 
 bool CCHttpClient::lazyInitThreadSemphore() {

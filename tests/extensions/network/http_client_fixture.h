@@ -16,7 +16,7 @@
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/doubles/ResourceDoubles.h"
+#include "kite/resource/CCResService.h"
 #include "linux/CCApplication.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/recording_script_engine.h"
