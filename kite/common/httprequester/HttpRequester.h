@@ -119,7 +119,6 @@ public:
     const std::string& GetRootPath() const { return m_rootPath; }
     int GetKeepAliveTimeout() const { return m_keepAliveTimeout; }
     bool IsConnected() const { return m_socket >= 0; }
-    int64_t GetRecvCapacity() const { return m_recvCapacity; }
 
 private:
     // RecvData's answer for a 3xx response; never leaves Request.
