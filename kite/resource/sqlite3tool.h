@@ -12,9 +12,11 @@
 // table) and read back unsigned. Rows are written with "replace into" on the
 // unique hash key, so a second write of a path replaces the first.
 //
-// An index of another schema version, or a file that is no database, is set
-// aside as "<path>.old" (with its journal files) and a fresh index takes its
-// place at once; nothing is migrated.
+// A new index is made whole as "<path>.new" and renamed into place, so a
+// process killed meanwhile leaves no index without its tables. An index of
+// another schema version, or a file that is no database, is set aside as
+// "<path>.old" (with its journal files) and a fresh index takes its place at
+// once; nothing is migrated.
 //
 // Threads: one connection per pack, shared by the local worker and every HTTP
 // worker. It is opened in SQLite's serialised mode, so calls from several
