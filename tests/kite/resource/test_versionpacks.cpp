@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "kite/resource/memtool.h"
 #include "kite/resource/rawfilepack.h"
@@ -201,6 +202,32 @@ TEST_P(VersionPackTest, BodyThatCannotBeStoredWritesNoRow) {
     ASSERT_TRUE(Write(*pack, "/res/b.png", "third", 3));
     EXPECT_EQ(Read(*pack, "/res/b.png"), "third");
     EXPECT_EQ(peek.Rows("select version from file_info order by version"), (std::vector<std::string>{"1", "3"}));
+}
+
+// The HTTP workers share one pack (and one index connection): a write of one
+// must neither join nor undo another's.
+TEST_P(VersionPackTest, ConcurrentWritersEachKeepTheirFiles) {
+    auto pack = Make("media", nullptr);
+    constexpr int kThreads = 4, kEach = 25;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string path = "/res/t" + std::to_string(t) + "/" + std::to_string(i);
+                if (!Write(*pack, path, path + std::string(100 * i, 'x'), t * 100 + i)) ++failures[t];
+            }
+        });
+    }
+    for (std::thread& w : writers) w.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+
+    const std::vector<DbFileInfo> rows = Sqlite3Tool::CacheFileList(pack->GetDb());
+    EXPECT_EQ(rows.size(), static_cast<size_t>(kThreads * kEach));
+    for (const DbFileInfo& row : rows) {
+        const int i = row.version % 100;
+        EXPECT_EQ(Read(*pack, row.file_name), row.file_name + std::string(100 * i, 'x'));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packs, VersionPackTest, testing::Values(Kind::Raw, Kind::Sqlite),
