@@ -55,7 +55,8 @@ struct LogConfig {
 
 // Every formatted CCLog message is also offered to one observer, whatever the
 // binding of the log module; tests use it to see that an error was reported.
-// The observer may be called from any thread that logs.
+// The observer may be called from any thread that logs; setting another (or
+// none) waits until calls to the old one have returned.
 using LogObserver = void (*)(int level, const char* message, void* user);
 void CCSetLogObserver(LogObserver observer, void* user);
 

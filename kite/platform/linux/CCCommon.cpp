@@ -40,9 +40,14 @@ const pthread_t g_mainThread = pthread_self();
 
 bool OnMainThread() { return pthread_equal(pthread_self(), g_mainThread) != 0; }
 
+// The observer is read without a lock while none is set (the usual case);
+// calls to a set observer hold `calling`, so clearing it waits for calls still
+// running on other threads and its owner can then go away safely. Recursive,
+// because an observer may itself log.
 struct ObserverSlot {
     std::atomic<LogObserver> fn{nullptr};
-    std::atomic<void*> user{nullptr};
+    void* user = nullptr;
+    std::recursive_mutex calling;
 };
 ObserverSlot g_observer;
 
@@ -75,7 +80,8 @@ const char* const kClientLog = "/client.log";
 }  // namespace
 
 void CCSetLogObserver(LogObserver observer, void* user) {
-    g_observer.user.store(user);
+    std::lock_guard<std::recursive_mutex> lock(g_observer.calling);
+    g_observer.user = user;
     g_observer.fn.store(observer);
 }
 
@@ -87,7 +93,10 @@ void CCLog(int level, const char* format, ...) {
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     g_log.printf(level, "%s", buffer);
-    if (LogObserver fn = g_observer.fn.load()) fn(level, buffer, g_observer.user.load());
+    if (g_observer.fn.load()) {
+        std::lock_guard<std::recursive_mutex> lock(g_observer.calling);
+        if (LogObserver fn = g_observer.fn.load()) fn(level, buffer, g_observer.user);
+    }
     if (level <= kLogError && LogConfig::g_error_msg_box > 0)
         CCMessageBox(buffer, "CRITICAL ERROR");
 }
