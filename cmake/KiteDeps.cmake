@@ -17,6 +17,7 @@ pkg_check_modules(KITE_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(KITE_MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(KITE_OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(KITE_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(KITE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 
 add_library(Kite::egl ALIAS PkgConfig::KITE_EGL)
 add_library(Kite::gles ALIAS PkgConfig::KITE_GLES)
@@ -32,6 +33,32 @@ add_library(Kite::zlib ALIAS PkgConfig::KITE_ZLIB)
 add_library(Kite::minizip ALIAS PkgConfig::KITE_MINIZIP)
 add_library(Kite::openal ALIAS PkgConfig::KITE_OPENAL)
 add_library(Kite::sndfile ALIAS PkgConfig::KITE_SNDFILE)
+add_library(Kite::amrnb ALIAS PkgConfig::KITE_AMRNB)
+
+# The script host: LuaJIT (Lua 5.1 interface) plus two Debian archives built
+# for the Lua 5.1 API, tolua++ and lua-cjson, linked by path against LuaJIT.
+# PUC Lua 5.1 is installed too, and the lua5.1-cjson / lua5.1-bitop .pc files
+# pull in its headers and -llua5.1: two Lua runtimes in one process crash, so
+# neither file is used. Lua BitOp is LuaJIT's own built-in module; Debian's
+# liblua5.1-bitop.a would replace it by a C module the JIT cannot compile.
+pkg_check_modules(KITE_LUAJIT REQUIRED IMPORTED_TARGET luajit)
+add_library(Kite::luajit ALIAS PkgConfig::KITE_LUAJIT)
+
+find_path(KITE_TOLUAPP_INCLUDE_DIR tolua++.h REQUIRED)
+find_library(KITE_TOLUAPP_LIBRARY NAMES libtolua++5.1.a REQUIRED)
+add_library(kite_toluapp STATIC IMPORTED GLOBAL)
+set_target_properties(kite_toluapp PROPERTIES
+  IMPORTED_LOCATION ${KITE_TOLUAPP_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${KITE_TOLUAPP_INCLUDE_DIR}
+  INTERFACE_LINK_LIBRARIES PkgConfig::KITE_LUAJIT)
+add_library(Kite::toluapp ALIAS kite_toluapp)
+
+find_library(KITE_LUACJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
+add_library(kite_luacjson STATIC IMPORTED GLOBAL)
+set_target_properties(kite_luacjson PROPERTIES
+  IMPORTED_LOCATION ${KITE_LUACJSON_LIBRARY}
+  INTERFACE_LINK_LIBRARIES PkgConfig::KITE_LUAJIT)
+add_library(Kite::luacjson ALIAS kite_luacjson)
 
 if(KITE_BUILD_TESTS)
   find_package(GTest REQUIRED)

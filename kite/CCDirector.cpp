@@ -17,7 +17,7 @@
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/doubles/EffectDoubles.h"
 #include "kite/doubles/NodeDoubles.h"
-#include "kite/doubles/ResourceDoubles.h"
+#include "kite/resource/CCResService.h"
 #include "kite/doubles/TextDoubles.h"
 #include "kite/doubles/TextureDoubles.h"
 #include "kite/kazmath/GL/matrix.h"

@@ -1,14 +1,15 @@
 // The kite client on Linux: starts the engine on an empty scene and runs the
 // director's frame loop at 60 Hz on the view (headless unless --window).
 //
-//   kite --frames N --data DIR [--trace-services K] [--screenshot FILE] [--window]
+//   kite --frames N --data DIR [--trace-services K] [--screenshot FILE] [--window] [--mic FILE]
 //
 // DIR is the resource root; the client log is DIR/client.log. After N drawn
 // frames the client (optionally) writes a screenshot of the last frame and
 // ends the director; the next tick purges it, which ends the view and with it
 // the frame loop. --trace-services K prints, for each of the first K drawn
 // frames, the engine services the scheduler ticked at the system priority, in
-// call order. The last line is `frames=<drawn> dt_mean_ms=<mean frame time>`.
+// call order. --mic gives voice recording a sound file to hear in place of a
+// microphone. The last line is `frames=<drawn> dt_mean_ms=<mean frame time>`.
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -23,6 +24,8 @@
 #include "kite/doubles/Record.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/SoundRecord/VoiceCapture.h"
+#include "kite/platform/linux/SoundRecorder.h"
 #include "linux/CCApplication.h"
 #include "linux/CCDirectorCaller.h"
 #include "linux/CCEGLView.h"
@@ -35,6 +38,7 @@ struct Options {
     int traceServices = 0;
     std::string data;
     std::string screenshot;
+    std::string mic;
     kite::GLContextConfig view;
 };
 
@@ -86,6 +90,8 @@ bool WriteScreenshot(const std::string& path, kite::CCEGLView* view) {
 void AfterTick(void* user) {
     auto* state = static_cast<RunState*>(user);
     if (state->ended) return;
+    // Recording results are handed to scripts on the main thread, here.
+    kite::SoundRecorder::PumpEvents();
     kite::CCDirector* director = state->director;
     unsigned int frames = director->getTotalFrames();
     if (frames != state->drawn) {
@@ -118,6 +124,8 @@ bool Parse(int argc, char** argv, Options* out) {
             out->traceServices = std::atoi(argv[++i]);
         else if (!std::strcmp(arg, "--screenshot") && hasValue)
             out->screenshot = argv[++i];
+        else if (!std::strcmp(arg, "--mic") && hasValue)
+            out->mic = argv[++i];
         else if (!std::strcmp(arg, "--window"))
             out->view.window = true;
         else {
@@ -137,7 +145,7 @@ bool Parse(int argc, char** argv, Options* out) {
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: kite --frames N --data DIR [--trace-services K] [--screenshot FILE] [--window]\n");
+        std::fprintf(stderr, "usage: kite --frames N --data DIR [--trace-services K] [--screenshot FILE] [--window] [--mic FILE]\n");
         return 2;
     }
     if (options.data.empty()) std::fprintf(stderr, "kite: no --data folder given, running without client.log\n");
@@ -149,6 +157,8 @@ int main(int argc, char** argv) {
     kite::CCDirector* director = kite::CCDirector::sharedDirector();
     if (!options.data.empty()) kite::CCOpenLog(director->GetLogMoule(), options.data.c_str());
     kite::CCLog(kite::kLogInfo, "kite: %s", kite::kiteVersion());
+    if (!options.mic.empty() && !kite::VoiceInput::SetInputFile(options.mic))
+        std::fprintf(stderr, "kite: cannot use %s as the microphone, see client.log\n", options.mic.c_str());
 
     std::string error;
     kite::CCEGLView* view = kite::CCEGLView::create(options.view, &error);
@@ -170,6 +180,7 @@ int main(int argc, char** argv) {
     director->runWithScene(kite::CCScene::create());
     kite::CCDirectorCaller::sharedDirectorCaller()->runLoop(AfterTick, &state);
 
+    kite::SoundRecorder::Free();
     double meanMs = state.drawn ? state.dtSum / state.drawn * 1000.0 : 0.0;
     std::printf("frames=%u dt_mean_ms=%.1f\n", state.drawn, meanMs);
     return state.status;

@@ -38,4 +38,35 @@ CCResCspriteManager::CCResCspriteManager() { doubles::Note("CCResCspriteManager(
 CCResCspriteManager::~CCResCspriteManager() { doubles::Note("~CCResCspriteManager"); }
 void CCResCspriteManager::update(float) { doubles::Note("CCResCspriteManager::update"); }
 
+CCSprite* CCSprite::create() {
+    CCSprite* sprite = new CCSprite();
+    sprite->autorelease();
+    return sprite;
+}
+
+void CCSprite::ToGray() {
+    CCNode::ToGray();
+    m_tint = "ShaderPositionGray";
+}
+
+void CCSprite::UnGray() {
+    CCNode::UnGray();
+    m_tint = "ShaderPositionTextureColor";
+}
+
+void CCSprite::ToRed() {
+    CCNode::ToRed();
+    m_tint = "ShaderPositionRed";
+}
+
+void CCSprite::UnRed() {
+    CCNode::UnRed();
+    m_tint = "ShaderPositionTextureColor";
+}
+
+void CCSprite::SetRecuOpacity(unsigned char opacity) {
+    CCNode::SetRecuOpacity(opacity);
+    m_cOpacity = opacity;
+}
+
 }  // namespace kite

@@ -1,8 +1,11 @@
 // Stand-in doubles of the texture decoder, the texture, sprite-frame and
-// animation caches and the csprite manager, until textures and sprites land.
-// They record what the director does to them (see Record.h).
+// animation caches, the csprite manager and the sprite, until textures and
+// sprites land. They record what the director does to them (see Record.h).
 #pragma once
 
+#include <string>
+
+#include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
@@ -46,6 +49,40 @@ public:
     CCResCspriteManager();
     ~CCResCspriteManager() override;
     void update(float dt) override;
+};
+
+// A sprite as nodes read it: the texture rectangle and the unflipped offset
+// of its image (bones place attached nodes on top of it), its tint and its
+// opacity. It draws nothing.
+// mempool-roster: stand-in double
+class CCSprite : public CCNode {
+public:
+    static CCSprite* create();
+
+    const CCRect& getTextureRect() const { return m_obRect; }
+    void setTextureRect(const CCRect& rect) { m_obRect = rect; }
+    const CCPoint& getUnflippedOffsetPositionFromCenter() const { return m_obUnflippedOffsetPositionFromCenter; }
+    void setUnflippedOffsetPositionFromCenter(const CCPoint& offset) { m_obUnflippedOffsetPositionFromCenter = offset; }
+
+    // Pass the call to the children, then take the program the real sprite
+    // takes: "ShaderPositionGray", "ShaderPositionRed" or
+    // "ShaderPositionTextureColor" (read back with getTint).
+    void ToGray() override;
+    void UnGray() override;
+    void ToRed() override;
+    void UnRed() override;
+    void SetRecuOpacity(unsigned char opacity) override;
+
+    const std::string& getTint() const { return m_tint; }
+    unsigned char getOpacity() const { return m_cOpacity; }
+
+private:
+    CCSprite() {}
+
+    CCRect m_obRect;
+    CCPoint m_obUnflippedOffsetPositionFromCenter;
+    std::string m_tint = "ShaderPositionTextureColor";
+    unsigned char m_cOpacity = 255;
 };
 
 }  // namespace kite

@@ -4,7 +4,7 @@
 
 namespace kite {
 
-CCScene::CCScene() {}
+CCScene::CCScene() : m_bPriorityDirty(true) {}
 
 CCScene::~CCScene() {}
 

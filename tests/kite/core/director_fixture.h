@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "kite/CCDirector.h"
+#include "kite/CCScheduler.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/Record.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/resource/CCResService.h"
 #include "linux/CCEGLView.h"
 #include "tests/support/fake_clock.h"
 
@@ -105,6 +107,13 @@ protected:
 
     CCDirector* Start() {
         director = CCDirector::sharedDirector();
+        // The resource service is the real one and keeps no record: its
+        // place among the ticking services is noted as it is called.
+        director->getScheduler()->setUpdateObserver(
+            [](CCObject* target, int, void*) {
+                if (dynamic_cast<ResService*>(target)) doubles::Note("ResService::update");
+            },
+            nullptr);
         return director;
     }
     NotingView* AttachView() {

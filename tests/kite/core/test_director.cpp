@@ -10,7 +10,8 @@
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/doubles/DeviceDoubles.h"
-#include "kite/doubles/ResourceDoubles.h"
+#include "kite/resource/CCResService.h"
+#include "tests/support/scratch_dir.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCNotificationCenter.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
@@ -37,8 +38,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"CCActionManager()", "CCAccelerometer()", "ResService(1)", "ResService::Start", "TexDecoder()",
-                     "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
+              (Calls{"CCActionManager()", "CCAccelerometer()", "TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
                      "CCParticleDataManager()"}));
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
@@ -367,7 +367,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "view.~",
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
-                     "TexDecoder::Stop", "~TexDecoder", "ResService::Stop", "~ResService", "N.~",
+                     "TexDecoder::Stop", "~TexDecoder", "N.~",
                      "~CCActionManager", "~CCAccelerometer", "CCWaterEffectManager::PurgeWaterEffectMgr",
                      "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
     EXPECT_FALSE(CCDirectorCaller::sharedDirectorCaller()->isRunning()) << "the view's end stops the driver";
@@ -413,7 +413,9 @@ TEST_F(DirectorTest, CachedDataAndFileQueries) {
     director->purgeCachedData();
     EXPECT_EQ(Since(mark), (Calls{"CCLabelBMFont::purgeCachedData", "CCTextureCache::removeUnusedTextures"}));
 
-    ResService::sharedResService()->AddFileForTest("ui/a.png");
+    test::ScratchDir root;
+    root.Write("ui/a.png", "png");
+    ResService::sharedResService()->SetGameRootPath(root.path());
     EXPECT_TRUE(director->IsFileExist(CCString::create("ui/a.png")));
     EXPECT_FALSE(director->IsFileExist(CCString::create("ui/b.png")));
     test::LogCapture cap;

@@ -1,0 +1,313 @@
+// ResService: lifecycle, requests, queues and delivery.
+#include "kite/resource/CCResService.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kite/platform/CCCommon.h"
+#include "kite/resource/ResRequest.h"
+#include "kite/resource/basefilepack.h"
+#include "kite/resource/memtool.h"
+
+namespace kite {
+
+ResService* g_sharedResService = nullptr;
+
+namespace {
+// Copies a text into a fixed field, cut to leave room for the terminator.
+template <std::size_t N>
+void CopyText(char (&field)[N], const char* text) {
+    std::strncpy(field, text ? text : "", N - 1);
+    field[N - 1] = '\0';
+}
+}  // namespace
+
+ResService::ResService(int setting) : m_local_thread_data{this, 0}, m_setting(setting == 0 ? 1 : setting) {
+    KITE_ASSERT(g_sharedResService == 0,
+                "ResService:Attempted to allocate a second instance of a singleton.");
+    g_sharedResService = this;
+}
+
+ResService::~ResService() {
+    Stop();
+    for (auto& entry : m_packs) delete entry.second;
+    m_packs.clear();
+    if (g_sharedResService == this) g_sharedResService = nullptr;
+}
+
+ResService* ResService::sharedResService() {
+    if (!g_sharedResService) new ResService(1);
+    return g_sharedResService;
+}
+
+bool ResService::Start() {
+    m_stop_local.store(false, std::memory_order_relaxed);
+    m_local_thread_data = ThreadData{this, 0};
+    if (!m_local_thread.Run(&ResService::SimpleResourceHandleFunc, &m_local_thread_data,
+                            kWorkerStackSize)) {
+        CCLog(kLogError, "ResService::Start: the local worker could not be started");
+        return false;
+    }
+    return true;
+}
+
+bool ResService::Stop() {
+    m_stop_local.store(true, std::memory_order_relaxed);
+    m_http_running.store(false, std::memory_order_relaxed);
+    m_local_event.Signal();
+    m_local_thread.Join();
+    // No worker runs from here on: nothing is filed or parsed behind our back.
+    StopHttpThread();
+
+    std::map<PathHashInfo, ResRequest*> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_request_lock);
+        requests.swap(m_requests);
+    }
+    for (auto& entry : requests) {
+        for (ResCallbackInfo* callback : entry.second->callbacks) {
+            if (!callback) continue;
+            if (callback->listener) callback->listener->Free();
+            delete callback;
+        }
+        delete entry.second;
+    }
+    m_callbacks.clear();
+
+    {
+        std::lock_guard<std::mutex> lock(m_completed_lock);
+        for (ResLoadInfo& info : m_completed) MemTool::FreeResLoadInfo(info);
+        m_completed.clear();
+    }
+    // The rest of a batch cut short by the time box.
+    for (; m_finish_index < m_finish_queue.size(); ++m_finish_index)
+        MemTool::FreeResLoadInfo(m_finish_queue[m_finish_index]);
+    m_finish_queue.clear();
+    m_finish_index = 0;
+
+    // Queued records carry no data; their listeners were ended above.
+    {
+        std::lock_guard<std::mutex> lock(m_local_lock);
+        m_local_queue.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_http_lock);
+        m_out_local_res_request_map.clear();
+    }
+    return true;
+}
+
+void ResService::StopHttpThread() { m_http_running.store(false, std::memory_order_relaxed); }
+
+RealPathInfo ResService::GetRealPathInfo(const std::string& path) {
+    RealPathInfo info = {};
+    const std::string normalized = PathTool::NormalizePath(path);
+    CopyText(info.path, normalized.c_str());
+    info.hash = PathTool::GetPathHashInfo(info.path);
+    info.parent_hash = PathTool::GetPathHashInfo(PathTool::GetParentPath(info.path));
+    return info;
+}
+
+uint64_t ResService::GetHandle() {
+    ++m_handle_counter;
+    return static_cast<uint64_t>(static_cast<int64_t>(m_handle_counter));
+}
+
+uint64_t ResService::CombineLoadPriority(uint8_t priority, uint64_t handle) {
+    return (static_cast<uint64_t>(255 - priority) << 56) | handle;
+}
+
+uint8_t ResService::GetLoadPriority(uint64_t key) { return static_cast<uint8_t>(255 - (key >> 56)); }
+
+uint64_t ResService::RequestAsyncLoad(const char* path, IResourceLoadListner* listener,
+                                      uint16_t priority, ResRequestType type,
+                                      ResHttpRetryType retry, const std::string& md5) {
+    if (!listener) {
+        CCLog(kLogError, "ResService::RequestAsyncLoad: no listener for %s", path ? path : "(null)");
+        return 0;
+    }
+    const RealPathInfo info = GetRealPathInfo(path ? path : "");
+
+    ResRequest* request = nullptr;
+    ResCallbackInfo* callback = nullptr;
+    {
+        // The worker reads the callbacks of registered requests: appending to
+        // them happens under the registry lock too.
+        std::lock_guard<std::mutex> lock(m_request_lock);
+        auto found = m_requests.find(info.hash);
+        if (found != m_requests.end()) return CreateNewResCallback(found->second, listener)->handle;
+
+        request = new ResRequest;
+        request->request_type = type;
+        request->path_info = info;
+        request->priority = priority;
+        request->retry = retry;
+        m_requests[info.hash] = request;
+        callback = CreateNewResCallback(request, listener);
+    }
+    CreateNewLoadQuest(request, callback->handle, static_cast<uint8_t>(priority & 0xFF), md5);
+    return callback->handle;
+}
+
+uint64_t ResService::AsyncHttpRequest(const HttpRequestInfo& description,
+                                      IResourceLoadListner* listener, bool saveToFile,
+                                      const char* filePath, bool callerFlag, ResHttpRetryType retry,
+                                      const std::string& md5) {
+    if (!listener) {
+        CCLog(kLogError, "ResService::AsyncHttpRequest: no listener for %.256s", description.url);
+        return 0;
+    }
+    ++m_http_serial;
+
+    RealPathInfo info = {};
+    const std::string url(description.url, strnlen(description.url, sizeof description.url));
+    info.hash = PathTool::GetPathHashInfo(url + std::to_string(m_http_serial));
+    std::string slashed = url;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    CopyText(info.path, slashed.c_str());
+
+    ResRequestOnlyHttp* request = nullptr;
+    ResCallbackInfo* callback = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_request_lock);
+        auto found = m_requests.find(info.hash);
+        if (found != m_requests.end()) return CreateNewResCallback(found->second, listener)->handle;
+
+        request = new ResRequestOnlyHttp;
+        request->priority = kHttpRequestPriority;
+        request->path_info = info;
+        request->caller_flag = callerFlag ? 1 : 0;
+        request->http_info = description;
+        request->http_info.retry_type = retry;
+        request->retry = retry;
+        request->reserved = description.reserved_setting;
+        if (saveToFile) {
+            request->request_type = RES_REQUEST_HTTP_CGI_FILE;
+            CopyText(request->file_path, filePath);
+        } else {
+            request->request_type = RES_REQUEST_HTTP_CGI;
+        }
+        m_requests[info.hash] = request;
+        callback = CreateNewResCallback(request, listener);
+    }
+    CreateNewLoadQuest(request, callback->handle, description.priority, md5);
+    return callback->handle;
+}
+
+ResCallbackInfo* ResService::CreateNewResCallback(ResRequest* request,
+                                                  IResourceLoadListner* listener) {
+    auto* callback = new ResCallbackInfo;
+    callback->listener = listener;
+    callback->handle = GetHandle();
+    request->callbacks.push_back(callback);
+    m_callbacks[callback->handle] = callback;
+    return callback;
+}
+
+void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
+                                    const std::string& md5) {
+    // The record is built in a queue node of its own, outside the lock, and
+    // the node is then moved into the queue: the 6.5 KB record is never
+    // copied, and the lock is held only for linking the node in.
+    const uint64_t key = CombineLoadPriority(priority, handle);
+    LoadQueue staging;
+    ResLoadInfo& info = staging.emplace(key, ResLoadInfo())->second;
+    info.load_result = kResLoadQueued;
+    info.path_info = request->path_info;
+    if (!md5.empty()) {
+        std::memcpy(info.path_info.md5, md5.data(), std::min(md5.size(), sizeof info.path_info.md5));
+        info.path_info.check_md5 = 1;
+    } else {
+        info.path_info.check_md5 = 0;
+    }
+    info.request_type = request->request_type;
+    info.caller_flag = request->caller_flag;
+    if (auto* http = dynamic_cast<const ResRequestOnlyHttp*>(request)) info.http_info = http->http_info;
+    info.http_info.retry_type = request->retry;
+
+    LoadQueue::node_type node = staging.extract(staging.begin());
+    {
+        std::lock_guard<std::mutex> lock(m_local_lock);
+        m_local_queue.insert(std::move(node));
+    }
+    m_local_event.Signal();
+}
+
+void ResService::AbortAsyncLoad(uint64_t handle) {
+    auto found = m_callbacks.find(handle);
+    if (found == m_callbacks.end()) {
+        CCLog(kLogWarning, "ResService::AbortAsyncLoad: no pending request has the handle %llu",
+              static_cast<unsigned long long>(handle));
+        return;
+    }
+    found->second->cancelled.store(true, std::memory_order_relaxed);
+}
+
+void ResService::update(float dt) {
+    (void)dt;
+    if (m_finish_index == m_finish_queue.size()) {
+        m_finish_queue.clear();
+        {
+            std::lock_guard<std::mutex> lock(m_completed_lock);
+            m_finish_queue.swap(m_completed);
+        }
+        m_finish_index = 0;
+    }
+    const uint32_t start = m_timer.getMicroseconds();
+    while (m_finish_index < m_finish_queue.size()) {
+        if (m_timer.getMicroseconds() - start > kDeliveryBudgetMicros) break;
+        ResLoadInfo& result = m_finish_queue[m_finish_index];
+        DeliverResult(result);
+        MemTool::FreeResLoadInfo(result);
+        ++m_finish_index;
+    }
+}
+
+void ResService::DeliverResult(ResLoadInfo& result) {
+    // The request leaves the registry and gives up its callbacks before any
+    // listener runs: a listener that asks for the same path again (a reload
+    // after a failure) must start a fresh load, not join this finished one.
+    ResRequest* request = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_request_lock);
+        auto found = m_requests.find(result.path_info.hash);
+        if (found != m_requests.end()) {
+            request = found->second;
+            m_requests.erase(found);
+        }
+    }
+    if (!request) {
+        CCLog(kLogWarning, "ResService::update: result for %s has no request; dropped",
+              result.path_info.path);
+        return;
+    }
+    std::vector<ResCallbackInfo*> callbacks;
+    callbacks.swap(request->callbacks);
+    delete request;
+
+    for (ResCallbackInfo* callback : callbacks) {
+        if (!callback) continue;
+        m_callbacks.erase(callback->handle);
+        if (callback->listener) {
+            if (!callback->cancelled.load(std::memory_order_relaxed))
+                callback->listener->OperationCompleted(callback->handle, result);
+            callback->listener->Free();
+        }
+        delete callback;
+    }
+}
+
+std::vector<std::pair<uint64_t, ResLoadInfo>> ResService::TakeHttpQueueForTest() {
+    std::lock_guard<std::mutex> lock(m_http_lock);
+    std::vector<std::pair<uint64_t, ResLoadInfo>> entries(m_out_local_res_request_map.begin(),
+                                                          m_out_local_res_request_map.end());
+    m_out_local_res_request_map.clear();
+    return entries;
+}
+
+size_t ResService::CompletedCountForTest() {
+    std::lock_guard<std::mutex> lock(m_completed_lock);
+    return m_completed.size();
+}
+
+}  // namespace kite

@@ -1,0 +1,217 @@
+// ResService: the engine's one asynchronous file loader.
+//
+// A main-thread caller asks for a path (or a CGI reply) with a listener and
+// gets a 64-bit handle at once. The local worker reads the file from the pack
+// that claims the path, inflates ".xml" and ".layout" data, lets the first
+// listener parse the bytes on the worker and files the result; `update`, once
+// a frame on the main thread, hands finished results to every listener of
+// their request within a time box of 8,000 µs. Requests for a path already
+// pending are merged into the pending one.
+//
+//   main thread                 local worker                 HTTP workers
+//   RequestAsyncLoad ──► local queue ──► read, inflate, parse
+//                        (by key)         │ failed/outdated ──► HTTP queue
+//   update ◄─────────── completed list ◄──┘◄──────────────────────┘
+//
+// Queue key: ((255 − low byte of the priority) << 56) | handle, smallest
+// first: a higher priority byte goes first, equal ones by handle. Only the
+// low byte counts, so 65505 (0xFFE1, byte 225) sorts after 0x00E6 (230).
+//
+// Threads and locks. Each queue, the completed list, the request registry and
+// the pack registry has a lock of its own; no thread holds two at once. The
+// request registry is written on the main thread and read by the local worker
+// (to find the listener of the parse step). Events keep no state: a signal
+// given while no worker waits is lost, so workers wait with a time limit and
+// look at their queue again.
+//
+// The HTTP workers are not part of this build: their running flag stays
+// false, so every request is served locally and kinds 1 to 3 complete with
+// result 2. SetHttpRunningForTest checks the hand-over to the HTTP queue.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "enginesrc/common/platform/thread/event.h"
+#include "enginesrc/common/platform/thread/thread.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/resource/ResRecords.h"
+#include "kite/support/CCTime.h"
+
+namespace kite {
+
+class BaseFilePack;
+struct ResCallbackInfo;
+class ResRequest;
+
+class ResService : public CCObject {
+public:
+    // Requests waiting for a worker, by queue key.
+    typedef std::multimap<uint64_t, ResLoadInfo> LoadQueue;
+
+    // The argument of a worker thread.
+    struct ThreadData {
+        ResService* service;
+        int index;
+    };
+
+    // Delivery stops for the frame once this much time has gone by; checked
+    // before each result, so a frame delivers at least one.
+    static constexpr uint32_t kDeliveryBudgetMicros = 8000;
+    // The local worker's idle wait, which bounds the delay of a lost signal.
+    static constexpr unsigned long kLocalWaitMillis = 1000;
+    static constexpr unsigned int kWorkerStackSize = 102400;
+    // The priority a CGI request keeps (its queue place comes from its
+    // description's priority byte).
+    static constexpr uint16_t kHttpRequestPriority = 65509;
+
+    // The setting is carried but not read (0 becomes 1). The new service is
+    // the shared one; a second one replaces the first with an assertion.
+    explicit ResService(int setting);
+    // Stops the worker and frees what Stop frees, if Stop did not run, and
+    // deletes the registered packs.
+    ~ResService() override;
+
+    // The shared service, created (not started) with the setting 1 when none
+    // exists.
+    static ResService* sharedResService();
+
+    // Starts the local worker; false (logged) when it cannot be started.
+    bool Start();
+    // Joins the local worker (a read in progress is finished first), stops
+    // the HTTP workers, then ends every pending listener with Free and frees
+    // every undelivered buffer. Nothing is delivered afterwards.
+    bool Stop();
+
+    // Main thread. Queues a load of the path, or adds the listener to the
+    // request already pending for the same path hash (whose kind, priority,
+    // retries and digest then stay). Returns the handle (1, 2, 3...); 0 with
+    // a log line for a null listener.
+    uint64_t RequestAsyncLoad(const char* path, IResourceLoadListner* listener, uint16_t priority,
+                              ResRequestType type, ResHttpRetryType retry, const std::string& md5);
+    // Main thread. Queues a CGI request: its URL with a serial number is its
+    // identity, so no two are merged. Kind 3 with the file path when
+    // saveToFile is set, else kind 1.
+    uint64_t AsyncHttpRequest(const HttpRequestInfo& info, IResourceLoadListner* listener,
+                              bool saveToFile, const char* filePath, bool callerFlag,
+                              ResHttpRetryType retry, const std::string& md5);
+    // Main thread. The listener of the handle gets Free instead of
+    // OperationCompleted; the request still completes for the others.
+    void AbortAsyncLoad(uint64_t handle);
+
+    // The normalised path with its hash and its parent's hash.
+    static RealPathInfo GetRealPathInfo(const std::string& path);
+    uint64_t GetHandle();
+    static uint64_t CombineLoadPriority(uint8_t priority, uint64_t handle);
+    static uint8_t GetLoadPriority(uint64_t key);
+
+    // Main thread, once a frame: delivers finished results. A batch is taken
+    // whole from the completed list and delivered over as many frames as the
+    // time box needs before the next batch is taken.
+    void update(float dt) override;
+
+    // Roots: "\" becomes "/" and one trailing "/" is removed.
+    virtual void SetGameRootPath(const std::string& path);
+    virtual void SetRemoteUrlPath(const std::string& path);
+    virtual void SetGameTempRootPath(const std::string& path);
+    const std::string& GetGameRootPath() const { return m_game_root; }
+    const std::string& GetRemoteUrlPath() const { return m_remote_url; }
+    const std::string& GetGameTempRootPath() const { return m_temp_root; }
+
+    // Registers a pack under a root list ("/a|/b"). A name already known
+    // refreshes the registered pack's remote list instead.
+    virtual void AddDevelopFilePack(const std::string& roots, const std::string& name);
+    virtual void AddRawFilePack(const std::string& roots, const std::string& name);
+    virtual void AddSqliteFilePack(const std::string& roots, const std::string& name);
+    // Takes the pack; a name already known keeps its pack, which reloads its
+    // remote list, and the new one is deleted.
+    void RegisterFilePack(const std::string& name, BaseFilePack* pack);
+    // The first pack in name order that claims the path; null when none does.
+    // Any thread.
+    BaseFilePack* FindExpectFilePack(const RealPathInfo& info);
+
+    // "/%tmp%/x" below the temporary root (marker removed), anything else
+    // below the game root.
+    std::string GetAbsolutePath(const std::string& path);
+    // A file-system check of GetAbsolutePath.
+    bool IsFileExist(const std::string& path);
+
+    // The local worker.
+    static void* SimpleResourceHandleFunc(void* arg);
+    void ThreadFunSimpleResourceHandle();
+    // Serves one local-first request in place; true with result 0.
+    bool ExcuteSimpleResRequest(ResLoadInfo* info);
+    // Extension exactly "xml" or "layout".
+    static bool IsNeedDecompressFile(const std::string& path);
+    // Inflates the data of a successful result of a compressed kind; data
+    // that cannot be inflated turns the result into 1 with no data.
+    static void DecommpressFile(ResLoadInfo* info);
+
+    // Test seams for the HTTP hand-over, until the HTTP workers exist.
+    void SetHttpRunningForTest(bool running) { m_http_running.store(running, std::memory_order_relaxed); }
+    // Empties the HTTP queue, answering its entries in key order.
+    std::vector<std::pair<uint64_t, ResLoadInfo>> TakeHttpQueueForTest();
+    // Results filed by the workers and not yet taken by update.
+    size_t CompletedCountForTest();
+
+private:
+    ResCallbackInfo* CreateNewResCallback(ResRequest* request, IResourceLoadListner* listener);
+    void CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
+                            const std::string& md5);
+    // The listener of the parse step: the first callback when not cancelled.
+    IResourceLoadListner* FindParseListener(const PathHashInfo& hash);
+    void FileCompleted(const ResLoadInfo& info);
+    void HandToHttpQueue(LoadQueue::node_type node);
+    void DeliverResult(ResLoadInfo& result);
+    // The HTTP workers' stop; they come with a later build.
+    void StopHttpThread();
+
+    Thread m_local_thread;
+    ThreadData m_local_thread_data;
+
+    // Pending requests by path hash, and every live callback by handle. The
+    // registry is guarded because the local worker reads it; the callback
+    // map is main-thread only.
+    std::mutex m_request_lock;
+    std::map<PathHashInfo, ResRequest*> m_requests;
+    std::unordered_map<uint64_t, ResCallbackInfo*> m_callbacks;
+
+    LoadQueue m_local_queue;
+    Event m_local_event;
+    std::mutex m_local_lock;
+
+    LoadQueue m_out_local_res_request_map;
+    std::mutex m_http_lock;
+    Event m_http_event;
+
+    std::vector<ResLoadInfo> m_completed;
+    std::mutex m_completed_lock;
+
+    std::atomic<bool> m_stop_local{false};
+    std::atomic<bool> m_http_running{false};
+    int32_t m_handle_counter = 0;
+    int32_t m_setting;
+    int32_t m_http_serial = 0;
+
+    std::string m_game_root;
+    std::string m_remote_url;
+    std::string m_temp_root;
+    std::mutex m_pack_lock;
+    std::map<std::string, BaseFilePack*> m_packs;
+
+    // The batch being delivered, the index of its next result and the
+    // stopwatch of the time box.
+    std::vector<ResLoadInfo> m_finish_queue;
+    size_t m_finish_index = 0;
+    Timer m_timer;
+};
+
+extern ResService* g_sharedResService;
+
+}  // namespace kite

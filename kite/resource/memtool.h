@@ -1,0 +1,28 @@
+// MemTool: the data buffer of a ResLoadInfo. Every buffer a result carries is
+// allocated here with one byte more than its length, that byte 0, so text
+// formats can be parsed in place. Two running totals count the bytes handed
+// out and given back; workers allocate and the main thread frees, so both
+// are atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "kite/resource/ResRecords.h"
+
+namespace kite {
+
+class MemTool {
+public:
+    // Clears data, length and mark first. A length of 0 or less gives true
+    // with no buffer; false (data null) when the heap is exhausted.
+    static bool MallocResLoadInfo(ResLoadInfo& info, int length);
+    // Frees a successful record's buffer. A record whose load_result is not
+    // 0 owns no buffer and is left untouched.
+    static void FreeResLoadInfo(ResLoadInfo& info);
+
+    static std::atomic<uint64_t> m_resload_size;
+    static std::atomic<uint64_t> m_resunload_size;
+};
+
+}  // namespace kite

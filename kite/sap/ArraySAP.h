@@ -1,0 +1,215 @@
+// ArraySAP: a sweep-and-prune set of axis-aligned boxes that keeps the set of
+// overlapping pairs up to date as boxes move.
+//
+// Each axis has one array of end points (every box's minimum and maximum)
+// sorted by value:
+//
+//   x:  [A.min] [B.min] [A.max] [C.min] [B.max] [C.max]
+//          ^ box A's min index on x        ^ box B's max index on x
+//
+// A box that moves shifts its end points through the arrays; every end point
+// of another box it passes starts or ends an overlap on that axis, and the
+// pair is made or dropped when the other two axes overlap too. A box that
+// does not move costs nothing. Coordinates are compared as unsigned keys
+// (EncodeFloat) whose order is the float order.
+//
+// Additions and removals wait until DumpPairs, which applies them in one
+// batch (removals first), then tells the listener which pairs appeared and
+// which disappeared since the last dump, in ascending pair-key order. A pair
+// that appears and disappears between two dumps is never reported.
+//
+// Ties: a moved end point lands before end points of the same value. A
+// minimum moved left onto another box's maximum therefore passes it and makes
+// the pair; a maximum moved right onto another box's minimum stops before it
+// and does not, until a later move or a batch creation finds it.
+//
+// Limits: handles live below 65536 (pair keys hold them in 16 bits); when
+// none is free AddObject refuses with kInvalidHandle. Handles of removed boxes
+// are reused, the most recently freed first.
+//
+// The game scene keeps one set per scene (its camera box and every culled
+// node); the world map keeps one for its area-of-interest events. Main thread
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "kite/kazmath/aabb.h"
+#include "kite/sap/PairManager.h"
+
+namespace kite {
+namespace SweepAndPrune {
+
+// A key whose unsigned order is the float order: negative floats have every
+// bit inverted, others get the sign bit set (-0.0 lands just below +0.0).
+uint32_t EncodeFloat(float value);
+// The float EncodeFloat was given.
+float DecodeFloat(uint32_t key);
+
+struct SAPEndPoint {
+    SAPEndPoint() : m_value(0), m_data(0) {}
+    SAPEndPoint(uint32_t value, uint32_t handle, bool isMax)
+        : m_value(value), m_data((handle & 0x7FFFFFFFu) | (isMax ? 0x80000000u : 0u)) {}
+
+    uint32_t GetHandle() const { return m_data & 0x7FFFFFFFu; }
+    bool IsMax() const { return (m_data & 0x80000000u) != 0; }
+    // By value alone.
+    bool operator<(const SAPEndPoint& other) const { return m_value < other.m_value; }
+
+    uint32_t m_value;  // the encoded coordinate
+    uint32_t m_data;   // handle in the low 31 bits, top bit set for a maximum
+};
+
+struct SAPBox {
+    // Where a handle stands; a handle that is not live is refused by
+    // UpdateObject and RemoveObject.
+    enum State : uint8_t { kFree, kPendingCreation, kLive, kPendingRemoval };
+
+    SAPBox();
+
+    // a's mask meets b's group and b's mask meets a's group.
+    static bool CanCollideWith(const SAPBox& a, const SAPBox& b) {
+        return (b.m_group & a.m_mask) != 0 && (b.m_mask & a.m_group) != 0;
+    }
+
+    uint32_t m_minIndex[3];
+    uint32_t m_maxIndex[3];
+    uint16_t m_group;
+    uint16_t m_mask;
+    void* m_userData;
+    uint32_t m_handle;
+    State m_state;
+};
+
+struct InnerAABB {
+    uint32_t GetMin(int axis) const { return m_min[axis]; }
+    uint32_t GetMax(int axis) const { return m_max[axis]; }
+
+    uint32_t m_min[3];
+    uint32_t m_max[3];
+};
+
+struct CreateData {
+    uint32_t m_handle;
+    kmAABB m_box;
+};
+
+struct BPMinPosInfo {
+    uint32_t m_value;   // encoded minimum x
+    uint32_t m_handle;
+};
+
+class ArraySAP {
+public:
+    class SAPCommonListner {
+    public:
+        virtual ~SAPCommonListner() {}
+        // The answer is kept with the pair and given back to OnPairDelete.
+        virtual void* OnPairCreate(const void* userData0, const void* userData1) {
+            (void)userData0;
+            (void)userData1;
+            return nullptr;
+        }
+        virtual void OnPairDelete(const void* userData0, const void* userData1, void* pairData) {
+            (void)userData0;
+            (void)userData1;
+            (void)pairData;
+        }
+    };
+
+    class SAPQueryListner {
+    public:
+        virtual ~SAPQueryListner() {}
+        // x and y: the box's minimum corner as it was given.
+        virtual void OnQueryObject(const void* userData, float x, float y) {
+            (void)userData;
+            (void)x;
+            (void)y;
+        }
+    };
+
+    static constexpr unsigned int kInvalidHandle = 0xFFFFFFFFu;
+    static constexpr unsigned int kMaxHandles = 65536;
+
+    ArraySAP();
+    ~ArraySAP();
+    ArraySAP(const ArraySAP&) = delete;
+    ArraySAP& operator=(const ArraySAP&) = delete;
+
+    // The box joins the pairs at the next DumpPairs. kInvalidHandle (logged)
+    // when all 65536 handles are taken.
+    unsigned int AddObject(void* userData, const kmAABB& box, unsigned short group, unsigned short mask);
+    // A box still waiting for creation is dropped at once and its handle is
+    // free again; a live one leaves at the next DumpPairs. A handle that is
+    // neither is logged and ignored. Always true.
+    bool RemoveObject(unsigned int handle);
+    // A box waiting for creation only has its box replaced. Always true.
+    bool UpdateObject(unsigned int handle, const kmAABB& box);
+    // Applies removals and creations, reports the changed pairs and answers
+    // the number of pairs.
+    int DumpPairs();
+    void SetCommonListner(SAPCommonListner* listener) { m_pListener = listener; }
+
+    // The boxes (created, pending removals included) whose group meets
+    // `groupMask` and that touch `box`; the listener may be null.
+    int QueryObjectsByAABB(const kmAABB& box, SAPQueryListner* listener, unsigned short groupMask);
+    // The pairs of a handle in ascending key order: one shared list, valid
+    // until the next call of this or DumpPairs.
+    PairList& QueryObjectAssociatePairs(unsigned int handle);
+
+    unsigned int GetPairsSize() const { return m_pairManager.GetPairsSize(); }
+    const PairManager& GetPairManager() const { return m_pairManager; }
+
+private:
+    unsigned int RequestNewBox();
+    void FreeBox(SAPBox& box);
+    void BatchCreate();
+    void BatchRemove();
+    void BoxPruningForBatchCreate();
+    void BoxPruningBetweenTwoSet(const std::vector<BPMinPosInfo>& a, const std::vector<BPMinPosInfo>& b);
+    void InsertEndPointToArrayBatch(std::vector<SAPEndPoint>& list, int axis);
+    void UpdateIndexForEndPointArray(int axis, size_t from);
+    void ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue);
+    size_t GetPropIndexFromEndPointArray(int axis, size_t index, uint32_t newValue) const;
+    void ShiftOneItemInEndPointArray(int axis, size_t from, size_t to);
+    const SAPEndPoint& GetBoxEndPoint(const SAPBox& box, int axis, bool isMax) const;
+    uint32_t GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const;
+    bool Intersect(const SAPBox& a, const SAPBox& b, int axis) const;
+    bool Intersect2D(const SAPBox& a, const SAPBox& b, int e, int f) const;
+    bool Intersect1D_Min(const InnerAABB& inner, const SAPBox& b, int axis) const;
+    static bool IntersectValType(uint32_t aMin, uint32_t aMax, uint32_t bMin, uint32_t bMax) {
+        return bMax >= aMin && aMax >= bMin;
+    }
+    void AddPair(const void* userData0, const void* userData1, unsigned int handle0, unsigned int handle1);
+    void RemovePair(const void* userData0, const void* userData1, unsigned int handle0, unsigned int handle1);
+    // Thin extents widened, then encoded.
+    static InnerAABB EncodeBox(const kmAABB& box);
+
+    PairManager m_pairManager;
+    std::set<uint32_t> m_changedPairs;
+    std::vector<SAPBox> m_boxes;
+    std::vector<uint32_t> m_freeHandles;
+    std::vector<SAPEndPoint> m_endPoints[3];
+    std::map<uint32_t, CreateData> m_pendingCreations;
+    std::vector<uint32_t> m_pendingRemovals;
+    SAPCommonListner* m_pListener;
+    Bitset m_pendingCreationBits;
+    // Scratch of BatchRemove and QueryObjectAssociatePairs: handle marks,
+    // clear between calls.
+    Bitset m_handleMarks;
+    // Scratch of DumpPairs and the batches, kept to spare a frame's
+    // allocations.
+    std::vector<uint32_t> m_keys;
+    std::vector<Pair*> m_pairScratch;
+    std::vector<SAPEndPoint> m_endPointScratch;
+    std::vector<uint32_t> m_positions;
+    std::vector<BPMinPosInfo> m_newMins;
+    std::vector<BPMinPosInfo> m_oldMins;
+};
+
+}  // namespace SweepAndPrune
+}  // namespace kite

@@ -1,0 +1,195 @@
+// CCLuaEngine: the client's one script engine and its one LuaJIT state.
+//
+// `init` builds the state: standard libraries, the silent `print` and the
+// logging `loginfo`, tolua++ and the binding packages, the reference tables,
+// cjson (through package.preload), the "memory" module, "bit", the profiler
+// and the "Cookies" table; then it guards every bound class against use of a
+// removed object. Scripts come from plain directories through the templates
+// of `package.path` (`FirstLoader`, `addSearchPath`).
+//
+// Every call into Lua follows one convention (CCLuaEngineCall.cpp): push the
+// callee, call it with typed arguments and results described by a format, and
+// leave the stack as described; script variables are read and written by path
+// strings. Engine events reach their script handlers through the event slots
+// (CCLuaEngineEvents.cpp). Every failure is reported through LUA_ERROR or the
+// log and answered by a code; nothing is raised to the native caller.
+//
+// After `Close` (or before `init`) there is no state: every operation that
+// needs one logs a line naming itself and answers its failure value (1, -1,
+// 0 or false), while removing an object or a handler does nothing.
+//
+// The destructor does not close the state: call `Close` first when an engine
+// is dropped. Main thread only.
+#pragma once
+
+#include <cstdarg>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kite/kazmath/vec2.h"
+#include "kite/script_support/CCScriptSupport.h"
+#include "kite/support/CCTime.h"
+#include "lua.hpp"
+#include "scripting/lua/kite_support/CCLuaValue.h"
+#include "scripting/lua/lua_helper/CookieHandler.h"
+#include "scripting/lua/lua_helper/EncryptLuaLoader.h"
+#include "scripting/lua/lua_helper/LuaProfile.h"
+
+namespace kite {
+
+class CCLuaEngine : public CCScriptEngineProtocol {
+public:
+    // The engine of the process, made by `create` on the first call.
+    static CCLuaEngine* defaultEngine();
+    // A new engine after `init`, registered with the director as its script
+    // loader; the caller owns it (usually by installing it in the manager).
+    static CCLuaEngine* create();
+
+    CCLuaEngine();
+    ~CCLuaEngine() override;
+
+    // Builds the state; false only when no state could be made.
+    bool init();
+
+    lua_State* getLuaState() const { return m_state; }
+    // "main" and "systool/systool" once FirstLoader succeeded, else empty.
+    const std::string& GetMainPath() const { return m_mainPath; }
+    const std::string& GetToolPath() const { return m_toolPath; }
+
+    // ---- the script engine protocol ----
+    int getScriptType() override { return 1; }
+    void removeScriptObjectByCCObject(CCObject* pObject) override;
+    void removeScriptHandler(int nHandler) override;
+    // 0 on success, 1 on failure (reported). A string chunk is followed by a
+    // full collection.
+    int executeString(const char* codes) override;
+    int executeScriptFile(const char* filename) override;
+    // The function's result when it is a number, else 0 (also on errors).
+    int executeGlobalFunction(const char* functionName) override;
+
+    int executeNodeEvent(CCNode* pNode, int nAction) override;
+    int executeMenuItemEvent(CCMenuItem* pMenuItem) override;
+    int executeNotificationEvent(CCNotificationCenter* pNotificationCenter,
+                                 const char* pszName) override;
+    int executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget,
+                                   const char* pszTypeName) override;
+    int executeSchedule(CCTimer* pTimer, float dt, CCNode* pNode = nullptr) override;
+    int executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) override;
+    int executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) override;
+    int executeLayerKeypadEvent(CCLayer* pLayer, int eventType) override;
+    int executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) override;
+    int executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* pAction,
+                                           const char* pszAnimationName) override;
+    int executeControlEvent(int nHandler, int nEvent, CCNode* pSender,
+                            const CCPoint& location) override;
+
+    // The call convention; letters and C types are listed with the protocol.
+    // The result letter `s` copies the whole string and its zero byte: use it
+    // only for texts the scripts control and that fit the buffer for sure;
+    // `s#` (buffer, unsigned capacity) is the bounded form for anything else.
+    int CallGlobalFunctionAdv(const char* pszFunctionName, const char* pszFormat, ...) override;
+    int CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) override;
+    int SaveStackTop() override;
+    void RestoreStackTop() override;
+    bool pushFunction(int nHandler) override;
+
+    void Close() override;
+    void HotUpdateAllScripts(bool bReport) override;
+    void AddLuaPath(const char* pszFolder) override;
+    void SetGcStepmul(int nStepmul) override;
+
+    // ---- appended slots ----
+    // Reports the text unchanged through LUA_ERROR.
+    virtual void ErrorReport(const char* pszText);
+    // package.path gains ";<dir>/?.lua" (duplicates are not looked for).
+    virtual void addSearchPath(const char* pszDirectory);
+    // Search templates of every script folder, the script loader, the script
+    // names; 0 on success, -1 when the loader fails.
+    virtual int FirstLoader(const char* pszScriptDir);
+    virtual bool CreateCookie(const char* pszName, const char* pszDir);
+    virtual bool WriteCookie(const char* pszFileName, const char* pszKeyPath, const char* pszDir);
+    virtual void WriteAllCookie(const char* pszDir);
+    virtual void SetCookiePath(const char* pszPath);
+    virtual const char* GetCookiePath();
+
+    // Inserts a native module loader at package.loaders[2], right after the
+    // preload searcher; null is ignored.
+    void addLuaLoader(lua_CFunction func);
+    // Runs the script loader's preparation again with the path.
+    bool ReLoader(const char* pszScriptDir);
+    // The four configuration modules below the resource root.
+    void LoadConfigFile();
+    void StartProfile() {}
+    void StopProfile();
+
+    // ---- call convention (CCLuaEngineCall.cpp) ----
+    int VCallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, va_list args);
+    // A global function with the letters b d i I l L s s# only; the stack is
+    // left exactly as found. 0, 1 (not a function) or -1 (call failed).
+    int CallFunctionDirectly(const char* pszFunctionName, const char* pszFormat, ...);
+    // Protected call of the function below the nArgs arguments with
+    // ErrorTraceBack; the results or the error value stay. The Lua status, or
+    // 1 when there is no function there.
+    int PCallFunction(int nArgs, int nResults);
+    // Pushes the table of the handle (nil when unknown) and its raw member;
+    // answers the new stack top.
+    int PushMemberInTableHandle(int nTableHandle, const char* pszMember);
+    void RemoveTableHandle(int nTableHandle);
+    int pushErrorHandleFunc();
+    // Path letters: 's' global name, then 's' text / 'i' integer keys, then
+    // '>' and one value letter i I l L d s s#. 0 on success, 1 on failure;
+    // a get writes its target only on success.
+    int getLuaVariable(const char* pszPath, ...);
+    int setLuaVariable(const char* pszPath, ...);
+
+    // ---- event dispatch (CCLuaEngineEvents.cpp) ----
+    // Runs the handler with the nArgs values on the stack top as arguments:
+    // its number result as an integer, a boolean as 1 or 0, anything else 0.
+    // The arguments are consumed.
+    int executeFunctionByHandler(int nHandler, int nArgs);
+    // Each push answers the new stack top.
+    int pushInt(int intValue);
+    int pushFloat(float floatValue);
+    int pushBoolean(bool boolValue);
+    int pushString(const char* stringValue);
+    int pushString(const char* stringValue, int length);
+    int pushNil();
+    int pushCCObject(CCObject* objectValue, const char* typeName);
+    int pushCCLuaValue(const CCLuaValue& value);
+    int pushCCLuaValueDict(const CCLuaValueDict& dict);
+    int pushCCLuaValueArray(const CCLuaValueArray& array);
+    void cleanStack();
+
+protected:
+    // The event slots once their source object has been read: each empties
+    // the stack, pushes the event's arguments and runs the handler (0 when the
+    // handler id is 0).
+    int dispatchNodeEvent(int nHandler, int nAction);
+    int dispatchIntEvent(int nHandler, int nValue);
+    int dispatchStringEvent(int nHandler, const char* pszText);
+    int dispatchObjectEvent(int nHandler, CCObject* pObject, const char* pszTypeName);
+    int dispatchNumberEvent(int nHandler, double value);
+    // View coordinates, passed as they are: x1, y1, x2, y2, ...
+    int dispatchTouchesEvent(int nHandler, int eventType, const std::vector<kmVec2>& viewLocations);
+    // One view location, converted to OpenGL coordinates by the director.
+    int dispatchTouchEvent(int nHandler, int eventType, const kmVec2& viewLocation);
+    int dispatchAccelerationEvent(int nHandler, double x, double y, double z, double timestamp);
+
+    // False, with a log line naming the operation, when there is no state.
+    bool HasState(const char* pszOperation) const;
+
+    static CCLuaEngine* m_defaultEngine;
+
+    lua_State* m_state = nullptr;
+    int m_nSavedStackTop = 0;
+    CookieHandler m_cookieHandler;
+    EncryptLuaLoader m_scriptLoader;
+    std::string m_mainPath;
+    std::string m_toolPath;
+    TimerHolder m_timerHolder;
+    std::set<std::string> m_scriptFolders;
+    LuaProfile m_profile;
+};
+
+}  // namespace kite

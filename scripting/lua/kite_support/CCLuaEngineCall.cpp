@@ -1,0 +1,599 @@
+// The call convention into Lua and the variable paths.
+//
+// Call format: argument letters, then optionally '>' and result letters.
+//
+//   argument  C type taken               pushed
+//   b         int                        boolean (non-zero is true)
+//   d         double                     number
+//   i / I     int / unsigned             number
+//   l / L     int64_t / uint64_t         number (as a double)
+//   s         const char*                string (nil for null)
+//   s#        const char*, int length    string of exactly that many bytes
+//   n         CCNode*                    the node under its binding type name
+//   o         CCObject*                  the object as "CCObject"
+//   u         CCScriptTypedObject*       typed userdata, not registered
+//
+//   result    target(s)                  written
+//   d         double*                    the number
+//   i / I     int* / unsigned*           truncated toward zero (saturated)
+//   l / L     int64_t* / uint64_t*       converted (saturated)
+//   s         char*                      the whole string and a zero byte
+//   s#        char*, unsigned* capacity  min(length, capacity − 1) bytes and a
+//                                        zero byte; capacity := bytes copied
+//
+// Unknown letters are reported, take no value and push nothing, so later
+// letters still line up with their values. A null n, o or u value, and an
+// object whose binding type is not registered, push one nil for the same
+// reason.
+#include <cstring>
+
+#include "kite/base_nodes/CCNode.h"
+#include "kite/platform/CCCommon.h"
+#include "scripting/lua/kite_support/CCLuaEngine.h"
+#include "scripting/lua/kite_support/CCLuaError.h"
+#include "scripting/lua/kite_support/LuaConvert.h"
+#include "scripting/lua/kite_support/NodeScriptFields.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+
+namespace kite {
+
+namespace {
+
+const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// The letters after '>', or null when the format has no result part.
+const char* ResultPart(const char* format) {
+    const char* arrow = format ? std::strchr(format, '>') : nullptr;
+    return arrow ? arrow + 1 : nullptr;
+}
+
+int CountResults(const char* resultPart) {
+    int count = 0;
+    for (const char* p = resultPart; p && *p; ++p)
+        if (*p != '#') ++count;
+    return count;
+}
+
+// Pushes the arguments of `format` (up to '>'); answers how many. With
+// `objects` false only the plain letters b d i I l L s s# are known.
+int PushArguments(lua_State* L, const char* name, const char* format, va_list* args,
+                  bool objects) {
+    int pushed = 0;
+    for (const char* p = format; p && *p && *p != '>'; ++p) {
+        if (!objects && std::strchr("nou", *p)) {
+            LUA_ERROR("CallFunction[%s] args_fmt error: %s", name, format);
+            continue;
+        }
+        switch (*p) {
+        case 'b':
+            lua_pushboolean(L, va_arg(*args, int) != 0);
+            break;
+        case 'd':
+            lua_pushnumber(L, va_arg(*args, double));
+            break;
+        case 'i':
+            lua_pushnumber(L, va_arg(*args, int));
+            break;
+        case 'I':
+            lua_pushnumber(L, va_arg(*args, unsigned int));
+            break;
+        case 'l':
+            lua_pushnumber(L, static_cast<double>(va_arg(*args, int64_t)));
+            break;
+        case 'L':
+            lua_pushnumber(L, static_cast<double>(va_arg(*args, uint64_t)));
+            break;
+        case 's':
+            if (p[1] == '#') {
+                ++p;
+                const char* bytes = va_arg(*args, const char*);
+                const int length = va_arg(*args, int);
+                if (length < 0 || (!bytes && length > 0)) {
+                    LUA_ERROR("CallFunction[%s] args_fmt error: %s", name, format);
+                    lua_pushnil(L);
+                } else {
+                    lua_pushlstring(L, bytes ? bytes : "", static_cast<size_t>(length));
+                }
+            } else {
+                const char* text = va_arg(*args, const char*);
+                if (text) lua_pushstring(L, text);
+                else lua_pushnil(L);
+            }
+            break;
+        case 'n': {
+            CCNode* node = va_arg(*args, CCNode*);
+            if (node)
+                toluafix_pushusertype_ccobject(L, static_cast<int>(node->m_uObjectId),
+                                               &node->m_nScriptId, node, NodeScriptTypeName(node));
+            else lua_pushnil(L);
+            break;
+        }
+        case 'o': {
+            CCObject* object = va_arg(*args, CCObject*);
+            if (object)
+                toluafix_pushusertype_ccobject(L, static_cast<int>(object->m_uObjectId),
+                                               &object->m_nScriptId, object, "CCObject");
+            else lua_pushnil(L);
+            break;
+        }
+        case 'u': {
+            CCScriptTypedObject* record = va_arg(*args, CCScriptTypedObject*);
+            if (record) toluafix_pushusertype_checked(L, record->object, record->typeName);
+            else lua_pushnil(L);
+            break;
+        }
+        default:
+            LUA_ERROR("CallFunction[%s] args_fmt error: %s", name, format);
+            continue;
+        }
+        ++pushed;
+    }
+    return pushed;
+}
+
+// Writes the results at first, first + 1, ... through the targets.
+void ReadResults(lua_State* L, const char* name, const char* resultPart, int first,
+                 va_list* args) {
+    int index = first;
+    for (const char* p = resultPart; p && *p; ++p, ++index) {
+        const bool number = lua_isnumber(L, index) != 0;
+        bool mismatch = false;
+        switch (*p) {
+        case 'd': {
+            double* target = va_arg(*args, double*);
+            if (number && target) *target = lua_tonumber(L, index);
+            else mismatch = true;
+            break;
+        }
+        case 'i': {
+            int* target = va_arg(*args, int*);
+            if (number && target) *target = LuaNumberTo<int>(lua_tonumber(L, index));
+            else mismatch = true;
+            break;
+        }
+        case 'I': {
+            unsigned int* target = va_arg(*args, unsigned int*);
+            if (number && target) *target = LuaNumberTo<unsigned int>(lua_tonumber(L, index));
+            else mismatch = true;
+            break;
+        }
+        case 'l': {
+            int64_t* target = va_arg(*args, int64_t*);
+            if (number && target) *target = LuaNumberTo<int64_t>(lua_tonumber(L, index));
+            else mismatch = true;
+            break;
+        }
+        case 'L': {
+            uint64_t* target = va_arg(*args, uint64_t*);
+            if (number && target) *target = LuaNumberTo<uint64_t>(lua_tonumber(L, index));
+            else mismatch = true;
+            break;
+        }
+        case 's': {
+            const bool text = lua_isstring(L, index) != 0;
+            if (p[1] == '#') {
+                ++p;
+                char* buffer = va_arg(*args, char*);
+                unsigned int* capacity = va_arg(*args, unsigned int*);
+                if (!text || !buffer || !capacity || *capacity == 0) {
+                    mismatch = true;
+                    break;
+                }
+                size_t length = 0;
+                const char* bytes = lua_tolstring(L, index, &length);
+                if (length > *capacity - 1) length = *capacity - 1;
+                std::memcpy(buffer, bytes, length);
+                buffer[length] = '\0';
+                *capacity = static_cast<unsigned int>(length);
+            } else {
+                char* buffer = va_arg(*args, char*);
+                if (!text || !buffer) {
+                    mismatch = true;
+                    break;
+                }
+                size_t length = 0;
+                const char* bytes = lua_tolstring(L, index, &length);
+                std::memcpy(buffer, bytes, length);
+                buffer[length] = '\0';
+            }
+            break;
+        }
+        default:
+            LUA_ERROR("CallFunction[%s] result_fmt error: %s", name, resultPart);
+            break;
+        }
+        if (mismatch) LUA_ERROR("CallFunction[%s] result fmt error: %s.", name, resultPart);
+    }
+}
+
+// ---- variable paths ----
+
+constexpr int kMaxPathKeys = 16;
+
+struct PathKey {
+    bool text;
+    const char* name;
+    int index;
+};
+
+// A path with its keys and value read from the arguments.
+struct VariablePath {
+    const char* path = nullptr;
+    const char* global = nullptr;
+    PathKey keys[kMaxPathKeys];
+    int keyCount = 0;
+    char letter = 0;  // the value letter
+    bool bytes = false;  // s#
+    // get: where the value goes
+    void* target = nullptr;
+    unsigned int* capacity = nullptr;
+    // set: the value
+    double number = 0;
+    const char* text = nullptr;
+    size_t length = 0;
+    // outcome of the walk
+    enum { kDone, kFormatError, kNumberMismatch } outcome = kDone;
+};
+
+// Reads the global name and keys of the path from the arguments, up to the
+// value letter; false when the path is malformed (reading stops there).
+bool ParsePath(VariablePath& vp, va_list* args) {
+    const char* p = vp.path;
+    if (*p != 's') return false;
+    vp.global = va_arg(*args, const char*);
+    ++p;
+    for (; *p && *p != '>'; ++p) {
+        if (vp.keyCount == kMaxPathKeys) return false;
+        PathKey& key = vp.keys[vp.keyCount];
+        if (*p == 's') {
+            key = {true, va_arg(*args, const char*), 0};
+            if (!key.name) return false;
+        } else if (*p == 'i') {
+            key = {false, nullptr, va_arg(*args, int)};
+        } else {
+            return false;
+        }
+        ++vp.keyCount;
+    }
+    if (*p != '>' || !vp.global) return false;
+    ++p;
+    if (p[0] == 's' && p[1] == '#') {
+        vp.letter = 's';
+        vp.bytes = true;
+        return true;
+    }
+    if (*p && std::strchr("iIlLds", *p)) {
+        vp.letter = *p;
+        return true;
+    }
+    return false;
+}
+
+void PushKey(lua_State* L, const PathKey& key) {
+    if (key.text) lua_pushstring(L, key.name);
+    else lua_pushinteger(L, key.index);
+}
+
+// lua_cpcall body: text keys index with metamethods, which may raise.
+int GetVariableProtected(lua_State* L) {
+    VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
+    lua_getglobal(L, vp.global);
+    for (int i = 0; i < vp.keyCount; ++i) {
+        if (!lua_istable(L, -1)) {
+            vp.outcome = VariablePath::kFormatError;
+            return 0;
+        }
+        PushKey(L, vp.keys[i]);
+        if (vp.keys[i].text) lua_gettable(L, -2);
+        else lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    if (vp.letter == 's') {
+        if (!lua_isstring(L, -1)) {
+            vp.outcome = VariablePath::kFormatError;
+            return 0;
+        }
+        size_t length = 0;
+        const char* bytes = lua_tolstring(L, -1, &length);
+        char* buffer = static_cast<char*>(vp.target);
+        if (vp.bytes) {
+            if (length > *vp.capacity - 1) length = *vp.capacity - 1;
+            *vp.capacity = static_cast<unsigned int>(length);
+        }
+        std::memcpy(buffer, bytes, length);
+        buffer[length] = '\0';
+        return 0;
+    }
+    if (!lua_isnumber(L, -1)) {
+        vp.outcome = VariablePath::kNumberMismatch;
+        return 0;
+    }
+    const double value = lua_tonumber(L, -1);
+    switch (vp.letter) {
+    case 'd': *static_cast<double*>(vp.target) = value; break;
+    case 'i': *static_cast<int*>(vp.target) = LuaNumberTo<int>(value); break;
+    case 'I': *static_cast<unsigned int*>(vp.target) = LuaNumberTo<unsigned int>(value); break;
+    case 'l': *static_cast<int64_t*>(vp.target) = LuaNumberTo<int64_t>(value); break;
+    case 'L': *static_cast<uint64_t*>(vp.target) = LuaNumberTo<uint64_t>(value); break;
+    default: vp.outcome = VariablePath::kFormatError; break;
+    }
+    return 0;
+}
+
+void PushValue(lua_State* L, const VariablePath& vp) {
+    if (vp.letter == 's') lua_pushlstring(L, vp.text, vp.length);
+    else lua_pushnumber(L, vp.number);
+}
+
+// lua_cpcall body: missing or non-table steps become new tables.
+int SetVariableProtected(lua_State* L) {
+    VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
+    if (vp.keyCount == 0) {
+        PushValue(L, vp);
+        lua_setglobal(L, vp.global);
+        return 0;
+    }
+    lua_getglobal(L, vp.global);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, vp.global);
+    }
+    for (int i = 0; i < vp.keyCount - 1; ++i) {
+        PushKey(L, vp.keys[i]);
+        if (vp.keys[i].text) lua_gettable(L, -2);
+        else lua_rawget(L, -2);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            PushKey(L, vp.keys[i]);
+            lua_pushvalue(L, -2);
+            lua_settable(L, -4);
+        }
+        lua_remove(L, -2);
+    }
+    const PathKey& last = vp.keys[vp.keyCount - 1];
+    PushKey(L, last);
+    PushValue(L, vp);
+    if (last.text) lua_settable(L, -3);
+    else lua_rawset(L, -3);
+    return 0;
+}
+
+}  // namespace
+
+int CCLuaEngine::SaveStackTop() {
+    if (!HasState("SaveStackTop")) return 0;
+    m_nSavedStackTop = lua_gettop(m_state);
+    return m_nSavedStackTop;
+}
+
+void CCLuaEngine::RestoreStackTop() {
+    if (!HasState("RestoreStackTop")) return;
+    lua_settop(m_state, m_nSavedStackTop);
+}
+
+bool CCLuaEngine::pushFunction(int nHandler) {
+    if (!HasState("pushFunction")) return false;
+    toluafix_get_function_by_refid(m_state, nHandler);
+    if (lua_isfunction(m_state, -1)) return true;
+    LUA_ERROR("[LUA ERROR] function refid '%d' does not reference a Lua function", nHandler);
+    lua_pop(m_state, 1);
+    return false;
+}
+
+int CCLuaEngine::pushErrorHandleFunc() {
+    if (!HasState("pushErrorHandleFunc")) return 0;
+    lua_pushcfunction(m_state, ErrorTraceBack);
+    return lua_gettop(m_state);
+}
+
+int CCLuaEngine::CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    const int result = VCallFunctionInStackTop(pszDebugName, pszFormat, args);
+    va_end(args);
+    return result;
+}
+
+int CCLuaEngine::CallGlobalFunctionAdv(const char* pszFunctionName, const char* pszFormat, ...) {
+    if (!HasState("CallGlobalFunctionAdv")) return 1;
+    if (!pszFunctionName) {
+        LUA_ERROR("VCallFunctionInStackTop Failed! Stack top is not function! name is %s",
+                  "(null)");
+        return 1;
+    }
+    lua_getglobal(m_state, pszFunctionName);
+    va_list args;
+    va_start(args, pszFormat);
+    const int result = VCallFunctionInStackTop(pszFunctionName, pszFormat, args);
+    va_end(args);
+    lua_pop(m_state, 1);
+    return result;
+}
+
+int CCLuaEngine::VCallFunctionInStackTop(const char* pszDebugName, const char* pszFormat,
+                                         va_list args) {
+    if (!HasState("VCallFunctionInStackTop")) return 1;
+    lua_State* L = m_state;
+    const char* name = OrEmpty(pszDebugName);
+    if (!lua_isfunction(L, -1)) {
+        LUA_ERROR("VCallFunctionInStackTop Failed! Stack top is not function! name is %s", name);
+        return 1;
+    }
+    const int top = lua_gettop(L);
+    // Room for the handler, the copy and one value per letter.
+    const int letters = pszFormat ? static_cast<int>(std::strlen(pszFormat)) : 0;
+    if (!lua_checkstack(L, letters + 2)) {
+        LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", name, "stack overflow");
+        return -1;
+    }
+    pushErrorHandleFunc();
+    lua_pushvalue(L, top);
+
+    va_list copy;
+    va_copy(copy, args);
+    const int count = PushArguments(L, name, pszFormat, &copy, true);
+    const char* resultPart = ResultPart(pszFormat);
+    const int results = CountResults(resultPart);
+    if (lua_pcall(L, count, results, top + 1) != 0) {
+        // The error handler has reported the text and the traceback.
+        LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", name, "stack top");
+        va_end(copy);
+        lua_settop(L, top);
+        return -1;
+    }
+    ReadResults(L, name, resultPart, top + 2, &copy);
+    va_end(copy);
+    lua_settop(L, top);
+    return 0;
+}
+
+int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* pszFormat, ...) {
+    if (!HasState("CallFunctionDirectly")) return 1;
+    lua_State* L = m_state;
+    const char* name = OrEmpty(pszFunctionName);
+    const int top = lua_gettop(L);
+    const int letters = pszFormat ? static_cast<int>(std::strlen(pszFormat)) : 0;
+    if (!lua_checkstack(L, letters + 2)) {
+        LUA_ERROR("Call Function[%s] Error.", name);
+        return -1;
+    }
+    lua_pushcfunction(L, ErrorTraceBack);
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name);
+        lua_settop(L, top);
+        return 1;
+    }
+    va_list args;
+    va_start(args, pszFormat);
+    const int count = PushArguments(L, name, pszFormat, &args, false);
+    const char* resultPart = ResultPart(pszFormat);
+    const int results = CountResults(resultPart);
+    int answer = 0;
+    if (lua_pcall(L, count, results, top + 1) != 0) {
+        LUA_ERROR("Call Function[%s] Error.", name);
+        answer = -1;
+    } else {
+        ReadResults(L, name, resultPart, top + 2, &args);
+    }
+    va_end(args);
+    lua_settop(L, top);
+    return answer;
+}
+
+int CCLuaEngine::PCallFunction(int nArgs, int nResults) {
+    if (!HasState("PCallFunction")) return 1;
+    lua_State* L = m_state;
+    const int function = lua_gettop(L) - nArgs;
+    if (nArgs < 0 || function < 1 || !lua_isfunction(L, function)) {
+        LUA_ERROR("%s", "CCLuaEngine::PCallFunction Failed! Stack top is not function!");
+        return 1;
+    }
+    lua_pushcfunction(L, ErrorTraceBack);
+    lua_insert(L, function);
+    const int status = lua_pcall(L, nArgs, nResults, function);
+    lua_remove(L, function);
+    return status;
+}
+
+int CCLuaEngine::PushMemberInTableHandle(int nTableHandle, const char* pszMember) {
+    if (!HasState("PushMemberInTableHandle")) return 0;
+    lua_State* L = m_state;
+    toluafix_get_table_by_refid(L, nTableHandle);
+    if (lua_istable(L, -1) && pszMember) {
+        lua_pushstring(L, pszMember);
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    return lua_gettop(L);
+}
+
+void CCLuaEngine::RemoveTableHandle(int nTableHandle) {
+    if (!HasState("RemoveTableHandle")) return;
+    toluafix_remove_table_by_refid(m_state, nTableHandle);
+}
+
+int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
+    if (!pszPath) return 1;
+    if (!HasState("getLuaVariable")) return 1;
+    lua_State* L = m_state;
+    VariablePath vp;
+    vp.path = pszPath;
+    va_list args;
+    va_start(args, pszPath);
+    bool ok = ParsePath(vp, &args);
+    if (ok) {
+        vp.target = va_arg(args, void*);
+        if (vp.bytes) vp.capacity = va_arg(args, unsigned int*);
+        ok = vp.target && (!vp.bytes || (vp.capacity && *vp.capacity > 0));
+    }
+    va_end(args);
+    if (!ok) {
+        CCLog(kLogInfo, "GetGlobal Format Error![%s]", pszPath);
+        return 1;
+    }
+    const int top = lua_gettop(L);
+    if (lua_cpcall(L, GetVariableProtected, &vp) != 0) {
+        LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+        lua_settop(L, top);
+        return 1;
+    }
+    lua_settop(L, top);
+    if (vp.outcome == VariablePath::kNumberMismatch) {
+        CCLog(kLogInfo, "GetGlobal/GetGlobal Format Error![%s]", pszPath);
+        return 1;
+    }
+    if (vp.outcome == VariablePath::kFormatError) {
+        CCLog(kLogInfo, "GetGlobal Format Error![%s]", pszPath);
+        return 1;
+    }
+    return 0;
+}
+
+int CCLuaEngine::setLuaVariable(const char* pszPath, ...) {
+    if (!pszPath) return 1;
+    if (!HasState("setLuaVariable")) return 1;
+    lua_State* L = m_state;
+    VariablePath vp;
+    vp.path = pszPath;
+    va_list args;
+    va_start(args, pszPath);
+    bool ok = ParsePath(vp, &args);
+    if (ok) {
+        switch (vp.letter) {
+        case 'i': vp.number = va_arg(args, int); break;
+        case 'I': vp.number = va_arg(args, unsigned int); break;
+        case 'l': vp.number = static_cast<double>(va_arg(args, int64_t)); break;
+        case 'L': vp.number = static_cast<double>(va_arg(args, uint64_t)); break;
+        case 'd': vp.number = va_arg(args, double); break;
+        case 's':
+            vp.text = va_arg(args, const char*);
+            if (vp.bytes) {
+                const int length = va_arg(args, int);
+                ok = length >= 0 && (vp.text || length == 0);
+                vp.length = length > 0 ? static_cast<size_t>(length) : 0;
+                if (!vp.text) vp.text = "";
+            } else {
+                ok = vp.text != nullptr;
+                vp.length = vp.text ? std::strlen(vp.text) : 0;
+            }
+            break;
+        }
+    }
+    va_end(args);
+    if (!ok) {
+        LUA_ERROR("SetGlobal Format Error![%s]", pszPath);
+        return 1;
+    }
+    const int top = lua_gettop(L);
+    const int status = lua_cpcall(L, SetVariableProtected, &vp);
+    if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+    lua_settop(L, top);
+    return status == 0 ? 0 : 1;
+}
+
+}  // namespace kite

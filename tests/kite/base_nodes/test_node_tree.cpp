@@ -1,0 +1,186 @@
+// The node tree: adding and removing children, draw order by z-order and
+// arrival, dynamic z-order, and what the running scene learns of it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "kite/cocoa/CCArray.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "tests/kite/base_nodes/node_fixture.h"
+#include "tests/support/log_capture.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+using TreeTest = NodeTest;
+
+TEST_F(TreeTest, NegativeZDrawsBeforeTheParentEqualZInArrivalOrder) {
+    Probe* root = Probe::make("root");
+    root->addChild(Probe::make("a"), 1);
+    root->addChild(Probe::make("b"), -1);
+    root->addChild(Probe::make("c"), 0);
+    root->addChild(Probe::make("d"), -1);
+    root->addChild(Probe::make("e"), 0);
+    EXPECT_EQ(Visit(root), (Names{"b", "d", "root", "c", "e", "a"}));
+}
+
+TEST_F(TreeTest, ReorderingToTheSameZMovesBehindEqualSiblings) {
+    Probe* root = Probe::make("root");
+    Probe* x = Probe::make("x");
+    root->addChild(x);
+    root->addChild(Probe::make("y"));
+    root->addChild(Probe::make("z"));
+    EXPECT_EQ(Visit(root), (Names{"root", "x", "y", "z"}));
+    EXPECT_EQ(x->getOrderOfArrival(), 0u) << "a drawn node's arrival is reset";
+
+    x->setZOrder(0);  // unchanged: no reorder
+    EXPECT_EQ(Visit(root), (Names{"root", "x", "y", "z"}));
+    root->reorderChild(x, 0);
+    EXPECT_EQ(Visit(root), (Names{"root", "y", "z", "x"}));
+    x->setZOrder(-5);
+    EXPECT_EQ(Visit(root), (Names{"x", "root", "y", "z"}));
+    EXPECT_EQ(x->getZOrder(), -5);
+}
+
+TEST_F(TreeTest, DynamicZOrderDrawsHigherOnScreenFirst) {
+    Probe* root = Probe::make("root");
+    struct Placed {
+        const char* name;
+        float x, y;
+    } placed[] = {{"low", 0, 50}, {"high", 0, 100}, {"low-right", 10, 50}, {"low-left", -10, 50},
+                  {"above 16384", 0, 20000}};
+    Probe* low = nullptr;
+    for (const Placed& p : placed) {
+        Probe* child = Probe::make(p.name);
+        child->setPosition(p.x, p.y);
+        child->setUseDynamicZOrder(true);
+        root->addChild(child);
+        if (!low) low = child;
+    }
+    // For y up to 16384 the packed value is negative: those draw before the
+    // parent.
+    EXPECT_EQ(Visit(root), (Names{"high", "low-left", "low", "low-right", "root", "above 16384"}));
+
+    // A move re-sorts the child at the next visit.
+    low->setPosition(0, 200);
+    EXPECT_EQ(Visit(root), (Names{"low", "high", "low-left", "low-right", "root", "above 16384"}));
+}
+
+TEST(DynamicZOrder, PackedValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, y;
+        int z;
+    } cases[] = {
+        {0, 100, -1080279041},        // (49052 << 16) | 16383
+        {0, 50, -1077002241},         // (49102 << 16) | 16383
+        {10.9f, 50, -1077002231},     // x truncates toward zero
+        {-10.9f, 50, -1077002251},
+        {0, 16384, -2147467265},      // the last negative row
+        {0, 16385, 2147434495},
+        {0, -20000, 236994559},       // beyond the ordered range: wraps, defined
+        {1e20f, 0, -1073725442},      // clamped to the int range before packing
+        {nan, nan, -1073725441},      // NaN counts as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(CCNode::DynamicZOrderFor(c.x, c.y), c.z);
+    }
+}
+
+TEST_F(TreeTest, RefusedChildrenAreLoggedAndLeftAlone) {
+    CCNode* first = CCNode::create();
+    CCNode* second = CCNode::create();
+    CCNode* child = CCNode::create();
+    first->addChild(child);
+    LogCapture log;
+    second->addChild(child);
+    EXPECT_TRUE(log.Contains("assertion failed:(child->m_pParent == NULL) child already added. It can't be added again"));
+    EXPECT_EQ(child->getParent(), first);
+    EXPECT_EQ(second->getChildrenCount(), 0u);
+
+    log.Clear();
+    second->addChild(nullptr, 3, 4);
+    second->addChild(nullptr);
+    EXPECT_TRUE(log.Contains("assertion failed:(child != NULL) Argument must be non-nil"));
+    EXPECT_EQ(second->getChildrenCount(), 0u);
+
+    // Under itself or under its own descendant: the tree would loop.
+    log.Clear();
+    first->addChild(first);
+    child->addChild(first);
+    EXPECT_EQ(log.Count(), 2u);
+    EXPECT_EQ(first->getParent(), nullptr);
+    EXPECT_EQ(child->getChildrenCount(), 0u);
+
+    log.Clear();
+    first->removeChild(nullptr);
+    first->reorderChild(nullptr, 2);
+    EXPECT_TRUE(log.Contains("assertion failed:(child != NULL) Child must be non-nil"));
+    EXPECT_EQ(first->getChildrenCount(), 1u);
+}
+
+TEST_F(TreeTest, RemovingByTagAndCounting) {
+    CCNode* root = CCNode::create();
+    CCNode* untagged = CCNode::create();
+    CCNode* tagged = CCNode::create();
+    root->addChild(untagged);  // keeps its own tag, -1
+    root->addChild(tagged, 0, 7);
+    tagged->addChild(CCNode::create());
+    tagged->addChild(CCNode::create());
+    EXPECT_EQ(root->getChildrenCount(), 2u);
+    EXPECT_EQ(root->getChildrenNodeCount(), 4u);
+    EXPECT_EQ(root->getChildByTag(7), tagged);
+    EXPECT_EQ(root->getChildByTag(8), nullptr);
+
+    LogCapture log;
+    EXPECT_EQ(root->getChildByTag(kCCNodeTagInvalid), untagged);  // logs and searches anyway
+    EXPECT_TRUE(log.Contains("assertion failed:(aTag != kCCNodeTagInvalid) Invalid tag"));
+    root->removeChildByTag(kCCNodeTagInvalid);
+    EXPECT_TRUE(log.Contains("assertion failed:(tag != kCCNodeTagInvalid) Invalid tag"));
+    EXPECT_EQ(untagged->getParent(), nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 1u);
+
+    root->removeChildByTag(99);  // nobody: nothing
+    root->removeChild(untagged);  // not a child: nothing
+    EXPECT_EQ(root->getChildrenCount(), 1u);
+
+    tagged->removeFromParent();
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+    EXPECT_EQ(tagged->getParent(), nullptr);
+    tagged->removeAllChildren();
+    EXPECT_EQ(tagged->getChildrenNodeCount(), 0u);
+}
+
+TEST_F(TreeTest, AddingAndReorderingMarkTheRunningScenesTouchOrder) {
+    AttachView();
+    CCScene* scene = CCScene::create();
+    EXPECT_TRUE(scene->isPriorityDirty()) << "a new scene starts dirty";
+    director->runWithScene(scene);
+    Tick();
+    CCNode* child = CCNode::create();
+
+    scene->setPriorityDirty(false);
+    CCNode::create()->addChild(child);  // any node, in the running scene or not
+    EXPECT_TRUE(scene->isPriorityDirty());
+
+    scene->setPriorityDirty(false);
+    child->getParent()->reorderChild(child, 3);
+    EXPECT_TRUE(scene->isPriorityDirty());
+}
+
+TEST_F(TreeTest, ADestroyedParentLeavesItsChildrenOrphaned) {
+    CCNode* parent = new CCNode();
+    CCNode* child = CCNode::create();
+    child->retain();
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    child->release();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite

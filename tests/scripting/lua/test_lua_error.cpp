@@ -1,0 +1,97 @@
+// Script error reports: logged every time, sent once per distinct text while
+// the HTTP setting is on, and the traceback of protected calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "extensions/network/HttpRequest.h"
+#include "scripting/lua/kite_support/CCLuaError.h"
+#include "tests/scripting/lua/lua_engine_fixture.h"
+
+namespace kite {
+namespace {
+
+using test::LuaEngineTest;
+
+class LuaErrorTest : public LuaEngineTest {
+protected:
+    void SetUp() override {
+        LuaEngineTest::SetUp();
+        LogConfig::SetHttpLogEnable(1);
+        LogConfig::SetRemoteErrorUrl("http://errors.test/report.php");
+    }
+    // The error_msg parameters of the requests sent so far.
+    static std::vector<std::string> Sent() {
+        std::vector<std::string> texts;
+        for (CCHttpRequest* request : CCHttpClient::getInstance()->sentRequests()) {
+            EXPECT_EQ(request->getUrl(), "http://errors.test/report.php");
+            EXPECT_EQ(request->getRequestType(), CCHttpRequest::kHttpGet);
+            texts.push_back(request->getRequestData().at("error_msg"));
+        }
+        return texts;
+    }
+};
+
+TEST_F(LuaErrorTest, EachTextIsLoggedEveryTimeAndSentOnce) {
+    LUA_ERROR("%s", "one 100% text");
+    LUA_ERROR("%s", "one 100% text");
+    LUA_ERROR("two %d", 2);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{"one 100% text", "one 100% text", "two 2"}));
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"one 100% text", "two 2"}));
+    EXPECT_TRUE(log.Contains("http client not built: GET http://errors.test/report.php?error_msg=two 2"));
+}
+
+TEST_F(LuaErrorTest, TextsAreCutTo4095Characters) {
+    const std::string prefix(4095, 'e');
+    LUA_ERROR("%s", (prefix + "A").c_str());
+    LUA_ERROR("%s", (prefix + "B, later").c_str());
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_EQ(Errors()[1], prefix);
+    EXPECT_EQ(Sent(), std::vector<std::string>{prefix}) << "equal once cut: one error";
+}
+
+TEST_F(LuaErrorTest, ATextFirstMetWithHttpOffIsNeverSent) {
+    LogConfig::SetHttpLogEnable(0);
+    LUA_ERROR("%s", "quiet");
+    LogConfig::SetHttpLogEnable(1);
+    LUA_ERROR("%s", "quiet");
+    LUA_ERROR("%s", "loud");
+    EXPECT_EQ(Errors().size(), 3u);
+    EXPECT_EQ(Sent(), std::vector<std::string>{"loud"});
+    EXPECT_EQ(LuaErrorDistinctCount(), 2);
+}
+
+TEST_F(LuaErrorTest, TracebackStartsAtTheInnermostLevelAndIsCut) {
+    Run("function deep(n)\n"
+        "  if n == 0 then return nil + 1 end\n"
+        "  return deep(n - 1) + 1\n"
+        "end\n"
+        "function shallow() local t = nil; return t.x end\n");
+    log.Clear();
+    EXPECT_EQ(engine->CallFunctionDirectly("shallow", ""), -1);
+    ASSERT_EQ(Errors().size(), 3u);
+    EXPECT_NE(Errors()[0].find(":5: attempt to index local 't'"), std::string::npos) << Errors()[0];
+    const std::string trace = Errors()[1];
+    EXPECT_EQ(trace.rfind("    File: [string \"function deep(n)...\"], Currentline: 5", 0), 0u) << trace;
+
+    log.Clear();
+    EXPECT_EQ(engine->CallFunctionDirectly("deep", "i", 400), -1);
+    ASSERT_EQ(Errors().size(), 3u);
+    const std::string deep = Errors()[1];
+    EXPECT_EQ(deep.size(), 4095u);
+    EXPECT_EQ(deep.rfind("    File: [string \"function deep(n)...\"], Currentline: 2    File: ", 0), 0u)
+        << deep.substr(0, 120);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaErrorTest, ErrorValuesWithoutTextAreNamedByType) {
+    Run("function raiseTable() error({}) end function raiseNil() error() end");
+    log.Clear();
+    engine->CallFunctionDirectly("raiseTable", "");
+    engine->CallFunctionDirectly("raiseNil", "");
+    EXPECT_EQ(Errors("(error object is a table value)").size(), 1u);
+    EXPECT_EQ(Errors("(error object is a nil value)").size(), 1u);
+}
+
+}  // namespace
+}  // namespace kite
