@@ -14,6 +14,9 @@ namespace test {
 namespace {
 
 unsigned s_counts[kGLEntryCount];
+constexpr GLuint kRecordedAttribs = 8;
+AttribPointerCall s_attribPointers[kRecordedAttribs];
+DrawArraysCall s_lastDraw;
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -42,7 +45,18 @@ unsigned GLCallTotal() {
     return total;
 }
 
-void ResetGLCallCounts() { std::memset(s_counts, 0, sizeof(s_counts)); }
+const AttribPointerCall& LastAttribPointer(GLuint index) {
+    static const AttribPointerCall none;
+    return index < kRecordedAttribs ? s_attribPointers[index] : none;
+}
+
+const DrawArraysCall& LastDrawArrays() { return s_lastDraw; }
+
+void ResetGLCallCounts() {
+    std::memset(s_counts, 0, sizeof(s_counts));
+    for (AttribPointerCall& c : s_attribPointers) c = AttribPointerCall();
+    s_lastDraw = DrawArraysCall();
+}
 
 }  // namespace test
 }  // namespace kite
@@ -68,9 +82,6 @@ KITE_COUNTED(kGLBindTexture, void, glBindTexture, (GLenum target, GLuint texture
 KITE_COUNTED(kGLDeleteTextures, void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
 KITE_COUNTED(kGLEnableVertexAttribArray, void, glEnableVertexAttribArray, (GLuint index), (index))
 KITE_COUNTED(kGLDisableVertexAttribArray, void, glDisableVertexAttribArray, (GLuint index), (index))
-KITE_COUNTED(kGLVertexAttribPointer, void, glVertexAttribPointer,
-             (GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer),
-             (index, size, type, normalized, stride, pointer))
 KITE_COUNTED(kGLUniform, void, glUniform1i, (GLint l, GLint v0), (l, v0))
 KITE_COUNTED(kGLUniform, void, glUniform1f, (GLint l, GLfloat v0), (l, v0))
 KITE_COUNTED(kGLUniform, void, glUniform2f, (GLint l, GLfloat v0, GLfloat v1), (l, v0, v1))
@@ -82,7 +93,21 @@ KITE_COUNTED(kGLUniform, void, glUniform3fv, (GLint l, GLsizei n, const GLfloat*
 KITE_COUNTED(kGLUniform, void, glUniform4fv, (GLint l, GLsizei n, const GLfloat* v), (l, n, v))
 KITE_COUNTED(kGLUniform, void, glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v),
              (l, n, t, v))
-KITE_COUNTED(kGLDrawArrays, void, glDrawArrays, (GLenum mode, GLint first, GLsizei count), (mode, first, count))
+
+extern "C" GL_APICALL void GL_APIENTRY glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                                            GLsizei stride, const void* pointer) {
+    static auto next = reinterpret_cast<decltype(&glVertexAttribPointer)>(kite::test::NextSymbol("glVertexAttribPointer"));
+    ++s_counts[kite::test::kGLVertexAttribPointer];
+    if (index < kite::test::kRecordedAttribs) kite::test::s_attribPointers[index] = {size, type, normalized, stride, pointer};
+    next(index, size, type, normalized, stride, pointer);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static auto next = reinterpret_cast<decltype(&glDrawArrays)>(kite::test::NextSymbol("glDrawArrays"));
+    ++s_counts[kite::test::kGLDrawArrays];
+    kite::test::s_lastDraw = {mode, first, count};
+    next(mode, first, count);
+}
 
 extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {
     static auto next = reinterpret_cast<decltype(&eglGetProcAddress)>(kite::test::NextSymbol("eglGetProcAddress"));

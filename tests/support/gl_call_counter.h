@@ -11,6 +11,8 @@
 // Main thread only, like GL itself.
 #pragma once
 
+#include <GLES2/gl2.h>
+
 namespace kite {
 namespace test {
 
@@ -33,9 +35,27 @@ enum GLEntry {
     kGLEntryCount,
 };
 
+// The arguments of the last glVertexAttribPointer of an index (0 to 7) and
+// of the last glDrawArrays.
+struct AttribPointerCall {
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = 0;
+    GLsizei stride = 0;
+    const void* pointer = nullptr;
+};
+struct DrawArraysCall {
+    GLenum mode = 0;
+    GLint first = 0;
+    GLsizei count = 0;
+};
+
 unsigned GLCallCount(GLEntry entry);
+const AttribPointerCall& LastAttribPointer(GLuint index);
+const DrawArraysCall& LastDrawArrays();
 // All counted entries together.
 unsigned GLCallTotal();
+// Clears the counts and the recorded arguments.
 void ResetGLCallCounts();
 
 }  // namespace test
