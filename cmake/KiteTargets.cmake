@@ -24,6 +24,11 @@ function(kite_library name)
   endif()
 endfunction()
 
+# What every test process gets in its environment: LeakSanitizer skips the
+# leaks of system libraries listed in tests/lsan.supp. A plain add_test that
+# runs one of our sanitised programs sets ENVIRONMENT_MODIFICATION to it too.
+set(KITE_TEST_ENV "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
 # kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...])
 #   One GoogleTest executable; every test case becomes its own CTest test
 #   carrying LABEL, so `ctest -L label` runs one area. PROPERTIES are extra
@@ -41,7 +46,7 @@ function(kite_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 ${T_PROPERTIES})
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}" ${T_PROPERTIES})
 endfunction()
 
 # kite_bench(NAME SOURCES file... [LIBS target...])

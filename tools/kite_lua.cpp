@@ -6,8 +6,9 @@
 // manager as the client installs it. --http-log switches the error reports'
 // HTTP sending on with that address; --script-dir prepares the scripts of a
 // plain directory (FirstLoader). The chunks run in the order given: -e CODE
-// as a string, anything else as a file. --echo-log copies every log line to
-// standard output in the client log's format,
+// as a string, anything else as a file. --echo-log copies every log line but
+// the worker threads' start-up notes to standard output in the client log's
+// format,
 //     [2014-03-01 09:15:02] lua (Info): text
 // Exit status 0 only when every chunk answered 0; 2 for a bad command line.
 #include <cstdarg>
@@ -47,6 +48,9 @@ public:
     }
     void print(int level, int catagory, const char* text) override {
         if (!m_echo || (level >= 0 && level > GetLogLevel())) return;
+        // Worker threads announce themselves whenever they get to run, which
+        // would make the echo differ from run to run.
+        if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
         std::printf("[%s] %s (%s): %s\n", GetAckTime().c_str(), m_names[catagory].c_str(),
                     GetLevelStr(level), text ? text : "");
         std::fflush(stdout);

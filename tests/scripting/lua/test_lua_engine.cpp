@@ -246,6 +246,9 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
     timer->autorelease();
     CCNotificationCenter centre;
     centre.registerScriptObserver(handler);
+    // Made before the log is read: a node's first construction brings up the
+    // director, which logs its version.
+    CCNode* node = CCNode::create();
     engine->Close();
     EXPECT_EQ(engine->getLuaState(), nullptr);
     log.Clear();
@@ -274,7 +277,7 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
         {"executeFunctionByHandler", [&] { return engine->executeFunctionByHandler(handler, 0); }, 0},
         {"executeControlEvent", [&] { return engine->executeControlEvent(handler, 1, nullptr, CCPointZero); }, 0},
         {"executeNodeEvent", [&] { return engine->dispatchNodeEvent(handler, 0); }, 0},
-        {"executeNodeEvent", [&] { return engine->executeNodeEvent(CCNode::create(), 0); }, 0},
+        {"executeNodeEvent", [&] { return engine->executeNodeEvent(node, 0); }, 0},
         {"executeSchedule", [&] { return engine->executeSchedule(timer, 0.1f); }, 0},
         {"executeNotificationEvent", [&] { return engine->executeNotificationEvent(&centre, "n"); }, 0},
         {"executeLayerTouchesEvent", [&] { return engine->dispatchTouchesEvent(handler, 0, {}); }, 0},

@@ -44,6 +44,18 @@ sockaddr_in RefusingAddress() {
     return a;
 }
 
+// Fills a listener's accept queue with connections nobody accepts; once it is
+// full the kernel drops further SYNs and a connect can only time out.
+std::vector<int> FillBacklog(const Listener& l) {
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int f = PISocket::Connect(l.sa(), 200);
+        if (f < 0) break;
+        fillers.push_back(f);
+    }
+    return fillers;
+}
+
 int OpenDescriptorCount() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
@@ -86,14 +98,7 @@ TEST(PISocketTest, ConnectRefusedAtOnceIsAFailure) {
 
 TEST(PISocketTest, FullBacklogTimesOutAfterTheLimit) {
     Listener l(0);
-    // Fill the accept queue with connections nobody accepts; once it is full
-    // the kernel drops further SYNs and a connect can only time out.
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        int f = PISocket::Connect(l.sa(), 200);
-        if (f < 0) break;
-        fillers.push_back(f);
-    }
+    std::vector<int> fillers = FillBacklog(l);
     ASSERT_FALSE(fillers.empty());
     auto t0 = Clock::now();
     EXPECT_EQ(PISocket::Connect(l.sa(), 1500), -1);
@@ -104,12 +109,7 @@ TEST(PISocketTest, FullBacklogTimesOutAfterTheLimit) {
 
 TEST(PISocketTest, ZeroLimitPollsOnce) {
     Listener l(0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 4; ++i) {
-        int f = PISocket::Connect(l.sa(), 200);
-        if (f < 0) break;
-        fillers.push_back(f);
-    }
+    std::vector<int> fillers = FillBacklog(l);
     auto t0 = Clock::now();
     PISocket::Connect(l.sa(), 0);  // may or may not be connected at that instant
     EXPECT_LT(MsSince(t0), 50.0);
