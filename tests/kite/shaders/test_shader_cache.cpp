@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCString.h"
+#include "kite/doubles/Record.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -268,6 +270,38 @@ TEST_F(ShaderTest, BrokenSourceIsReportedAndDrawsNothing) {
         EXPECT_EQ(program->getBuiltinUniformLocation(kCCUniformMVPMatrix), -1);
         program->release();
     }
+}
+
+TEST_F(ShaderTest, TimeAndRandomOnlyWhenTheSourceUsesThem) {
+    doubles::SetRecording(true);
+    doubles::ClearRecord();
+    CCGLProgram* plain = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor);
+    plain->use();
+    plain->setUniformsForBuiltins();
+    EXPECT_TRUE(doubles::Record().empty()) << "no director was started for the frame count";
+
+    CCGLProgram* timed = new CCGLProgram();
+    ASSERT_TRUE(timed->initWithVertexShaderByteArray(
+        kGoodVertex, "void main() { gl_FragColor = CC_CosTime + CC_Random01; }\n"));
+    timed->addAttribute(kCCAttributeNamePosition, kCCVertexAttrib_Position);
+    ASSERT_TRUE(timed->link());
+    timed->updateUniforms();
+    timed->setUniformsForBuiltins();
+    EXPECT_FALSE(doubles::Record().empty()) << "the director gives the frame count";
+    GLfloat cosTime[4] = {}, random[4] = {};
+    glGetUniformfv(timed->getProgram(), timed->getBuiltinUniformLocation(kCCUniformCosTime), cosTime);
+    glGetUniformfv(timed->getProgram(), timed->getBuiltinUniformLocation(kCCUniformRandom01), random);
+    EXPECT_FLOAT_EQ(cosTime[3], 1.0f) << "cos of time 0, the director's first frame";
+    for (GLfloat r : random) {
+        EXPECT_GE(r, 0.0f);
+        EXPECT_LT(r, 1.0f);
+    }
+    EXPECT_NE(random[0], random[1]);
+    timed->release();
+
+    CCDirector* director = CCDirector::sharedDirector();
+    director->end();
+    director->mainLoop();
 }
 
 TEST_F(ShaderTest, SourcesFromFiles) {
