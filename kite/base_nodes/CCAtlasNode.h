@@ -41,6 +41,7 @@ public:
     // Retains the new atlas, then releases the old one.
     virtual void setTextureAtlas(CCTextureAtlas* atlas);
     bool isOpacityModifyRGB() override { return m_bIsOpacityModifyRGB; }
+    using CCRGBAProtocol::isOpacityModifyRGB;  // its const form keeps the default
     // Only the flag: the stored colour stays until the next setColor or
     // setOpacity.
     void setOpacityModifyRGB(bool value) override { m_bIsOpacityModifyRGB = value; }

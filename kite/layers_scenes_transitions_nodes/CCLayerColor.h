@@ -55,6 +55,7 @@ public:
     // The colour is never premultiplied: blending does that.
     void setOpacityModifyRGB(bool value) override { (void)value; }
     bool isOpacityModifyRGB() override { return false; }
+    using CCRGBAProtocol::isOpacityModifyRGB;  // its const form keeps the default
     // Every corner gets the colour and opacity.
     virtual void updateColor();
 
