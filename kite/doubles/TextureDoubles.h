@@ -1,11 +1,13 @@
 // Stand-in doubles of the texture decoder, the texture, sprite-frame and
-// animation caches, the csprite manager and the sprite, until textures and
-// sprites land. They record what the director does to them (see Record.h).
+// animation caches, the csprite manager, the sprite, the texture and the
+// texture atlas, until textures and sprites land. They record what the
+// director and the nodes do to them (see Record.h).
 #pragma once
 
 #include <string>
 
 #include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
@@ -83,6 +85,46 @@ private:
     CCPoint m_obUnflippedOffsetPositionFromCenter;
     std::string m_tint = "ShaderPositionTextureColor";
     unsigned char m_cOpacity = 255;
+};
+
+// A texture as far as drawing nodes ask about it: its content size and
+// whether its alpha is premultiplied. It has no GL name.
+// mempool-roster: stand-in double
+class CCTexture2D : public CCObject {
+public:
+    // Autoreleased.
+    static CCTexture2D* createDouble(const CCSize& contentSize, bool premultipliedAlpha);
+
+    const CCSize& getContentSize() const { return m_obContentSize; }
+    bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
+
+private:
+    CCTexture2D() : m_bHasPremultipliedAlpha(false) {}
+    CCSize m_obContentSize;
+    bool m_bHasPremultipliedAlpha;
+};
+
+// A texture atlas that notes its draws ("CCTextureAtlas::drawNumberOfQuads(n, start)")
+// instead of drawing.
+// mempool-roster: stand-in double
+class CCTextureAtlas : public CCObject {
+public:
+    CCTextureAtlas();
+    ~CCTextureAtlas() override;
+
+    // The texture of a PNG file (its size read from the file, alpha
+    // premultiplied as the image loader does); false, logged, when the file
+    // cannot be read or is no PNG.
+    bool initWithFile(const char* file, unsigned int capacity);
+    CCTexture2D* getTexture() { return m_pTexture; }
+    // Retained.
+    void setTexture(CCTexture2D* texture);
+    unsigned int getCapacity() const { return m_uCapacity; }
+    void drawNumberOfQuads(unsigned int n, unsigned int start);
+
+private:
+    CCTexture2D* m_pTexture;
+    unsigned int m_uCapacity;
 };
 
 }  // namespace kite

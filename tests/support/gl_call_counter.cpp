@@ -1,0 +1,120 @@
+#include "tests/support/gl_call_counter.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kite {
+namespace test {
+
+namespace {
+
+unsigned s_counts[kGLEntryCount];
+constexpr GLuint kRecordedAttribs = 8;
+AttribPointerCall s_attribPointers[kRecordedAttribs];
+DrawArraysCall s_lastDraw;
+
+void* NextSymbol(const char* name) {
+    void* next = dlsym(RTLD_NEXT, name);
+    if (!next) {
+        std::fprintf(stderr, "gl_call_counter: no %s to forward to\n", name);
+        std::abort();
+    }
+    return next;
+}
+
+using BindVertexArrayFn = void(GL_APIENTRY*)(GLuint);
+BindVertexArrayFn s_bindVertexArray = nullptr;
+
+void GL_APIENTRY CountingBindVertexArray(GLuint array) {
+    ++s_counts[kGLBindVertexArrayOES];
+    s_bindVertexArray(array);
+}
+
+}  // namespace
+
+unsigned GLCallCount(GLEntry entry) { return s_counts[entry]; }
+
+unsigned GLCallTotal() {
+    unsigned total = 0;
+    for (unsigned c : s_counts) total += c;
+    return total;
+}
+
+const AttribPointerCall& LastAttribPointer(GLuint index) {
+    static const AttribPointerCall none;
+    return index < kRecordedAttribs ? s_attribPointers[index] : none;
+}
+
+const DrawArraysCall& LastDrawArrays() { return s_lastDraw; }
+
+void ResetGLCallCounts() {
+    std::memset(s_counts, 0, sizeof(s_counts));
+    for (AttribPointerCall& c : s_attribPointers) c = AttribPointerCall();
+    s_lastDraw = DrawArraysCall();
+}
+
+}  // namespace test
+}  // namespace kite
+
+using kite::test::s_counts;
+
+// Each counted entry: bump its counter, then call the system's function.
+#define KITE_COUNTED(entry, ret, name, params, args)                              \
+    extern "C" GL_APICALL ret GL_APIENTRY name params {                           \
+        static auto next = reinterpret_cast<decltype(&name)>(kite::test::NextSymbol(#name)); \
+        ++s_counts[kite::test::entry];                                            \
+        return next args;                                                         \
+    }
+
+KITE_COUNTED(kGLUseProgram, void, glUseProgram, (GLuint program), (program))
+KITE_COUNTED(kGLDeleteProgram, void, glDeleteProgram, (GLuint program), (program))
+KITE_COUNTED(kGLBlendFunc, void, glBlendFunc, (GLenum s, GLenum d), (s, d))
+KITE_COUNTED(kGLBlendEquation, void, glBlendEquation, (GLenum mode), (mode))
+KITE_COUNTED(kGLEnable, void, glEnable, (GLenum cap), (cap))
+KITE_COUNTED(kGLDisable, void, glDisable, (GLenum cap), (cap))
+KITE_COUNTED(kGLActiveTexture, void, glActiveTexture, (GLenum unit), (unit))
+KITE_COUNTED(kGLBindTexture, void, glBindTexture, (GLenum target, GLuint texture), (target, texture))
+KITE_COUNTED(kGLDeleteTextures, void, glDeleteTextures, (GLsizei n, const GLuint* textures), (n, textures))
+KITE_COUNTED(kGLEnableVertexAttribArray, void, glEnableVertexAttribArray, (GLuint index), (index))
+KITE_COUNTED(kGLDisableVertexAttribArray, void, glDisableVertexAttribArray, (GLuint index), (index))
+KITE_COUNTED(kGLUniform, void, glUniform1i, (GLint l, GLint v0), (l, v0))
+KITE_COUNTED(kGLUniform, void, glUniform1f, (GLint l, GLfloat v0), (l, v0))
+KITE_COUNTED(kGLUniform, void, glUniform2f, (GLint l, GLfloat v0, GLfloat v1), (l, v0, v1))
+KITE_COUNTED(kGLUniform, void, glUniform3f, (GLint l, GLfloat v0, GLfloat v1, GLfloat v2), (l, v0, v1, v2))
+KITE_COUNTED(kGLUniform, void, glUniform4f, (GLint l, GLfloat v0, GLfloat v1, GLfloat v2, GLfloat v3),
+             (l, v0, v1, v2, v3))
+KITE_COUNTED(kGLUniform, void, glUniform2fv, (GLint l, GLsizei n, const GLfloat* v), (l, n, v))
+KITE_COUNTED(kGLUniform, void, glUniform3fv, (GLint l, GLsizei n, const GLfloat* v), (l, n, v))
+KITE_COUNTED(kGLUniform, void, glUniform4fv, (GLint l, GLsizei n, const GLfloat* v), (l, n, v))
+KITE_COUNTED(kGLUniform, void, glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v),
+             (l, n, t, v))
+
+extern "C" GL_APICALL void GL_APIENTRY glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
+                                                            GLsizei stride, const void* pointer) {
+    static auto next = reinterpret_cast<decltype(&glVertexAttribPointer)>(kite::test::NextSymbol("glVertexAttribPointer"));
+    ++s_counts[kite::test::kGLVertexAttribPointer];
+    if (index < kite::test::kRecordedAttribs) kite::test::s_attribPointers[index] = {size, type, normalized, stride, pointer};
+    next(index, size, type, normalized, stride, pointer);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+    static auto next = reinterpret_cast<decltype(&glDrawArrays)>(kite::test::NextSymbol("glDrawArrays"));
+    ++s_counts[kite::test::kGLDrawArrays];
+    kite::test::s_lastDraw = {mode, first, count};
+    next(mode, first, count);
+}
+
+extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {
+    static auto next = reinterpret_cast<decltype(&eglGetProcAddress)>(kite::test::NextSymbol("eglGetProcAddress"));
+    __eglMustCastToProperFunctionPointerType fn = next(procname);
+    if (fn && procname && std::strcmp(procname, "glBindVertexArrayOES") == 0) {
+        kite::test::s_bindVertexArray = reinterpret_cast<kite::test::BindVertexArrayFn>(fn);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingBindVertexArray);
+    }
+    return fn;
+}

@@ -1,0 +1,62 @@
+// Counts the calls that reach GL's entry points, so tests and benchmarks can
+// check that the engine's state and uniform caches skip redundant calls
+// without timing anything.
+//
+// gl_call_counter.cpp defines the counted GL functions itself; an executable
+// that uses this header links that file, and the engine's calls then land
+// there, are counted and go on to the system's GL (found with
+// dlsym(RTLD_NEXT)). glBindVertexArrayOES, which the engine fetches through
+// eglGetProcAddress, is counted by handing out a counting wrapper.
+//
+// Main thread only, like GL itself.
+#pragma once
+
+#include <GLES2/gl2.h>
+
+namespace kite {
+namespace test {
+
+enum GLEntry {
+    kGLUseProgram,
+    kGLDeleteProgram,
+    kGLBlendFunc,
+    kGLBlendEquation,
+    kGLEnable,
+    kGLDisable,
+    kGLActiveTexture,
+    kGLBindTexture,
+    kGLDeleteTextures,
+    kGLBindVertexArrayOES,
+    kGLEnableVertexAttribArray,
+    kGLDisableVertexAttribArray,
+    kGLVertexAttribPointer,
+    kGLUniform,  // every glUniform* call
+    kGLDrawArrays,
+    kGLEntryCount,
+};
+
+// The arguments of the last glVertexAttribPointer of an index (0 to 7) and
+// of the last glDrawArrays.
+struct AttribPointerCall {
+    GLint size = 0;
+    GLenum type = 0;
+    GLboolean normalized = 0;
+    GLsizei stride = 0;
+    const void* pointer = nullptr;
+};
+struct DrawArraysCall {
+    GLenum mode = 0;
+    GLint first = 0;
+    GLsizei count = 0;
+};
+
+unsigned GLCallCount(GLEntry entry);
+const AttribPointerCall& LastAttribPointer(GLuint index);
+const DrawArraysCall& LastDrawArrays();
+// All counted entries together.
+unsigned GLCallTotal();
+// Clears the counts and the recorded arguments.
+void ResetGLCallCounts();
+
+}  // namespace test
+}  // namespace kite
