@@ -144,11 +144,14 @@ TEST_F(NetManagerTest, ConnectsByNameAndNumberAndAnUnresolvableNameTouchesNothin
     EXPECT_EQ(Eval("TestNet.ConnectAsyn('localhost', port, 2000)"), "0");
     ASSERT_TRUE(PumpUntil("#calls == 1"));
     EXPECT_EQ(Calls().rfind("connected true 0 ", 0), 0u) << Calls();
-    EXPECT_TRUE(peer.Accept());
+    // Held open: a close would be one more call.
+    std::unique_ptr<PeerConnection> byName = peer.Accept();
+    EXPECT_TRUE(byName);
 
     // 127.0.0.1 as a number in host order.
     EXPECT_EQ(Eval("TestNet.Connect(0x7F000001, port, 2000) >= 0"), "true");
-    EXPECT_TRUE(peer.Accept());
+    std::unique_ptr<PeerConnection> byNumber = peer.Accept();
+    EXPECT_TRUE(byNumber);
     EXPECT_EQ(Eval("TestNet.ConnectAsyn(0x7F000001, " + std::to_string(ClosedPort()) + ", 2000)"), "1");
     ASSERT_TRUE(PumpUntil("#calls == 2"));
     EXPECT_EQ(Eval("calls[2]"), "connected false 1 4294967295");
