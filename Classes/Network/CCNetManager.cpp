@@ -21,13 +21,22 @@ CCNetManager* CCNetManager::sharedNetManager() {
 
 void CCNetManager::DeleteMe() {
     CCNetManager* manager = s_net_mgr;
+    if (manager == nullptr) return;
+    // Called by a script handler from inside Update: the network is still
+    // walking its events, so the manager goes when Update returns.
+    if (manager->m_nUpdateDepth > 0) {
+        manager->m_bDeletePending = true;
+        return;
+    }
     s_net_mgr = nullptr;
     delete manager;
 }
 
 CCNetManager::CCNetManager()
     : m_pNetworkManager(NetworkManager::GetSingleton()), m_pAnalyzer(new ProtocalAnalyzer()),
-      m_bAnalyzerRegistered(false) {
+      m_bAnalyzerRegistered(false),
+      m_nUpdateDepth(0),
+      m_bDeletePending(false) {
     m_pAnalyzer->Init();
 }
 
@@ -47,7 +56,12 @@ void CCNetManager::Start() {
     m_pNetworkManager->Start();
 }
 
-void CCNetManager::Update() { m_pNetworkManager->Update(); }
+void CCNetManager::Update() {
+    ++m_nUpdateDepth;
+    m_pNetworkManager->Update();
+    --m_nUpdateDepth;
+    if (m_nUpdateDepth == 0 && m_bDeletePending && s_net_mgr == this) DeleteMe();
+}
 
 void CCNetManager::Stop() { m_pNetworkManager->Stop(); }
 

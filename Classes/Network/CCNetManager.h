@@ -23,7 +23,8 @@ class CCNetManager : public CCObject {
 public:
     // Makes the manager (and the network manager) on first use.
     static CCNetManager* sharedNetManager();
-    // Destroys the shared manager when there is one.
+    // Destroys the shared manager when there is one; from inside Update (a
+    // script handler), once Update has delivered its events.
     static void DeleteMe();
 
     CCNetManager();
@@ -57,6 +58,8 @@ private:
     ProtocalAnalyzer* m_pAnalyzer;
     // A second registration would deliver every event to the scripts twice.
     bool m_bAnalyzerRegistered;
+    int m_nUpdateDepth;
+    bool m_bDeletePending;
 };
 
 }  // namespace kite

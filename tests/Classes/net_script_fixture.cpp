@@ -38,6 +38,10 @@ int TestNetStop(lua_State*) {
     Manager()->Stop();
     return 0;
 }
+int TestNetDeleteMe(lua_State*) {
+    CCNetManager::DeleteMe();
+    return 0;
+}
 int TestNetDisconnect(lua_State* L) {
     Manager()->Disconnect(static_cast<unsigned int>(luaL_checknumber(L, 1)));
     return 0;
@@ -62,6 +66,7 @@ int TestNetConnectAsyn(lua_State* L) {
 const luaL_Reg kTestNet[] = {
     {"Start", TestNetStart},           {"Connect", TestNetConnect}, {"ConnectAsyn", TestNetConnectAsyn},
     {"Update", TestNetUpdate},         {"Disconnect", TestNetDisconnect}, {"Stop", TestNetStop},
+    {"DeleteMe", TestNetDeleteMe},
     {nullptr, nullptr},
 };
 

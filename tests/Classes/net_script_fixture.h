@@ -4,6 +4,7 @@
 // helpers the script-facing tests share:
 //
 //   TestNet.Start(), TestNet.Update(), TestNet.Stop(), TestNet.Disconnect(id),
+//   TestNet.DeleteMe(),
 //   TestNet.Connect(host or address, port[, timeout]) -> net id or -1,
 //   TestNet.ConnectAsyn(host or address, port, timeout) -> handle or -1
 //

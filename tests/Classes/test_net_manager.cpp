@@ -130,6 +130,23 @@ TEST_F(NetManagerTest, StartTwiceDeliversOnceAndARestartedNetworkDeliversAgain) 
     EXPECT_EQ(Calls(), "disconnect " + Eval("netid"));
 }
 
+TEST_F(NetManagerTest, AHandlerThatDeletesTheManagerDoesSoOnceUpdateIsDone) {
+    Open();
+    Run("function OnNetRecv(t) calls[#calls + 1] = 'recv ' .. t TestNet.DeleteMe() end");
+    ASSERT_TRUE(conn->Write(Frame(I32(1)) + Frame(I32(2))));
+    ASSERT_TRUE(PumpUntil("#calls > 0"));
+    EXPECT_EQ(g_network_module, nullptr) << "the manager is gone after the Update";
+    EXPECT_TRUE(conn->WaitClosed()) << "and its connection with it";
+
+    // A new manager from the same script works as the first did.
+    Run("calls = {} netid = TestNet.Connect('127.0.0.1', port, 2000) TestNet.Start()");
+    conn = peer.Accept();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(conn->Write(Frame(I32(3))));
+    ASSERT_TRUE(PumpUntil("#calls > 0"));
+    EXPECT_EQ(Eval("calls[1]"), "recv 3");
+}
+
 TEST_F(NetManagerTest, ConnectsByNameAndNumberAndAnUnresolvableNameTouchesNothing) {
     CCNetManager::sharedNetManager();
     Run("TestNet.Start()");
