@@ -1,7 +1,9 @@
-// LogCapture: records every CCLog message while it lives, so a test can check
-// that bad input was reported (and with which text).
+// LogCapture: records every CCLog message while it lives (but the worker
+// threads' start-up notes), so a test can check that bad input was reported
+// (and with which text).
 #pragma once
 
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +47,10 @@ public:
 
 private:
     static void Observe(int level, const char* message, void* user) {
+        // Worker threads note their start whenever they get to run (the
+        // director starts several); no test asks for those notes, and
+        // counting them would make counts depend on thread timing.
+        if (std::strncmp(message, "[threadid]", 10) == 0) return;
         auto* self = static_cast<LogCapture*>(user);
         std::lock_guard<std::mutex> lock(self->m_mutex);
         self->m_lines.push_back({level, message});
