@@ -195,17 +195,17 @@ void GLContext::ResizeWindow(int width, int height) {
     m_height = height;
 }
 
-// A windowed context leaves its EGL display and X connection to the end of
-// the process: terminating an X11 EGL display unloads Mesa's driver with
-// allocations of its own still held (LeakSanitizer then reports them
-// without a module to suppress by), and Mesa's exit handler terminates the
-// display itself, which needs the X connection open.
+// The EGL display (and, windowed, the X connection) outlives the context:
+// terminating a display unloads Mesa's driver while allocations of its own
+// (multisample resolves, X11 surfaces) are still held, and LeakSanitizer then
+// reports them without a module to suppress by. Mesa's exit handler
+// terminates the display at the end of the process, with the X connection
+// still open; a later context reuses the display.
 GLContext::~GLContext() {
     if (m_display) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context) eglDestroyContext(m_display, m_context);
         if (m_surface) eglDestroySurface(m_display, m_surface);
-        if (!m_windowed) eglTerminate(m_display);
     }
     if (m_xDisplay) {
         Display* x = static_cast<Display*>(m_xDisplay);

@@ -97,13 +97,15 @@ public:
     GLContext* context();
     // On an X11 window (not headless).
     bool isWindowed();
+    // One report of the window system: a lifecycle event when it changes the
+    // state, a layout for a new size.
+    void handleWindowEvent(const WindowEvent& event);
 
 private:
     EAGLView(const CCRect& frame, const char* format, GLenum depth, bool retained, bool multisampling,
              unsigned int samples);
     bool setupSurfaceWithSharegroup(void* sharegroup);
     void pump();
-    void handleWindowEvent(const WindowEvent& event);
 
     std::unique_ptr<CCES2Renderer> m_renderer;
     std::string m_pixelFormat;
