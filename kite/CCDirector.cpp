@@ -321,7 +321,8 @@ void CCDirector::purgeDirector() {
     ccGLInvalidateStateCache();
 
     if (m_pobOpenGLView) {
-        // The view ends itself (and with it the frame driver's loop).
+        // The view's end removes the frame driver's display link, so no tick
+        // reaches this director once it is gone.
         CCEGLView* view = m_pobOpenGLView;
         m_pobOpenGLView = nullptr;
         view->end();

@@ -32,13 +32,13 @@ bool EventScript::parse(const std::string& text, std::string* error) {
         HostEvent event;
         const bool digits = tickText.find_first_not_of("0123456789") == std::string::npos && tickText.size() <= 18;
         if (!digits || !(words >> word) || !ParseHostEvent(word, &event) || (words >> extra)) {
-            *error = "line " + std::to_string(number) + " is not \"TICK resign|active|background|foreground|"
+            *error = "line " + std::to_string(number) + " is not \"FRAME resign|active|background|foreground|"
                      "memwarn|terminate\": " + line;
             return false;
         }
         events.push_back({std::stoull(tickText), event});
     }
-    // File order within a tick, ticks ascending.
+    // Frames ascending, file order within one.
     std::stable_sort(events.begin(), events.end(), [](const Entry& a, const Entry& b) { return a.tick < b.tick; });
     m_events = std::move(events);
     m_next = 0;

@@ -25,7 +25,7 @@ struct HostOptions {
     std::string device = "iphone4";
     std::string lang;        // empty: from the environment
     std::string screenshot;  // PNG of the last drawn frame
-    std::string events;      // lines "TICK EVENT"
+    std::string events;      // lines "FRAME EVENT" (EventScript.h)
     bool window = false;
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
 };

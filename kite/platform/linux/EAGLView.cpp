@@ -143,6 +143,19 @@ void EAGLView::swapBuffers() {
     if (m_renderer) m_renderer->presentRenderbuffer();
 }
 
+CCPoint EAGLView::convertPointFromViewToSurface(const CCPoint& point) const {
+    const CCRect b = bounds();
+    return CCPointMake((point.x - b.origin.x) / b.size.width * m_surfaceSize.width,
+                       (point.y - b.origin.y) / b.size.height * m_surfaceSize.height);
+}
+
+CCRect EAGLView::convertRectFromViewToSurface(const CCRect& rect) const {
+    const CCRect b = bounds();
+    const CCPoint origin = convertPointFromViewToSurface(rect.origin);
+    return CCRectMake(origin.x, origin.y, rect.size.width / b.size.width * m_surfaceSize.width,
+                      rect.size.height / b.size.height * m_surfaceSize.height);
+}
+
 bool EAGLView::becomeFirstResponder() {
     m_firstResponder = true;
     return true;

@@ -83,6 +83,10 @@ public:
     void layoutSubviews();
     void swapBuffers();
 
+    // View points to surface pixels, by the bounds and the surface size.
+    CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
+    CCRect convertRectFromViewToSurface(const CCRect& rect) const;
+
     bool becomeFirstResponder();
     bool resignFirstResponder();
     bool isFirstResponder() const { return m_firstResponder; }

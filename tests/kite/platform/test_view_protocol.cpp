@@ -79,22 +79,25 @@ protected:
 TEST_F(ViewProtocolTest, DesignResolutionGivesScaleAndViewport) {
     struct Case {
         float screenW, screenH;
+        float designW, designH;
         ResolutionPolicy policy;
         float scale;
         float x, y, w, h;
     };
     const Case cases[] = {
-        {1136, 640, kResolutionNoBorder, 1.1833333f, 0, -59, 1136, 758},
-        {1136, 640, kResolutionShowAll, 1.0f, 88, 0, 960, 640},
-        {1024, 768, kResolutionNoBorder, 1.2f, -64, 0, 1152, 768},
-        {1024, 768, kResolutionShowAll, 1.0666667f, 0, 42.5f, 1024, 683},
-        {2048, 1536, kResolutionNoBorder, 2.4f, -128, 0, 2304, 1536},
+        {1136, 640, 960, 640, kResolutionNoBorder, 1.1833333f, 0, -59, 1136, 758},
+        {1136, 640, 960, 640, kResolutionShowAll, 1.0f, 88, 0, 960, 640},
+        {1024, 768, 960, 640, kResolutionNoBorder, 1.2f, -64, 0, 1152, 768},
+        {1024, 768, 960, 640, kResolutionShowAll, 1.0666667f, 0, 42.5f, 1024, 683},
+        {2048, 1536, 960, 640, kResolutionNoBorder, 2.4f, -128, 0, 2304, 1536},
+        // 1092 × 1.0402931 is 1136.0001 in single precision: still 1136 wide.
+        {1136, 640, 1092, 616, kResolutionNoBorder, 1.0402931f, 0, -0.5f, 1136, 641},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH) + " policy " +
-                     std::to_string(c.policy));
+        SCOPED_TRACE(std::to_string(c.screenW) + "x" + std::to_string(c.screenH) + " design " +
+                     std::to_string(c.designW) + " policy " + std::to_string(c.policy));
         test::NotingView screen(c.screenW, c.screenH);
-        screen.setDesignResolutionSize(960, 640, c.policy);
+        screen.setDesignResolutionSize(c.designW, c.designH, c.policy);
         EXPECT_FLOAT_EQ(screen.getScaleX(), c.scale);
         EXPECT_FLOAT_EQ(screen.getScaleY(), c.scale);
         const CCRect& vp = screen.getViewPortRect();
@@ -103,8 +106,8 @@ TEST_F(ViewProtocolTest, DesignResolutionGivesScaleAndViewport) {
         EXPECT_FLOAT_EQ(vp.size.width, c.w);
         EXPECT_FLOAT_EQ(vp.size.height, c.h);
         EXPECT_EQ(screen.getResolutionPolicy(), c.policy);
-        EXPECT_FLOAT_EQ(director->getWinSize().width, 960) << "the design size is the director's window";
-        EXPECT_FLOAT_EQ(director->getWinSize().height, 640);
+        EXPECT_FLOAT_EQ(director->getWinSize().width, c.designW) << "the design size is the director's window";
+        EXPECT_FLOAT_EQ(director->getWinSize().height, c.designH);
     }
 }
 

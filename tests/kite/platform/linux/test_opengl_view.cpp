@@ -100,6 +100,11 @@ TEST_F(OpenGLViewTest, LayoutMakesCompleteStorageWithPackedDepthAndStencil) {
                                  std::regex("<CCES2Renderer = [0-9A-F]{8,16} \\| size = 1136x640>")))
         << renderer->description();
 
+    const CCRect onSurface = view->convertRectFromViewToSurface(CCRectMake(284, 160, 10, 20));
+    EXPECT_FLOAT_EQ(onSurface.origin.x, 568);
+    EXPECT_FLOAT_EQ(onSurface.origin.y, 320);
+    EXPECT_FLOAT_EQ(onSurface.size.height, 40);
+
     // A new size re-makes the storage.
     view->setFrame(CCRectMake(0, 0, 480, 320));
     view->layoutIfNeeded();
