@@ -28,6 +28,8 @@
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCFileUtils.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -36,8 +38,6 @@
 #include "kite/support/CCPointMath.h"
 #include "kite/support/CCUserDefault.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
-#include "linux/CCApplication.h"
-#include "linux/CCEGLView.h"
 
 namespace kite {
 
@@ -321,7 +321,8 @@ void CCDirector::purgeDirector() {
     ccGLInvalidateStateCache();
 
     if (m_pobOpenGLView) {
-        // The view ends itself (and with it the frame driver's loop).
+        // The view's end removes the frame driver's display link, so no tick
+        // reaches this director once it is gone.
         CCEGLView* view = m_pobOpenGLView;
         m_pobOpenGLView = nullptr;
         view->end();

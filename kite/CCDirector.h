@@ -188,6 +188,10 @@ public:
     void purgeCachedData();
 
 protected:
+    // Setting the design resolution writes the window size and rebuilds the
+    // statistics labels.
+    friend class CCEGLViewProtocol;
+
     void calculateDeltaTime();
     void setNextScene();
     void showStats();

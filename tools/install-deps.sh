@@ -8,6 +8,8 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build ccache pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  # a virtual X server for the windowed client test
+  xvfb xauth
   # script host and its modules
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-bitop-dev
   # network, storage, parsing, compression, codecs, digests

@@ -1,5 +1,7 @@
 #include "kite/doubles/DeviceDoubles.h"
 
+#include <string>
+
 #include "kite/doubles/Record.h"
 
 namespace kite {
@@ -14,5 +16,12 @@ long long s_memoryUsage = 0;
 long long CCDevice::get_memory_usage() { return s_memoryUsage; }
 
 void CCDevice::setMemoryUsageForTest(long long bytes) { s_memoryUsage = bytes; }
+
+const char* CCDevice::deviceToken = nullptr;
+
+bool CCDevice::getDeviceIdFinish() {
+    doubles::Note(std::string("CCDevice::getDeviceIdFinish ") + (deviceToken ? deviceToken : ""));
+    return true;
+}
 
 }  // namespace kite

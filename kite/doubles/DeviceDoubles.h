@@ -1,6 +1,7 @@
 // Stand-in doubles of the accelerometer and the device queries, until the
 // device services land (see Record.h). Nothing delivers accelerations; the
-// memory query answers what a test set.
+// memory query answers what a test set; the device-id completion only notes
+// the token it would hand to the scripts.
 #pragma once
 
 namespace kite {
@@ -28,6 +29,12 @@ public:
     // Resident memory in bytes.
     static long long get_memory_usage();
     static void setMemoryUsageForTest(long long bytes);
+
+    // The push token text the shell received, null before one arrived and
+    // after a failed registration.
+    static const char* deviceToken;
+    // Notes "CCDevice::getDeviceIdFinish <token>" ("" for none).
+    static bool getDeviceIdFinish();
 };
 
 }  // namespace kite

@@ -99,8 +99,8 @@ bool GLContext::InitWindowed(const GLContextConfig& config, std::string* error) 
     m_config = cfg;
     int screen = DefaultScreen(x);
     XSetWindowAttributes swa{};
-    swa.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask |
-                     PointerMotionMask | KeyPressMask;
+    swa.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | ButtonPressMask |
+                     ButtonReleaseMask | PointerMotionMask | KeyPressMask;
     Window win = XCreateWindow(x, RootWindow(x, screen), 0, 0, config.width, config.height, 0,
                                CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &swa);
     XStoreName(x, win, config.title.c_str());
@@ -149,29 +149,68 @@ void GLContext::SwapBuffers() {
     eglSwapBuffers(m_display, m_surface);
 }
 
-bool GLContext::PumpEvents() {
-    if (!m_windowed) return true;
+void GLContext::PumpEvents(std::vector<WindowEvent>* events) {
+    if (!m_windowed) return;
     Display* x = static_cast<Display*>(m_xDisplay);
-    bool open = true;
     while (XPending(x) > 0) {
         XEvent ev;
         XNextEvent(x, &ev);
-        if (ev.type == ClientMessage && static_cast<unsigned long>(ev.xclient.data.l[0]) == m_wmDelete) open = false;
+        switch (ev.type) {
+            case FocusIn:
+                events->push_back({WindowEvent::kFocusIn});
+                break;
+            case FocusOut:
+                events->push_back({WindowEvent::kFocusOut});
+                break;
+            case MapNotify:
+                events->push_back({WindowEvent::kMap});
+                break;
+            case UnmapNotify:
+                events->push_back({WindowEvent::kUnmap});
+                break;
+            case ConfigureNotify:
+                if (ev.xconfigure.width != m_width || ev.xconfigure.height != m_height) {
+                    m_width = ev.xconfigure.width;
+                    m_height = ev.xconfigure.height;
+                    events->push_back({WindowEvent::kResize, m_width, m_height});
+                }
+                break;
+            case ClientMessage:
+                if (static_cast<unsigned long>(ev.xclient.data.l[0]) == m_wmDelete)
+                    events->push_back({WindowEvent::kClose});
+                break;
+            default:
+                break;
+        }
     }
-    return open;
 }
 
+void GLContext::ResizeWindow(int width, int height) {
+    if (!m_windowed || (width == m_width && height == m_height)) return;
+    Display* x = static_cast<Display*>(m_xDisplay);
+    XResizeWindow(x, m_xWindow, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFlush(x);
+    // Taken as the size now, so the window system's confirmation is no news.
+    m_width = width;
+    m_height = height;
+}
+
+// The EGL display (and, windowed, the X connection) outlives the context:
+// terminating a display unloads Mesa's driver while allocations of its own
+// (multisample resolves, X11 surfaces) are still held, and LeakSanitizer then
+// reports them without a module to suppress by. Mesa's exit handler
+// terminates the display at the end of the process, with the X connection
+// still open; a later context reuses the display.
 GLContext::~GLContext() {
     if (m_display) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context) eglDestroyContext(m_display, m_context);
         if (m_surface) eglDestroySurface(m_display, m_surface);
-        eglTerminate(m_display);
     }
     if (m_xDisplay) {
         Display* x = static_cast<Display*>(m_xDisplay);
         if (m_xWindow) XDestroyWindow(x, m_xWindow);
-        XCloseDisplay(x);
+        XFlush(x);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kite {
 
@@ -18,6 +19,14 @@ struct GLContextConfig {
     int height = 640;
     bool window = false;          // ask for an X11 window instead of a pbuffer
     std::string title = "Kite";
+};
+
+// What the window system told a windowed context.
+struct WindowEvent {
+    enum Kind { kFocusIn, kFocusOut, kMap, kUnmap, kResize, kClose };
+    Kind kind;
+    int width = 0;  // kResize: the window's new size in pixels
+    int height = 0;
 };
 
 class GLContext {
@@ -31,8 +40,11 @@ public:
 
     bool MakeCurrent();
     void SwapBuffers();
-    // Drains pending window-system events; false once the window was closed.
-    bool PumpEvents();
+    // Drains pending window-system events into *events (nothing headless).
+    // A resize is reported only when the size changed.
+    void PumpEvents(std::vector<WindowEvent>* events);
+    // Windowed: asks the window system for a new window size.
+    void ResizeWindow(int width, int height);
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -16,8 +16,9 @@
 #include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/Record.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
-#include "linux/CCEGLView.h"
 #include "tests/support/fake_clock.h"
 
 namespace kite {
@@ -77,10 +78,31 @@ using Scene = NotingScene<CCScene>;
 using Transition = NotingScene<CCTransitionScene>;
 using Node = Noting<CCNode>;
 
-// A view without GL (its calls go nowhere) that notes its end.
+// A view without GL (its calls go nowhere) of a given frame, counting its
+// swaps. The director's purge ends it, and since the test made it on the
+// heap it frees itself then, noting that.
 class NotingView : public CCEGLView {
 public:
+    explicit NotingView(float width = 960, float height = 640) { setFrameSize(width, height); }
     ~NotingView() override { doubles::Note("view.~"); }
+    void swapBuffers() override { ++m_swaps; }
+    void end() override {
+        CCEGLView::end();
+        delete this;
+    }
+    unsigned int getSwapCount() const { return m_swaps; }
+
+private:
+    unsigned int m_swaps = 0;
+};
+
+// The application object the director reaches for its animation interval,
+// its folders and its release.
+class FixtureApplication : public CCApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
 };
 
 // Notes when a drain releases it.
@@ -146,6 +168,7 @@ protected:
     }
     static size_t Mark() { return doubles::Record().size(); }
 
+    FixtureApplication application;
     FakeClock clock{1000, 0};
     CCDirector* director = nullptr;
 };

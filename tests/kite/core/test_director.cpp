@@ -15,7 +15,7 @@
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCNotificationCenter.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
-#include "linux/CCDirectorCaller.h"
+#include "kite/platform/linux/CCDirectorCaller.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/kite/core/scheduler_probe.h"
 #include "tests/support/log_capture.h"
@@ -125,16 +125,16 @@ TEST_F(DirectorTest, PauseSlowsTheDisplayLinkAndResumeMeasuresFromTheResume) {
     test::Probe* probe = new test::Probe("p", &probeLog);
     director->getScheduler()->scheduleUpdateForTarget(probe, 0, false);
     CCDirectorCaller* caller = CCDirectorCaller::sharedDirectorCaller();
-    EXPECT_EQ(caller->getInterval(), 1);
+    EXPECT_EQ(caller->interval(), 1);
     Tick();
 
     director->pause();
     EXPECT_TRUE(director->isPaused());
-    EXPECT_EQ(caller->getInterval(), 15) << "0.25 s: 4 ticks a second";
+    EXPECT_EQ(caller->interval(), 15) << "0.25 s: 4 ticks a second";
     for (int i = 0; i < 8; ++i) Tick(0.25);
     director->pause();
     director->resume();
-    EXPECT_EQ(caller->getInterval(), 1);
+    EXPECT_EQ(caller->interval(), 1);
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     Tick(0.020);
     EXPECT_NEAR(probe->lastDt, 0.020f, 1e-6f) << "measured from the resume, not from the last frame";
@@ -350,7 +350,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     director->setNotificationNode(note);
     director->runWithScene(Scene::make("A"));
     Tick();
-    EXPECT_TRUE(CCDirectorCaller::sharedDirectorCaller()->isRunning());
+    EXPECT_NE(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr);
     CCNotificationCenter::sharedNotificationCenter()->registerScriptObserver(5);
     CCConfiguration::sharedConfiguration();
     Sentinel::Autorelease("pool");
@@ -370,7 +370,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
                      "~CCActionManager", "~CCAccelerometer", "CCWaterEffectManager::PurgeWaterEffectMgr",
                      "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
-    EXPECT_FALSE(CCDirectorCaller::sharedDirectorCaller()->isRunning()) << "the view's end stops the driver";
+    EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 
     // Singletons outside the doubles were purged too: they come back fresh.
     EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->getScriptHandler(), 0);

@@ -133,7 +133,7 @@ TEST_F(DirectorTest, StatisticsLabelsFollowTheWindow) {
         SCOPED_TRACE(c.width);
         Start();
         size_t mark = Mark();
-        director->setOpenGLView(new CCEGLView(CCSizeMake(c.width, c.height)));
+        director->setOpenGLView(new test::NotingView(c.width, c.height));
         Calls created = Since(mark, {"('00.0'"});
         ASSERT_EQ(created.size(), 1u);
         EXPECT_NE(created[0].find("Arial, " + std::to_string(c.fontSize) + ")"), std::string::npos) << created[0];

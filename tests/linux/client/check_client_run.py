@@ -38,7 +38,8 @@ def main():
     ticks = [l for l in lines if l.startswith("tick ")]
     if ticks != ["tick 1: " + SERVICES, "tick 2: " + SERVICES]:
         fail("unexpected service trace", out)
-    summary = re.fullmatch(r"frames=(\d+) dt_mean_ms=(\d+\.\d)", lines[-1] if lines else "")
+    summary = re.fullmatch(r"frames=(\d+) dt_mean_ms=(\d+\.\d) size=960x640 mode=headless",
+                           lines[-1] if lines else "")
     if not summary or summary.group(1) != "120":
         fail("unexpected summary line", out)
     mean = float(summary.group(2))

@@ -1,0 +1,48 @@
+#include "Classes/AppDelegate.h"
+
+#include "kite/CCConfiguration.h"
+#include "kite/CCDirector.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCEGLView.h"
+
+namespace kite {
+
+AppDelegate::AppDelegate() {}
+
+AppDelegate::~AppDelegate() {}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCOpenLog(director->GetLogMoule(), getResourceRootPath().c_str());
+    CCLog(kLogInfo, "kite: %s", kiteVersion());
+
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (!view->isOpenGLReady()) {
+        CCLog(kLogCritical, "kite: cannot open the view: no OpenGL ES context");
+        // No tick will come to purge the director: do it here, so its
+        // workers stop and the client log is written out.
+        director->end();
+        director->mainLoop();
+        return false;
+    }
+    director->setOpenGLView(view);
+    CCConfiguration::sharedConfiguration();
+    director->runWithScene(CCScene::create());
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {}
+
+void AppDelegate::applicationWillEnterForeground() {}
+
+void AppDelegate::frameUpdate() {
+    if (!m_exitRequested || m_stopped) return;
+    m_stopped = true;
+    Stop();
+    CCDirector::sharedDirector()->end();
+}
+
+void AppDelegate::ExitGame() { m_exitRequested = true; }
+
+}  // namespace kite

@@ -1,0 +1,60 @@
+#include "linux/HostMain.h"
+
+#include <cstdio>
+#include <string>
+
+#include "KiteAudio/linux/LongAudioPlayer.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/HostRunLoop.h"
+#include "kite/platform/linux/HostSystem.h"
+#include "kite/platform/linux/SoundRecorder.h"
+#include "linux/AppController.h"
+#include "linux/ClientRun.h"
+#include "linux/EventScript.h"
+
+namespace kite {
+
+int HostMain(const HostOptions& options) {
+    EventScript script;
+    std::string error;
+    if (!options.events.empty() && !script.load(options.events, &error)) {
+        std::fprintf(stderr, "kite: %s\n", error.c_str());
+        return 2;
+    }
+
+    AppController controller;
+    HostSystem::setEventHandler([&controller](HostEvent event) {
+        controller.handleEvent(event);
+        if (event == HostEvent::kTerminate) CCApplication::sharedApplication()->ExitGame();
+    });
+    controller.didFinishLaunching();
+
+    HostRunLoop& loop = HostRunLoop::main();
+    if (loop.displayLinkCount() == 0) {
+        std::fprintf(stderr, "kite: the launch failed, no frame will be drawn\n");
+        HostSystem::setEventHandler(nullptr);
+        return 1;
+    }
+
+    const int eventsToken = loop.addEventSource([&script, &loop] { script.post(loop.tickCount()); });
+    ClientRun run(options, [&script] { return !script.done(); });
+    run.start();
+    // Results other threads queue for the main thread.
+    const int musicToken = loop.addEventSource(LongAudioPlayer::pumpEvents);
+    const int alertsToken = loop.addEventSource(CCShowPendingMessageBoxes);
+    const int voiceToken = loop.addEventSource(SoundRecorder::PumpEvents);
+
+    loop.run();
+
+    loop.removeEventSource(voiceToken);
+    SoundRecorder::Free();
+    loop.removeEventSource(alertsToken);
+    loop.removeEventSource(musicToken);
+    loop.removeEventSource(eventsToken);
+    HostSystem::setEventHandler(nullptr);
+    std::printf("%s\n", run.summary().c_str());
+    return run.status();
+}
+
+}  // namespace kite

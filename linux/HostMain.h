@@ -1,0 +1,21 @@
+// HostMain: the host's application main, in place of the system's: it
+// launches the application delegate, carries the platform's application
+// events to it, and runs the main run loop until the director's purge ends
+// the frame driver.
+//
+// Between ticks the run loop also pumps the window, the injected events, the
+// background music's finish callbacks and the message boxes other threads
+// raised. "terminate" runs nothing of the engine in the delegate; the host
+// then closes the process the way the frame limit does, through the
+// application's ExitGame, so the client log is written out.
+#pragma once
+
+#include "linux/HostOptions.h"
+
+namespace kite {
+
+// 0 after a full run, 1 when the launch failed or the screenshot could not
+// be written, 2 for a bad events file. Prints the run's summary line last.
+int HostMain(const HostOptions& options);
+
+}  // namespace kite

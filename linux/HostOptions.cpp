@@ -1,0 +1,150 @@
+#include "linux/HostOptions.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "enginesrc/common/syspath.h"
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/HostRunLoop.h"
+#include "kite/platform/linux/HostSystem.h"
+#include "kite/platform/linux/SoundRecord/VoiceCapture.h"
+#include "kite/resource/pathtool.h"
+
+namespace kite {
+
+namespace {
+
+bool ParseCount(const char* text, int* out) {
+    char* end = nullptr;
+    errno = 0;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+std::string Absolute(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/') return folder;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return folder;
+    return std::string(cwd) + "/" + folder;
+}
+
+// Normalised and without a trailing "/".
+std::string FolderPath(const std::string& folder) {
+    std::string path = PathTool::NormalizePath(Absolute(folder));
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+const char* HostUsage() {
+    return "usage: kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]\n"
+           "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
+           "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
+           "            [--mic FILE]\n";
+}
+
+bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
+    struct TextOption {
+        const char* name;
+        std::string HostOptions::*field;
+    };
+    const TextOption texts[] = {
+        {"--data", &HostOptions::data},     {"--cache", &HostOptions::cache},
+        {"--bundle", &HostOptions::bundle}, {"--device", &HostOptions::device},
+        {"--lang", &HostOptions::lang},     {"--screenshot", &HostOptions::screenshot},
+        {"--events", &HostOptions::events}, {"--mic", &HostOptions::mic},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!std::strcmp(arg, "--window")) {
+            out->window = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--unpaced")) {
+            out->unpaced = true;
+            continue;
+        }
+        const TextOption* text = nullptr;
+        for (const TextOption& t : texts)
+            if (!std::strcmp(arg, t.name)) text = &t;
+        const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services");
+        if (!text && !counted) {
+            *error = std::string("unknown option ") + arg;
+            return false;
+        }
+        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+            *error = std::string(arg) + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (text) {
+            out->*(text->field) = value;
+            continue;
+        }
+        int* count = !std::strcmp(arg, "--frames") ? &out->frames : &out->traceServices;
+        if (!ParseCount(value, count)) {
+            *error = std::string(arg) + " needs a count, not " + value;
+            return false;
+        }
+    }
+    if (out->frames < 1) {
+        *error = "--frames needs a positive count";
+        return false;
+    }
+    if (!FindDeviceProfile(out->device)) {
+        *error = "--device " + out->device + " is none of " + DeviceProfileNames();
+        return false;
+    }
+    return true;
+}
+
+bool ApplyHostOptions(const HostOptions& options, std::string* error) {
+    const std::string data = FolderPath(options.data.empty() ? HostSystem::defaultLibraryFolder() : options.data);
+    const std::string cache = options.cache.empty() ? data + "/Caches" : FolderPath(options.cache);
+    const std::string bundle = options.bundle.empty() ? std::string() : FolderPath(options.bundle);
+    for (const std::string& folder : {data, cache}) {
+        if (!SysPath::CreateDir(folder.c_str())) {
+            *error = "cannot make the folder " + folder;
+            return false;
+        }
+    }
+    if (!bundle.empty() && !IsFolder(bundle)) {
+        *error = "the bundle folder " + bundle + " is not there";
+        return false;
+    }
+
+    HostSystem::setLibraryFolder(data);
+    HostSystem::setCachesFolder(cache);
+    PlatformPaths::SetBundlePath(bundle);
+    PlatformPaths::SetCachesPath(cache);
+    // The application object was made before main, with the defaults.
+    if (CCApplication* app = CCApplication::sharedApplication()) {
+        app->setResourceRootPath(data);
+        app->setCachePath(cache);
+    }
+    HostSystem::setDevice(*FindDeviceProfile(options.device));
+    if (!options.lang.empty()) HostSystem::setPreferredLanguage(options.lang);
+    HostSystem::setWindowRequested(options.window);
+    HostRunLoop::main().setUnpaced(options.unpaced);
+    if (!options.mic.empty() && !VoiceInput::SetInputFile(options.mic)) {
+        *error = "cannot use " + options.mic + " as the microphone";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kite

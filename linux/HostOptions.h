@@ -1,0 +1,47 @@
+// The kite client's command line, and what it sets up before the launch.
+//
+//   kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]
+//        [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]
+//        [--window] [--unpaced] [--events FILE] [--screenshot FILE]
+//        [--trace-services K] [--mic FILE]
+//
+// --data is the Library folder (the resource root, where client.log goes),
+// default $XDG_DATA_HOME/kite; --cache the Caches folder, default
+// <data>/Caches; both are made when missing. --bundle is the read-only
+// resource folder the file utilities look in (none by default). --mic gives
+// voice recording a sound file (8 kHz WAV or raw 16-bit PCM) to hear in place
+// of a microphone. Relative
+// folders count from the working directory; all three are normalised.
+#pragma once
+
+#include <string>
+
+namespace kite {
+
+struct HostOptions {
+    int frames = 60;         // drawn frames before the client exits
+    int traceServices = 0;   // frames whose system-priority services are printed
+    std::string data;
+    std::string cache;
+    std::string bundle;
+    std::string device = "iphone4";
+    std::string lang;        // empty: from the environment
+    std::string screenshot;  // PNG of the last drawn frame
+    std::string events;      // lines "FRAME EVENT" (EventScript.h)
+    std::string mic;         // sound file heard as the microphone
+    bool window = false;
+    bool unpaced = false;    // ticks back to back instead of at 60 Hz
+};
+
+const char* HostUsage();
+
+// False with *error set for an unknown option, a missing or bad value.
+bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error);
+
+// Resolves and makes the folders, then hands them to HostSystem, the file
+// utilities and the application singleton (when there is one); sets the
+// device profile, the language, the window wish and the pacing. False with
+// *error set when a folder cannot be made or the bundle is not a folder.
+bool ApplyHostOptions(const HostOptions& options, std::string* error);
+
+}  // namespace kite

@@ -1,0 +1,245 @@
+// The client's command line and what it sets up, and the injected-events
+// file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/HostRunLoop.h"
+#include "kite/platform/linux/HostSystem.h"
+#include "linux/EventScript.h"
+#include "linux/HostOptions.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kite {
+namespace {
+
+bool Parse(std::vector<std::string> args, HostOptions* out, std::string* error) {
+    std::vector<char*> argv{const_cast<char*>("kite")};
+    for (std::string& a : args) argv.push_back(&a[0]);
+    return ParseHostOptions(static_cast<int>(argv.size()), argv.data(), out, error);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class Application : public CCApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST(HostOptions, ParsesTheClientsCommandLine) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames", "30", "--data", "d", "--cache", "c", "--bundle", "b", "--device", "ipad-mini",
+                       "--lang", "fr", "--window", "--unpaced", "--events", "e.txt", "--screenshot", "s.png",
+                       "--trace-services", "2"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.frames, 30);
+    EXPECT_EQ(options.traceServices, 2);
+    EXPECT_EQ(options.data, "d");
+    EXPECT_EQ(options.cache, "c");
+    EXPECT_EQ(options.bundle, "b");
+    EXPECT_EQ(options.device, "ipad-mini");
+    EXPECT_EQ(options.lang, "fr");
+    EXPECT_TRUE(options.window);
+    EXPECT_TRUE(options.unpaced);
+    EXPECT_EQ(options.events, "e.txt");
+    EXPECT_EQ(options.screenshot, "s.png");
+
+    HostOptions defaults;
+    ASSERT_TRUE(Parse({}, &defaults, &error));
+    EXPECT_EQ(defaults.frames, 60);
+    EXPECT_EQ(defaults.device, "iphone4");
+    EXPECT_FALSE(defaults.window);
+}
+
+TEST(HostOptions, RefusesBadCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--fps", "30"}, "unknown option --fps"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "0"}, "--frames needs a positive count"},
+        {{"--frames", "-3"}, "--frames needs a count, not -3"},
+        {{"--frames", "12x"}, "--frames needs a count, not 12x"},
+        {{"--trace-services", "many"}, "--trace-services needs a count, not many"},
+        {{"--data", ""}, "--data needs a value"},
+        {{"--device", "iphone6"}, "--device iphone6 is none of iphone4|iphone5|ipad|ipad-mini|ipad-retina"},
+    };
+    for (const Case& c : cases) {
+        HostOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, &options, &error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+class ApplyTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        HostSystem::reset();
+        HostRunLoop::main().setUnpaced(false);
+        PlatformPaths::SetBundlePath("");
+        PlatformPaths::SetCachesPath("");
+        if (!m_cwd.empty()) {
+            EXPECT_EQ(chdir(m_cwd.c_str()), 0);
+        }
+    }
+    void EnterScratch() {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        m_cwd = cwd;
+        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    }
+
+    test::ScratchDir scratch;
+    std::string m_cwd;
+};
+
+TEST_F(ApplyTest, DefaultFoldersAreMadeBelowTheUsersDataFolder) {
+    setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+    HostSystem::reset();
+    Application app;
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(ApplyHostOptions(options, &error)) << error;
+    const std::string data = scratch / "kite";
+    EXPECT_TRUE(IsFolder(data));
+    EXPECT_TRUE(IsFolder(data + "/Caches"));
+    EXPECT_EQ(app.getResourceRootPath(), data) << "the application made before main follows";
+    EXPECT_EQ(app.getCachePath(), data + "/Caches");
+    EXPECT_EQ(PlatformPaths::GetCachesPath(), data + "/Caches");
+    EXPECT_EQ(PlatformPaths::GetBundlePath(), "") << "no bundle unless given";
+    unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(ApplyTest, GivenFoldersAreResolvedNormalisedAndMade) {
+    EnterScratch();
+    scratch.Write("res/bundle/fonts/readme", "");
+    Application app;
+    HostOptions options;
+    options.data = "lib//data/";
+    options.cache = scratch.path() + "/tmp\\cache";
+    options.bundle = "res/bundle/";
+    options.device = "ipad-retina";
+    options.lang = "ko";
+    options.unpaced = true;
+    options.window = true;
+    std::string error;
+    ASSERT_TRUE(ApplyHostOptions(options, &error)) << error;
+    EXPECT_EQ(app.getResourceRootPath(), scratch / "lib/data");
+    EXPECT_EQ(app.getCachePath(), scratch / "tmp/cache");
+    EXPECT_TRUE(IsFolder(scratch / "lib/data"));
+    EXPECT_TRUE(IsFolder(scratch / "tmp/cache"));
+    EXPECT_EQ(PlatformPaths::GetBundlePath(), scratch / "res/bundle");
+    EXPECT_EQ(PlatformPaths::GetCachesPath(), scratch / "tmp/cache");
+    EXPECT_STREQ(HostSystem::device().model, "iPad3,4");
+    EXPECT_EQ(app.getCurrentLanguage(), 7);
+    EXPECT_EQ(app.getTargetPlatform(), kTargetIpad);
+    EXPECT_TRUE(HostRunLoop::main().isUnpaced());
+    EXPECT_TRUE(HostSystem::windowRequested());
+}
+
+TEST_F(ApplyTest, FoldersThatCannotBeUsedAreRefused) {
+    scratch.Write("a-file", "x");
+    struct Case {
+        const char* name;
+        std::string data, bundle;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"data below a file", scratch / "a-file/data", "", "cannot make the folder " + scratch / "a-file/data"},
+        {"missing bundle", scratch / "data", scratch / "nowhere", "the bundle folder " + scratch / "nowhere" +
+                                                                     " is not there"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostOptions options;
+        options.data = c.data;
+        options.bundle = c.bundle;
+        std::string error;
+        EXPECT_FALSE(ApplyHostOptions(options, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(HostLanguage, FromTheEnvironment) {
+    struct Case {
+        const char* language;  // $LANGUAGE, or null when unset
+        const char* lang;      // $LANG, or null when unset
+        int code;
+    };
+    const Case cases[] = {
+        {"zh_CN:en", "en_US.UTF-8", 1},
+        {nullptr, "zh_CN.UTF-8", 1},
+        {"", "ru_RU.UTF-8", 6},
+        {nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        c.language ? setenv("LANGUAGE", c.language, 1) : unsetenv("LANGUAGE");
+        c.lang ? setenv("LANG", c.lang, 1) : unsetenv("LANG");
+        HostSystem::reset();
+        Application app;
+        EXPECT_EQ(app.getCurrentLanguage(), c.code) << (c.language ? c.language : "-") << " " << (c.lang ? c.lang : "-");
+    }
+    HostSystem::reset();
+}
+
+TEST(EventScript, ReadsTicksAndEventsInOrder) {
+    EventScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("# a comment\n\n 9 active\n3 resign\n3 memwarn\n12 terminate\n", &error)) << error;
+    std::vector<std::string> posted;
+    HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
+    script.post(2);
+    EXPECT_TRUE(posted.empty());
+    script.post(9);
+    EXPECT_EQ(posted, (std::vector<std::string>{"resign", "memwarn", "active"}))
+        << "ticks ascending, file order within one";
+    EXPECT_FALSE(script.done());
+    EXPECT_EQ(script.lastTick(), 12u);
+    script.post(20);
+    EXPECT_TRUE(script.done());
+    HostSystem::setEventHandler(nullptr);
+}
+
+TEST(EventScript, RefusesLinesItCannotRead) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"3 resign\nx active\n", "line 2 is not"},
+        {"3 sleep\n", "line 1 is not"},
+        {"3\n", "line 1 is not"},
+        {"-3 resign\n", "line 1 is not"},
+        {"3 resign now\n", "line 1 is not"},
+    };
+    for (const Case& c : cases) {
+        EventScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EventScript script;
+    std::string error;
+    EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
+    EXPECT_EQ(error, "cannot read the events file /nonexistent/events.txt");
+}
+
+}  // namespace
+}  // namespace kite
