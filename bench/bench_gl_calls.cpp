@@ -21,7 +21,8 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
-#include "linux/CCEGLView.h"
+#include "kite/platform/linux/CCEGLView.h"
+#include "tests/support/test_view.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/gl_call_counter.h"
 
@@ -46,7 +47,7 @@ void BM_ColourLayerFrame(benchmark::State& state) {
     context->MakeCurrent();
     doubles::SetRecording(false);
     CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(new CCEGLView(CCSize(64, 64)));
+    director->setOpenGLView(new kite::test::SizedTestView(64, 64));
     director->setProjection(kCCDirectorProjection2D);
 
     // Small layers spread over the view, each of its own colour: every one

@@ -282,7 +282,8 @@ CCDirector::~CCDirector() {
         m_pLogModule = nullptr;
     }
 
-    CCApplication::sharedApplication()->Release();
+    // Tools and tests may run the engine without an application object.
+    if (CCApplication* app = CCApplication::sharedApplication()) app->Release();
 }
 
 long CCDirector::getClassTypeInfo() {
@@ -810,9 +811,15 @@ void CCDirector::ReloadAllScripts(bool bReport) {
     m_pScriptsLoader->HotUpdateAllScripts(bReport);
 }
 
-std::string CCDirector::getResourceRootPath() { return CCApplication::sharedApplication()->getResourceRootPath(); }
+std::string CCDirector::getResourceRootPath() {
+    CCApplication* app = CCApplication::sharedApplication();
+    return app ? app->getResourceRootPath() : std::string();
+}
 
-std::string CCDirector::getCachePath() { return CCApplication::sharedApplication()->getCachePath(); }
+std::string CCDirector::getCachePath() {
+    CCApplication* app = CCApplication::sharedApplication();
+    return app ? app->getCachePath() : std::string();
+}
 
 bool CCDirector::IsFileExist(CCString* pPath) {
     if (!KITE_ASSERT(pPath, "path should not be null")) return false;
@@ -853,7 +860,7 @@ void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
 void CCDisplayLinkDirector::startAnimation() {
     CCTime::gettimeofdayKite(m_pLastUpdate, nullptr);
     m_bInvalid = false;
-    CCApplication::sharedApplication()->setAnimationInterval(m_dAnimationInterval);
+    if (CCApplication* app = CCApplication::sharedApplication()) app->setAnimationInterval(m_dAnimationInterval);
 }
 
 void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }

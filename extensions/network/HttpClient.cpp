@@ -21,7 +21,7 @@
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/script_support/CCScriptSupport.h"
-#include "linux/CCApplication.h"
+#include "kite/platform/linux/CCApplication.h"
 
 namespace kite {
 namespace extension {
@@ -149,7 +149,8 @@ int processPostTask(TransferState* state, CCHttpRequest* request, WriteFunction 
                 curl_mime_data(part, pair.second.data(), pair.second.size()) != CURLE_OK)
                 return false;
         }
-        const std::string cache = CCApplication::sharedApplication()->getCachePath();
+        CCApplication* app = CCApplication::sharedApplication();
+        const std::string cache = app ? app->getCachePath() : std::string();
         for (const auto& pair : request->getUploadFilePath()) {
             std::string path = PathTool::CombinePath(cache, pair.second);
             curl_mimepart* part = curl_mime_addpart(*form);

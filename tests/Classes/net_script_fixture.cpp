@@ -9,7 +9,8 @@
 #include "Classes/Net/NetWorkScriptExporter.h"
 #include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
-#include "linux/CCApplication.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "tests/support/test_application.h"
 
 namespace kite {
 namespace test {
@@ -115,7 +116,7 @@ void RegisterTestNet(lua_State* L) {
 
 void NetScriptTest::SetUp() {
     ASSERT_FALSE(data.path().empty());
-    CCApplication::sharedApplication()->setDataFolder(data.path());
+    test::UseDataFolder(data.path());
     cache = CCApplication::sharedApplication()->getCachePath();
     std::filesystem::create_directories(cache);
 

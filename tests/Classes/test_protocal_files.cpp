@@ -9,7 +9,8 @@
 #include "Classes/Net/NetWorkScriptExporter.h"
 #include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
-#include "linux/CCApplication.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "tests/support/test_application.h"
 #include "tests/Classes/net_script_fixture.h"
 
 namespace kite {
@@ -90,7 +91,7 @@ TEST_F(ProtocalFileTest, BadFileFieldsAreRefusedBeforeAnyFileIsMade) {
 }
 
 TEST_F(ProtocalFileTest, ACachePathTooLongForThePathFieldIsRefused) {
-    CCApplication::sharedApplication()->setDataFolder(data.path() + "/" + std::string(1020, 'd'));
+    test::UseDataFolder(data.path() + "/" + std::string(1020, 'd'));
     Run("Protocal.SetNextFileName('clip')");
     Deliver(I32(1) + "a");
     EXPECT_EQ(Eval("Show(Protocal.ReadFmt('F'))"), "1:nil");

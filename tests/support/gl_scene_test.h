@@ -18,9 +18,10 @@
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
-#include "linux/CCEGLView.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/test_view.h"
 
 namespace kite {
 namespace test {
@@ -33,7 +34,7 @@ protected:
         doubles::SetRecording(true);
         doubles::ClearRecord();
         director = CCDirector::sharedDirector();
-        director->setOpenGLView(new CCEGLView(CCSize(kWidth, kHeight)));
+        director->setOpenGLView(new SizedTestView(kWidth, kHeight));
         director->setProjection(kCCDirectorProjection2D);
     }
     void TearDown() override {

@@ -38,7 +38,7 @@ void CCDirectorCaller::setAnimationInterval(double seconds) {
 }
 
 void CCDirectorCaller::doCaller() {
-    CCApplication::sharedApplication()->frameUpdate();
+    if (CCApplication* app = CCApplication::sharedApplication()) app->frameUpdate();
     CCDirector::sharedDirector()->mainLoop();
 }
 

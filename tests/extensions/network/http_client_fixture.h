@@ -17,7 +17,8 @@
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/resource/CCResService.h"
-#include "linux/CCApplication.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "tests/support/test_application.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/recording_script_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -39,7 +40,7 @@ protected:
         // Made on this thread, so objects released last on the transfer
         // thread are deleted here.
         CCPoolManager::sharedPoolManager();
-        CCApplication::sharedApplication()->setDataFolder(m_dir.path());
+        test::UseDataFolder(m_dir.path());
         // The director makes the resource service.
         CCDirector::sharedDirector();
         ResService::sharedResService()->SetGameRootPath(m_dir / "game");

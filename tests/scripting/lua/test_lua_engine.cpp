@@ -10,8 +10,9 @@
 #include "kite/CCScheduler.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/support/CCNotificationCenter.h"
-#include "linux/CCApplication.h"
-#include "linux/CCEGLView.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "tests/support/test_application.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
 #include "tests/scripting/lua/lua_log_capture.h"
 #include "tests/support/scratch_dir.h"
@@ -317,7 +318,7 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
 // configuration modules come from below the resource root.
 TEST_F(LuaEngineTest, CreatedEngineReloadsForTheDirectorAndLoadsTheConfiguration) {
     ScratchDir dir;
-    CCApplication::sharedApplication()->setDataFolder(dir.path());
+    test::UseDataFolder(dir.path());
     dir.Write("scriptspak/engineconfig.lua", "loaded = (loaded or '') .. 'e'\n");
     dir.Write("platform/platform.lua", "loaded = (loaded or '') .. 'p'\n");
     dir.Write("scriptspak/device.lua", "error('broken device file')\n");

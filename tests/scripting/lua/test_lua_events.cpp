@@ -9,7 +9,8 @@
 #include "kite/CCScheduler.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/support/CCNotificationCenter.h"
-#include "linux/CCEGLView.h"
+#include "kite/platform/linux/CCEGLView.h"
+#include "tests/support/test_view.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
 #include "tests/scripting/lua/test_binding_package.h"
 
@@ -97,7 +98,7 @@ TEST_F(LuaEventsTest, EventsPassTheirArguments) {
 
 TEST_F(LuaEventsTest, OneTouchArrivesInOpenGLCoordinates) {
     CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(new CCEGLView(CCSizeMake(960, 640)));
+    director->setOpenGLView(new test::SizedTestView(960, 640));
     director->setProjection(kCCDirectorProjection3D);
 
     engine->dispatchTouchEvent(recorder, 0, {10, 20});
