@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   # toolchain and test tools
   build-essential cmake ninja-build ccache pkg-config python3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   # script host and its modules
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-bitop-dev
   # network, storage, parsing, compression, codecs, digests

@@ -118,6 +118,6 @@ int main(int argc, char** argv) {
     director->end();
     director->mainLoop();
     CCPoolManager::purgePoolManager();
-    CCHttpClient::destroyInstance();
+    extension::CCHttpClient::destroyInstance();
     return ok ? 0 : 1;
 }

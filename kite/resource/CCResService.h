@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -41,7 +42,9 @@
 #include "enginesrc/common/platform/thread/event.h"
 #include "enginesrc/common/platform/thread/thread.h"
 #include "kite/cocoa/CCObject.h"
+#include "kite/resource/LoadingFileInfo.h"
 #include "kite/resource/ResRecords.h"
+#include "kite/resource/sqlite3tool.h"
 #include "kite/support/CCTime.h"
 
 namespace kite {
@@ -125,7 +128,8 @@ public:
     const std::string& GetGameTempRootPath() const { return m_temp_root; }
 
     // Registers a pack under a root list ("/a|/b"). A name already known
-    // refreshes the registered pack's remote list instead.
+    // refreshes the registered pack's remote list instead. The versioned
+    // packs keep their files below the game root (see VersionPackFiles).
     virtual void AddDevelopFilePack(const std::string& roots, const std::string& name);
     virtual void AddRawFilePack(const std::string& roots, const std::string& name);
     virtual void AddSqliteFilePack(const std::string& roots, const std::string& name);
@@ -135,6 +139,43 @@ public:
     // The first pack in name order that claims the path; null when none does.
     // Any thread.
     BaseFilePack* FindExpectFilePack(const RealPathInfo& info);
+
+    // Where a versioned pack keeps its list and its index below the game
+    // root: "version/remote/<name>.wvf" and "pack/rawpack/<name>.pzdb" or
+    // "pack/dbpack/<name>.pzdb", as absolute paths.
+    struct VersionPackFiles {
+        std::string list;
+        std::string index;
+    };
+    static VersionPackFiles GetVersionPackFiles(const std::string& gameRoot, const std::string& name,
+                                                bool sqlite);
+
+    // Version queries of the update flow, main thread. An unknown pack name
+    // changes nothing.
+    // Appends the pack's files whose local copy is missing or of another
+    // version than its list says.
+    void CheckNeedUpdateFiles(const std::string& name, std::vector<RealPathInfo>& out);
+    // The path's version in the pack's list and in its index.
+    void QueryVersionInfo(const std::string& name, const char* path, int& remoteVersion, int& localVersion);
+    // Records `version` as the path's local version; the last argument is
+    // not read.
+    void UpdateVersionInfo(const std::string& name, const char* path, int& version, int& unused);
+    // Every pack drops its remote list; the difference-source records are
+    // cleared.
+    bool StopResourceLoad();
+    // Appends, in the input's order, the paths that no pack's list names,
+    // that a list gives version 0, or whose local version (over the indexes
+    // of every pack) differs from the listed one.
+    void BathEnsureFileList(const std::set<std::string>& paths, std::vector<std::string>& out);
+    void BathEnsureFileList2(const std::vector<std::string>& paths, std::vector<std::string>& out);
+    // Removes the paths whose pack holds them at the listed version.
+    void LocalFileFiller(std::vector<std::string>& paths);
+
+    // The difference list's entries by file name; the first record of a name
+    // stays.
+    void AddDiffSouceInfo(const LoadingFileInfo& info);
+    std::map<std::string, LoadingFileInfo>& GetDiffSouceInfo() { return m_diff_source; }
+    void DiffentSourceInfoClean() { m_diff_source.clear(); }
 
     // "/%tmp%/x" below the temporary root (marker removed), anything else
     // below the game root.
@@ -171,6 +212,13 @@ private:
     void DeliverResult(ResLoadInfo& result);
     // The HTTP workers' stop; they come with a later build.
     void StopHttpThread();
+    BaseFilePack* FindPackByName(const std::string& name);
+    // The registered packs in name order.
+    std::vector<BaseFilePack*> PacksInNameOrder();
+    // Whether the path is to be fetched, judged over every pack.
+    bool NeedsEnsure(const std::string& path, const std::vector<BaseFilePack*>& packs,
+                     const std::map<PathHashInfo, DbFileInfo>& local);
+    std::map<PathHashInfo, DbFileInfo> LocalIndexOfAllPacks(const std::vector<BaseFilePack*>& packs);
 
     Thread m_local_thread;
     ThreadData m_local_thread_data;
@@ -204,6 +252,8 @@ private:
     std::string m_temp_root;
     std::mutex m_pack_lock;
     std::map<std::string, BaseFilePack*> m_packs;
+    // Main thread only.
+    std::map<std::string, LoadingFileInfo> m_diff_source;
 
     // The batch being delivered, the index of its next result and the
     // stopwatch of the time box.

@@ -13,7 +13,9 @@
 #include "kite/resource/CCResService.h"
 #include "kite/resource/developfilepack.h"
 #include "kite/resource/pathtool.h"
+#include "kite/resource/rawfilepack.h"
 #include "kite/resource/respathtext.h"
+#include "kite/resource/sqlitefilepack.h"
 
 namespace kite {
 
@@ -56,17 +58,30 @@ void ResService::AddDevelopFilePack(const std::string& roots, const std::string&
     RegisterFilePack(name, pack);
 }
 
+ResService::VersionPackFiles ResService::GetVersionPackFiles(const std::string& gameRoot,
+                                                             const std::string& name, bool sqlite) {
+    // Absolute below the game root: the process's working directory is no
+    // part of where a pack lives.
+    VersionPackFiles files;
+    files.list = PathTool::CombinePath(gameRoot, "version/remote/" + name + ".wvf");
+    files.index = PathTool::CombinePath(gameRoot, (sqlite ? "pack/dbpack/" : "pack/rawpack/") + name + ".pzdb");
+    return files;
+}
+
 void ResService::AddRawFilePack(const std::string& roots, const std::string& name) {
-    (void)roots;
-    CCLog(kLogError, "ResService::AddRawFilePack: raw packs are not built yet; %s not registered",
-          name.c_str());
+    const std::vector<std::string> rootList = CleanRoots(roots, name);
+    const VersionPackFiles files = GetVersionPackFiles(m_game_root, name, false);
+    auto* pack = new RawFilePack(name, m_game_root, files.list, files.index, m_temp_root);
+    pack->SetVirtualRootPathList(rootList);
+    RegisterFilePack(name, pack);
 }
 
 void ResService::AddSqliteFilePack(const std::string& roots, const std::string& name) {
-    (void)roots;
-    CCLog(kLogError,
-          "ResService::AddSqliteFilePack: SQLite packs are not built yet; %s not registered",
-          name.c_str());
+    const std::vector<std::string> rootList = CleanRoots(roots, name);
+    const VersionPackFiles files = GetVersionPackFiles(m_game_root, name, true);
+    auto* pack = new SqliteFilePack(name, files.index, files.list);
+    pack->SetVirtualRootPathList(rootList);
+    RegisterFilePack(name, pack);
 }
 
 void ResService::RegisterFilePack(const std::string& name, BaseFilePack* pack) {
@@ -92,5 +107,103 @@ BaseFilePack* ResService::FindExpectFilePack(const RealPathInfo& info) {
         if (entry.second->IsFileInPack(path)) return entry.second;
     return nullptr;
 }
+
+BaseFilePack* ResService::FindPackByName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_pack_lock);
+    auto found = m_packs.find(name);
+    return found == m_packs.end() ? nullptr : found->second;
+}
+
+std::vector<BaseFilePack*> ResService::PacksInNameOrder() {
+    std::vector<BaseFilePack*> packs;
+    std::lock_guard<std::mutex> lock(m_pack_lock);
+    for (auto& entry : m_packs) packs.push_back(entry.second);
+    return packs;
+}
+
+void ResService::CheckNeedUpdateFiles(const std::string& name, std::vector<RealPathInfo>& out) {
+    // Packs are never removed, so the pointer outlives the lock.
+    if (BaseFilePack* pack = FindPackByName(name)) pack->CheckNeedUpdateFiles(out);
+}
+
+void ResService::QueryVersionInfo(const std::string& name, const char* path, int& remoteVersion,
+                                  int& localVersion) {
+    BaseFilePack* pack = FindPackByName(name);
+    if (!pack) return;
+    const RealPathInfo info = GetRealPathInfo(path ? path : "");
+    bool localExist = false, remoteExist = false, listLoaded = false;
+    int local = 0, remote = 0;
+    std::string md5;
+    pack->QueryVersionInfo(info, localExist, local, md5, remoteExist, remote, listLoaded);
+    remoteVersion = remote;
+    localVersion = local;
+}
+
+void ResService::UpdateVersionInfo(const std::string& name, const char* path, int& version, int& unused) {
+    (void)unused;
+    BaseFilePack* pack = FindPackByName(name);
+    if (!pack) return;
+    pack->UpdateFileVersionInfo(GetRealPathInfo(path ? path : ""), version, std::string());
+}
+
+bool ResService::StopResourceLoad() {
+    {
+        std::lock_guard<std::mutex> lock(m_pack_lock);
+        for (auto& entry : m_packs) entry.second->CleanFireVersionInfo();
+    }
+    DiffentSourceInfoClean();
+    return true;
+}
+
+std::map<PathHashInfo, DbFileInfo> ResService::LocalIndexOfAllPacks(const std::vector<BaseFilePack*>& packs) {
+    // A path held by two packs counts with the first pack's row.
+    std::map<PathHashInfo, DbFileInfo> local;
+    for (BaseFilePack* pack : packs) pack->QueryLocalFileInfo(local);
+    return local;
+}
+
+bool ResService::NeedsEnsure(const std::string& path, const std::vector<BaseFilePack*>& packs,
+                             const std::map<PathHashInfo, DbFileInfo>& local) {
+    const RealPathInfo info = GetRealPathInfo(path);
+    bool listed = false;
+    int remote = 0;
+    for (BaseFilePack* pack : packs) {
+        pack->QueryVersionInfo(info, listed, remote);
+        if (listed) break;
+    }
+    auto row = local.find(info.hash);
+    const int localVersion = row == local.end() ? 0 : row->second.version;
+    return !listed || remote == 0 || localVersion != remote;
+}
+
+void ResService::BathEnsureFileList(const std::set<std::string>& paths, std::vector<std::string>& out) {
+    const std::vector<BaseFilePack*> packs = PacksInNameOrder();
+    const auto local = LocalIndexOfAllPacks(packs);
+    for (const std::string& path : paths)
+        if (NeedsEnsure(path, packs, local)) out.push_back(path);
+}
+
+void ResService::BathEnsureFileList2(const std::vector<std::string>& paths, std::vector<std::string>& out) {
+    const std::vector<BaseFilePack*> packs = PacksInNameOrder();
+    const auto local = LocalIndexOfAllPacks(packs);
+    for (const std::string& path : paths)
+        if (NeedsEnsure(path, packs, local)) out.push_back(path);
+}
+
+void ResService::LocalFileFiller(std::vector<std::string>& paths) {
+    auto current = [this](const std::string& path) {
+        const RealPathInfo info = GetRealPathInfo(path);
+        BaseFilePack* pack = FindExpectFilePack(info);
+        if (!pack) return false;
+        bool localExist = false, remoteExist = false, listLoaded = false;
+        int local = 0, remote = 0;
+        std::string md5;
+        pack->QueryVersionInfo(info, localExist, local, md5, remoteExist, remote, listLoaded);
+        return localExist && remoteExist && local == remote;
+    };
+    paths.erase(std::remove_if(paths.begin(), paths.end(), current), paths.end());
+}
+
+void ResService::AddDiffSouceInfo(const LoadingFileInfo& info) { m_diff_source.emplace(info.name, info); }
 
 }  // namespace kite

@@ -1,15 +1,13 @@
 #include "kite/resource/developfilepack.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "enginesrc/common/syspath.h"
 #include "kite/platform/CCCommon.h"
-#include "kite/resource/memtool.h"
+#include "kite/resource/loosefileread.h"
 #include "kite/resource/pathtool.h"
-#include "kite/resource/respathtext.h"
 
 namespace kite {
 
@@ -32,56 +30,8 @@ void DevelopFilePack::QueryVersionInfo(const RealPathInfo& info, bool& local_exi
 }
 
 ResLoadInfo DevelopFilePack::ReadFile(const RealPathInfo& info) {
-    ResLoadInfo result;
-    result.path_info = info;
-
-    const std::string path = respath::HasTempMarker(info.path)
-                                 ? respath::TempFilePath(m_temp_root, info.path)
-                                 : PathTool::CombinePath(m_game_root, info.path);
-    uint32_t size = 0;
-    if (!PathTool::GetFileSize(path, size)) {
-        result.load_result = kResLoadQueued;  // not in this pack
-        return result;
-    }
-    // The record counts its bytes in a signed 32-bit field.
-    if (size > static_cast<uint32_t>(INT_MAX)) {
-        CCLog(kLogWarning, "DevelopFilePack::ReadFile: %s is too large (%u bytes)", path.c_str(), size);
-        result.load_result = kResLoadFailed;
-        return result;
-    }
-    result.data_len = static_cast<int32_t>(size);
-    if (size == 0) {
-        result.load_result = kResLoadOk;
-        return result;
-    }
-
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        result.data_len = 0;
-        result.load_result = kResLoadFailed;
-        return result;
-    }
-    // A buffer that cannot be had, or a read that falls short (a folder, a
-    // file cut while we read), fails the read rather than deliver a partial
-    // file as a success.
-    bool ok = MemTool::MallocResLoadInfo(result, static_cast<int>(size)) && result.data;
-    if (!ok) {
-        CCLog(kLogWarning, "DevelopFilePack::ReadFile: no memory for %u bytes of %s", size, path.c_str());
-    } else if (std::fread(result.data, 1, size, file) != size) {
-        CCLog(kLogWarning, "DevelopFilePack::ReadFile: short read of %s (%u bytes expected): %s",
-              path.c_str(), size, std::strerror(errno));
-        MemTool::FreeResLoadInfo(result);
-        ok = false;
-    }
-    std::fclose(file);
-    if (!ok) {
-        result.data = nullptr;
-        result.data_len = 0;
-        result.load_result = kResLoadFailed;
-        return result;
-    }
-    result.load_result = kResLoadOk;
-    return result;
+    return respath::ReadLooseFile(respath::LooseFilePath(m_game_root, m_temp_root, info.path), info,
+                                  "DevelopFilePack");
 }
 
 bool DevelopFilePack::WriteFile(const RealPathInfo& info, const unsigned char* data, int length,

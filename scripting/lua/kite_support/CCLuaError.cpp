@@ -25,6 +25,8 @@ std::map<std::string, int>& ErrorRecord() {
 int s_errorCount = 0;
 
 void SendReport(const char* text) {
+    using extension::CCHttpClient;
+    using extension::CCHttpRequest;
     CCHttpRequest* request = new CCHttpRequest();
     request->setUrl(LogConfig::g_error_http_url.c_str());
     request->setRequestType(CCHttpRequest::kHttpGet);

@@ -57,7 +57,7 @@ protected:
         engine->Close();
         CCScriptEngineManager::purgeSharedManager();
         CCPoolManager::purgePoolManager();
-        CCHttpClient::destroyInstance();
+        extension::CCHttpClient::destroyInstance();
         LogConfig::SetHttpLogEnable(0);
     }
 

@@ -30,8 +30,13 @@ Result RunTool(const std::string& arguments) {
     const int raw = pclose(pipe);
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     size_t start = 0;
-    for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-        result.lines.push_back(all.substr(start, end - start));
+    for (size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = all.substr(start, end - start);
+        // The HTTP client's transfer thread logs when it gets to run, which
+        // differs from run to run.
+        if (line.find("networkThread") != std::string::npos) continue;
+        result.lines.push_back(line);
+    }
     return result;
 }
 
@@ -51,7 +56,7 @@ TEST(KiteLuaTool, RunsChunksAndEchoesTheLog) {
         {"-e 'error(\"quiet\")'", 1, {}},
         {"-e 'x = 1' -e 'y = x + 1'", 0, {}},
         {"--echo-log --http-log http://errors.test/r -e 'error(\"sent\", 0)'", 1,
-         {"engine \\(Info\\): http client not built: GET http://errors.test/r\\?error_msg=\\[LUA ERROR\\] sent$",
+         {"engine \\(Info\\): \\[HTTP_TRACE\\] CCHttpClient::send request url http://errors.test/r$",
           "engine \\(Error\\): \\[LUA ERROR\\] sent$"}},
         {"--bogus", 2, {}},
     };

@@ -2,11 +2,15 @@
 // the HTTP setting is on, and the traceback of protected calls.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
-#include "extensions/network/HttpRequest.h"
+#include "extensions/network/HttpClient.h"
+#include "extensions/network/HttpUrlCoding.h"
 #include "scripting/lua/kite_support/CCLuaError.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
+#include "tests/support/http_test_server.h"
 
 namespace kite {
 namespace {
@@ -18,18 +22,43 @@ protected:
     void SetUp() override {
         LuaEngineTest::SetUp();
         LogConfig::SetHttpLogEnable(1);
-        LogConfig::SetRemoteErrorUrl("http://errors.test/report.php");
+        LogConfig::SetRemoteErrorUrl(server.Url("/report.php"));
     }
-    // The error_msg parameters of the requests sent so far.
-    static std::vector<std::string> Sent() {
+    // The error_msg parameters of the reports the server has received. The
+    // client transfers in the order of sending, so once a marker sent now
+    // has arrived, every report sent before it has too.
+    std::vector<std::string> Sent() {
+        auto* marker = new extension::CCHttpRequest();
+        marker->setUrl(server.Url("/marker").c_str());
+        marker->setRequestType(extension::CCHttpRequest::kHttpGet);
+        extension::CCHttpClient::getInstance()->send(marker);
+        marker->release();
+        const size_t markers = ++m_markers;
+        auto arrived = [&] {
+            size_t seen = 0;
+            for (const test::HttpExchange& r : server.Requests()) seen += r.target == "/marker";
+            return seen >= markers;
+        };
+        for (int waited = 0; !arrived() && waited < 10000; waited += 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(arrived());
+
+        // The key is encoded as every key: "_" is escaped.
+        const std::string prefix = "/report.php?error%5Fmsg=";
         std::vector<std::string> texts;
-        for (CCHttpRequest* request : CCHttpClient::getInstance()->sentRequests()) {
-            EXPECT_EQ(request->getUrl(), "http://errors.test/report.php");
-            EXPECT_EQ(request->getRequestType(), CCHttpRequest::kHttpGet);
-            texts.push_back(request->getRequestData().at("error_msg"));
+        for (const test::HttpExchange& r : server.Requests()) {
+            if (r.target == "/marker") continue;
+            EXPECT_EQ(r.method, "GET");
+            EXPECT_EQ(r.target.compare(0, prefix.size(), prefix), 0) << r.target;
+            texts.push_back(extension::HttpUrlDecode(r.target.c_str() + prefix.size()));
         }
         return texts;
     }
+
+    test::HttpTestServer server{[](const test::HttpExchange&) {
+        return test::HttpReply::Of(test::HttpResponse(200, ""));
+    }};
+    size_t m_markers = 0;
 };
 
 TEST_F(LuaErrorTest, EachTextIsLoggedEveryTimeAndSentOnce) {
@@ -38,7 +67,7 @@ TEST_F(LuaErrorTest, EachTextIsLoggedEveryTimeAndSentOnce) {
     LUA_ERROR("two %d", 2);
     EXPECT_EQ(Errors(), (std::vector<std::string>{"one 100% text", "one 100% text", "two 2"}));
     EXPECT_EQ(Sent(), (std::vector<std::string>{"one 100% text", "two 2"}));
-    EXPECT_TRUE(log.Contains("http client not built: GET http://errors.test/report.php?error_msg=two 2"));
+    EXPECT_EQ(server.Requests()[1].target, "/report.php?error%5Fmsg=two+2");
 }
 
 TEST_F(LuaErrorTest, TextsAreCutTo4095Characters) {

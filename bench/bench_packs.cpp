@@ -1,0 +1,199 @@
+// Versioned packs against their plain baselines, warm cache:
+//   reading 1,000 files of 16 KiB from a SQLite pack and from a raw pack
+//   (MB/s) vs open/read/close of the raw pack's own files;
+//   one seven-output version query of a listed path (index row plus list)
+//   vs a bare std::map lookup by path hash;
+//   storing 16 KiB files into a SQLite pack with one transaction per file
+//   (the pack's write) vs one transaction around a whole batch.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kite/resource/CCResService.h"
+#include "kite/resource/memtool.h"
+#include "kite/resource/rawfilepack.h"
+#include "kite/resource/sqlite3tool.h"
+#include "kite/resource/sqlitefilepack.h"
+
+namespace {
+
+using namespace kite;
+
+constexpr int kFiles = 1000;
+constexpr int kBodySize = 16 * 1024;
+constexpr int kStoreBatch = 100;
+
+void PutLE32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// Two packs holding the same 1,000 files, each listed in its pack's version
+// list, below a temporary game folder made once per process.
+struct Fixture {
+    std::string root;
+    std::vector<RealPathInfo> paths;
+    std::unique_ptr<RawFilePack> raw;
+    std::unique_ptr<SqliteFilePack> db;
+
+    Fixture() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kite-bench-XXXXXX").string();
+        root = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        for (int i = 0; i < kFiles; ++i) paths.push_back(ResService::GetRealPathInfo("/res/f" + std::to_string(i) + ".bin"));
+
+        std::string list("WVF", 4);
+        list.resize(72, '\0');
+        PutLE32(list, kFiles);
+        PutLE32(list, 0);
+        for (const RealPathInfo& p : paths) {
+            PutLE32(list, p.hash.hash0);
+            PutLE32(list, p.hash.hash1);
+            PutLE32(list, p.hash.hash2);
+            PutLE32(list, 1);
+        }
+        const auto rawFiles = ResService::GetVersionPackFiles(root, "media", false);
+        const auto dbFiles = ResService::GetVersionPackFiles(root, "shop", true);
+        std::filesystem::create_directories(std::filesystem::path(rawFiles.list).parent_path());
+        std::ofstream(rawFiles.list, std::ios::binary) << list;
+        std::ofstream(dbFiles.list, std::ios::binary) << list;
+
+        raw = std::make_unique<RawFilePack>("media", root, rawFiles.list, rawFiles.index, root + "/cache");
+        db = std::make_unique<SqliteFilePack>("shop", dbFiles.index, dbFiles.list);
+        const std::string body(kBodySize, 'x');
+        for (const RealPathInfo& p : paths) {
+            raw->WriteFile(p, reinterpret_cast<const unsigned char*>(body.data()), kBodySize, 1, "");
+            db->WriteFile(p, reinterpret_cast<const unsigned char*>(body.data()), kBodySize, 1, "");
+        }
+    }
+    ~Fixture() {
+        raw.reset();
+        db.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+Fixture& Packs() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void ReadAllFrom(benchmark::State& state, BaseFilePack& pack) {
+    Fixture& f = Packs();
+    for (auto _ : state) {
+        for (const RealPathInfo& p : f.paths) {
+            ResLoadInfo info = pack.ReadFile(p);
+            benchmark::DoNotOptimize(info.data);
+            if (info.data_len != kBodySize) state.SkipWithError("short read");
+            MemTool::FreeResLoadInfo(info);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * kBodySize);
+}
+
+void BM_ReadSqlitePack(benchmark::State& state) { ReadAllFrom(state, *Packs().db); }
+void BM_ReadRawPack(benchmark::State& state) { ReadAllFrom(state, *Packs().raw); }
+
+void BM_ReadPlainFiles(benchmark::State& state) {
+    Fixture& f = Packs();
+    std::vector<std::string> files;
+    for (const RealPathInfo& p : f.paths) files.push_back(f.root + p.path);
+    std::vector<char> buffer(kBodySize);
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            std::FILE* in = std::fopen(file.c_str(), "rb");
+            if (!in || std::fread(buffer.data(), 1, buffer.size(), in) != buffer.size()) state.SkipWithError("read");
+            if (in) std::fclose(in);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * kBodySize);
+}
+
+void BM_VersionQuery(benchmark::State& state) {
+    Fixture& f = Packs();
+    size_t i = 0;
+    for (auto _ : state) {
+        bool localExist, remoteExist, listLoaded;
+        int local, remote;
+        std::string md5;
+        f.db->QueryVersionInfo(f.paths[i++ % f.paths.size()], localExist, local, md5, remoteExist, remote,
+                               listLoaded);
+        benchmark::DoNotOptimize(local + remote);
+    }
+}
+
+void BM_BareMapLookup(benchmark::State& state) {
+    Fixture& f = Packs();
+    std::map<PathHashInfo, int> versions;
+    for (const RealPathInfo& p : f.paths) versions[p.hash] = 1;
+    size_t i = 0;
+    for (auto _ : state) {
+        auto found = versions.find(f.paths[i++ % f.paths.size()].hash);
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+// A fresh pack per run: stores kStoreBatch new files per iteration.
+struct StoreTarget {
+    std::string root;
+    std::unique_ptr<SqliteFilePack> pack;
+    std::string body = std::string(kBodySize, 'y');
+    int next = 0;
+
+    StoreTarget() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kite-bench-XXXXXX").string();
+        root = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        const auto files = ResService::GetVersionPackFiles(root, "store", true);
+        pack = std::make_unique<SqliteFilePack>("store", files.index, files.list);
+    }
+    ~StoreTarget() {
+        pack.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    RealPathInfo NextPath() { return ResService::GetRealPathInfo("/res/s" + std::to_string(next++) + ".bin"); }
+    const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(body.data()); }
+};
+
+void BM_StoreTransactionPerFile(benchmark::State& state) {
+    StoreTarget target;
+    for (auto _ : state) {
+        for (int i = 0; i < kStoreBatch; ++i)
+            if (!target.pack->WriteFile(target.NextPath(), target.Bytes(), kBodySize, 1, ""))
+                state.SkipWithError("write");
+    }
+    state.SetItemsProcessed(state.iterations() * kStoreBatch);
+}
+
+void BM_StoreTransactionPerBatch(benchmark::State& state) {
+    StoreTarget target;
+    sqlite3* db = target.pack->GetDb();
+    for (auto _ : state) {
+        Sqlite3Tool::BeginTransition(db);
+        for (int i = 0; i < kStoreBatch; ++i) {
+            const RealPathInfo p = target.NextPath();
+            if (!Sqlite3Tool::UpdateFileDataInfo(db, p.hash, target.Bytes(), kBodySize) ||
+                !Sqlite3Tool::UpdateFileVersionInfo(db, {p.hash, 1, p.path, "", 1}))
+                state.SkipWithError("write");
+        }
+        Sqlite3Tool::CommitTransition(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kStoreBatch);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadSqlitePack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadRawPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPlainFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersionQuery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareMapLookup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StoreTransactionPerFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreTransactionPerBatch)->Unit(benchmark::kMillisecond);

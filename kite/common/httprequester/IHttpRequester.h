@@ -1,0 +1,99 @@
+// IHttpRequester: a small blocking HTTP/1.1 client for the resource service's
+// download workers. One requester performs one exchange at a time on the
+// thread that calls it and keeps its connection open between exchanges while
+// the server allows it.
+//
+//   IHttpRequester* r = IHttpRequester::Create();
+//   r->Reset("http://host:8080/res");          // root URL, once per request
+//   IHttpRequester::RequestSetting s;
+//   s.path = "ui/a.png";                         // below the root
+//   s.timeout = 30000;                           // the whole exchange, ms
+//   if (r->Request(s) == 0) use(r->GetContent(), r->GetContentLen());
+//   IHttpRequester::Dettory(r);
+//
+// Result codes of Request:
+//    0 success: the decoded body is complete
+//   -1 no address, connect, send or receive error, closed early, header over
+//      8,192 bytes, bad length or chunk size, corrupt or cut compressed body,
+//      a request too long to compose, a redirect that cannot be followed
+//   -2 time budget used up while connecting     -3 ... while sending
+//   -4 ... while receiving the header           -5 ... while receiving the body
+//   -6 reply 4xx or 5xx other than 404          -7 the receive control stopped
+//   -8 reply 404
+// Every failure closes the connection, so the next exchange starts clean.
+//
+// Depends on: the engine library's sockets and clock, zlib, the engine log.
+#pragma once
+
+#include <cstdint>
+
+namespace kite {
+
+class IHttpRequester {
+public:
+    struct RequestSetting {
+        // A name and value pair; both strings belong to the caller and must
+        // live until Request returns.
+        struct UrlParam {
+            const char* name = nullptr;
+            const char* value = nullptr;
+        };
+        // Entries are read from the first up to a null name (the query also
+        // stops at an empty name) or the last.
+        static constexpr int kMaxParams = 16;
+
+        // Called once per pass of the body loop with the bytes received in
+        // the last pass and the announced length (-1 when none). Negative
+        // stops the transfer (-7); positive pauses that many milliseconds.
+        typedef int (*RecvCtrlFunc)(void* param, int64_t received, int64_t contentLength);
+        // Called at each step of an exchange ("Request Started", ...).
+        typedef void (*StepNotifyFunc)(void* param, const char* path, const char* step);
+
+        // 0 GET, 1 POST; any other value writes "POST" and sends no body.
+        uint32_t method = 0;
+        // Below the root given to Reset; one leading "/" is ignored.
+        const char* path = "";
+        // Milliseconds for DNS, connect, send and receive, redirects included.
+        uint32_t timeout = 0xFFFFFFFFu;
+        // A byte range; an end of 0 means open-ended, both 0 no range.
+        int64_t rangeBegin = 0;
+        int64_t rangeEnd = 0;
+        RecvCtrlFunc recvCtrl = nullptr;
+        void* recvCtrlParam = nullptr;
+        StepNotifyFunc stepNotify = nullptr;
+        void* stepNotifyParam = nullptr;
+        UrlParam queryParams[kMaxParams];
+        // The URL-encoded body of a POST.
+        UrlParam formParams[kMaxParams];
+        // Sent in one "Cookie" field.
+        UrlParam cookies[kMaxParams];
+    };
+
+    virtual ~IHttpRequester() {}
+
+    // Takes the root URL of the next request: "http://" is optional, the
+    // port defaults to 80. Closes the connection unless the last response
+    // allowed keeping it and host and port stay the same.
+    virtual void Reset(const char* rootUrl) = 0;
+    virtual int Request(const RequestSetting& setting) = 0;
+
+    // What the last exchange left; valid until the next Reset or Request.
+    virtual char* GetRequest() = 0;
+    virtual char* GetHeaderBuff() = 0;
+    // A response header field by its exact, case-sensitive name; null when
+    // the response had none.
+    virtual const char* GetHeaderInfo(const char* name) = 0;
+    // The three characters of the status code, NUL-terminated.
+    virtual const char* GetReplyCode() = 0;
+    // The decoded body, NUL-terminated.
+    virtual char* GetContent() = 0;
+    virtual int64_t GetContentLen() = 0;
+    // A cookie set by the last response; null when it set none of that name.
+    virtual const char* GetCookie(const char* name) = 0;
+
+    static IHttpRequester* Create();
+    // Deletes a requester made by Create; null is ignored.
+    static void Dettory(IHttpRequester* requester);
+};
+
+}  // namespace kite

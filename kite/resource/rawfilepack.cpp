@@ -1,0 +1,67 @@
+#include "kite/resource/rawfilepack.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "enginesrc/common/syspath.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/resource/loosefileread.h"
+#include "kite/resource/pathtool.h"
+
+namespace kite {
+
+RawFilePack::RawFilePack(const std::string& name, const std::string& gameRoot, const std::string& listPath,
+                         const std::string& indexPath, const std::string& tempRoot)
+    : VersionFilePack(name, kDataTypeFile, listPath),
+      m_game_root(gameRoot),
+      m_temp_root(tempRoot),
+      m_index_path(indexPath) {
+    InitRemoteVersionReader(listPath);
+    m_db = Sqlite3Tool::OpenOrCreateDb(indexPath);
+    if (!m_db)
+        CCLog(kLogError, "RawFilePack %s: no index at %s; files are served but no version is kept",
+              name.c_str(), indexPath.c_str());
+}
+
+ResLoadInfo RawFilePack::ReadFile(const RealPathInfo& info) {
+    return respath::ReadLooseFile(respath::LooseFilePath(m_game_root, m_temp_root, info.path), info,
+                                  "RawFilePack");
+}
+
+bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data, int length) {
+    const std::string target = PathTool::CombinePath(m_game_root, info.path);
+    std::string folder = target;
+    if (SysPath::Up(folder) && !folder.empty()) SysPath::CreateDir(folder.c_str());
+
+    const std::string part = target + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
+    if (!file) {
+        const int err = errno;
+        CCLog(kLogError, "RawFilePack %s: cannot write %s: errno[%d] strerror[%s]", m_name.c_str(), part.c_str(),
+              err, std::strerror(err));
+        return false;
+    }
+    errno = 0;
+    const size_t want = static_cast<size_t>(length);
+    bool ok = want == 0 || std::fwrite(data, 1, want, file) == want;
+    // Buffered bytes reach the file at the close: a failure there is a
+    // short write too.
+    ok = (std::fclose(file) == 0) && ok;
+    if (!ok) {
+        const int err = errno;
+        CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", info.path, err, std::strerror(err));
+        std::remove(part.c_str());
+        return false;
+    }
+    if (std::rename(part.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        CCLog(kLogError, "RawFilePack %s: cannot replace %s: errno[%d] strerror[%s]", m_name.c_str(),
+              target.c_str(), err, std::strerror(err));
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kite

@@ -1,0 +1,101 @@
+// VersionFilePack: a file pack that knows, for every file, the version it
+// holds (its SQLite index) and the version the update server publishes (its
+// WVF list). The service serves the local copy when the two agree and fetches
+// and stores the file otherwise. RawFilePack keeps the bodies as plain files
+// below the game root, SqliteFilePack as blobs in the index.
+//
+// Remote versions: the list's entries in a map by path hash, the first entry
+// of a hash kept. A file without an entry of its own takes the version of an
+// entry for its directory (/res/ui covers /res/ui/a.png, not
+// /res/ui/sub/b.png). Refreshing with a valid list makes the map exactly
+// that list; a missing or invalid list leaves map and list as they were.
+//
+// Writing a file: the body first, then (only when the body is stored) its
+// index row, so a row never names a body that is not whole. The hooks around
+// it let a pack make both one transaction:
+//
+//   PreWriteHandle ── WriteImpl ──┬─ stored ──► row ──► AfterWriteHandle
+//                                 └─ failed ──► WriteFailedHandle
+//
+// WriteFile succeeds when the body was stored and AfterWriteHandle kept it.
+//
+// Threads: the remote map is guarded by the pack's lock (m_lock); the index
+// connection is shared by every worker and serialised inside SQLite.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kite/resource/basefilepack.h"
+#include "kite/resource/remoteversionreader.h"
+#include "kite/resource/sqlite3tool.h"
+
+namespace kite {
+
+class VersionFilePack : public BaseFilePack {
+public:
+    // The data type written into every index row.
+    enum DataType { kDataTypeFile = 0, kDataTypeBlob = 1 };
+
+    // Closes the index connection.
+    ~VersionFilePack() override;
+
+    bool IsFileInPack(const std::string& path) override;
+    // local_exist / local_version from the index row (local_md5 untouched);
+    // remote_exist / remote_version from the list entry of the path or of
+    // its directory; remote_list_loaded when the map holds any entry.
+    void QueryVersionInfo(const RealPathInfo& info, bool& local_exist, int& local_version,
+                          std::string& local_md5, bool& remote_exist, int& remote_version,
+                          bool& remote_list_loaded) override;
+    // Stores the body and then its row (version, digest, the pack's data
+    // type); false, no row written, when the body is not stored.
+    bool WriteFile(const RealPathInfo& info, const unsigned char* data, int length, int version,
+                   const std::string& md5) override;
+    // Appends, in path-hash order, every list entry whose index row is
+    // missing or of another version. False, nothing added, without a list
+    // or without names in it.
+    bool CheckNeedUpdateFiles(std::vector<RealPathInfo>& out) override;
+    void RefreshRemoteVersionInfo() override;
+    // The remote lookup alone; outputs written only when an entry is found.
+    void QueryVersionInfo(const RealPathInfo& info, bool& remote_exist, int& remote_version) override;
+    // Adds every index row to the map; keys already there keep their value.
+    void QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out) override;
+    // Writes the row alone, without a body.
+    void UpdateFileVersionInfo(const RealPathInfo& info, int version, const std::string& md5) override;
+    // Drops the list and empties the map until the next refresh.
+    void CleanFireVersionInfo() override;
+
+    const std::string& GetRemoteListPath() const { return m_list_path; }
+    // The index connection (null when the index could not be opened).
+    sqlite3* GetDb() const { return m_db; }
+
+protected:
+    VersionFilePack(const std::string& name, DataType dataType, const std::string& listPath);
+
+    // Loads the first list.
+    void InitRemoteVersionReader(const std::string& listPath);
+
+    virtual void PreWriteHandle() {}
+    virtual bool WriteImpl(const RealPathInfo& info, const unsigned char* data, int length) = 0;
+    // False when what was written is not kept after all (the write fails).
+    virtual bool AfterWriteHandle() { return true; }
+    virtual void WriteFailedHandle() {}
+
+    // Opened by the concrete pack's constructor.
+    sqlite3* m_db = nullptr;
+
+private:
+    // Reads the list at m_list_path; a valid one replaces reader and map.
+    void LoadList_locked();
+    DbFileInfo MakeRow(const RealPathInfo& info, int version, const std::string& md5) const;
+    bool FindRemote_locked(const RealPathInfo& info, int& version) const;
+
+    std::unique_ptr<RemoteVersionReader> m_reader;
+    std::map<PathHashInfo, RealPathInfo> m_remote;
+    DataType m_data_type;
+    std::string m_list_path;
+};
+
+}  // namespace kite

@@ -1,0 +1,205 @@
+// kite_packtool: writes and prints the update server's version lists (.wvf)
+// and stores files into versioned packs, for the tests' fixtures and for
+// looking into a game folder by hand.
+//
+//   kite_packtool wvf-write OUT [options] PATH=VERSION...
+//       A list with one entry per argument, in the order given: the path is
+//       normalised and hashed as the engine does; the names follow unless
+//       --no-names. Options that make broken lists on purpose:
+//         --magic TEXT   the first four bytes (zero-padded), "WVF" by default
+//         --count N      the header's count instead of the number of entries
+//         --cut N        keep only the first N bytes of the file
+//   kite_packtool wvf-dump FILE
+//       "valid=V names=N count=C", then per entry its three hashes (eight
+//       lower-case hex digits), version and path, space-separated. Exit 1
+//       for an invalid list.
+//   kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...
+//       Stores the bytes of the file SOURCE as PATH at VERSION into the pack
+//       NAME of the game folder ROOT, through the pack's own write, so the
+//       index and bodies land where the engine keeps them.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kite/resource/CCResService.h"
+#include "kite/resource/basefilepack.h"
+#include "kite/resource/pathtool.h"
+#include "kite/resource/remoteversionreader.h"
+
+namespace {
+
+using kite::RemoteVersionReader;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kite_packtool wvf-write OUT [--no-names] [--magic TEXT] [--count N] [--cut N] "
+                 "PATH=VERSION...\n"
+                 "       kite_packtool wvf-dump FILE\n"
+                 "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n");
+    return 2;
+}
+
+bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+void PutLE32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// "PATH=REST" split at the last "=".
+bool SplitAssignment(const char* arg, std::string& path, std::string& rest) {
+    const std::string text(arg);
+    const size_t eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    path = text.substr(0, eq);
+    rest = text.substr(eq + 1);
+    return true;
+}
+
+int WvfWrite(int argc, char** argv) {
+    if (argc < 1) return Usage();
+    const std::string out = argv[0];
+    bool names = true;
+    std::string magic("WVF", 3);
+    long long count = -1;
+    long long cut = -1;
+    std::vector<std::pair<std::string, int32_t>> entries;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-names") {
+            names = false;
+        } else if (arg == "--magic" && i + 1 < argc) {
+            magic = argv[++i];
+            if (magic.size() > 4) return Usage();
+        } else if (arg == "--count" && i + 1 < argc) {
+            if (!ParseLong(argv[++i], 0, UINT32_MAX, count)) return Usage();
+        } else if (arg == "--cut" && i + 1 < argc) {
+            if (!ParseLong(argv[++i], 0, INT32_MAX, cut)) return Usage();
+        } else {
+            std::string path, version;
+            long long v = 0;
+            if (!SplitAssignment(argv[i], path, version) || !ParseLong(version, INT32_MIN, INT32_MAX, v)) {
+                std::fprintf(stderr, "kite_packtool: bad entry '%s' (PATH=VERSION)\n", argv[i]);
+                return 2;
+            }
+            path = kite::PathTool::NormalizePath(path);
+            if (path.size() >= RemoteVersionReader::kNameSize) {
+                std::fprintf(stderr, "kite_packtool: path too long: %s\n", path.c_str());
+                return 2;
+            }
+            entries.emplace_back(path, static_cast<int32_t>(v));
+        }
+    }
+
+    std::string bytes = magic;
+    bytes.resize(RemoteVersionReader::kHeaderSize - 8, '\0');
+    PutLE32(bytes, count >= 0 ? static_cast<uint32_t>(count) : static_cast<uint32_t>(entries.size()));
+    PutLE32(bytes, names ? 1 : 0);
+    for (const auto& entry : entries) {
+        const kite::PathHashInfo hash = kite::PathTool::GetPathHashInfo(entry.first);
+        PutLE32(bytes, hash.hash0);
+        PutLE32(bytes, hash.hash1);
+        PutLE32(bytes, hash.hash2);
+        PutLE32(bytes, static_cast<uint32_t>(entry.second));
+    }
+    if (names) {
+        for (const auto& entry : entries) {
+            std::string slot = entry.first;
+            slot.resize(RemoteVersionReader::kNameSize, '\0');
+            bytes += slot;
+        }
+    }
+    if (cut >= 0 && static_cast<size_t>(cut) < bytes.size()) bytes.resize(static_cast<size_t>(cut));
+
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.good()) {
+        std::fprintf(stderr, "kite_packtool: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int WvfDump(int argc, char** argv) {
+    if (argc != 1) return Usage();
+    const RemoteVersionReader reader(argv[0]);
+    std::vector<kite::RealPathInfo> entries;
+    reader.GetAllFileInfo(entries);
+    std::printf("valid=%d names=%d count=%zu\n", reader.IsDataValid() ? 1 : 0,
+                reader.IsContainFileName() ? 1 : 0, entries.size());
+    for (const kite::RealPathInfo& e : entries)
+        std::printf("%08x %08x %08x %" PRId32 " %s\n", e.hash.hash0, e.hash.hash1, e.hash.hash2, e.version,
+                    e.path);
+    return reader.IsDataValid() ? 0 : 1;
+}
+
+int PackWrite(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string kind = argv[0];
+    if (kind != "raw" && kind != "sqlite") return Usage();
+
+    kite::ResService service(1);
+    service.SetGameRootPath(argv[1]);
+    const std::string name = argv[2];
+    if (kind == "raw")
+        service.AddRawFilePack("/", name);
+    else
+        service.AddSqliteFilePack("/", name);
+
+    int failures = 0;
+    for (int i = 3; i < argc; ++i) {
+        // PATH=VERSION:SOURCE, split at the first "=" and the ":" after it.
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        const size_t colon = eq == std::string::npos ? std::string::npos : arg.find(':', eq);
+        long long version = 0;
+        if (eq == 0 || colon == std::string::npos || colon + 1 == arg.size() ||
+            !ParseLong(arg.substr(eq + 1, colon - eq - 1), INT32_MIN, INT32_MAX, version)) {
+            std::fprintf(stderr, "kite_packtool: bad entry '%s' (PATH=VERSION:SOURCE)\n", argv[i]);
+            return 2;
+        }
+        const std::string path = arg.substr(0, eq);
+        const std::string source = arg.substr(colon + 1);
+        std::ifstream in(source, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "kite_packtool: cannot read %s\n", source.c_str());
+            ++failures;
+            continue;
+        }
+        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        const kite::RealPathInfo info = kite::ResService::GetRealPathInfo(path);
+        kite::BaseFilePack* pack = service.FindExpectFilePack(info);
+        if (!pack || !pack->WriteFile(info, reinterpret_cast<const unsigned char*>(body.data()),
+                                      static_cast<int>(body.size()), static_cast<int>(version), "")) {
+            std::fprintf(stderr, "kite_packtool: %s not stored\n", info.path);
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    if (command == "wvf-write") return WvfWrite(argc - 2, argv + 2);
+    if (command == "wvf-dump") return WvfDump(argc - 2, argv + 2);
+    if (command == "pack-write") return PackWrite(argc - 2, argv + 2);
+    return Usage();
+}
