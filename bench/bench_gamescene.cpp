@@ -1,11 +1,15 @@
 // The game scene's frame and picking.
 //
 // Frame: N nodes in group 60 scattered over a 16000 x 16000 world, 5 % of
-// them moved each frame, the camera panning; one director frame (scheduler
-// tick, visit, pool drain) per iteration. Culled: the camera shows 960 x 640
+// them taking a step (up to 16 units, as characters walk) each frame, the
+// camera panning; one director frame (scheduler tick, visit, pool drain) per
+// iteration. Culled: the camera shows 960 x 640
 // of the world. Unculled: the same scene with the camera zoomed out over the
 // whole world, so every node is stamped and drawn. The empty frame (no
 // nodes) is the director's own share.
+//
+// Teleport: as Frame, but the moving nodes jump anywhere in the world: each
+// jump walks the node's end points through the sweep-and-prune arrays.
 //
 // Pick: 1,000 nodes under one point, each its own pick info, one
 // IntersectQuery per iteration.
@@ -41,10 +45,11 @@ CCDirector* Director() {
 void BM_GameSceneFrame(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool culled = state.range(1) != 0;
+    const bool teleport = state.range(2) != 0;
     CCDirector* director = Director();
     CCGameScene* scene = CCGameScene::create();
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> place(-8000, 8000);
+    std::uniform_real_distribution<float> place(-8000, 8000), step(-16, 16);
     std::uniform_int_distribution<int> pick(0, count > 0 ? count - 1 : 0);
     std::vector<CCNode*> nodes;
     for (int i = 0; i < count; ++i) {
@@ -66,7 +71,13 @@ void BM_GameSceneFrame(benchmark::State& state) {
         const float x = static_cast<float>(4000 * std::sin(t)), y = static_cast<float>(4000 * std::cos(t));
         scene->getCamera()->setEyeXYZ(x, y, director->getZEye());
         scene->getCamera()->setCenterXYZ(x, y, 0);
-        for (int m = 0; m < count / 20; ++m) nodes[pick(rng)]->setPosition(place(rng), place(rng));
+        for (int m = 0; m < count / 20; ++m) {
+            CCNode* node = nodes[pick(rng)];
+            if (teleport)
+                node->setPosition(place(rng), place(rng));
+            else
+                node->setPosition(node->getPositionX() + step(rng), node->getPositionY() + step(rng));
+        }
         director->mainLoop();
     }
     state.counters["nodes"] = count;
@@ -75,12 +86,13 @@ void BM_GameSceneFrame(benchmark::State& state) {
     director->mainLoop();
 }
 BENCHMARK(BM_GameSceneFrame)
-    ->ArgNames({"nodes", "culled"})
-    ->Args({0, 1})
-    ->Args({5000, 1})
-    ->Args({5000, 0})
-    ->Args({20000, 1})
-    ->Args({20000, 0})
+    ->ArgNames({"nodes", "culled", "teleport"})
+    ->Args({0, 1, 0})
+    ->Args({5000, 1, 0})
+    ->Args({5000, 0, 0})
+    ->Args({20000, 1, 0})
+    ->Args({20000, 0, 0})
+    ->Args({5000, 1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_IntersectQuery(benchmark::State& state) {

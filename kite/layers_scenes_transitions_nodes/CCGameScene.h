@@ -30,6 +30,7 @@
 // scene keeps no reference to it.
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 #include "kite/kazmath/aabb.h"
@@ -66,17 +67,21 @@ struct IntersectResult {
     std::vector<CCNode*> nodes;
 };
 
-// Takes the candidates of a pick into a result.
+// Takes the candidates of a pick into a result, at most one node per pick
+// info, counting the nodes the result already holds.
 class IntersectionVisitor : public SweepAndPrune::ArraySAP::SAPQueryListner {
 public:
     // Mask 0 takes every pick type.
-    IntersectionVisitor(IntersectResult& result, int mask) : m_pResult(&result), m_nMask(mask) {}
+    IntersectionVisitor(IntersectResult& result, int mask);
     // `object` is a node whose box holds the world point (x, y).
     void OnQueryObject(const void* object, float x, float y) override;
 
 private:
     IntersectResult* m_pResult;
     int m_nMask;
+    // The pick infos in the result: a pick under a crowd of objects would
+    // otherwise compare every candidate with every entry.
+    std::unordered_set<int> m_takenInfos;
 };
 
 // Front-most first: within one object tree (the subtree under one child of a

@@ -71,7 +71,37 @@ CCNode* TopNode(CCNode* node) {
     return nullptr;
 }
 
+// ZOrderCompare with the top nodes already found.
+bool Before(CCNode* a, CCNode* topA, CCNode* b, CCNode* topB) {
+    if (!topA || !topB) return false;
+    if (topA == topB) return a->getZOrder() > b->getZOrder();
+    float xa, ya, xb, yb;
+    topA->getPosForZOrder(&xa, &ya);
+    topB->getPosForZOrder(&xb, &yb);
+    if (static_cast<double>(std::fabs(ya - yb)) > static_cast<double>(0.001f)) return ya < yb;
+    return xa > xb;
+}
+
+// The whole result in ZOrderCompare's order, each node's top node looked up
+// once instead of in every comparison.
+void SortFrontMostFirst(IntersectResult& result) {
+    struct Keyed {
+        CCNode* node;
+        CCNode* top;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(result.nodes.size());
+    for (CCNode* node : result.nodes) keyed.push_back({node, TopNode(node)});
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const Keyed& a, const Keyed& b) { return Before(a.node, a.top, b.node, b.top); });
+    for (size_t i = 0; i < keyed.size(); ++i) result.nodes[i] = keyed[i].node;
+}
+
 }  // namespace
+
+IntersectionVisitor::IntersectionVisitor(IntersectResult& result, int mask) : m_pResult(&result), m_nMask(mask) {
+    for (CCNode* node : result.nodes) m_takenInfos.insert(node->getPickInfo());
+}
 
 void IntersectionVisitor::OnQueryObject(const void* object, float x, float y) {
     CCNode* node = static_cast<CCNode*>(const_cast<void*>(object));
@@ -82,24 +112,11 @@ void IntersectionVisitor::OnQueryObject(const void* object, float x, float y) {
         if (texture && !TextureHit(sprite, texture, x, y)) return;
     }
     // One node per pick info: the first one found stands for the rest.
-    std::vector<CCNode*>& nodes = m_pResult->nodes;
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if ((*it)->getPickInfo() == node->getPickInfo()) return;
-    }
-    nodes.push_back(node);
+    if (!m_takenInfos.insert(node->getPickInfo()).second) return;
+    m_pResult->nodes.push_back(node);
 }
 
-bool ZOrderCompare::operator()(CCNode* a, CCNode* b) const {
-    CCNode* topA = TopNode(a);
-    CCNode* topB = TopNode(b);
-    if (!topA || !topB) return false;
-    if (topA == topB) return a->getZOrder() > b->getZOrder();
-    float xa, ya, xb, yb;
-    topA->getPosForZOrder(&xa, &ya);
-    topB->getPosForZOrder(&xb, &yb);
-    if (static_cast<double>(std::fabs(ya - yb)) > static_cast<double>(0.001f)) return ya < yb;
-    return xa > xb;
-}
+bool ZOrderCompare::operator()(CCNode* a, CCNode* b) const { return Before(a, TopNode(a), b, TopNode(b)); }
 
 void PickAABB(CCNode* node, const kmVec3& point, int mask, IntersectionVisitor& visitor) {
     const kmAABB box = node->GetAABB();
@@ -122,7 +139,7 @@ void CCGameScene::IntersectQuery(float x, float y, IntersectResult& result, int 
             if (group && IsSearchedByPoint(group->getGroupID())) PickAABB(group, point, mask, visitor);
         }
     }
-    std::stable_sort(result.nodes.begin(), result.nodes.end(), ZOrderCompare());
+    SortFrontMostFirst(result);
 }
 
 void CCGameScene::IntersectQueryByAABB(kmAABB box, int mask, IntersectResult& result) {
@@ -131,7 +148,7 @@ void CCGameScene::IntersectQueryByAABB(kmAABB box, int mask, IntersectResult& re
     // their nodes may be freed by now: settle the set before asking it.
     m_sap.DumpPairs();
     m_sap.QueryObjectsByAABB(box, &visitor, 1);
-    std::stable_sort(result.nodes.begin(), result.nodes.end(), ZOrderCompare());
+    SortFrontMostFirst(result);
 }
 
 }  // namespace kite

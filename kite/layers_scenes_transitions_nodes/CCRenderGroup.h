@@ -35,7 +35,6 @@ public:
     void setNeedSort(bool needSort) { m_bNeedSort = needSort; }
     // Children already added keep their own setting.
     void setChildrenDynamicZOrder(bool on) { m_bChildrenDynamicZOrder = on; }
-    bool isChildrenDynamicZOrder() const { return m_bChildrenDynamicZOrder; }
 
     bool isUseCustomCamera() const { return m_bUseCustomCamera; }
     // On: makes a camera at the default place when the group has none. Off:
