@@ -1,13 +1,14 @@
-// Stand-in doubles of the text labels behind the director's statistics and
-// of the bitmap-font cache, until text nodes land. A label keeps its text and
-// takes a made-up content size (half the font size per character, one font
-// size high); each label is numbered in creation order, and its calls are
-// recorded as "CCLabelTTF#<n>..." (see Record.h).
+// Stand-in doubles of the text labels behind the director's statistics, of
+// the bitmap-font cache and of the render texture, until text nodes land. A
+// label keeps its text and takes a made-up content size (half the font size
+// per character, one font size high); each label is numbered in creation
+// order, and its calls are recorded as "CCLabelTTF#<n>..." (see Record.h).
 #pragma once
 
 #include <string>
 
 #include "kite/base_nodes/CCNode.h"
+#include "kite/doubles/TextureDoubles.h"
 
 namespace kite {
 
@@ -42,6 +43,27 @@ private:
 class CCLabelBMFont {
 public:
     static void purgeCachedData();
+};
+
+// A render texture that draws nothing: its sprite shows a texture of its
+// size, and it notes "CCRenderTexture(w, h)", "CCRenderTexture::beginWithClear
+// r,g,b,a", "CCRenderTexture::end" and "~CCRenderTexture". A size below 1
+// fails, as a real one fails to make its frame buffer.
+// mempool-roster: stand-in double
+class CCRenderTexture : public CCNode {
+public:
+    ~CCRenderTexture() override;
+
+    static CCRenderTexture* create(int width, int height);
+
+    void beginWithClear(float r, float g, float b, float a);
+    void end();
+    CCSprite* getSprite() { return m_pSprite; }
+
+private:
+    CCRenderTexture() {}
+
+    CCSprite* m_pSprite = nullptr;  // retained
 };
 
 }  // namespace kite

@@ -44,10 +44,55 @@ CCResCspriteManager::CCResCspriteManager() { doubles::Note("CCResCspriteManager(
 CCResCspriteManager::~CCResCspriteManager() { doubles::Note("~CCResCspriteManager"); }
 void CCResCspriteManager::update(float) { doubles::Note("CCResCspriteManager::update"); }
 
+CCTexture2D* CCTexture2D::create(unsigned int pixelsWide, unsigned int pixelsHigh) {
+    CCTexture2D* texture = new CCTexture2D();
+    texture->m_uPixelsWide = pixelsWide;
+    texture->m_uPixelsHigh = pixelsHigh;
+    texture->autorelease();
+    return texture;
+}
+
+CCSize CCTexture2D::getContentSize() const {
+    return CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
+}
+
+void CCTexture2D::setPickCell(unsigned int col, unsigned int row, bool opaque) {
+    if (m_pickBits.empty()) m_pickBits.assign(static_cast<size_t>(CellsPerRow()) * (m_uPixelsHigh / 20 + 1), false);
+    const size_t cell = static_cast<size_t>(row) * CellsPerRow() + col;
+    if (col < CellsPerRow() && cell < m_pickBits.size()) m_pickBits[cell] = opaque;
+}
+
+bool CCTexture2D::hitTest(unsigned int x, unsigned int y) {
+    doubles::Note("CCTexture2D::hitTest " + std::to_string(x) + "," + std::to_string(y));
+    if (m_pickBits.empty()) return true;
+    if (x >= m_uPixelsWide || y >= m_uPixelsHigh) return false;
+    return m_pickBits[static_cast<size_t>(y / 20) * CellsPerRow() + x / 20];
+}
+
 CCSprite* CCSprite::create() {
     CCSprite* sprite = new CCSprite();
     sprite->autorelease();
     return sprite;
+}
+
+CCSprite::~CCSprite() {
+    if (m_pTexture) m_pTexture->release();
+}
+
+void CCSprite::setTexture(CCTexture2D* texture) {
+    if (texture) texture->retain();
+    if (m_pTexture) m_pTexture->release();
+    m_pTexture = texture;
+}
+
+void CCSprite::setOffsetPosition(const CCPoint& offset) {
+    m_obOffsetPosition = offset;
+    needUpdate();
+}
+
+CCRect CCSprite::getMyRect() {
+    if (m_bCustomBoundingBox) return m_obCustomBoundingBox;
+    return CCRect(m_obOffsetPosition.x, m_obOffsetPosition.y, m_obContentSize.width, m_obContentSize.height);
 }
 
 void CCSprite::ToGray() {

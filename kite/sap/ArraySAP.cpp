@@ -426,9 +426,7 @@ int ArraySAP::QueryObjectsByAABB(const kmAABB& box, SAPQueryListner* listener, u
                 return;
         }
         ++count;
-        if (listener)
-            listener->OnQueryObject(found.m_userData, DecodeFloat(point.m_value),
-                                    DecodeFloat(GetBoxEndPointValue(found, 1, false)));
+        if (listener) listener->OnQueryObject(found.m_userData, box.min.x, box.min.y);
     };
     // Boxes starting inside the query's x range...
     for (size_t pos = start; pos < xs.size() && xs[pos].m_value <= q.GetMax(0); ++pos) {

@@ -124,7 +124,8 @@ public:
     class SAPQueryListner {
     public:
         virtual ~SAPQueryListner() {}
-        // x and y: the box's minimum corner as it was given.
+        // x and y: the query box's minimum corner as the caller gave it
+        // (picking tests the found object at that point).
         virtual void OnQueryObject(const void* userData, float x, float y) {
             (void)userData;
             (void)x;

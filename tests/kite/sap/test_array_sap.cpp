@@ -235,8 +235,11 @@ TEST_F(SapTest, QueryFindsCreatedBoxesTouchingTheBox) {
     EXPECT_EQ(rec.found[0].owner, 2);
     EXPECT_EQ(rec.found[1].owner, 0);
     EXPECT_EQ(rec.found[2].owner, 1);
-    EXPECT_EQ(rec.found[2].x, 4.1f);
-    EXPECT_EQ(rec.found[2].y, -0.3f);
+    // Every find is reported at the query box's own minimum corner.
+    for (const Found& f : rec.found) {
+        EXPECT_EQ(f.x, 5.0f);
+        EXPECT_EQ(f.y, 5.0f);
+    }
 
     EXPECT_EQ(sap.QueryObjectsByAABB(point, nullptr, 0xFFFF), 3);
     EXPECT_EQ(sap.QueryObjectsByAABB(point, nullptr, 2), 1);  // groups only, masks aside
