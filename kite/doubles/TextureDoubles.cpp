@@ -48,12 +48,9 @@ CCTexture2D* CCTexture2D::create(unsigned int pixelsWide, unsigned int pixelsHig
     CCTexture2D* texture = new CCTexture2D();
     texture->m_uPixelsWide = pixelsWide;
     texture->m_uPixelsHigh = pixelsHigh;
+    texture->m_obContentSize = CCSize(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
     texture->autorelease();
     return texture;
-}
-
-CCSize CCTexture2D::getContentSize() const {
-    return CCSize(static_cast<float>(m_uPixelsWide), static_cast<float>(m_uPixelsHigh));
 }
 
 void CCTexture2D::setPickCell(unsigned int col, unsigned int row, bool opaque) {
@@ -123,6 +120,8 @@ void CCSprite::SetRecuOpacity(unsigned char opacity) {
 CCTexture2D* CCTexture2D::createDouble(const CCSize& contentSize, bool premultipliedAlpha) {
     CCTexture2D* texture = new CCTexture2D();
     texture->m_obContentSize = contentSize;
+    texture->m_uPixelsWide = static_cast<unsigned int>(contentSize.width);
+    texture->m_uPixelsHigh = static_cast<unsigned int>(contentSize.height);
     texture->m_bHasPremultipliedAlpha = premultipliedAlpha;
     texture->autorelease();
     return texture;

@@ -67,12 +67,15 @@ public:
 // mempool-roster: stand-in double
 class CCTexture2D : public CCObject {
 public:
+    // Autoreleased; the content size is the pixel size, alpha premultiplied.
     static CCTexture2D* create(unsigned int pixelsWide, unsigned int pixelsHigh);
+    // Autoreleased; a texture of the given content size (pixels follow it).
+    static CCTexture2D* createDouble(const CCSize& contentSize, bool premultipliedAlpha);
 
     unsigned int getPixelsWide() const { return m_uPixelsWide; }
     unsigned int getPixelsHigh() const { return m_uPixelsHigh; }
-    CCSize getContentSize() const;
-    bool hasPremultipliedAlpha() const { return true; }
+    const CCSize& getContentSize() const { return m_obContentSize; }
+    bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
 
     // The first call gives the texture a bitmap that is transparent
     // everywhere; then the cell (col, row) becomes opaque or transparent.
@@ -86,6 +89,8 @@ private:
 
     unsigned int m_uPixelsWide = 0;
     unsigned int m_uPixelsHigh = 0;
+    CCSize m_obContentSize;
+    bool m_bHasPremultipliedAlpha = true;
     std::vector<bool> m_pickBits;  // empty: no bitmap
 };
 
@@ -139,23 +144,6 @@ private:
     CCPoint m_obOffsetPosition;
     std::string m_tint = "ShaderPositionTextureColor";
     unsigned char m_cOpacity = 255;
-};
-
-// A texture as far as drawing nodes ask about it: its content size and
-// whether its alpha is premultiplied. It has no GL name.
-// mempool-roster: stand-in double
-class CCTexture2D : public CCObject {
-public:
-    // Autoreleased.
-    static CCTexture2D* createDouble(const CCSize& contentSize, bool premultipliedAlpha);
-
-    const CCSize& getContentSize() const { return m_obContentSize; }
-    bool hasPremultipliedAlpha() const { return m_bHasPremultipliedAlpha; }
-
-private:
-    CCTexture2D() : m_bHasPremultipliedAlpha(false) {}
-    CCSize m_obContentSize;
-    bool m_bHasPremultipliedAlpha;
 };
 
 // A texture atlas that notes its draws ("CCTextureAtlas::drawNumberOfQuads(n, start)")
