@@ -56,20 +56,27 @@ CCString* CCString::createWithContentsOfFile(const char* pszFileName) {
     return ret;
 }
 
-CCString* CCString::createWithFormat(const char* format, ...) {
+namespace {
+// Both names of the factory format through here.
+__attribute__((format(printf, 1, 0))) CCString* CreateWithValist(const char* format, va_list ap) {
     CCString* pRet = CCString::create("");
+    pRet->initWithFormatAndValist(format, ap);
+    return pRet;
+}
+}  // namespace
+
+CCString* CCString::createWithFormat(const char* format, ...) {
     va_list ap;
     va_start(ap, format);
-    pRet->initWithFormatAndValist(format, ap);
+    CCString* pRet = CreateWithValist(format, ap);
     va_end(ap);
     return pRet;
 }
 
 CCString* CCString::stringWithFormat(const char* format, ...) {
-    CCString* pRet = CCString::create("");
     va_list ap;
     va_start(ap, format);
-    pRet->initWithFormatAndValist(format, ap);
+    CCString* pRet = CreateWithValist(format, ap);
     va_end(ap);
     return pRet;
 }
