@@ -110,6 +110,7 @@ uint32_t ResService::EngineTimeI() { return m_eng_time ? m_eng_time() : m_eng_ti
 
 void ResService::ThreadFunHttpResourceHandler() {
     IHttpRequester* requester = IHttpRequester::Create();
+    requester->SetRunningFlag(&m_http_running);
     while (m_http_running.load(std::memory_order_relaxed)) {
         const uint32_t now = EngineTimeI();
         // Records stay in queue nodes, off this thread's small stack.

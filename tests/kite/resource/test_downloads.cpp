@@ -289,6 +289,48 @@ TEST_F(DownloadTest, TruncatedBodyStoresNothing) {
     EXPECT_EQ(pack->Get("/res/t.png").bytes, whole);
 }
 
+// A stop reaches a worker stuck in a stalled download; the stopped attempt
+// waits in the retry queue and completes once, whole, when workers run again.
+TEST_F(DownloadTest, StopEndsAStalledDownloadWhichResumesAfterRestart) {
+    const std::string whole(1000, 'y');
+    std::atomic<int> calls{0};
+    Serve([&](const HttpExchange&) {
+        HttpReply r = HttpReply::Of(HttpResponse(200, whole));
+        if (calls++ == 0) {
+            r.stallAt = r.bytes.size() - 600;
+            r.stallMs = 30000;
+        }
+        return r;
+    });
+    pack->Set("/res/u.png", 7, 6);
+    std::atomic<int> completions{0};
+    Result result;
+    service->RequestAsyncLoad("/res/u.png", new ResultListener([&](const Result& r) {
+                                  result = r;
+                                  ++completions;
+                              }),
+                              0, RES_REQUEST_HTTP, 1, "");
+    ASSERT_TRUE(server->WaitRequests(1));
+    std::this_thread::sleep_for(100ms);
+    const auto before = std::chrono::steady_clock::now();
+    service->StopHttpThread();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_EQ(pack->Get("/res/u.png").stored, 6);
+
+    engineTime += 10000;
+    service->StartHttpThread(2);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (completions == 0 && std::chrono::steady_clock::now() < deadline) {
+        service->update(0.016f);
+        std::this_thread::sleep_for(1ms);
+    }
+    for (int i = 0; i < 20; ++i) service->update(0.016f);
+    EXPECT_EQ(completions.load(), 1);
+    EXPECT_EQ(result.code, kResLoadOk);
+    EXPECT_EQ(pack->Get("/res/u.png").bytes, whole);
+    EXPECT_EQ(calls.load(), 2);
+}
+
 // A CGI request goes to the directory of its URL with its own pairs, in
 // order, and no "v1".
 TEST_F(DownloadTest, CgiRequestSendsItsPairsWithoutVersion) {
