@@ -331,6 +331,42 @@ TEST_F(DownloadTest, StopEndsAStalledDownloadWhichResumesAfterRestart) {
     EXPECT_EQ(calls.load(), 2);
 }
 
+// Stop with downloads in flight joins the workers before it ends the
+// listeners: each is freed once and never called afterwards (a call after
+// Free would be a use after free under the sanitizer).
+TEST_F(DownloadTest, StopDuringDownloadsFreesEveryListenerOnce) {
+    Serve([](const HttpExchange&) {
+        HttpReply r = HttpReply::Of(HttpResponse(200, std::string(1000, 'z')));
+        r.stallAt = 100;
+        r.stallMs = 30000;
+        return r;
+    });
+    std::atomic<int> completions{0}, frees{0};
+    struct Counting final : IResourceLoadListner {
+        std::atomic<int>& completions;
+        std::atomic<int>& frees;
+        Counting(std::atomic<int>& c, std::atomic<int>& f) : completions(c), frees(f) {}
+        void ParserResource(ResLoadInfo&) override {}
+        void OperationCompleted(uint64_t, ResLoadInfo&) override { ++completions; }
+        void Free() override {
+            ++frees;
+            delete this;
+        }
+    };
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = "/res/stop" + std::to_string(i) + ".png";
+        pack->Set(path, 7, 6);
+        service->RequestAsyncLoad(path.c_str(), new Counting(completions, frees), 0, RES_REQUEST_HTTP, 3, "");
+    }
+    ASSERT_TRUE(server->WaitRequests(2));
+    const auto before = std::chrono::steady_clock::now();
+    service->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    service->update(0.016f);
+    EXPECT_EQ(frees.load(), 4);
+    EXPECT_EQ(completions.load(), 0);
+}
+
 // A CGI request goes to the directory of its URL with its own pairs, in
 // order, and no "v1".
 TEST_F(DownloadTest, CgiRequestSendsItsPairsWithoutVersion) {
