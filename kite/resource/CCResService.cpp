@@ -94,10 +94,12 @@ bool ResService::Stop() {
         std::lock_guard<std::mutex> lock(m_http_lock);
         m_out_local_res_request_map.clear();
     }
+    {
+        std::lock_guard<std::mutex> lock(m_retry_lock);
+        m_retry_map.clear();
+    }
     return true;
 }
-
-void ResService::StopHttpThread() { m_http_running.store(false, std::memory_order_relaxed); }
 
 RealPathInfo ResService::GetRealPathInfo(const std::string& path) {
     RealPathInfo info = {};
@@ -245,6 +247,7 @@ void ResService::AbortAsyncLoad(uint64_t handle) {
 
 void ResService::update(float dt) {
     (void)dt;
+    SampleStatistics();
     if (m_finish_index == m_finish_queue.size()) {
         m_finish_queue.clear();
         {

@@ -24,9 +24,12 @@
 // given while no worker waits is lost, so workers wait with a time limit and
 // look at their queue again.
 //
-// The HTTP workers are not part of this build: their running flag stays
-// false, so every request is served locally and kinds 1 to 3 complete with
-// result 2. SetHttpRunningForTest checks the hand-over to the HTTP queue.
+// The HTTP workers (StartHttpThread) serve the HTTP queue: they compare a
+// file's local and listed versions, read it from its pack when current, else
+// download it with "v1" = its version, check it, store it and file it. A
+// failed attempt waits 5,000 ms of engine time in the retry queue while the
+// request's retry count allows. Without workers every request is served
+// locally and kinds 1 to 3 complete with result 2.
 #pragma once
 
 #include <atomic>
@@ -37,6 +40,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <functional>
 #include <vector>
 
 #include "enginesrc/common/platform/thread/event.h"
@@ -50,6 +54,7 @@
 namespace kite {
 
 class BaseFilePack;
+class IHttpRequester;
 struct ResCallbackInfo;
 class ResRequest;
 
@@ -194,7 +199,40 @@ public:
     // that cannot be inflated turns the result into 1 with no data.
     static void DecommpressFile(ResLoadInfo* info);
 
-    // Test seams for the HTTP hand-over, until the HTTP workers exist.
+    // The HTTP workers. A second start starts no worker but restarts the
+    // statistics. The stop reaches a busy worker through its receive control
+    // and the requester's own waits; requests left queued resume when
+    // workers run again.
+    bool StartHttpThread(unsigned int count);
+    bool StopHttpThread();
+    static void* HttpResourceHandleFunc(void* arg);
+    void ThreadFunHttpResourceHandler();
+    // One attempt; true when finished (no retry), with load_result set.
+    bool ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* requester);
+    // One exchange; true when a body was obtained (load_result 0, or 4 when
+    // its buffer could not be allocated).
+    bool SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester);
+    // The requester's receive control: counts the bytes; -1 stops the
+    // exchange once the workers are being stopped.
+    static int SimpleFileHttpReqCtrlFun(void* param, int64_t received, int64_t contentLength);
+    void NotifyForDownSizeChange(int64_t received, int64_t contentLength);
+    static void StepNotifyFun(void* param, const char* path, const char* step);
+
+    // Download statistics, main thread; bytes per millisecond of the
+    // statistics timer. `update` takes a speed sample once a second.
+    void ResetCalculateData();
+    double GetCurrentDownSize() const { return m_down_bytes.load(std::memory_order_relaxed); }
+    double GetCurrentSpeed() const { return m_current_speed; }
+    double GetGloablSpeed() const { return m_global_speed; }
+
+    // Engine time in milliseconds, read by the workers for their retries.
+    // The director installs its clock; until then the service's own timer.
+    void SetEngineTimeSource(std::function<uint32_t()> source) { m_eng_time = std::move(source); }
+    static constexpr uint32_t kRetryDelayMillis = 5000;
+    static constexpr uint32_t kHttpTimeoutMillis = 900000;
+    static constexpr unsigned long kHttpWaitMillis = 500;
+
+    // Test seams for the HTTP hand-over.
     void SetHttpRunningForTest(bool running) { m_http_running.store(running, std::memory_order_relaxed); }
     // Empties the HTTP queue, answering its entries in key order.
     std::vector<std::pair<uint64_t, ResLoadInfo>> TakeHttpQueueForTest();
@@ -210,8 +248,11 @@ private:
     void FileCompleted(const ResLoadInfo& info);
     void HandToHttpQueue(LoadQueue::node_type node);
     void DeliverResult(ResLoadInfo& result);
-    // The HTTP workers' stop; they come with a later build.
-    void StopHttpThread();
+    uint32_t EngineTimeI();
+    void SampleStatistics();
+    // Files the attempt's record: into the retry queue when a retry is left,
+    // else as completed.
+    void FinishHttpAttempt(ResLoadInfo& info, bool finished);
     BaseFilePack* FindPackByName(const std::string& name);
     // The registered packs in name order.
     std::vector<BaseFilePack*> PacksInNameOrder();
@@ -260,6 +301,25 @@ private:
     std::vector<ResLoadInfo> m_finish_queue;
     size_t m_finish_index = 0;
     Timer m_timer;
+
+    std::vector<ThreadData> m_http_thread_data;
+    std::vector<Thread*> m_http_threads;
+    std::multimap<uint32_t, ResLoadInfo> m_retry_map;
+    std::mutex m_retry_lock;
+    std::function<uint32_t()> m_eng_time;
+    Timer m_eng_timer;
+
+    static constexpr int kSpeedSamples = 5;
+    static constexpr double kSampleMillis = 1000.0;
+    std::atomic<int64_t> m_down_bytes{0};
+    Timer m_stat_timer;
+    bool m_stat_running = false;
+    double m_stat_start = 0;
+    double m_last_sample_time = 0;
+    double m_bytes_at_last_sample = 0;
+    double m_current_speed = 0;
+    double m_global_speed = 0;
+    double m_speed_samples[kSpeedSamples] = {};
 };
 
 extern ResService* g_sharedResService;

@@ -254,11 +254,19 @@ bool HttpRequester::CheckTimeout(uint32_t& remaining, uint32_t& mark) {
 }
 
 int HttpRequester::WaitSocket(short events, uint32_t remaining) {
-    pollfd p{m_socket, events, 0};
-    int wait = remaining > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(remaining);
-    int ready = ::poll(&p, 1, wait);
-    if (ready < 0) return errno == EINTR ? 0 : -1;
-    return ready > 0 ? 1 : 0;
+    // Waits in slices so that a cleared running flag ends a stalled
+    // exchange within one slice instead of its whole budget.
+    constexpr uint32_t kSliceMillis = 100;
+    for (;;) {
+        if (m_running && !m_running->load(std::memory_order_relaxed)) return -1;
+        const uint32_t slice = remaining < kSliceMillis ? remaining : kSliceMillis;
+        pollfd p{m_socket, events, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(slice));
+        if (ready < 0) return errno == EINTR ? 0 : -1;
+        if (ready > 0) return 1;
+        if (remaining <= kSliceMillis) return 0;
+        remaining -= kSliceMillis;
+    }
 }
 
 void HttpRequester::Close() {

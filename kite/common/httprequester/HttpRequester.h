@@ -104,6 +104,7 @@ public:
 
     void Reset(const char* rootUrl) override;
     int Request(const RequestSetting& setting) override;
+    void SetRunningFlag(const std::atomic<bool>* running) override { m_running = running; }
 
     char* GetRequest() override { return m_request; }
     char* GetHeaderBuff() override { return m_headerBuff; }
@@ -143,6 +144,7 @@ private:
     // Waits until the socket is readable (POLLIN) or writable (POLLOUT)
     // within the budget: 1 ready, 0 not yet, -1 error.
     int WaitSocket(short events, uint32_t remaining);
+    const std::atomic<bool>* m_running = nullptr;
     // The receive control's verdict: true to go on.
     bool RecvCtrl(const RequestSetting& setting, int64_t lastReceived, uint32_t& remaining,
                   uint32_t& mark);

@@ -25,6 +25,7 @@
 // Depends on: the engine library's sockets and clock, zlib, the engine log.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace kite {
@@ -76,6 +77,11 @@ public:
     // allowed keeping it and host and port stay the same.
     virtual void Reset(const char* rootUrl) = 0;
     virtual int Request(const RequestSetting& setting) = 0;
+    // A flag another thread may clear to end the exchange in progress: every
+    // wait of Request looks at it at least every 100 ms and fails with -1
+    // once it is false. Null (the default) for none; the flag must outlive
+    // the requester's use of it.
+    virtual void SetRunningFlag(const std::atomic<bool>* running) { (void)running; }
 
     // What the last exchange left; valid until the next Reset or Request.
     virtual char* GetRequest() = 0;

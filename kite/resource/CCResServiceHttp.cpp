@@ -1,0 +1,359 @@
+// ResService: the HTTP workers and the download statistics.
+//
+// Each worker owns one requester (and so one kept-alive connection) and
+// takes, in this order, a retry whose time has come, else the waiting
+// request with the smallest key, else waits for the HTTP event. A file is
+// read from its pack when the pack holds the listed version, else fetched
+// as "<remote root>/<path>?v1=<version>", checked and stored; the pack keeps
+// the bytes as downloaded and the listener gets ".xml" and ".layout" files
+// inflated. Downloaded files skip the parse step.
+#include <pthread.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "enginesrc/common/md5/md5cpp.h"
+#include "kite/common/httprequester/IHttpRequester.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCThread.h"
+#include "kite/resource/CCResService.h"
+#include "kite/resource/basefilepack.h"
+#include "kite/resource/memtool.h"
+#include "kite/resource/pathtool.h"
+#include "kite/support/StrUtil.h"
+
+namespace kite {
+
+namespace {
+
+bool IsRequesterTimeout(int result) { return result <= -2 && result >= -5; }
+
+// The digest of the body as 32 upper-case hexadecimal digits.
+std::string DigestText(const char* data, int64_t length) {
+    unsigned char digest[16];
+    MD5_buffer(digest, data, static_cast<unsigned int>(length));
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0xF];
+    }
+    return text;
+}
+
+bool SameDigest(const std::string& computed, const char expected[32]) {
+    for (size_t i = 0; i < 32; ++i) {
+        char a = computed[i], b = expected[i];
+        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ResService::StartHttpThread(unsigned int count) {
+    if (!m_http_running.load(std::memory_order_relaxed) && m_http_threads.empty()) {
+        m_http_running.store(true, std::memory_order_relaxed);
+        m_http_threads.assign(count, nullptr);
+        m_http_thread_data.assign(count, ThreadData{this, 0});
+        for (unsigned int k = 0; k < count; ++k) {
+            m_http_thread_data[k] = ThreadData{this, static_cast<int>(k)};
+            auto* thread = new Thread();
+            if (!thread->Run(&ResService::HttpResourceHandleFunc, &m_http_thread_data[k],
+                             kWorkerStackSize)) {
+                CCLog(kLogError, "ResService::StartHttpThread: HTTP worker %u could not be started", k);
+                delete thread;
+                continue;
+            }
+            m_http_threads[k] = thread;
+        }
+    }
+    m_stat_running = true;
+    m_stat_start = m_stat_timer.getMilliseconds();
+    m_last_sample_time = 0;
+    m_current_speed = 0;
+    m_global_speed = 0;
+    m_down_bytes.store(0, std::memory_order_relaxed);
+    m_bytes_at_last_sample = 0;
+    return true;
+}
+
+bool ResService::StopHttpThread() {
+    m_http_running.store(false, std::memory_order_relaxed);
+    for (size_t i = 0; i < m_http_threads.size(); ++i) m_http_event.Signal();
+    for (Thread*& thread : m_http_threads) {
+        if (!thread) continue;
+        thread->Join();
+        delete thread;
+        thread = nullptr;
+    }
+    m_http_threads.clear();
+    m_stat_running = false;
+    return true;
+}
+
+void* ResService::HttpResourceHandleFunc(void* arg) {
+    auto* data = static_cast<ThreadData*>(arg);
+    CCLog(kLogInfo, "[threadid] HttpResourceHandleFunc %lu\n", static_cast<unsigned long>(pthread_self()));
+    CCThread thread;
+    thread.createAutoreleasePool();
+    data->service->ThreadFunHttpResourceHandler();
+    return nullptr;
+}
+
+uint32_t ResService::EngineTimeI() { return m_eng_time ? m_eng_time() : m_eng_timer.getMilliseconds(); }
+
+void ResService::ThreadFunHttpResourceHandler() {
+    IHttpRequester* requester = IHttpRequester::Create();
+    requester->SetRunningFlag(&m_http_running);
+    while (m_http_running.load(std::memory_order_relaxed)) {
+        const uint32_t now = EngineTimeI();
+        // Records stay in queue nodes, off this thread's small stack.
+        std::multimap<uint32_t, ResLoadInfo>::node_type retry;
+        {
+            std::lock_guard<std::mutex> lock(m_retry_lock);
+            if (!m_retry_map.empty() && m_retry_map.begin()->first < now)
+                retry = m_retry_map.extract(m_retry_map.begin());
+        }
+        if (retry) {
+            ResLoadInfo& info = retry.mapped();
+            const bool finished = ExcuteHttpResRequest(&info, requester);
+            CCLog(kLogInfo,
+                  "ExcuteHttpResRequest_in_delay [%s]  result [%d]   retry_type[%d]   cur_retry_count[%d]",
+                  info.path_info.path, finished ? 1 : 0, info.http_info.retry_type,
+                  info.http_info.cur_retry_count);
+            FinishHttpAttempt(info, finished);
+            continue;
+        }
+        LoadQueue::node_type node;
+        {
+            std::unique_lock<std::mutex> lock(m_http_lock);
+            if (m_out_local_res_request_map.empty()) {
+                lock.unlock();
+                m_http_event.Wait(kHttpWaitMillis);
+                continue;
+            }
+            node = m_out_local_res_request_map.extract(m_out_local_res_request_map.begin());
+        }
+        ResLoadInfo& info = node.mapped();
+        FinishHttpAttempt(info, ExcuteHttpResRequest(&info, requester));
+    }
+    IHttpRequester::Dettory(requester);
+}
+
+void ResService::FinishHttpAttempt(ResLoadInfo& info, bool finished) {
+    if (!finished && info.http_info.cur_retry_count < info.http_info.retry_type) {
+        ++info.http_info.cur_retry_count;
+        {
+            std::lock_guard<std::mutex> lock(m_retry_lock);
+            m_retry_map.emplace(EngineTimeI() + kRetryDelayMillis, info);
+        }
+        CCLog(kLogInfo, "ExcuteHttpResRequest  iRetHttpReslut %d  %s  cur_retry_count %d ", finished ? 1 : 0,
+              info.path_info.path, info.http_info.cur_retry_count);
+        return;
+    }
+    FileCompleted(info);
+}
+
+bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* requester) {
+    info->load_result = kResLoadFailed;
+    bool finished = false;
+    switch (info->request_type) {
+    case RES_REQUEST_LOCAL:
+    case RES_REQUEST_HTTP: {
+        BaseFilePack* pack = FindExpectFilePack(info->path_info);
+        if (!pack) break;
+        bool localExist = false, remoteExist = false, listLoaded = false;
+        int localVersion = 0, remoteVersion = 0;
+        std::string localMd5;
+        pack->QueryVersionInfo(info->path_info, localExist, localVersion, localMd5, remoteExist, remoteVersion,
+                               listLoaded);
+        info->path_info.version = remoteVersion;
+        if (localExist && remoteExist && localVersion == remoteVersion) {
+            ResLoadInfo read = pack->ReadFile(info->path_info);
+            if (read.load_result == kResLoadOk) {
+                info->data = read.data;
+                info->data_len = read.data_len;
+                info->data_mark = 0;
+                info->load_result = kResLoadOk;
+                DecommpressFile(info);
+            } else {
+                MemTool::FreeResLoadInfo(read);
+                info->load_result = kResLoadQueued;
+                CCLog(kLogInfo, "ExcuteHttpResRequest Read Fail [%s]", info->path_info.path);
+            }
+            finished = true;
+            break;
+        }
+        if (remoteVersion == 0) {
+            info->load_result = kResLoadQueued;
+            CCLog(kLogInfo, "ExcuteHttpResRequest version error [%s]", info->path_info.path);
+            finished = true;
+            break;
+        }
+        if (!SendHttpResRequest(info, requester)) {
+            CCLog(kLogInfo, "SendHttpResRequest [%s] fail", info->path_info.path);
+            break;
+        }
+        if (info->load_result == kResLoadNoMemory) {
+            finished = true;
+            break;
+        }
+        if (std::strstr(info->path_info.path, ".wvf") &&
+            (info->data_len < 4 || std::memcmp(info->data, "WVF\0", 4) != 0)) {
+            MemTool::FreeResLoadInfo(*info);
+            info->load_result = kResLoadFailed;
+            break;
+        }
+        if (pack->WriteFile(info->path_info, info->data, info->data_len, remoteVersion, "")) {
+            info->load_result = kResLoadOk;
+            DecommpressFile(info);
+            finished = true;
+        } else {
+            MemTool::FreeResLoadInfo(*info);
+            info->load_result = kResLoadWriteFailed;
+        }
+        break;
+    }
+    case RES_REQUEST_HTTP_CGI_FILE: {
+        if (!SendHttpResRequest(info, requester)) break;
+        finished = true;
+        if (info->load_result == kResLoadNoMemory) break;
+        const std::string file = PathTool::TrimSlash(PathTool::CombinePath(m_game_root, info->path_info.path));
+        if (PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
+            info->load_result = kResLoadOk;
+        } else {
+            MemTool::FreeResLoadInfo(*info);
+            info->load_result = kResLoadWriteFailed;
+        }
+        break;
+    }
+    case RES_REQUEST_HTTP_CGI:
+        // A body whose buffer could not be allocated keeps result 4: callers
+        // read the data of a 0 as text.
+        if (SendHttpResRequest(info, requester))
+            finished = true;
+        else
+            info->load_result = kResLoadWriteFailed;
+        break;
+    default:
+        break;
+    }
+    if (!finished)
+        CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]   ExcuteHttpResRequest Fail", info->request_type,
+              info->path_info.path);
+    return finished;
+}
+
+bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester) {
+    IHttpRequester::RequestSetting setting;
+    setting.method = 0;
+    setting.timeout = kHttpTimeoutMillis;
+    setting.recvCtrl = &ResService::SimpleFileHttpReqCtrlFun;
+    setting.recvCtrlParam = this;
+    setting.stepNotify = &ResService::StepNotifyFun;
+    setting.stepNotifyParam = nullptr;
+    char version[33] = {};
+    std::string root, path;
+    if (info->request_type == RES_REQUEST_HTTP_CGI) {
+        std::string file;
+        StrUtil::splitFilename(info->path_info.path, file, root);
+        path = info->http_info.cgi_name;
+        const int count = std::min<int>(info->http_info.param_count, HttpRequestInfo::kMaxParams);
+        for (int i = 0; i < count; ++i) {
+            setting.queryParams[i].name = info->http_info.param_names[i];
+            setting.queryParams[i].value = info->http_info.param_values[i];
+        }
+    } else {
+        path = info->path_info.path;
+        if (!path.empty() && path[0] == '/') path.erase(0, 1);
+        root = m_remote_url;
+        if (info->path_info.version != 0)
+            std::snprintf(version, sizeof version, "%u", static_cast<unsigned>(info->path_info.version));
+        else
+            std::snprintf(version, sizeof version, "%u", static_cast<unsigned>(std::time(nullptr)));
+        setting.queryParams[0].name = "v1";
+        setting.queryParams[0].value = version;
+    }
+    setting.path = path.c_str();
+
+    requester->Reset(root.c_str());
+    int result = requester->Request(setting);
+    if (IsRequesterTimeout(result)) {
+        requester->Reset(root.c_str());
+        result = requester->Request(setting);
+    }
+    if (result != 0) {
+        info->load_result = kResLoadHttpFailed;
+        return false;
+    }
+    const char* body = requester->GetContent();
+    const int64_t length = requester->GetContentLen();
+    if (info->path_info.check_md5 && !SameDigest(DigestText(body, length), info->path_info.md5)) {
+        CCLog(kLogInfo, "SendHttpResRequest [%s] digest differs", info->path_info.path);
+        info->load_result = kResLoadHttpFailed;
+        return false;
+    }
+    if (length < 0 || length > INT32_MAX || !MemTool::MallocResLoadInfo(*info, static_cast<int>(length))) {
+        info->load_result = kResLoadNoMemory;
+        info->data = nullptr;
+        info->data_len = 0;
+        return true;
+    }
+    if (length > 0) std::memcpy(info->data, body, static_cast<size_t>(length));
+    info->load_result = kResLoadOk;
+    return true;
+}
+
+int ResService::SimpleFileHttpReqCtrlFun(void* param, int64_t received, int64_t contentLength) {
+    auto* service = static_cast<ResService*>(param);
+    service->NotifyForDownSizeChange(received, contentLength);
+    // A stop must not wait for the rest of a long download.
+    return service->m_http_running.load(std::memory_order_relaxed) ? 0 : -1;
+}
+
+void ResService::NotifyForDownSizeChange(int64_t received, int64_t contentLength) {
+    (void)contentLength;
+    m_down_bytes.fetch_add(received, std::memory_order_relaxed);
+}
+
+void ResService::StepNotifyFun(void* param, const char* path, const char* step) {
+    (void)param;
+    if (!path || !step) return;
+    if (std::strstr(path, "wvf") || std::strstr(path, ".zip") || std::strstr(path, "mobile_config"))
+        CCLog(kLogInfo, "StepNotifyFun [%s] %s", path, step);
+}
+
+void ResService::ResetCalculateData() {
+    m_down_bytes.store(0, std::memory_order_relaxed);
+    m_bytes_at_last_sample = 0;
+    m_current_speed = 0;
+    m_global_speed = 0;
+    m_last_sample_time = 0;
+    for (double& sample : m_speed_samples) sample = 0;
+}
+
+void ResService::SampleStatistics() {
+    if (!m_stat_running) return;
+    const double now = m_stat_timer.getMilliseconds();
+    if (now - m_last_sample_time < kSampleMillis && m_last_sample_time != 0) return;
+    if (m_last_sample_time == 0 && now - m_stat_start < kSampleMillis) return;
+    const double bytes = static_cast<double>(m_down_bytes.load(std::memory_order_relaxed));
+    const double since = m_last_sample_time == 0 ? m_stat_start : m_last_sample_time;
+    const double sample = now > since ? (bytes - m_bytes_at_last_sample) / (now - since) : 0;
+    for (int i = kSpeedSamples - 1; i > 0; --i) m_speed_samples[i] = m_speed_samples[i - 1];
+    m_speed_samples[0] = sample;
+    double sum = 0;
+    for (double s : m_speed_samples) sum += s;
+    m_current_speed = sum / kSpeedSamples;
+    m_global_speed = now > m_stat_start ? bytes / (now - m_stat_start) : 0;
+    m_last_sample_time = now;
+    m_bytes_at_last_sample = bytes;
+}
+
+}  // namespace kite
