@@ -205,6 +205,8 @@ bool CCDirector::init() {
     m_pAccelerometer = new CCAccelerometer();
 
     m_pResService = new ResService(1);
+    // The HTTP workers time their retries on the engine clock.
+    m_pResService->SetEngineTimeSource([this] { return getEngTimeI(); });
     m_pResService->Start();
     m_pScheduler->scheduleUpdateForTarget(m_pResService, kCCPrioritySystem, false);
 
