@@ -1,8 +1,10 @@
-// Stand-in doubles of the accelerometer and the device queries, until the
-// device services land (see Record.h). Nothing delivers accelerations; the
-// memory query answers what a test set; the device-id completion only notes
-// the token it would hand to the scripts.
+// Stand-in doubles of the accelerometer and of the device-id completion,
+// until those services land (see Record.h). Nothing delivers accelerations;
+// CCDevice::getDeviceIdFinish only notes the token it would hand to the
+// scripts. The device queries themselves are real (CCDevice.h).
 #pragma once
+
+#include "kite/platform/linux/CCDevice.h"
 
 namespace kite {
 
@@ -20,21 +22,6 @@ public:
 private:
     CCAccelerometerDelegate* m_pDelegate = nullptr;
     float m_fInterval = 0;
-};
-
-// mempool-roster: stand-in double
-class CCDevice {
-public:
-    static int get_cpu_usage() { return 0; }
-    // Resident memory in bytes.
-    static long long get_memory_usage();
-    static void setMemoryUsageForTest(long long bytes);
-
-    // The push token text the shell received, null before one arrived and
-    // after a failed registration.
-    static const char* deviceToken;
-    // Notes "CCDevice::getDeviceIdFinish <token>" ("" for none).
-    static bool getDeviceIdFinish();
 };
 
 }  // namespace kite
