@@ -6,9 +6,6 @@
 
 namespace kite {
 
-CCAccelerometer::CCAccelerometer() { doubles::Note("CCAccelerometer()"); }
-CCAccelerometer::~CCAccelerometer() { doubles::Note("~CCAccelerometer"); }
-
 bool CCDevice::getDeviceIdFinish() {
     doubles::Note(std::string("CCDevice::getDeviceIdFinish ") + (deviceToken ? deviceToken : ""));
     return true;
