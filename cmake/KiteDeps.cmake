@@ -20,6 +20,7 @@ pkg_check_modules(KITE_SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(KITE_CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(KITE_AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 pkg_check_modules(KITE_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+pkg_check_modules(KITE_UUID REQUIRED IMPORTED_TARGET uuid)
 
 add_library(Kite::egl ALIAS PkgConfig::KITE_EGL)
 add_library(Kite::gles ALIAS PkgConfig::KITE_GLES)
@@ -38,6 +39,7 @@ add_library(Kite::sndfile ALIAS PkgConfig::KITE_SNDFILE)
 add_library(Kite::curl ALIAS PkgConfig::KITE_CURL)
 add_library(Kite::amrnb ALIAS PkgConfig::KITE_AMRNB)
 add_library(Kite::sqlite3 ALIAS PkgConfig::KITE_SQLITE3)
+add_library(Kite::uuid ALIAS PkgConfig::KITE_UUID)
 
 # The script host: LuaJIT (Lua 5.1 interface) plus two Debian archives built
 # for the Lua 5.1 API, tolua++ and lua-cjson, linked by path against LuaJIT.

@@ -4,17 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "enginesrc/common/syspath.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/resource/pathtool.h"
+#include "kite/screenadapter/ScreenAdaptRate.h"
 
 namespace kite {
 
@@ -54,7 +58,8 @@ const char* HostUsage() {
     return "usage: kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]\n"
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
-           "            [--mic FILE]\n";
+           "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
+           "            [--print-device]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -67,6 +72,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--bundle", &HostOptions::bundle}, {"--device", &HostOptions::device},
         {"--lang", &HostOptions::lang},     {"--screenshot", &HostOptions::screenshot},
         {"--events", &HostOptions::events}, {"--mic", &HostOptions::mic},
+        {"--mac-if", &HostOptions::macInterface}, {"--device-id-file", &HostOptions::deviceIdFile},
+        {"--wifi", &HostOptions::wifi},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -76,6 +83,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         }
         if (!std::strcmp(arg, "--unpaced")) {
             out->unpaced = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--print-device")) {
+            out->printDevice = true;
             continue;
         }
         const TextOption* text = nullptr;
@@ -103,6 +114,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (out->frames < 1) {
         *error = "--frames needs a positive count";
+        return false;
+    }
+    if (!out->wifi.empty() && out->wifi != "on" && out->wifi != "off") {
+        *error = "--wifi needs on or off, not " + out->wifi;
         return false;
     }
     if (!FindDeviceProfile(out->device)) {
@@ -138,6 +153,9 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     }
     HostSystem::setDevice(*FindDeviceProfile(options.device));
     if (!options.lang.empty()) HostSystem::setPreferredLanguage(options.lang);
+    CCDevice::setMacInterface(options.macInterface);
+    CCDevice::setDeviceIdFile(options.deviceIdFile);
+    CCDevice::setWifiOverride(options.wifi.empty() ? -1 : options.wifi == "on");
     HostSystem::setWindowRequested(options.window);
     HostRunLoop::main().setUnpaced(options.unpaced);
     if (!options.mic.empty() && !VoiceInput::SetInputFile(options.mic)) {
@@ -145,6 +163,20 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::string DeviceSummary() {
+    const CCSize screen = CCDevice::getScreenSize();
+    const int width = static_cast<int>(screen.width);
+    const int height = static_cast<int>(screen.height);
+    // The launch handler hands the adaptation the widened float diagonal.
+    const double rate =
+        ScreenAdaptRate::RateCalc(static_cast<double>(CCDevice::getScreenInch()), width, height);
+    char line[160];
+    std::snprintf(line, sizeof line, "dpi=%d screen=%dx%d inch=%.1f rate=%g design=%dx%d", CCDevice::getDPI(),
+                  width, height, static_cast<double>(CCDevice::getScreenInch()), rate,
+                  static_cast<int>(std::ceil(width / rate)), static_cast<int>(std::ceil(height / rate)));
+    return line;
 }
 
 }  // namespace kite

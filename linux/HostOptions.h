@@ -3,14 +3,19 @@
 //   kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]
 //        [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]
 //        [--window] [--unpaced] [--events FILE] [--screenshot FILE]
-//        [--trace-services K] [--mic FILE]
+//        [--trace-services K] [--mic FILE] [--mac-if NAME]
+//        [--device-id-file FILE] [--wifi on|off] [--print-device]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
 // <data>/Caches; both are made when missing. --bundle is the read-only
 // resource folder the file utilities look in (none by default). --mic gives
 // voice recording a sound file (8 kHz WAV or raw 16-bit PCM) to hear in place
-// of a microphone. Relative
+// of a microphone. --mac-if names the interface whose address the device
+// reports (default: the first non-loopback interface that is up);
+// --device-id-file keeps the device identifier (default
+// $XDG_DATA_HOME/kite-device-id); --wifi forces the reachability answer;
+// --print-device prints the device's screen figures and exits. Relative
 // folders count from the working directory; all three are normalised.
 #pragma once
 
@@ -29,6 +34,10 @@ struct HostOptions {
     std::string screenshot;  // PNG of the last drawn frame
     std::string events;      // lines "FRAME EVENT" (EventScript.h)
     std::string mic;         // sound file heard as the microphone
+    std::string macInterface;  // empty: the first non-loopback interface up
+    std::string deviceIdFile;  // empty: the per-user default
+    std::string wifi;          // "on", "off" or empty (read the interfaces)
+    bool printDevice = false;
     bool window = false;
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
 };
@@ -43,5 +52,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
 // device profile, the language, the window wish and the pacing. False with
 // *error set when a folder cannot be made or the bundle is not a folder.
 bool ApplyHostOptions(const HostOptions& options, std::string* error);
+
+// One line of the device's screen figures and the design size the screen
+// adaptation gives it, such as
+// "dpi=326 screen=1136x640 inch=4.0 rate=1 design=1136x640".
+std::string DeviceSummary();
 
 }  // namespace kite

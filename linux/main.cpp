@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;
     }
+    if (options.printDevice) {
+        std::printf("%s\n", kite::DeviceSummary().c_str());
+        return 0;
+    }
     // The stand-in services would otherwise record every call of the run.
     kite::doubles::SetRecording(false);
     return kite::HostMain(options);

@@ -14,7 +14,7 @@ packages=(
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-bitop-dev
   # network, storage, parsing, compression, codecs, digests
   libcurl4-openssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libtinyxml-dev
-  libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev
+  libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev uuid-dev
   # graphics, images, fonts, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   libpng-dev libjpeg-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev

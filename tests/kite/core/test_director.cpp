@@ -38,7 +38,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"CCActionManager()", "CCAccelerometer()", "TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
+              (Calls{"CCActionManager()", "TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
                      "CCParticleDataManager()"}));
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
@@ -368,7 +368,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
-                     "~CCActionManager", "~CCAccelerometer", "CCWaterEffectManager::PurgeWaterEffectMgr",
+                     "~CCActionManager", "CCWaterEffectManager::PurgeWaterEffectMgr",
                      "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 

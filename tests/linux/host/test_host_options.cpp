@@ -11,6 +11,7 @@
 
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "linux/EventScript.h"
@@ -239,6 +240,47 @@ TEST(EventScript, RefusesLinesItCannotRead) {
     std::string error;
     EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
     EXPECT_EQ(error, "cannot read the events file /nonexistent/events.txt");
+}
+
+}  // namespace
+}  // namespace kite
+
+namespace kite {
+namespace {
+
+TEST(HostOptions, DeviceSummaryPerProfile) {
+    struct Case {
+        const char* device;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ipad-retina", "dpi=264 screen=2048x1536 inch=9.7 rate=1.5 design=1366x1024"},
+        {"iphone5", "dpi=326 screen=1136x640 inch=4.0 rate=1 design=1136x640"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        CCDevice::resetForTest();
+        HostSystem::setDevice(*FindDeviceProfile(c.device));
+        EXPECT_EQ(DeviceSummary(), c.line);
+    }
+    CCDevice::resetForTest();
+    HostSystem::reset();
+}
+
+TEST(HostOptions, DeviceOptions) {
+    HostOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--mac-if", "eth1", "--device-id-file", "id.txt", "--wifi", "off", "--print-device"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ(options.macInterface, "eth1");
+    EXPECT_EQ(options.deviceIdFile, "id.txt");
+    EXPECT_EQ(options.wifi, "off");
+    EXPECT_TRUE(options.printDevice);
+
+    HostOptions bad;
+    EXPECT_FALSE(Parse({"--wifi", "maybe"}, &bad, &error));
+    EXPECT_EQ(error, "--wifi needs on or off, not maybe");
 }
 
 }  // namespace
