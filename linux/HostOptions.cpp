@@ -54,7 +54,7 @@ const char* HostUsage() {
     return "usage: kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]\n"
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
-           "            [--mic FILE]\n";
+           "            [--mic FILE] [--picker-source FILE]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -67,6 +67,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--bundle", &HostOptions::bundle}, {"--device", &HostOptions::device},
         {"--lang", &HostOptions::lang},     {"--screenshot", &HostOptions::screenshot},
         {"--events", &HostOptions::events}, {"--mic", &HostOptions::mic},
+        {"--picker-source", &HostOptions::pickerSource},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

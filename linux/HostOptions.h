@@ -3,14 +3,15 @@
 //   kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]
 //        [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]
 //        [--window] [--unpaced] [--events FILE] [--screenshot FILE]
-//        [--trace-services K] [--mic FILE]
+//        [--trace-services K] [--mic FILE] [--picker-source FILE]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
 // <data>/Caches; both are made when missing. --bundle is the read-only
 // resource folder the file utilities look in (none by default). --mic gives
 // voice recording a sound file (8 kHz WAV or raw 16-bit PCM) to hear in place
-// of a microphone. Relative
+// of a microphone; --picker-source a picture the photo library hands over
+// when a script asks for one (without it the library is unavailable). Relative
 // folders count from the working directory; all three are normalised.
 #pragma once
 
@@ -29,6 +30,7 @@ struct HostOptions {
     std::string screenshot;  // PNG of the last drawn frame
     std::string events;      // lines "FRAME EVENT" (EventScript.h)
     std::string mic;         // sound file heard as the microphone
+    std::string pickerSource;  // picture the photo library picks
     bool window = false;
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
 };
