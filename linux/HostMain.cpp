@@ -1,13 +1,18 @@
 #include "linux/HostMain.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "KiteAudio/linux/LongAudioPlayer.h"
+#include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/HostRunLoop.h"
+#include "kite/platform/linux/HostPhotoPicker.h"
 #include "kite/platform/linux/HostSystem.h"
+#include "kite/platform/linux/ImagePicker.h"
+#include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/SoundRecorder.h"
 #include "linux/AppController.h"
 #include "linux/ClientRun.h"
@@ -44,9 +49,24 @@ int HostMain(const HostOptions& options) {
     const int musicToken = loop.addEventSource(LongAudioPlayer::pumpEvents);
     const int alertsToken = loop.addEventSource(CCShowPendingMessageBoxes);
     const int voiceToken = loop.addEventSource(SoundRecorder::PumpEvents);
+    // A full-screen picker (phone) covers the game, which pauses meanwhile.
+    HostPhotoPicker picker(options.pickerSource, HostSystem::cachesFolder(),
+                           HostSystem::device().idiom == kDeviceIdiomPhone, [](bool covered) {
+                               if (covered)
+                                   CCDirector::sharedDirector()->pause();
+                               else
+                                   CCDirector::sharedDirector()->resume();
+                           });
+    ImagePicker::SetScreens(&picker);
+    const int pickerToken = loop.addEventSource([&picker] { picker.Pump(std::time(nullptr)); });
+    NotificationService::SetStoreFile(HostSystem::cachesFolder() + "/local_notifications");
 
     loop.run();
 
+    NotificationService::SetStoreFile("");
+    loop.removeEventSource(pickerToken);
+    ImagePicker::SetScreens(nullptr);
+    ImagePicker::Free();
     loop.removeEventSource(voiceToken);
     SoundRecorder::Free();
     loop.removeEventSource(alertsToken);

@@ -59,7 +59,7 @@ const char* HostUsage() {
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
-           "            [--print-device]\n";
+           "            [--print-device] [--picker-source FILE]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -74,6 +74,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--events", &HostOptions::events}, {"--mic", &HostOptions::mic},
         {"--mac-if", &HostOptions::macInterface}, {"--device-id-file", &HostOptions::deviceIdFile},
         {"--wifi", &HostOptions::wifi},
+        {"--picker-source", &HostOptions::pickerSource},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];

@@ -5,6 +5,7 @@
 //        [--window] [--unpaced] [--events FILE] [--screenshot FILE]
 //        [--trace-services K] [--mic FILE] [--mac-if NAME]
 //        [--device-id-file FILE] [--wifi on|off] [--print-device]
+//        [--picker-source FILE]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -15,7 +16,9 @@
 // reports (default: the first non-loopback interface that is up);
 // --device-id-file keeps the device identifier (default
 // $XDG_DATA_HOME/kite-device-id); --wifi forces the reachability answer;
-// --print-device prints the device's screen figures and exits. Relative
+// --print-device prints the device's screen figures and exits;
+// --picker-source a picture the photo library hands over when a script asks
+// for one (without it the library is unavailable). Relative
 // folders count from the working directory; all three are normalised.
 #pragma once
 
@@ -38,6 +41,7 @@ struct HostOptions {
     std::string deviceIdFile;  // empty: the per-user default
     std::string wifi;          // "on", "off" or empty (read the interfaces)
     bool printDevice = false;
+    std::string pickerSource;  // picture the photo library picks
     bool window = false;
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
 };

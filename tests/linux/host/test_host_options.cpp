@@ -44,7 +44,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "30", "--data", "d", "--cache", "c", "--bundle", "b", "--device", "ipad-mini",
                        "--lang", "fr", "--window", "--unpaced", "--events", "e.txt", "--screenshot", "s.png",
-                       "--trace-services", "2"},
+                       "--trace-services", "2", "--picker-source", "p.jpg"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.frames, 30);
@@ -58,6 +58,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_TRUE(options.unpaced);
     EXPECT_EQ(options.events, "e.txt");
     EXPECT_EQ(options.screenshot, "s.png");
+    EXPECT_EQ(options.pickerSource, "p.jpg");
 
     HostOptions defaults;
     ASSERT_TRUE(Parse({}, &defaults, &error));
