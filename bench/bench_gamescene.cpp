@@ -23,7 +23,8 @@
 #include "kite/CCDirector.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
-#include "linux/CCEGLView.h"
+#include "kite/platform/linux/CCEGLView.h"
+#include "tests/support/test_view.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ long Counted::s_draws = 0;
 
 CCDirector* Director() {
     CCDirector* director = CCDirector::sharedDirector();
-    if (!director->getOpenGLView()) director->setOpenGLView(new CCEGLView());
+    if (!director->getOpenGLView()) director->setOpenGLView(new kite::test::SizedTestView(960, 640));
     return director;
 }
 

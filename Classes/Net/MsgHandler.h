@@ -71,7 +71,7 @@ public:
     int ReadHeader(lua_State* L);
     int ReadGGHeader(lua_State* L);
     bool ReadResult() const { return m_result; }
-    // (format) -> one value per spec until the format ends or a read fails.
+    // (format) -> one value per format item until the format ends or a read fails.
     int ReadFMT(lua_State* L);
     // (type, {layout strings}) -> true, or false when a string does not
     // parse (the type's layout then stays as it was).
