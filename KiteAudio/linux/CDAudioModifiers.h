@@ -67,79 +67,70 @@ private:
     bool stopTargetWhenComplete_ = false;
 };
 
-// Gain of a sound source; stopping stops the source.
-class CDSoundSourceFader : public CDPropertyModifier {
+// A modifier of one property of one target of type Target (not owned).
+template <class Target>
+class CDTargetModifier : public CDPropertyModifier {
 public:
-    CDSoundSourceFader(CDSoundSource* target, int type, float startVal, float endVal)
+    CDTargetModifier(Target* target, int type, float startVal, float endVal)
         : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+
+protected:
+    Target* target_;
+};
+
+// Gain of a sound source; stopping stops the source.
+class CDSoundSourceFader : public CDTargetModifier<CDSoundSource> {
+public:
+    using CDTargetModifier::CDTargetModifier;
 
 protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* target_;
 };
 
 // Pan of a sound source.
-class CDSoundSourcePanner : public CDPropertyModifier {
+class CDSoundSourcePanner : public CDTargetModifier<CDSoundSource> {
 public:
-    CDSoundSourcePanner(CDSoundSource* target, int type, float startVal, float endVal)
-        : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+    using CDTargetModifier::CDTargetModifier;
 
 protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* target_;
 };
 
 // Pitch of a sound source.
-class CDSoundSourcePitchBender : public CDPropertyModifier {
+class CDSoundSourcePitchBender : public CDTargetModifier<CDSoundSource> {
 public:
-    CDSoundSourcePitchBender(CDSoundSource* target, int type, float startVal, float endVal)
-        : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+    using CDTargetModifier::CDTargetModifier;
 
 protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundSource* target_;
 };
 
 // Master gain of the sound engine; stopping stops every sound.
-class CDSoundEngineFader : public CDPropertyModifier {
+class CDSoundEngineFader : public CDTargetModifier<CDSoundEngine> {
 public:
-    CDSoundEngineFader(CDSoundEngine* target, int type, float startVal, float endVal)
-        : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+    using CDTargetModifier::CDTargetModifier;
 
 protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDSoundEngine* target_;
 };
 
 // Volume of a long audio source; stopping pauses it.
-class CDLongAudioSourceFader : public CDPropertyModifier {
+class CDLongAudioSourceFader : public CDTargetModifier<CDLongAudioSource> {
 public:
-    CDLongAudioSourceFader(CDLongAudioSource* target, int type, float startVal, float endVal)
-        : CDPropertyModifier(type, startVal, endVal), target_(target) {}
+    using CDTargetModifier::CDTargetModifier;
 
 protected:
     void _setTargetProperty(float value) override;
     float _getTargetProperty() override;
     void _stopTarget() override;
-
-private:
-    CDLongAudioSource* target_;
 };
 
 // Passes mute and enable switches on to its targets, which it does not own.
