@@ -59,7 +59,10 @@ public:
 
     unsigned int Capacity() const { return m_slotCount - 1; }
     // Items stored now; another thread may change it the next moment.
-    unsigned int Count() const { return m_stored.load(std::memory_order_relaxed); }
+    unsigned int Count() const {
+        const int stored = m_stored.load(std::memory_order_relaxed);
+        return stored > 0 ? static_cast<unsigned int>(stored) : 0u;
+    }
 
 private:
     void LockAndPush(const T& item) {
@@ -67,8 +70,11 @@ private:
         m_slots[m_writeIndex] = item;
         m_writeIndex = (m_writeIndex + 1) % m_slotCount;
         m_pushLock.Unlock();
-        m_stored.fetch_add(1, std::memory_order_relaxed);
         m_items.Up();
+        // Counted only once it can be popped, so a count seen by another
+        // thread never promises an item TryPop cannot yet take. A pop may
+        // then run before the add: the count dips below 0 for a moment.
+        m_stored.fetch_add(1, std::memory_order_relaxed);
     }
 
     void LockAndPop(T& out) {
@@ -88,5 +94,5 @@ private:
     Semaphore m_free;
     T* m_slots;
     unsigned int m_slotCount;
-    std::atomic<unsigned int> m_stored;
+    std::atomic<int> m_stored;
 };
