@@ -450,24 +450,23 @@ void CCScheduler::unscheduleScriptEntry(unsigned int uScheduleScriptEntryID) {
     }
 }
 
-void CCScheduler::pauseTarget(CCObject* pTarget) {
-    KITE_ASSERT(pTarget != NULL, "");
+void CCScheduler::setTargetPaused(CCObject* pTarget, bool paused) {
     _hashSelectorEntry* element = nullptr;
     HASH_FIND_PTR(m_pHashForSelectors, &pTarget, element);
-    if (element) element->paused = true;
+    if (element) element->paused = paused;
     _hashUpdateEntry* update = nullptr;
     HASH_FIND_PTR(m_pHashForUpdates, &pTarget, update);
-    if (update) update->entry->paused = true;
+    if (update) update->entry->paused = paused;
+}
+
+void CCScheduler::pauseTarget(CCObject* pTarget) {
+    KITE_ASSERT(pTarget != NULL, "");
+    setTargetPaused(pTarget, true);
 }
 
 void CCScheduler::resumeTarget(CCObject* pTarget) {
     KITE_ASSERT(pTarget != NULL, "");
-    _hashSelectorEntry* element = nullptr;
-    HASH_FIND_PTR(m_pHashForSelectors, &pTarget, element);
-    if (element) element->paused = false;
-    _hashUpdateEntry* update = nullptr;
-    HASH_FIND_PTR(m_pHashForUpdates, &pTarget, update);
-    if (update) update->entry->paused = false;
+    setTargetPaused(pTarget, false);
 }
 
 bool CCScheduler::isTargetPaused(CCObject* pTarget) {

@@ -143,6 +143,8 @@ public:
     }
 
 private:
+    // Marks the target's timers and its update entry, whichever exist.
+    void setTargetPaused(CCObject* pTarget, bool paused);
     void removeHashElement(_hashSelectorEntry* pElement);
     void removeUpdateFromHash(_listEntry* entry);
     void priorityIn(_listEntry** ppList, CCObject* pTarget, int nPriority, bool bPaused);

@@ -88,6 +88,14 @@ void InstallJpegErrors(JpegError* err) {
     err->truncated = false;
 }
 
+// A header this decoder can turn into pixels: CMYK and YCCK (Adobe) have no
+// conversion to RGB here, and the sides are bounded.
+bool JpegReadable(const jpeg_decompress_struct& cinfo) {
+    const J_COLOR_SPACE space = cinfo.jpeg_color_space;
+    return (space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB) &&
+           cinfo.image_width <= kMaxPictureSide && cinfo.image_height <= kMaxPictureSide;
+}
+
 // Nothing with a destructor lives in this frame: longjmp would skip it.
 bool DecodeJpeg(const uint8_t* data, size_t length, DecodedPicture* out) {
     jpeg_decompress_struct cinfo;
@@ -101,10 +109,7 @@ bool DecodeJpeg(const uint8_t* data, size_t length, DecodedPicture* out) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
-    // CMYK and YCCK (Adobe) have no conversion to RGB here.
-    const J_COLOR_SPACE space = cinfo.jpeg_color_space;
-    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) ||
-        cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide) {
+    if (!JpegReadable(cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -147,8 +152,7 @@ bool DecodeJpegRed(const uint8_t* data, size_t length, RedPlane* out) {
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
     const J_COLOR_SPACE space = cinfo.jpeg_color_space;
-    if ((space != JCS_GRAYSCALE && space != JCS_YCbCr && space != JCS_RGB) ||
-        cinfo.image_width > kMaxPictureSide || cinfo.image_height > kMaxPictureSide) {
+    if (!JpegReadable(cinfo)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
