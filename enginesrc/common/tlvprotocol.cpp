@@ -65,8 +65,7 @@ bool TLVSerializer::Push(const TLVSerializer& block) {
 bool TLVSerializer::Pushf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const char* f = format;
-    const bool ok = format && PushFormat(f, &args);
+    const bool ok = Pushv(format, args);
     va_end(args);
     return ok;
 }
@@ -199,8 +198,7 @@ bool TLVUnserializer::Pop(TLVUnserializer* block) {
 bool TLVUnserializer::Popf(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const char* f = format;
-    const bool ok = format && PopFormat(f, &args);
+    const bool ok = Popv(format, args);
     va_end(args);
     return ok;
 }

@@ -131,6 +131,15 @@ int PushArguments(lua_State* L, const char* name, const char* format, va_list* a
     return pushed;
 }
 
+// The number at `index`, saturated into the target; false when there is no
+// number or no target.
+template <class Integer>
+bool StoreInteger(lua_State* L, int index, bool number, Integer* target) {
+    if (!number || !target) return false;
+    *target = LuaNumberTo<Integer>(lua_tonumber(L, index));
+    return true;
+}
+
 // Writes the results at first, first + 1, ... through the targets.
 void ReadResults(lua_State* L, const char* name, const char* resultPart, int first,
                  va_list* args) {
@@ -145,30 +154,18 @@ void ReadResults(lua_State* L, const char* name, const char* resultPart, int fir
             else mismatch = true;
             break;
         }
-        case 'i': {
-            int* target = va_arg(*args, int*);
-            if (number && target) *target = LuaNumberTo<int>(lua_tonumber(L, index));
-            else mismatch = true;
+        case 'i':
+            mismatch = !StoreInteger(L, index, number, va_arg(*args, int*));
             break;
-        }
-        case 'I': {
-            unsigned int* target = va_arg(*args, unsigned int*);
-            if (number && target) *target = LuaNumberTo<unsigned int>(lua_tonumber(L, index));
-            else mismatch = true;
+        case 'I':
+            mismatch = !StoreInteger(L, index, number, va_arg(*args, unsigned int*));
             break;
-        }
-        case 'l': {
-            int64_t* target = va_arg(*args, int64_t*);
-            if (number && target) *target = LuaNumberTo<int64_t>(lua_tonumber(L, index));
-            else mismatch = true;
+        case 'l':
+            mismatch = !StoreInteger(L, index, number, va_arg(*args, int64_t*));
             break;
-        }
-        case 'L': {
-            uint64_t* target = va_arg(*args, uint64_t*);
-            if (number && target) *target = LuaNumberTo<uint64_t>(lua_tonumber(L, index));
-            else mismatch = true;
+        case 'L':
+            mismatch = !StoreInteger(L, index, number, va_arg(*args, uint64_t*));
             break;
-        }
         case 's': {
             const bool text = lua_isstring(L, index) != 0;
             if (p[1] == '#') {
