@@ -8,7 +8,10 @@
 #include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/EAGLViewInput.h"
+#include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostRunLoop.h"
+#include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/HostPhotoPicker.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/platform/linux/ImagePicker.h"
@@ -42,7 +45,19 @@ int HostMain(const HostOptions& options) {
         return 1;
     }
 
-    const int eventsToken = loop.addEventSource([&script, &loop] { script.post(loop.tickCount()); });
+    if (options.traceInput)
+        EAGLViewInput::setInputTrace([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    // Between ticks: what the user and the system do for the next frame,
+    // then the device's timed input; the next frame then finds the positions
+    // given for it when it polls the location service.
+    const int eventsToken = loop.addEventSource([&script, &loop] {
+        script.post(loop.tickCount() + 1);
+        HostInput::pump();
+        LocationService::update();
+    });
     ClientRun run(options, [&script] { return !script.done(); });
     run.start();
     // Results other threads queue for the main thread.
@@ -72,6 +87,7 @@ int HostMain(const HostOptions& options) {
     loop.removeEventSource(alertsToken);
     loop.removeEventSource(musicToken);
     loop.removeEventSource(eventsToken);
+    EAGLViewInput::setInputTrace(nullptr);
     HostSystem::setEventHandler(nullptr);
     std::printf("%s\n", run.summary().c_str());
     return run.status();
