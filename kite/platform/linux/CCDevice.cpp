@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 
 namespace kite {
@@ -171,7 +172,22 @@ uint64_t CCDevice::getHeapAllocateSize() {
     return resident * static_cast<uint64_t>(page);
 }
 
-uint64_t CCDevice::get_memory_usage() { return getHeapAllocateSize(); }
+uint64_t CCDevice::get_memory_usage() {
+    // Reading /proc costs about 14 µs, and the resource managers' memory gate
+    // may ask every frame, several times: while the host's frame loop runs,
+    // the figure is read once a frame. Elsewhere (tests, tools) every call
+    // reads.
+    static uint64_t s_cachedTick = 0;
+    static uint64_t s_cached = 0;
+    if (State().memoryForTest > 0) return getHeapAllocateSize();
+    const uint64_t tick = HostRunLoop::main().tickCount();
+    if (tick == 0) return getHeapAllocateSize();
+    if (tick != s_cachedTick) {
+        s_cached = getHeapAllocateSize();
+        s_cachedTick = tick;
+    }
+    return s_cached;
+}
 
 uint64_t CCDevice::get_memory_vail() {
     std::ifstream meminfo("/proc/meminfo");

@@ -41,6 +41,7 @@ public:
     static const char* getSdkVersion();
 
     static uint64_t getHeapAllocateSize();
+    // Resident bytes; read once a frame while the host's frame loop runs.
     static uint64_t get_memory_usage();
     static uint64_t get_memory_vail();
     static uint64_t getHeapSizeTota() { return 0; }
