@@ -213,11 +213,27 @@ void GLContext::PumpEvents(std::vector<WindowEvent>* events) {
                     length = Xutf8LookupString(static_cast<XIC>(m_xic), &ev.xkey, text, sizeof text - 1, &key, &status);
                 else
                     length = XLookupString(&ev.xkey, text, sizeof text - 1, &key, nullptr);
+                // Text longer than the buffer is not a key anyone types; the
+                // length then counts what did not fit.
+                if (status == XBufferOverflow) length = 0;
                 if (key == XK_BackSpace) {
                     events->push_back({WindowEvent::kBackspace});
                 } else if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
                     WindowEvent e{WindowEvent::kText};
-                    e.text.assign(text, static_cast<size_t>(length));
+                    if (m_xic) {
+                        e.text.assign(text, static_cast<size_t>(length));
+                    } else {
+                        // Latin-1 without an input method: made UTF-8.
+                        for (int i = 0; i < length; ++i) {
+                            const unsigned char c = static_cast<unsigned char>(text[i]);
+                            if (c < 0x80) {
+                                e.text += static_cast<char>(c);
+                            } else {
+                                e.text += static_cast<char>(0xC0 | (c >> 6));
+                                e.text += static_cast<char>(0x80 | (c & 0x3F));
+                            }
+                        }
+                    }
                     events->push_back(e);
                 }
                 break;
