@@ -209,7 +209,8 @@ protected:
     // everything the service had for that path has been delivered by then.
     uint64_t Settle(const std::string& path) {
         bool done = false;
-        const uint64_t handle = service->RequestAsyncLoad(path.c_str(), new Sentinel(&done), 0, RES_REQUEST_LOCAL, 0, "");
+        const uint64_t handle =
+            service->RequestAsyncLoad(path.c_str(), new Sentinel(&done), 0, RES_REQUEST_LOCAL, 0, "");
         EXPECT_TRUE(Pump([&] { return done; }));
         return handle;
     }

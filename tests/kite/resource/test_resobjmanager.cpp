@@ -38,18 +38,21 @@ TEST_F(ResObjTest, AnEndedLoadCallsItsListenerAtTheNextUpdateUnlessCancelled) {
     EXPECT_EQ(obj->GetPriority(), 7);
     EXPECT_EQ(obj->GetLoadTimeout(), 100u);
     EXPECT_TRUE(obj->GetNeedNotifyLoadProgress());
+    // Two more for the object that is ok now; the first is cancelled.
     const uint32_t second = manager->AsyncLoad("/res/a.bin", new Rec(2), &out, 9, 200, false);
     EXPECT_EQ(second, 2u);
     EXPECT_EQ(obj->GetPriority(), 9);
+    EXPECT_EQ(manager->AsyncLoad("/res/a.bin", new Rec(3), &out, 9, 200, false), 3u);
     EXPECT_EQ(Journal(), Lines{"present /res/a.bin abc"});
 
     manager->CancelAsyncLoad("/res/a.bin", second);
     EXPECT_EQ(Journal(), (Lines{"present /res/a.bin abc", "free 2"}));
     Journal().clear();
     manager->update(0);
-    EXPECT_EQ(Journal(), (Lines{"done 1 4", "free 1"}));
+    const Lines delivered = {"done 1 4", "free 1", "done 3 4", "free 3"};
+    EXPECT_EQ(Journal(), delivered);
     manager->update(0);
-    EXPECT_EQ(Journal(), (Lines{"done 1 4", "free 1"}));
+    EXPECT_EQ(Journal(), delivered);
 }
 
 TEST_F(ServiceFixture, TwoLoadsOfOnePathShareOneRequest) {
