@@ -217,6 +217,13 @@ TEST_F(ImagePickerTest, ReplacingTheHandlerReleasesTheOldOne) {
     EXPECT_EQ(removed[0].args, std::vector<ScriptArg>{ScriptArg::Int(3)});
     EXPECT_EQ(picker->scriptHandler(), 4);
 
+    // Handler 0 is said, and releases the one stored before.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker->OpenPhotoLibrary(0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no script handler given"), std::string::npos);
+    EXPECT_EQ(m_engine->CallsTo("removeScriptHandler").size(), 2u);
+    EXPECT_EQ(picker->scriptHandler(), 0);
+
     // Without a handler a finished pick reaches no script.
     ImagePicker::Free();
     ImagePicker::Instance()->OnPickFinish(true, "x.jpg");
