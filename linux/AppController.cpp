@@ -27,6 +27,10 @@ AppController::AppController() {
 }
 
 AppController::~AppController() {
+    // The engine must not reach a controller that is gone.
+    if (m_viewController &&
+        CCApplication::getRootViewController() == static_cast<RootViewServices*>(m_viewController.get()))
+        CCApplication::setRootViewController(nullptr);
     if (sRegistrarOwner == this) {
         CCDevice::setRemoteNotificationRegistrar(nullptr);
         sRegistrarOwner = nullptr;
