@@ -22,8 +22,8 @@
 // The push token arrives as its description text ("<7a1b 2c3d ...>") and
 // leaves as 64 hex characters in a 65-byte buffer that CCDevice::deviceToken
 // points at; a text too long for the buffer gives the empty token. Linux has
-// no push service: a registration the engine asks for is answered on the
-// host's next frame (pumpRemoteNotifications), with the host's token (kite
+// no push service: from its construction on, the controller takes the
+// registrations the engine asks for and answers them on the host's next frame (pumpRemoteNotifications), with the host's token (kite
 // --device-token) or else with the failure "remote notifications
 // unavailable on Linux".
 //

@@ -15,10 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-
-#include <functional>
 
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/platform/linux/ImagePicker.h"
