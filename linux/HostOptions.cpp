@@ -59,7 +59,7 @@ const char* HostUsage() {
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
-           "            [--print-device] [--picker-source FILE]\n";
+           "            [--print-device] [--picker-source FILE] [--device-token HEX]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -75,6 +75,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--mac-if", &HostOptions::macInterface}, {"--device-id-file", &HostOptions::deviceIdFile},
         {"--wifi", &HostOptions::wifi},
         {"--picker-source", &HostOptions::pickerSource},
+        {"--device-token", &HostOptions::deviceToken},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -119,6 +120,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (!out->wifi.empty() && out->wifi != "on" && out->wifi != "off") {
         *error = "--wifi needs on or off, not " + out->wifi;
+        return false;
+    }
+    // A push token is 32 bytes; the shell keeps at most its 64 hex digits.
+    if (!out->deviceToken.empty() &&
+        (out->deviceToken.size() > 64 || out->deviceToken.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+        *error = "--device-token needs up to 64 hex digits, not " + out->deviceToken;
         return false;
     }
     if (!FindDeviceProfile(out->device)) {
