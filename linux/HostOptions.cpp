@@ -60,8 +60,8 @@ const char* HostUsage() {
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
-           "            [--print-device] [--picker-source FILE] [--input FILE] [--trace-input]\n"
-           "            [--location-auth authorised|denied|undetermined]\n";
+           "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
+           "            [--trace-input] [--location-auth authorised|denied|undetermined]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -79,6 +79,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--picker-source", &HostOptions::pickerSource},
         {"--input", &HostOptions::events},
         {"--location-auth", &HostOptions::locationAuth},
+        {"--device-token", &HostOptions::deviceToken},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -132,6 +133,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     int status = 0;
     if (!out->locationAuth.empty() && !HostLocationManager::ParseAuthorization(out->locationAuth, &status)) {
         *error = "--location-auth needs authorised, denied or undetermined, not " + out->locationAuth;
+        return false;
+    }
+    // A push token is 32 bytes; the shell keeps at most its 64 hex digits.
+    if (!out->deviceToken.empty() &&
+        (out->deviceToken.size() > 64 || out->deviceToken.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+        *error = "--device-token needs up to 64 hex digits, not " + out->deviceToken;
         return false;
     }
     if (!FindDeviceProfile(out->device)) {

@@ -45,8 +45,8 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "30", "--data", "d", "--cache", "c", "--bundle", "b", "--device", "ipad-mini",
                        "--lang", "fr", "--window", "--unpaced", "--events", "e.txt", "--screenshot", "s.png",
-                       "--trace-services", "2", "--picker-source", "p.jpg", "--trace-input",
-                       "--location-auth", "denied"},
+                       "--trace-services", "2", "--picker-source", "p.jpg", "--device-token", "0aF9",
+                       "--trace-input", "--location-auth", "denied"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.frames, 30);
@@ -61,6 +61,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_EQ(options.events, "e.txt");
     EXPECT_EQ(options.screenshot, "s.png");
     EXPECT_EQ(options.pickerSource, "p.jpg");
+    EXPECT_EQ(options.deviceToken, "0aF9");
     EXPECT_TRUE(options.traceInput);
     EXPECT_EQ(options.locationAuth, "denied");
     HostOptions input;
@@ -77,7 +78,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
 TEST(HostOptions, RefusesBadCommandLines) {
     struct Case {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{"--fps", "30"}, "unknown option --fps"},
@@ -88,6 +89,9 @@ TEST(HostOptions, RefusesBadCommandLines) {
         {{"--trace-services", "many"}, "--trace-services needs a count, not many"},
         {{"--data", ""}, "--data needs a value"},
         {{"--device", "iphone6"}, "--device iphone6 is none of iphone4|iphone5|ipad|ipad-mini|ipad-retina"},
+        {{"--device-token", "<ab cd>"}, "--device-token needs up to 64 hex digits, not <ab cd>"},
+        {{"--device-token", std::string(65, 'a')},
+         "--device-token needs up to 64 hex digits, not " + std::string(65, 'a')},
         {{"--location-auth", "maybe"}, "--location-auth needs authorised, denied or undetermined, not maybe"},
     };
     for (const Case& c : cases) {
