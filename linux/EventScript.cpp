@@ -13,6 +13,7 @@
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostSystem.h"
+#include "linux/RootViewController.h"
 
 namespace kite {
 
@@ -124,6 +125,16 @@ std::map<std::string, EventScript::VerbReader>& Verbs() {
                 return false;
             }
             *action = [lat = a[0], lon = a[1]] { HostInput::location(lat, lon); };
+            return true;
+        };
+        // A press on the update dialog's button: 0 cancel, 1 OK.
+        (*v)["alert"] = [](const std::string& args, EventScript::Action* action, std::string* error) {
+            const std::vector<std::string> words = Words(args);
+            if (words.size() != 1 || (words[0] != "0" && words[0] != "1")) {
+                *error = "needs 0 (cancel) or 1 (OK)";
+                return false;
+            }
+            *action = [button = words[0] == "1" ? 1 : 0] { PressUpdateAlertButton(button); };
             return true;
         };
         return v;

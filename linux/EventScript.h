@@ -18,6 +18,8 @@
 //   mark TEXT | unmark                  a composition, and its commit
 //   accel X Y Z                         an accelerometer sample (gravities)
 //   loc LAT LON                         a position (degrees)
+//   alert 0|1                           a press on the update dialog's
+//                                       cancel (0) or OK (1) button
 //
 // More verbs can be registered (RegisterVerb) before a file is read. Blank
 // lines and lines starting with "#" are skipped; a line with an unknown verb

@@ -249,6 +249,7 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
         {"3 accel 0 -1", "line 2: \"accel\" needs X Y Z"},
         {"3 loc 51.5 west", "line 2: \"loc\" needs LAT LON"},
         {"3 loc 91 0", "line 2: \"loc\" needs a latitude within"},
+        {"3 alert 2", "line 2: \"alert\" needs 0 (cancel) or 1 (OK)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -271,7 +272,7 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
 
 TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {
     std::vector<std::string> shown;
-    EventScript::RegisterVerb("alert", [&shown](const std::string& args, EventScript::Action* action,
+    EventScript::RegisterVerb("notice", [&shown](const std::string& args, EventScript::Action* action,
                                                 std::string* error) {
         if (args.empty()) {
             *error = "needs a message";
@@ -281,13 +282,13 @@ TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {
         return true;
     });
     EventScript script;
-    script.parse("5 alert disk  full\n2 alert\n");
+    script.parse("5 notice disk  full\n2 notice\n");
     EXPECT_EQ(script.skippedLines(), 1);
     script.post(4);
     EXPECT_TRUE(shown.empty());
     script.post(5);
     EXPECT_EQ(shown, (std::vector<std::string>{"disk  full"})) << "the rest of the line, inner blanks kept";
-    EventScript::RegisterVerb("alert", nullptr);
+    EventScript::RegisterVerb("notice", nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/ImagePicker.h"
+#include "linux/EventScript.h"
 #include "linux/RootViewController.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/support/recording_script_engine.h"
@@ -118,6 +119,23 @@ TEST_F(ShellScreensTest, UpdateDialogOpensTheDownloadOnOkOnly) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("no button 2"), std::string::npos) << err;
     EXPECT_NE(err.find("no root view controller to press button 0 on"), std::string::npos) << err;
+}
+
+TEST_F(ShellScreensTest, TheEventsFilePressesTheDialogAtItsFrame) {
+    RootViewController controller(CCRectMake(0, 0, 320, 480));
+    Register(&controller);
+    ClearLastOpenedAddress();
+    testing::internal::CaptureStderr();
+    CCDevice::popUpdateMessage("New", "Update now", "OK", "Later", "https://h/app.plist");
+    EventScript script;
+    script.parse("3 alert 1\n");
+    ASSERT_EQ(script.skippedLines(), 0);
+    script.post(2);
+    EXPECT_TRUE(controller.alertPending());
+    script.post(3);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(controller.alertPending());
+    EXPECT_EQ(LastOpenedAddress(), "itms-services://?action=download-manifest&url=https://h/app.plist");
 }
 
 // A flat grey JPEG of the given size.
