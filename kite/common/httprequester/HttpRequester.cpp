@@ -711,6 +711,8 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                   m_hostname.c_str());
             return -7;
         }
+        // Reported: a pass that reads nothing must not report it again.
+        lastReceived = 0;
         if (CheckTimeout(remaining, mark)) {
             Close();
             CCLog(kLogInfo,
@@ -794,6 +796,11 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
               m_hostname.c_str());
         return -1;
     }
+    // The pass that completed the body ends the loop before its report; the
+    // download statistics count on every byte, so it is reported here (the
+    // answer no longer matters: nothing is left to pause or stop).
+    if (setting.recvCtrl && lastReceived > 0)
+        setting.recvCtrl(setting.recvCtrlParam, lastReceived, m_header.contentLength);
     if (!reusable) Close();
     return 0;
 }

@@ -491,10 +491,9 @@ TEST(HttpRequesterBudget, ReceiveControlSeesProgressAndCanStop) {
         ASSERT_EQ(client.Fetch(s), 0);
         EXPECT_EQ(client.Content(), body);
         EXPECT_EQ(seen.announced, 100000);
-        // Every pass reports what it read; the last read completes the body
-        // without another pass.
-        EXPECT_GT(seen.total, 0);
-        EXPECT_LE(seen.total, 100000);
+        // Every byte is reported once, the last read's too, though it
+        // completes the body without another pass.
+        EXPECT_EQ(seen.total, 100000);
     }
     {
         Seen seen;
