@@ -29,6 +29,7 @@
 #include "kite/resource/CCResService.h"
 #include "kite/resource/memtool.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
@@ -183,6 +184,7 @@ struct Case {
     std::string deliveredFile;  // expected delivery: this server file; "" = see `delivered`
     std::string delivered;
     bool storedAsServed;        // the body file equals the server's file
+    bool removeBody = false;    // delete the stored body file first
 };
 
 const std::string kOldB = "b.png as stored, version 6";
@@ -197,6 +199,8 @@ const Case kCases[] = {
      "/res/b.png", "", true},
     {"xml delivered inflated, stored as downloaded", "/res/ui/c.xml", RES_REQUEST_LOCAL, {}, "", kResLoadOk,
      "/res/ui/c.xml?v1=7", 7, "", "<ui version=\"7\"><button name=\"ok\" x=\"10\" y=\"20\"/></ui>", true},
+    {"listed 7, stored 7, body file gone", "/res/a.png", RES_REQUEST_HTTP, {}, "", kResLoadQueued, nullptr, 7, "",
+     "", false, true},
     {"unlisted", "/res/unlisted.png", RES_REQUEST_HTTP, {}, "", kResLoadQueued, nullptr, 6, "", "", false},
     {"not found", "/res/nf.png", RES_REQUEST_HTTP, {}, "", kResLoadHttpFailed, "/res/nf.png?v1=7", 6, "", "",
      false},
@@ -220,6 +224,7 @@ class DownloadCaseTest : public DownloadTest, public testing::WithParamInterface
 TEST_P(DownloadCaseTest, PackOrServer) {
     const Case& c = GetParam();
     if (c.faults) c.faults(tree);
+    if (c.removeBody) std::filesystem::remove(scratch / c.path);
     const std::string oldBody = StoredBody(c.path);
     test::LogCapture cap;
     const Result r = Load(c.path, c.type, 0, c.md5);
@@ -243,8 +248,13 @@ TEST_P(DownloadCaseTest, PackOrServer) {
         EXPECT_EQ(StoredBody(c.path), oldBody);
     }
     if (c.result == kResLoadQueued) {
-        EXPECT_TRUE(Logged(cap, std::string("ExcuteHttpResRequest version error [") + c.path + "]"));
+        EXPECT_TRUE(Logged(cap, std::string(c.removeBody ? "ExcuteHttpResRequest Read Fail ["
+                                                         : "ExcuteHttpResRequest version error [") +
+                                    c.path + "]"));
     }
+    // Only version lists, archives and the configuration have their steps
+    // logged.
+    EXPECT_FALSE(Logged(cap, "StepNotifyFun"));
     if (c.result == kResLoadHttpFailed) {
         EXPECT_TRUE(Logged(cap, std::string("SendHttpResRequest [") + c.path + "] fail"));
         EXPECT_TRUE(Logged(cap, std::string("res_load_info->request_type[2] path[") + c.path +
@@ -331,6 +341,23 @@ TEST_F(DownloadTest, TruncatedBodyLeavesTheOldCopy) {
     EXPECT_EQ(StoredBody("res/trunc.png"), tree.File("/res/trunc.png"));
     EXPECT_EQ(LocalVersion("/res/trunc.png"), 7);
     EXPECT_EQ(Lines().size(), 2u);
+}
+
+// A body the pack cannot store (the file-size limit stops its write) ends
+// the attempt with 8 and is retried; the index row stays.
+TEST_F(DownloadTest, StoreFailureIsRetried) {
+    test::LogCapture cap;
+    Result r;
+    {
+        test::FileSizeLimit limit(10);
+        ASSERT_TRUE(limit.ok());
+        r = Load("/res/b.png", RES_REQUEST_HTTP, 1, "", [&] { engineTime += 1000; });
+    }
+    EXPECT_EQ(r.code, kResLoadWriteFailed);
+    EXPECT_FALSE(r.hasData);
+    EXPECT_EQ(Lines().size(), 2u);
+    EXPECT_EQ(LocalVersion("/res/b.png"), 6);
+    EXPECT_TRUE(Logged(cap, "res_load_info->request_type[2] path[/res/b.png]   ExcuteHttpResRequest Fail"));
 }
 
 // A stop reaches a worker stuck in a stalled download within a slice of the
