@@ -114,7 +114,7 @@ void ResService::ThreadFunHttpResourceHandler() {
     while (m_http_running.load(std::memory_order_relaxed)) {
         const uint32_t now = EngineTimeI();
         // Records stay in queue nodes, off this thread's small stack.
-        std::multimap<uint32_t, ResLoadInfo>::node_type retry;
+        std::multimap<uint64_t, ResLoadInfo>::node_type retry;
         {
             std::lock_guard<std::mutex> lock(m_retry_lock);
             if (!m_retry_map.empty() && m_retry_map.begin()->first < now)
@@ -151,7 +151,7 @@ void ResService::FinishHttpAttempt(ResLoadInfo& info, bool finished) {
         ++info.http_info.cur_retry_count;
         {
             std::lock_guard<std::mutex> lock(m_retry_lock);
-            m_retry_map.emplace(EngineTimeI() + kRetryDelayMillis, info);
+            m_retry_map.emplace(static_cast<uint64_t>(EngineTimeI()) + kRetryDelayMillis, info);
         }
         CCLog(kLogInfo, "ExcuteHttpResRequest  iRetHttpReslut %d  %s  cur_retry_count %d ", finished ? 1 : 0,
               info.path_info.path, info.http_info.cur_retry_count);
