@@ -275,8 +275,14 @@ INSTANTIATE_TEST_SUITE_P(Downloads, DownloadCaseTest, testing::ValuesIn(kCases),
 // A failing download is tried retry + 1 times, each retry at least 5,000 ms
 // of engine time after the attempt before it, and then completes with 5; a
 // later success stores the file. The engine clock is stepped a second a
-// frame, so no real time passes.
-TEST_F(DownloadTest, RetriesWaitInEngineTime) {
+// frame, so no real time passes but the idle workers' waits, of which five
+// workers shorten the longest.
+class DownloadRetryTest : public DownloadTest {
+protected:
+    DownloadRetryTest() { workers = 5; }
+};
+
+TEST_F(DownloadRetryTest, RetriesWaitInEngineTime) {
     const struct {
         int retry;
         int failures;  // -1: every attempt
