@@ -363,6 +363,7 @@ TEST_F(DownloadTest, StoreFailureIsRetried) {
     EXPECT_FALSE(r.hasData);
     EXPECT_EQ(Lines().size(), 2u);
     EXPECT_EQ(LocalVersion("/res/b.png"), 6);
+    EXPECT_EQ(StoredBody("res/b.png"), kOldB);
     EXPECT_TRUE(Logged(cap, "res_load_info->request_type[2] path[/res/b.png]   ExcuteHttpResRequest Fail"));
 }
 
