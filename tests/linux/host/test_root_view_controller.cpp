@@ -18,6 +18,7 @@
 #include "linux/RootViewController.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/support/recording_script_engine.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kite {
@@ -138,21 +139,8 @@ TEST_F(ShellScreensTest, TheEventsFilePressesTheDialogAtItsFrame) {
     EXPECT_EQ(LastOpenedAddress(), "itms-services://?action=download-manifest&url=https://h/app.plist");
 }
 
-// A flat grey JPEG of the given size.
-void WriteJpeg(const std::string& path, int width, int height) {
-    std::vector<uint8_t> rgb(size_t(width) * height * 3, 128);
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(EncodeJpeg(rgb.data(), width, height, 90, &jpeg));
-    ASSERT_TRUE(WriteFileAtomically(path, jpeg.data(), jpeg.size()));
-}
-
-std::pair<int, int> PictureSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    DecodedPicture picture;
-    if (!DecodePicture(bytes.data(), bytes.size(), &picture)) return {0, 0};
-    return {int(picture.width), int(picture.height)};
-}
+using test::PictureSize;
+using test::WriteJpeg;
 
 TEST_F(ShellScreensTest, PickerCoversTheGameOnThePhoneOnly) {
     Start();

@@ -15,6 +15,7 @@
 #include "kite/resource/CCResService.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_script_engine.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kite {
@@ -22,22 +23,8 @@ namespace {
 
 using test::ScriptArg;
 
-// A flat grey JPEG of the given size, written by the test.
-void WriteJpeg(const std::string& path, int width, int height) {
-    std::vector<uint8_t> rgb(size_t(width) * height * 3, 128);
-    std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(EncodeJpeg(rgb.data(), width, height, 90, &jpeg));
-    ASSERT_TRUE(WriteFileAtomically(path, jpeg.data(), jpeg.size()));
-}
-
-// Width and height of a picture file; (0, 0) when it cannot be decoded.
-std::pair<int, int> PictureSize(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    DecodedPicture picture;
-    if (!DecodePicture(bytes.data(), bytes.size(), &picture)) return {0, 0};
-    return {int(picture.width), int(picture.height)};
-}
+using test::PictureSize;
+using test::WriteJpeg;
 
 // The root view controller as the engine sees it, showing the given screens.
 class ScreensRoot : public RootViewServices {
