@@ -8,8 +8,10 @@
 namespace kite {
 
 CCKeypadDispatcher::CCKeypadDispatcher()
-    : m_pDelegates(CCArray::create()), m_pHandlersToAdd(ccCArrayNew(8)), m_pHandlersToRemove(ccCArrayNew(8)) {
-    m_pDelegates->retain();
+    : m_pDelegates(new CCArray()), m_pHandlersToAdd(ccCArrayNew(8)), m_pHandlersToRemove(ccCArrayNew(8)) {
+    // Owned from the start, not autoreleased: the director makes the
+    // dispatcher before any autorelease pool should exist.
+    m_pDelegates->init();
 }
 
 CCKeypadDispatcher::~CCKeypadDispatcher() {

@@ -21,6 +21,14 @@ bool Check(bool held, const char* condition, const char* message) {
     return held;
 }
 
+// Owned from the start: the director makes the dispatcher before any
+// autorelease pool should exist.
+CCArray* NewArray(unsigned int capacity) {
+    CCArray* array = new CCArray();
+    array->initWithCapacity(capacity);
+    return array;
+}
+
 CCTouchHandler* HandlerAt(CCArray* array, unsigned int i) {
     return static_cast<CCTouchHandler*>(array->objectAtIndex(i));
 }
@@ -61,16 +69,13 @@ CCTouchDispatcher::~CCTouchDispatcher() {
 bool CCTouchDispatcher::init() {
     m_bDispatchEvents = true;
     if (!m_pTargetedHandlers) {
-        m_pTargetedHandlers = CCArray::createWithCapacity(8);
-        m_pTargetedHandlers->retain();
+        m_pTargetedHandlers = NewArray(8);
     }
     if (!m_pStandardHandlers) {
-        m_pStandardHandlers = CCArray::createWithCapacity(4);
-        m_pStandardHandlers->retain();
+        m_pStandardHandlers = NewArray(4);
     }
     if (!m_pHandlersToAdd) {
-        m_pHandlersToAdd = CCArray::createWithCapacity(8);
-        m_pHandlersToAdd->retain();
+        m_pHandlersToAdd = NewArray(8);
     }
     if (!m_pHandlersToRemove) m_pHandlersToRemove = ccCArrayNew(8);
     m_bToRemove = false;
