@@ -173,6 +173,40 @@ TEST_F(LayerTest, RegistrationsFollowTheRunningState) {
     EXPECT_EQ(director->getKeypadDispatcher()->getDelegates()->count(), 0u);
 }
 
+// Counts the samples the accelerometer hands it.
+class Tilt : public CCLayer {
+public:
+    static Tilt* make() {
+        Tilt* tilt = new Tilt();
+        tilt->init();
+        tilt->autorelease();
+        return tilt;
+    }
+    void didAccelerate(CCAcceleration*) override { ++samples; }
+    int samples = 0;
+};
+
+TEST_F(LayerTest, TheAccelerometerReachesAnEnabledLayerOnlyWhileItRuns) {
+    AccelerometerDispatcher* sensor = AccelerometerDispatcher::sharedAccelerometerDispather();
+    CCScene* scene = CCScene::create();
+    Show(scene);
+    Tilt* tilt = Tilt::make();
+    tilt->setAccelerometerEnabled(true);
+    sensor->didAccelerate(0, 0, 1, 1);
+    EXPECT_EQ(tilt->samples, 0) << "not running";
+
+    scene->addChild(tilt);
+    sensor->didAccelerate(0, 0, 1, 2);
+    EXPECT_EQ(tilt->samples, 1);
+
+    tilt->setAccelerometerEnabled(false);
+    sensor->didAccelerate(0, 0, 1, 3);
+    tilt->setAccelerometerEnabled(true);
+    tilt->removeFromParent();
+    sensor->didAccelerate(0, 0, 1, 4);
+    EXPECT_EQ(tilt->samples, 1) << "switched off, then gone";
+}
+
 TEST_F(LayerTest, AScriptTouchHandlersWishesHoldUntilTheNextNumbering) {
     ScopedRecordingEngine engine(1);
     CCScene* scene = CCScene::create();
