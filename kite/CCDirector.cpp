@@ -17,6 +17,7 @@
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/doubles/EffectDoubles.h"
 #include "kite/doubles/NodeDoubles.h"
+#include "kite/resource/CCResObjManager.h"
 #include "kite/resource/CCResService.h"
 #include "kite/doubles/TextDoubles.h"
 #include "kite/doubles/TextureDoubles.h"
@@ -209,6 +210,10 @@ bool CCDirector::init() {
     m_pResService->SetEngineTimeSource([this] { return getEngTimeI(); });
     m_pResService->Start();
     m_pScheduler->scheduleUpdateForTarget(m_pResService, kCCPrioritySystem, false);
+    // Resource objects time their delayed releases on the engine clock; the
+    // managers' memory gate reads the process's memory use.
+    ResObjManager::SetEngineTimeSource([this] { return getEngTimeI(); });
+    ResObjManager::SetMemoryUsageSource(&CCDevice::get_memory_usage);
 
     m_pTexDecoder = new TexDecoder();
     m_pTexDecoder->Start();
@@ -243,6 +248,8 @@ CCDirector::~CCDirector() {
     SafeRelease(m_pCspriteManager);
     SafeRelease(m_pSkeletonManager);
     SafeRelease(m_pMeshManager);
+    ResObjManager::SetEngineTimeSource(nullptr);
+    ResObjManager::SetMemoryUsageSource(nullptr);
 
     // The services with threads are stopped before they are released.
     if (m_pTexDecoder) m_pTexDecoder->Stop();

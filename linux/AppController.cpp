@@ -5,8 +5,8 @@
 
 #include "Classes/PlatformSdk.h"
 #include "kite/CCDirector.h"
-#include "kite/doubles/DeviceDoubles.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "linux/RootViewController.h"
 
@@ -15,11 +15,29 @@ namespace kite {
 namespace {
 // 64 hex characters of a 32-byte token and the NUL.
 char sDeviceToken[65];
+// The controller whose registrar CCDevice holds; a controller that outlives
+// its replacement must not take the newer one's away.
+AppController* sRegistrarOwner = nullptr;
 }  // namespace
 
-AppController::AppController() {}
+AppController::AppController() {
+    // Before the launch handler, which may already ask for the push token.
+    CCDevice::setRemoteNotificationRegistrar([this](int) { m_bRegistrationPending = true; });
+    sRegistrarOwner = this;
+}
 
-AppController::~AppController() {}
+AppController::~AppController() {
+    // The engine must not reach a controller that is gone.
+    if (m_viewController &&
+        CCApplication::getRootViewController() == static_cast<RootViewServices*>(m_viewController.get()))
+        CCApplication::setRootViewController(nullptr);
+    if (sRegistrarOwner == this) {
+        CCDevice::setRemoteNotificationRegistrar(nullptr);
+        sRegistrarOwner = nullptr;
+    }
+}
+
+void AppController::setHostDeviceToken(const std::string& hex) { m_hostDeviceToken = hex; }
 
 bool AppController::didFinishLaunching() {
     const DeviceProfile& device = HostSystem::device();
@@ -43,7 +61,8 @@ bool AppController::didFinishLaunching() {
     m_window->rootViewController = m_viewController.get();
     m_window->keyAndVisible = true;
 
-    CCApplication::setRootViewController(m_viewController.get());
+    // The engine reaches the controller through its services' type.
+    CCApplication::setRootViewController(static_cast<RootViewServices*>(m_viewController.get()));
     CCApplication::sharedApplication()->run();
 
     PlatformSdk::sharedVtSdk()->_VtInit();
@@ -96,6 +115,22 @@ void AppController::handleEvent(HostEvent event) {
             applicationWillTerminate();
             break;
     }
+}
+
+void AppController::pumpRemoteNotifications() {
+    if (!m_bRegistrationPending) return;
+    m_bRegistrationPending = false;
+    if (m_hostDeviceToken.empty()) {
+        didFailToRegisterForRemoteNotifications("remote notifications unavailable on Linux");
+        return;
+    }
+    // The form the system describes a token in: "<7a1b2c3d 4e5f6071 ...>".
+    std::string description = "<";
+    for (size_t i = 0; i < m_hostDeviceToken.size(); i += 8) {
+        if (i) description += ' ';
+        description += m_hostDeviceToken.substr(i, 8);
+    }
+    didRegisterForRemoteNotifications(description + ">");
 }
 
 void AppController::didRegisterForRemoteNotifications(const std::string& tokenDescription) {

@@ -21,7 +21,11 @@
 //
 // The push token arrives as its description text ("<7a1b 2c3d ...>") and
 // leaves as 64 hex characters in a 65-byte buffer that CCDevice::deviceToken
-// points at; a text too long for the buffer gives the empty token.
+// points at; a text too long for the buffer gives the empty token. Linux has
+// no push service: from its construction on, the controller takes the
+// registrations the engine asks for and answers them on the host's next frame (pumpRemoteNotifications), with the host's token (kite
+// --device-token) or else with the failure "remote notifications
+// unavailable on Linux".
 //
 // Main thread only.
 #pragma once
@@ -73,6 +77,12 @@ public:
 
     void didRegisterForRemoteNotifications(const std::string& tokenDescription);
     void didFailToRegisterForRemoteNotifications(const std::string& errorDescription);
+    // The token the host's push registration hands out, hex digits; empty
+    // makes every registration fail.
+    void setHostDeviceToken(const std::string& hex);
+    // The host's frame: answers a registration asked for since the last one.
+    void pumpRemoteNotifications();
+    bool registrationPending() const { return m_bRegistrationPending; }
 
     HostWindow* window() { return m_window.get(); }
     RootViewController* viewController() { return m_viewController.get(); }
@@ -86,6 +96,8 @@ private:
     std::unique_ptr<EAGLView> m_glView;
     bool m_hasDeviceToken = false;
     std::string m_deviceToken;
+    std::string m_hostDeviceToken;
+    bool m_bRegistrationPending = false;
 };
 
 }  // namespace kite

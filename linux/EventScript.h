@@ -1,45 +1,73 @@
-// EventScript: application events injected from a file, for runs without a
-// window system to send them.
+// EventScript: what a device's user and system would do, injected from a
+// file for runs without a window system (`kite --input FILE`, also read as
+// `--events FILE`).
 //
-// One event a line, "FRAME EVENT", EVENT one of resign, active, background,
-// foreground, memwarn, terminate. FRAME counts the process's frames, the
-// frame driver's ticks, not the frames the director drew: a paused director
-// still ticks (4 times a second) without drawing, so a script can make it
-// active again. Blank lines and lines starting with "#" are skipped. Events
-// of a frame are posted right after it, in file order.
+// One entry a line, "FRAME VERB [ARGS]". FRAME counts the process's frames,
+// the frame driver's ticks, not the frames the director drew: a paused
+// director still ticks (4 times a second) without drawing, so a script can
+// make it active again. The entries of frame F run just before tick F (frame
+// 0 before the first), in file order, so a position given for a frame is
+// there when that frame polls for it. The verbs:
+//
+//   resign | active | background | foreground | memwarn | terminate
+//                                       an application event
+//   begin|move|end|cancel ID X Y [ID X Y ...]
+//                                       one touch event, places in pixels
+//   text UTF8                           typed text (the rest of the line)
+//   backspace                           delete backward
+//   mark TEXT | unmark                  a composition, and its commit
+//   accel X Y Z                         an accelerometer sample (gravities)
+//   loc LAT LON                         a position (degrees)
+//   alert 0|1                           a press on the update dialog's
+//                                       cancel (0) or OK (1) button
+//
+// More verbs can be registered (RegisterVerb) before a file is read. Blank
+// lines and lines starting with "#" are skipped; a line with an unknown verb
+// or arguments its verb cannot read is reported with its line number (log
+// and stderr) and skipped, and the rest of the file still runs.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
-
-#include "kite/platform/linux/HostSystem.h"
 
 namespace kite {
 
 class EventScript {
 public:
-    // False with *error naming the line when the file cannot be read or a
-    // line is not "FRAME EVENT".
+    using Action = std::function<void()>;
+    // Reads the arguments of one line (the text after the verb, leading
+    // blanks removed) into the action to run at its frame; false with
+    // *error set when they do not fit the verb.
+    using VerbReader = std::function<bool(const std::string& args, Action* action, std::string* error)>;
+
+    // Adds a verb for every file read afterwards, or replaces one; a null
+    // reader removes it.
+    static void RegisterVerb(const std::string& verb, VerbReader reader);
+
+    // False with *error set only when the file cannot be read.
     bool load(const std::string& path, std::string* error);
-    bool parse(const std::string& text, std::string* error);
+    // `source` names the text in the reports of skipped lines.
+    void parse(const std::string& text, const std::string& source = "input");
 
-    // Posts (HostSystem::postEvent) every event due by frame `tick` not yet
-    // posted.
+    // Runs every entry due by frame `tick` not yet run.
     void post(uint64_t tick);
-    bool done() const { return m_next >= m_events.size(); }
-    // The frame of the last event, 0 without events.
-    uint64_t lastTick() const { return m_events.empty() ? 0 : m_events.back().tick; }
-
-    struct Entry {
-        uint64_t tick;
-        HostEvent event;
-    };
-    const std::vector<Entry>& events() const { return m_events; }
+    bool done() const { return m_next >= m_entries.size(); }
+    // The frame of the last entry, 0 without entries.
+    uint64_t lastTick() const { return m_entries.empty() ? 0 : m_entries.back().tick; }
+    size_t entryCount() const { return m_entries.size(); }
+    // Lines reported and skipped by the last parse.
+    int skippedLines() const { return m_skipped; }
 
 private:
-    std::vector<Entry> m_events;
+    struct Entry {
+        uint64_t tick;
+        Action action;
+    };
+    std::vector<Entry> m_entries;
     size_t m_next = 0;
+    int m_skipped = 0;
 };
 
 }  // namespace kite

@@ -5,18 +5,20 @@
 #include <string>
 
 #include "KiteAudio/linux/LongAudioPlayer.h"
-#include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/EAGLViewInput.h"
+#include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostRunLoop.h"
-#include "kite/platform/linux/HostPhotoPicker.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/platform/linux/ImagePicker.h"
+#include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/SoundRecorder.h"
 #include "linux/AppController.h"
 #include "linux/ClientRun.h"
 #include "linux/EventScript.h"
+#include "linux/RootViewController.h"
 
 namespace kite {
 
@@ -29,6 +31,7 @@ int HostMain(const HostOptions& options) {
     }
 
     AppController controller;
+    controller.setHostDeviceToken(options.deviceToken);
     HostSystem::setEventHandler([&controller](HostEvent event) {
         controller.handleEvent(event);
         if (event == HostEvent::kTerminate) CCApplication::sharedApplication()->ExitGame();
@@ -42,36 +45,45 @@ int HostMain(const HostOptions& options) {
         return 1;
     }
 
-    const int eventsToken = loop.addEventSource([&script, &loop] { script.post(loop.tickCount()); });
+    if (options.traceInput)
+        EAGLViewInput::setInputTrace([](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        });
+    // Between ticks: what the user and the system do for the next frame,
+    // then the device's timed input; the next frame then finds the positions
+    // given for it when it polls the location service.
+    const int eventsToken = loop.addEventSource([&script, &loop] {
+        script.post(loop.tickCount() + 1);
+        HostInput::pump();
+        LocationService::update();
+    });
     ClientRun run(options, [&script] { return !script.done(); });
     run.start();
     // Results other threads queue for the main thread.
     const int musicToken = loop.addEventSource(LongAudioPlayer::pumpEvents);
     const int alertsToken = loop.addEventSource(CCShowPendingMessageBoxes);
     const int voiceToken = loop.addEventSource(SoundRecorder::PumpEvents);
-    // A full-screen picker (phone) covers the game, which pauses meanwhile.
-    HostPhotoPicker picker(options.pickerSource, HostSystem::cachesFolder(),
-                           HostSystem::device().idiom == kDeviceIdiomPhone, [](bool covered) {
-                               if (covered)
-                                   CCDirector::sharedDirector()->pause();
-                               else
-                                   CCDirector::sharedDirector()->resume();
-                           });
-    ImagePicker::SetScreens(&picker);
-    const int pickerToken = loop.addEventSource([&picker] { picker.Pump(std::time(nullptr)); });
+    // The shell's stand-ins for system screens and services answer on the
+    // frame after they were asked.
+    RootViewController* root = controller.viewController();
+    root->setPickerSource(options.pickerSource, HostSystem::cachesFolder());
+    const int pickerToken = loop.addEventSource([root] { root->pumpPicker(std::time(nullptr)); });
+    const int pushToken = loop.addEventSource([&controller] { controller.pumpRemoteNotifications(); });
     NotificationService::SetStoreFile(HostSystem::cachesFolder() + "/local_notifications");
 
     loop.run();
 
     NotificationService::SetStoreFile("");
+    loop.removeEventSource(pushToken);
     loop.removeEventSource(pickerToken);
-    ImagePicker::SetScreens(nullptr);
     ImagePicker::Free();
     loop.removeEventSource(voiceToken);
     SoundRecorder::Free();
     loop.removeEventSource(alertsToken);
     loop.removeEventSource(musicToken);
     loop.removeEventSource(eventsToken);
+    EAGLViewInput::setInputTrace(nullptr);
     HostSystem::setEventHandler(nullptr);
     std::printf("%s\n", run.summary().c_str());
     return run.status();

@@ -16,6 +16,7 @@
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
+#include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
@@ -59,7 +60,8 @@ const char* HostUsage() {
            "            [--device iphone4|iphone5|ipad|ipad-mini|ipad-retina] [--lang CODE]\n"
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
-           "            [--print-device] [--picker-source FILE]\n";
+           "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
+           "            [--trace-input] [--location-auth authorised|denied|undetermined]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -75,6 +77,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--mac-if", &HostOptions::macInterface}, {"--device-id-file", &HostOptions::deviceIdFile},
         {"--wifi", &HostOptions::wifi},
         {"--picker-source", &HostOptions::pickerSource},
+        {"--input", &HostOptions::events},
+        {"--location-auth", &HostOptions::locationAuth},
+        {"--device-token", &HostOptions::deviceToken},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -88,6 +93,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         }
         if (!std::strcmp(arg, "--print-device")) {
             out->printDevice = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--trace-input")) {
+            out->traceInput = true;
             continue;
         }
         const TextOption* text = nullptr;
@@ -119,6 +128,17 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (!out->wifi.empty() && out->wifi != "on" && out->wifi != "off") {
         *error = "--wifi needs on or off, not " + out->wifi;
+        return false;
+    }
+    int status = 0;
+    if (!out->locationAuth.empty() && !HostLocationManager::ParseAuthorization(out->locationAuth, &status)) {
+        *error = "--location-auth needs authorised, denied or undetermined, not " + out->locationAuth;
+        return false;
+    }
+    // A push token is 32 bytes; the shell keeps at most its 64 hex digits.
+    if (!out->deviceToken.empty() &&
+        (out->deviceToken.size() > 64 || out->deviceToken.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)) {
+        *error = "--device-token needs up to 64 hex digits, not " + out->deviceToken;
         return false;
     }
     if (!FindDeviceProfile(out->device)) {
@@ -159,6 +179,9 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     CCDevice::setWifiOverride(options.wifi.empty() ? -1 : options.wifi == "on");
     HostSystem::setWindowRequested(options.window);
     HostRunLoop::main().setUnpaced(options.unpaced);
+    int locationStatus = HostLocationManager::kAuthorized;
+    if (!options.locationAuth.empty()) HostLocationManager::ParseAuthorization(options.locationAuth, &locationStatus);
+    HostLocationManager::setAuthorizationStatus(locationStatus);
     if (!options.mic.empty() && !VoiceInput::SetInputFile(options.mic)) {
         *error = "cannot use " + options.mic + " as the microphone";
         return false;

@@ -5,7 +5,8 @@
 //        [--window] [--unpaced] [--events FILE] [--screenshot FILE]
 //        [--trace-services K] [--mic FILE] [--mac-if NAME]
 //        [--device-id-file FILE] [--wifi on|off] [--print-device]
-//        [--picker-source FILE]
+//        [--picker-source FILE] [--device-token HEX] [--input FILE]
+//        [--trace-input] [--location-auth authorised|denied|undetermined]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -18,7 +19,13 @@
 // $XDG_DATA_HOME/kite-device-id); --wifi forces the reachability answer;
 // --print-device prints the device's screen figures and exits;
 // --picker-source a picture the photo library hands over when a script asks
-// for one (without it the library is unavailable). Relative
+// for one (without it the library is unavailable); --device-token the push
+// token (up to 64 hex digits) a remote-notification registration is answered
+// with (without it every registration fails). --input (or --events)
+// injects a user's input and the system's events by frame (EventScript.h);
+// --trace-input prints each call the view makes into the engine, one line
+// each; --location-auth is the location permission the host's user gave
+// (default authorised). Relative
 // folders count from the working directory; all three are normalised.
 #pragma once
 
@@ -35,15 +42,18 @@ struct HostOptions {
     std::string device = "iphone4";
     std::string lang;        // empty: from the environment
     std::string screenshot;  // PNG of the last drawn frame
-    std::string events;      // lines "FRAME EVENT" (EventScript.h)
+    std::string events;      // --input/--events: lines "FRAME VERB [ARGS]" (EventScript.h)
     std::string mic;         // sound file heard as the microphone
     std::string macInterface;  // empty: the first non-loopback interface up
     std::string deviceIdFile;  // empty: the per-user default
     std::string wifi;          // "on", "off" or empty (read the interfaces)
     bool printDevice = false;
     std::string pickerSource;  // picture the photo library picks
+    std::string deviceToken;   // hex push token; empty: registration fails
     bool window = false;
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
+    bool traceInput = false;   // one line per call the view makes into the engine
+    std::string locationAuth;  // "authorised", "denied", "undetermined"; empty: authorised
 };
 
 const char* HostUsage();

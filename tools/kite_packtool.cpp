@@ -17,6 +17,9 @@
 //       Stores the bytes of the file SOURCE as PATH at VERSION into the pack
 //       NAME of the game folder ROOT, through the pack's own write, so the
 //       index and bodies land where the engine keeps them.
+//   kite_packtool deflate IN OUT
+//       Writes IN compressed as the game's ".xml" and ".layout" files are
+//       shipped (a zlib stream at level 1).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "kite/common/DataDeflate.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/basefilepack.h"
 #include "kite/resource/pathtool.h"
@@ -41,7 +45,8 @@ int Usage() {
                  "usage: kite_packtool wvf-write OUT [--no-names] [--magic TEXT] [--count N] [--cut N] "
                  "PATH=VERSION...\n"
                  "       kite_packtool wvf-dump FILE\n"
-                 "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n");
+                 "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n"
+                 "       kite_packtool deflate IN OUT\n");
     return 2;
 }
 
@@ -193,6 +198,32 @@ int PackWrite(int argc, char** argv) {
     return failures ? 1 : 0;
 }
 
+int Deflate(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    std::ifstream in(argv[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "kite_packtool: cannot read %s\n", argv[0]);
+        return 1;
+    }
+    const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // zlib's worst case for stored blocks, with room for its header.
+    std::string packed(plain.size() + plain.size() / 1000 + 64, '\0');
+    const int length = kite::DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()),
+                                                  plain.data(), static_cast<unsigned int>(plain.size()));
+    if (length < 0) {
+        std::fprintf(stderr, "kite_packtool: cannot compress %s\n", argv[0]);
+        return 1;
+    }
+    packed.resize(static_cast<size_t>(length));
+    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
+    out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
+    if (!out.good()) {
+        std::fprintf(stderr, "kite_packtool: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +232,6 @@ int main(int argc, char** argv) {
     if (command == "wvf-write") return WvfWrite(argc - 2, argv + 2);
     if (command == "wvf-dump") return WvfDump(argc - 2, argv + 2);
     if (command == "pack-write") return PackWrite(argc - 2, argv + 2);
+    if (command == "deflate") return Deflate(argc - 2, argv + 2);
     return Usage();
 }

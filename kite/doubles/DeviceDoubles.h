@@ -1,6 +1,6 @@
-// Stand-in double of the device-id completion, until the shell services land
-// (see Record.h): CCDevice::getDeviceIdFinish only notes the token it would
-// hand to the scripts. The device queries and the accelerometer are real.
+// The device services the director reaches (the accelerometer and the device
+// queries) are the real ones now; this header only gathers them for the
+// director and its tests.
 #pragma once
 
 #include "kite/platform/linux/CCAccelerometer.h"

@@ -304,7 +304,7 @@ private:
 
     std::vector<ThreadData> m_http_thread_data;
     std::vector<Thread*> m_http_threads;
-    std::multimap<uint32_t, ResLoadInfo> m_retry_map;
+    std::multimap<uint64_t, ResLoadInfo> m_retry_map;  // by due engine time
     std::mutex m_retry_lock;
     std::function<uint32_t()> m_eng_time;
     Timer m_eng_timer;

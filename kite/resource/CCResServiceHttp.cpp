@@ -114,7 +114,7 @@ void ResService::ThreadFunHttpResourceHandler() {
     while (m_http_running.load(std::memory_order_relaxed)) {
         const uint32_t now = EngineTimeI();
         // Records stay in queue nodes, off this thread's small stack.
-        std::multimap<uint32_t, ResLoadInfo>::node_type retry;
+        std::multimap<uint64_t, ResLoadInfo>::node_type retry;
         {
             std::lock_guard<std::mutex> lock(m_retry_lock);
             if (!m_retry_map.empty() && m_retry_map.begin()->first < now)
@@ -151,7 +151,7 @@ void ResService::FinishHttpAttempt(ResLoadInfo& info, bool finished) {
         ++info.http_info.cur_retry_count;
         {
             std::lock_guard<std::mutex> lock(m_retry_lock);
-            m_retry_map.emplace(EngineTimeI() + kRetryDelayMillis, info);
+            m_retry_map.emplace(static_cast<uint64_t>(EngineTimeI()) + kRetryDelayMillis, info);
         }
         CCLog(kLogInfo, "ExcuteHttpResRequest  iRetHttpReslut %d  %s  cur_retry_count %d ", finished ? 1 : 0,
               info.path_info.path, info.http_info.cur_retry_count);
@@ -326,34 +326,34 @@ void ResService::StepNotifyFun(void* param, const char* path, const char* step) 
     (void)param;
     if (!path || !step) return;
     if (std::strstr(path, "wvf") || std::strstr(path, ".zip") || std::strstr(path, "mobile_config"))
-        CCLog(kLogInfo, "StepNotifyFun [%s] %s", path, step);
+        CCLog(kLogInfo, "StepNotifyFun res_name [%s] step_name [%s]", path, step);
 }
 
 void ResService::ResetCalculateData() {
+    // The speeds, the start and the last sample time stay: the next sample
+    // simply counts from zero bytes.
     m_down_bytes.store(0, std::memory_order_relaxed);
     m_bytes_at_last_sample = 0;
-    m_current_speed = 0;
-    m_global_speed = 0;
-    m_last_sample_time = 0;
     for (double& sample : m_speed_samples) sample = 0;
 }
 
 void ResService::SampleStatistics() {
     if (!m_stat_running) return;
     const double now = m_stat_timer.getMilliseconds();
-    if (now - m_last_sample_time < kSampleMillis && m_last_sample_time != 0) return;
-    if (m_last_sample_time == 0 && now - m_stat_start < kSampleMillis) return;
+    if (now < m_last_sample_time + kSampleMillis) return;
     const double bytes = static_cast<double>(m_down_bytes.load(std::memory_order_relaxed));
-    const double since = m_last_sample_time == 0 ? m_stat_start : m_last_sample_time;
-    const double sample = now > since ? (bytes - m_bytes_at_last_sample) / (now - since) : 0;
-    for (int i = kSpeedSamples - 1; i > 0; --i) m_speed_samples[i] = m_speed_samples[i - 1];
-    m_speed_samples[0] = sample;
-    double sum = 0;
-    for (double s : m_speed_samples) sum += s;
-    m_current_speed = sum / kSpeedSamples;
-    m_global_speed = now > m_stat_start ? bytes / (now - m_stat_start) : 0;
+    const double elapsed = now - m_last_sample_time;
+    const double gained = bytes - m_bytes_at_last_sample;
     m_last_sample_time = now;
     m_bytes_at_last_sample = bytes;
+    if (elapsed != 0) {
+        for (int i = kSpeedSamples - 1; i > 0; --i) m_speed_samples[i] = m_speed_samples[i - 1];
+        m_speed_samples[0] = gained / elapsed;
+        double sum = 0;
+        for (double s : m_speed_samples) sum += s;
+        m_current_speed = sum / kSpeedSamples;
+    }
+    if (now != m_stat_start) m_global_speed = bytes / (now - m_stat_start);
 }
 
 }  // namespace kite

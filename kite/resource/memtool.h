@@ -21,8 +21,15 @@ public:
     // 0 owns no buffer and is left untouched.
     static void FreeResLoadInfo(ResLoadInfo& info);
 
+    // Test seam: a buffer longer than this many bytes is refused as if the
+    // heap were exhausted; negative (the default) refuses none.
+    static void SetFailAboveForTest(int64_t length) { s_fail_above.store(length); }
+
     static std::atomic<uint64_t> m_resload_size;
     static std::atomic<uint64_t> m_resunload_size;
+
+private:
+    static std::atomic<int64_t> s_fail_above;
 };
 
 }  // namespace kite

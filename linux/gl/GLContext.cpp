@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstdio>
 
@@ -109,6 +110,13 @@ bool GLContext::InitWindowed(const GLContextConfig& config, std::string* error) 
     XMapWindow(x, win);
     XFlush(x);
     m_xWindow = win;
+    // Typed text comes through an input context; without an input method
+    // keys still give Latin-1 text.
+    if (XIM xim = XOpenIM(x, nullptr, nullptr, nullptr)) {
+        m_xim = xim;
+        m_xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
+                          XNFocusWindow, win, nullptr);
+    }
     m_wmDelete = wmDelete;
     EGLSurface surface = eglCreateWindowSurface(dpy, cfg, static_cast<EGLNativeWindowType>(win), nullptr);
     if (surface == EGL_NO_SURFACE) {
@@ -179,6 +187,57 @@ void GLContext::PumpEvents(std::vector<WindowEvent>* events) {
                 if (static_cast<unsigned long>(ev.xclient.data.l[0]) == m_wmDelete)
                     events->push_back({WindowEvent::kClose});
                 break;
+            case ButtonPress:
+            case ButtonRelease:
+                if (ev.xbutton.button == Button1) {
+                    WindowEvent e{ev.type == ButtonPress ? WindowEvent::kPress : WindowEvent::kRelease};
+                    e.x = ev.xbutton.x;
+                    e.y = ev.xbutton.y;
+                    events->push_back(e);
+                }
+                break;
+            case MotionNotify:
+                if (ev.xmotion.state & Button1Mask) {
+                    WindowEvent e{WindowEvent::kMotion};
+                    e.x = ev.xmotion.x;
+                    e.y = ev.xmotion.y;
+                    events->push_back(e);
+                }
+                break;
+            case KeyPress: {
+                char text[64];
+                KeySym key = NoSymbol;
+                Status status = 0;
+                int length = 0;
+                if (m_xic)
+                    length = Xutf8LookupString(static_cast<XIC>(m_xic), &ev.xkey, text, sizeof text - 1, &key, &status);
+                else
+                    length = XLookupString(&ev.xkey, text, sizeof text - 1, &key, nullptr);
+                // Text longer than the buffer is not a key anyone types; the
+                // length then counts what did not fit.
+                if (status == XBufferOverflow) length = 0;
+                if (key == XK_BackSpace) {
+                    events->push_back({WindowEvent::kBackspace});
+                } else if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
+                    WindowEvent e{WindowEvent::kText};
+                    if (m_xic) {
+                        e.text.assign(text, static_cast<size_t>(length));
+                    } else {
+                        // Latin-1 without an input method: made UTF-8.
+                        for (int i = 0; i < length; ++i) {
+                            const unsigned char c = static_cast<unsigned char>(text[i]);
+                            if (c < 0x80) {
+                                e.text += static_cast<char>(c);
+                            } else {
+                                e.text += static_cast<char>(0xC0 | (c >> 6));
+                                e.text += static_cast<char>(0x80 | (c & 0x3F));
+                            }
+                        }
+                    }
+                    events->push_back(e);
+                }
+                break;
+            }
             default:
                 break;
         }
@@ -209,6 +268,8 @@ GLContext::~GLContext() {
     }
     if (m_xDisplay) {
         Display* x = static_cast<Display*>(m_xDisplay);
+        if (m_xic) XDestroyIC(static_cast<XIC>(m_xic));
+        if (m_xim) XCloseIM(static_cast<XIM>(m_xim));
         if (m_xWindow) XDestroyWindow(x, m_xWindow);
         XFlush(x);
     }

@@ -23,10 +23,14 @@ struct GLContextConfig {
 
 // What the window system told a windowed context.
 struct WindowEvent {
-    enum Kind { kFocusIn, kFocusOut, kMap, kUnmap, kResize, kClose };
+    enum Kind { kFocusIn, kFocusOut, kMap, kUnmap, kResize, kClose, kPress, kMotion, kRelease, kText, kBackspace };
+    WindowEvent(Kind k, int w = 0, int h = 0) : kind(k), width(w), height(h) {}
     Kind kind;
     int width = 0;  // kResize: the window's new size in pixels
     int height = 0;
+    int x = 0;      // kPress, kMotion, kRelease: the pointer in pixels (button 1)
+    int y = 0;
+    std::string text;  // kText: the typed characters, UTF-8
 };
 
 class GLContext {
@@ -63,6 +67,8 @@ private:
     void* m_xDisplay = nullptr;    // Display*, windowed only
     unsigned long m_xWindow = 0;   // Window, windowed only
     unsigned long m_wmDelete = 0;  // Atom WM_DELETE_WINDOW
+    void* m_xim = nullptr;         // XIM, windowed only, null without an input method
+    void* m_xic = nullptr;         // XIC of the window
     int m_width = 0;
     int m_height = 0;
     bool m_windowed = false;

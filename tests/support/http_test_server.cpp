@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace kite {
 namespace test {
@@ -117,6 +119,13 @@ std::string HttpTestServer::Url(const std::string& path) const {
 std::vector<HttpExchange> HttpTestServer::Requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;
+}
+
+std::vector<std::string> HttpTestServer::RequestLines() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> lines;
+    for (const HttpExchange& request : m_requests) lines.push_back(request.raw.substr(0, request.raw.find("\r\n")));
+    return lines;
 }
 
 bool HttpTestServer::WaitRequests(size_t count, int timeoutMs) const {
@@ -273,6 +282,96 @@ bool HttpTestServer::Write(int fd, const HttpReply& reply) {
     // A stall at the very end (after every byte) still holds the reply open.
     if (written == reply.stallAt && !stalled) Pause(reply.stallMs);
     return true;
+}
+
+HttpFault HttpFault::Status(int status, int times) {
+    HttpFault fault;
+    fault.kind = kStatus;
+    fault.status = status;
+    fault.times = times;
+    return fault;
+}
+
+HttpFault HttpFault::CutBody(size_t bytes, int times) {
+    HttpFault fault;
+    fault.kind = kCutBody;
+    fault.bytes = bytes;
+    fault.times = times;
+    return fault;
+}
+
+HttpFault HttpFault::WrongBody(std::string body, int times) {
+    HttpFault fault;
+    fault.kind = kWrongBody;
+    fault.body = std::move(body);
+    fault.times = times;
+    return fault;
+}
+
+HttpFault HttpFault::Stall(size_t bytes, int stallMs, int times) {
+    HttpFault fault;
+    fault.kind = kStall;
+    fault.bytes = bytes;
+    fault.stallMs = stallMs;
+    fault.times = times;
+    return fault;
+}
+
+HttpFileTree::HttpFileTree(std::string root) : m_root(std::move(root)) {}
+
+void HttpFileTree::SetFault(const std::string& path, HttpFault fault) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& entry : m_faults) {
+        if (entry.first == path) {
+            entry.second = std::move(fault);
+            return;
+        }
+    }
+    m_faults.emplace_back(path, std::move(fault));
+}
+
+void HttpFileTree::ClearFaults() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.clear();
+}
+
+std::string HttpFileTree::File(const std::string& path) const {
+    if (path.empty() || path[0] != '/' || path.find("..") != std::string::npos) return "";
+    std::ifstream in(m_root + path, std::ios::binary);
+    if (!in) return "";
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+HttpReply HttpFileTree::Answer(const HttpExchange& request) {
+    const std::string path = request.target.substr(0, request.target.find('?'));
+    HttpFault fault;
+    bool faulty = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& entry : m_faults) {
+            if (entry.first != path || entry.second.times == 0) continue;
+            fault = entry.second;
+            if (entry.second.times > 0) --entry.second.times;
+            faulty = true;
+            break;
+        }
+    }
+    std::ifstream probe(m_root + path, std::ios::binary);
+    const bool exists = path.find("..") == std::string::npos && probe.good();
+    const std::string file = exists ? File(path) : "";
+    if (faulty && fault.kind == HttpFault::kStatus)
+        return HttpReply::Of(HttpResponse(fault.status, "failed on purpose\n"));
+    if (faulty && fault.kind == HttpFault::kWrongBody) return HttpReply::Of(HttpResponse(200, fault.body));
+    if (!exists) return HttpReply::Of(HttpResponse(404, "no such file\n"));
+    HttpReply reply = HttpReply::Of(HttpResponse(200, file), false);
+    if (faulty && fault.kind == HttpFault::kCutBody) {
+        reply.bytes.resize(reply.bytes.size() - file.size() + std::min(fault.bytes, file.size()));
+        reply.close = true;
+    } else if (faulty && fault.kind == HttpFault::kStall) {
+        reply.stallAt = reply.bytes.size() - file.size() + std::min(fault.bytes, file.size());
+        reply.stallMs = fault.stallMs;
+    }
+    return reply;
 }
 
 }  // namespace test

@@ -12,6 +12,13 @@
 //   ... request server.Url("/a/b") ...
 //   EXPECT_EQ(server.Requests()[0].target, "/a/b");
 //
+// HttpFileTree answers from a folder of files (a fixture tree), with faults
+// set per path:
+//
+//   HttpFileTree tree(fixtureDir);
+//   tree.SetFault("/res/a.png", HttpFault::Status(503, 2));   // twice, then the file
+//   HttpTestServer server(tree.Handler());
+//
 // Every wait is bounded and ends when the server is destroyed. Plain POSIX
 // and the standard library only, so tools and benchmarks can build it too.
 #pragma once
@@ -92,6 +99,8 @@ public:
     // Connections accepted so far.
     int Accepts() const { return m_accepts.load(); }
     std::vector<HttpExchange> Requests() const;
+    // The request line of every request so far ("GET /a?v1=3 HTTP/1.1").
+    std::vector<std::string> RequestLines() const;
     // True once `count` requests have been recorded, false after timeoutMs.
     bool WaitRequests(size_t count, int timeoutMs = 5000) const;
     // True once every accepted connection has been closed by either side.
@@ -122,6 +131,53 @@ private:
     };
     std::vector<Worker> m_workers;  // touched by the acceptor thread only
     std::thread m_acceptor;
+};
+
+// What the file tree does instead of answering a path with its file.
+struct HttpFault {
+    enum Kind {
+        kStatus,     // answer `status` with a short body
+        kCutBody,    // announce the file's length, send `bytes` of it, close
+        kWrongBody,  // answer 200 with `body` instead of the file
+        kStall,      // send `bytes` of the file, stall `stallMs`, send the rest
+    };
+    Kind kind = kStatus;
+    int status = 503;
+    size_t bytes = 0;
+    std::string body;
+    int stallMs = 0;
+    // How many requests it spoils before the file is served; -1 every one.
+    int times = -1;
+
+    static HttpFault Status(int status, int times = -1);
+    static HttpFault CutBody(size_t bytes, int times = 1);
+    static HttpFault WrongBody(std::string body, int times = -1);
+    static HttpFault Stall(size_t bytes, int stallMs, int times = 1);
+};
+
+// Serves GET <path> from <root><path> (the query ignored): 200 with the
+// file, 404 when there is none or the path climbs out with "..". Safe to
+// use from the server's connection threads.
+class HttpFileTree {
+public:
+    explicit HttpFileTree(std::string root);
+    HttpFileTree(const HttpFileTree&) = delete;
+    HttpFileTree& operator=(const HttpFileTree&) = delete;
+
+    void SetFault(const std::string& path, HttpFault fault);
+    void ClearFaults();
+    HttpReply Answer(const HttpExchange& request);
+    // A handler for HttpTestServer; the tree must outlive the server.
+    HttpTestServer::Handler Handler() {
+        return [this](const HttpExchange& request) { return Answer(request); };
+    }
+    // The bytes of a served file; "" when there is none.
+    std::string File(const std::string& path) const;
+
+private:
+    std::string m_root;
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, HttpFault>> m_faults;
 };
 
 }  // namespace test

@@ -253,20 +253,47 @@ bool HttpRequester::CheckTimeout(uint32_t& remaining, uint32_t& mark) {
     return false;
 }
 
-int HttpRequester::WaitSocket(short events, uint32_t remaining) {
+int HttpRequester::WaitSocket(short events, uint32_t remaining) { return WaitDescriptor(m_socket, events, remaining); }
+
+int HttpRequester::WaitDescriptor(int fd, short events, uint32_t remaining) {
     // Waits in slices so that a cleared running flag ends a stalled
     // exchange within one slice instead of its whole budget.
     constexpr uint32_t kSliceMillis = 100;
     for (;;) {
         if (m_running && !m_running->load(std::memory_order_relaxed)) return -1;
         const uint32_t slice = remaining < kSliceMillis ? remaining : kSliceMillis;
-        pollfd p{m_socket, events, 0};
+        pollfd p{fd, events, 0};
         int ready = ::poll(&p, 1, static_cast<int>(slice));
         if (ready < 0) return errno == EINTR ? 0 : -1;
         if (ready > 0) return 1;
         if (remaining <= kSliceMillis) return 0;
         remaining -= kSliceMillis;
     }
+}
+
+int HttpRequester::ConnectAddress(const ::sockaddr* address, uint32_t limit) {
+    int fd = PISocket::Socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (fd < 0) return -1;
+    unsigned long on = 1;
+    if (PISocket::Ioctl(fd, FIONBIO, &on) != 0) {
+        PISocket::Close(fd);
+        return -1;
+    }
+    if (PISocket::Connect(fd, address) == 0) return fd;
+    const int err = PISocket::Errno();
+    if (err != EINPROGRESS && err != EINTR) {
+        PISocket::Close(fd);
+        return -1;
+    }
+    if (WaitDescriptor(fd, POLLOUT, limit) == 1) {
+        int pending = 0;
+        int length = sizeof pending;
+        if (PISocket::GetSockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&pending), &length) == 0 &&
+            pending == 0)
+            return fd;
+    }
+    PISocket::Close(fd);
+    return -1;
 }
 
 void HttpRequester::Close() {
@@ -384,7 +411,7 @@ int HttpRequester::Connect(const RequestSetting& setting, uint32_t& remaining, u
 
     auto attempt = [&](int index) {
         unsigned int limit = remaining < kMaxConnectMillis ? remaining : kMaxConnectMillis;
-        return PISocket::Connect(reinterpret_cast<const sockaddr*>(&addresses[index]), limit);
+        return ConnectAddress(reinterpret_cast<const sockaddr*>(&addresses[index]), limit);
     };
     auto dotted = [&](int index) {
         static thread_local char text[INET_ADDRSTRLEN];
@@ -711,6 +738,8 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                   m_hostname.c_str());
             return -7;
         }
+        // Reported: a pass that reads nothing must not report it again.
+        lastReceived = 0;
         if (CheckTimeout(remaining, mark)) {
             Close();
             CCLog(kLogInfo,
@@ -794,6 +823,11 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
               m_hostname.c_str());
         return -1;
     }
+    // The pass that completed the body ends the loop before its report; the
+    // download statistics count on every byte, so it is reported here (the
+    // answer no longer matters: nothing is left to pause or stop).
+    if (setting.recvCtrl && lastReceived > 0)
+        setting.recvCtrl(setting.recvCtrlParam, lastReceived, m_header.contentLength);
     if (!reusable) Close();
     return 0;
 }

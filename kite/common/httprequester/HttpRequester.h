@@ -27,6 +27,7 @@
 // One thread at a time; no locks.
 #pragma once
 
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -144,6 +145,10 @@ private:
     // Waits until the socket is readable (POLLIN) or writable (POLLOUT)
     // within the budget: 1 ready, 0 not yet, -1 error.
     int WaitSocket(short events, uint32_t remaining);
+    int WaitDescriptor(int fd, short events, uint32_t remaining);
+    // A non-blocking connect whose wait looks at the running flag; the
+    // connected socket (still non-blocking) or -1.
+    int ConnectAddress(const ::sockaddr* address, uint32_t limit);
     const std::atomic<bool>* m_running = nullptr;
     // The receive control's verdict: true to go on.
     bool RecvCtrl(const RequestSetting& setting, int64_t lastReceived, uint32_t& remaining,

@@ -46,6 +46,8 @@ public:
         // Called once per pass of the body loop with the bytes received in
         // the last pass and the announced length (-1 when none). Negative
         // stops the transfer (-7); positive pauses that many milliseconds.
+        // Once more, its answer ignored, with the bytes of the read that
+        // completed the body, so the counts add up to the whole body.
         typedef int (*RecvCtrlFunc)(void* param, int64_t received, int64_t contentLength);
         // Called at each step of an exchange ("Request Started", ...).
         typedef void (*StepNotifyFunc)(void* param, const char* path, const char* step);

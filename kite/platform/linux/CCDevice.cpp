@@ -18,7 +18,11 @@
 #include <fstream>
 #include <string>
 
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/HostLinks.h"
+#include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
+#include "kite/script_support/CCScriptSupport.h"
 
 namespace kite {
 
@@ -114,9 +118,86 @@ void MakeParents(const std::string& path) {
         mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
+CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
+
+void RemoveScriptHandler(int handler) {
+    if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(handler);
+}
+
+std::function<void(int)>& Registrar() {
+    static std::function<void(int)> registrar;
+    return registrar;
+}
+
+// Badge, sound and alert.
+const int kRemoteNotificationTypes = 7;
+
 }  // namespace
 
+RootViewServices* RegisteredRootView() {
+    return static_cast<RootViewServices*>(CCApplication::getRootViewController());
+}
+
 const char* CCDevice::deviceToken = nullptr;
+bool CCDevice::m_sIsDeviceIdReady = false;
+int CCDevice::m_sScriptCallback = 0;
+
+bool CCDevice::getDeviceIdAsync(int nHandler) {
+    // The same reference handed in again stays valid; releasing it would
+    // leave the slot holding a dead one.
+    if (m_sScriptCallback && m_sScriptCallback != nHandler) RemoveScriptHandler(m_sScriptCallback);
+    m_sScriptCallback = 0;
+    if (nHandler == 0) std::fprintf(stderr, "CCDevice::getDeviceIdAsync: no script handler given\n");
+    m_sScriptCallback = nHandler;
+    if (deviceToken && *deviceToken) {
+        getDeviceIdFinish();
+    } else if (Registrar()) {
+        Registrar()(kRemoteNotificationTypes);
+    } else {
+        // No shell to register through: fail now rather than leave the
+        // script waiting for an answer that never comes.
+        std::fprintf(stderr, "remote notifications unavailable on Linux (no host registers for them)\n");
+        deviceToken = nullptr;
+        getDeviceIdFinish();
+    }
+    return true;
+}
+
+bool CCDevice::getDeviceIdFinish() {
+    if (!m_sScriptCallback) return true;
+    m_sIsDeviceIdReady = true;
+    // Cleared before the call, so a handler that asks again keeps its new
+    // request instead of having it released below.
+    const int handler = m_sScriptCallback;
+    m_sScriptCallback = 0;
+    if (CCScriptEngineProtocol* engine = ScriptEngine()) {
+        engine->SaveStackTop();
+        if (engine->pushFunction(handler))
+            engine->CallFunctionInStackTop("CCDevice::getDeviceIdFinish", "s", deviceToken ? deviceToken : "");
+        engine->RestoreStackTop();
+        engine->removeScriptHandler(handler);
+    }
+    return true;
+}
+
+void CCDevice::jumpToLink(const char* url) { OpenAddress(url); }
+
+void CCDevice::jumpToAppDownloadLink(const char* url) { OpenAddress(AppDownloadAddress(url).c_str()); }
+
+void CCDevice::popUpdateMessage(const char* title, const char* message, const char* okText, const char* cancelText,
+                                const char* url) {
+    RootViewServices* root = RegisteredRootView();
+    if (!root) {
+        std::fprintf(stderr, "popUpdateMessage: no root view controller registered, update dialog \"%s\" not shown\n",
+                     title ? title : "");
+        return;
+    }
+    root->popUpdateAlert(title, message, okText, cancelText, url);
+}
+
+void CCDevice::setRemoteNotificationRegistrar(std::function<void(int)> registrar) {
+    Registrar() = std::move(registrar);
+}
 
 int CCDevice::getDPI() {
     DeviceState& state = State();
@@ -171,7 +252,22 @@ uint64_t CCDevice::getHeapAllocateSize() {
     return resident * static_cast<uint64_t>(page);
 }
 
-uint64_t CCDevice::get_memory_usage() { return getHeapAllocateSize(); }
+uint64_t CCDevice::get_memory_usage() {
+    // Reading /proc costs about 14 µs, and the resource managers' memory gate
+    // may ask every frame, several times: while the host's frame loop runs,
+    // the figure is read once a frame. Elsewhere (tests, tools) every call
+    // reads.
+    static uint64_t s_cachedTick = 0;
+    static uint64_t s_cached = 0;
+    if (State().memoryForTest > 0) return getHeapAllocateSize();
+    const uint64_t tick = HostRunLoop::main().tickCount();
+    if (tick == 0) return getHeapAllocateSize();
+    if (tick != s_cachedTick) {
+        s_cached = getHeapAllocateSize();
+        s_cachedTick = tick;
+    }
+    return s_cached;
+}
 
 uint64_t CCDevice::get_memory_vail() {
     std::ifstream meminfo("/proc/meminfo");
@@ -270,6 +366,9 @@ void CCDevice::setMemoryUsageForTest(long long bytes) { State().memoryForTest = 
 void CCDevice::resetForTest() {
     DeviceState& state = State();
     state = DeviceState();
+    deviceToken = nullptr;
+    m_sIsDeviceIdReady = false;
+    m_sScriptCallback = 0;
 }
 
 }  // namespace kite

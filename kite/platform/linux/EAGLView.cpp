@@ -46,13 +46,13 @@ EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* format, GLenu
 
 EAGLView::EAGLView(const CCRect& frame, const char* format, GLenum depth, bool retained, bool multisampling,
                    unsigned int samples)
-    : m_pixelFormat(format),
+    : EAGLViewInput(frame, 1.0f),
+      m_pixelFormat(format),
       m_depthFormat(depth),
       m_preserveBackbuffer(retained),
       m_surfaceSize(0, 0),
       m_multiSampling(multisampling),
-      m_requestedSamples(samples),
-      m_frame(frame) {}
+      m_requestedSamples(samples) {}
 
 EAGLView::~EAGLView() {
     if (m_pumpToken) HostRunLoop::main().removeEventSource(m_pumpToken);
@@ -105,9 +105,9 @@ GLContext* EAGLView::context() { return m_renderer ? m_renderer->context() : nul
 
 bool EAGLView::isWindowed() { return m_renderer && m_renderer->context()->IsWindowed(); }
 
-void EAGLView::setFrame(const CCRect& frame) {
+void EAGLView::placeFrame(const CCRect& frame) {
     if (frame.size.width != m_frame.size.width || frame.size.height != m_frame.size.height) m_needsLayout = true;
-    m_frame = frame;
+    EAGLViewInput::placeFrame(frame);
 }
 
 void EAGLView::setContentScaleFactor(float scale) {
@@ -118,6 +118,7 @@ void EAGLView::setContentScaleFactor(float scale) {
 void EAGLView::setSuperview(void* parent) {
     m_superview = parent;
     m_needsLayout = true;
+    if (parent) didMoveToWindow();
 }
 
 void EAGLView::removeFromSuperview() { m_superview = nullptr; }
@@ -154,16 +155,6 @@ CCRect EAGLView::convertRectFromViewToSurface(const CCRect& rect) const {
     const CCPoint origin = convertPointFromViewToSurface(rect.origin);
     return CCRectMake(origin.x, origin.y, rect.size.width / b.size.width * m_surfaceSize.width,
                       rect.size.height / b.size.height * m_surfaceSize.height);
-}
-
-bool EAGLView::becomeFirstResponder() {
-    m_firstResponder = true;
-    return true;
-}
-
-bool EAGLView::resignFirstResponder() {
-    m_firstResponder = false;
-    return true;
 }
 
 void EAGLView::pump() {
@@ -220,6 +211,31 @@ void EAGLView::handleWindowEvent(const WindowEvent& event) {
             break;
         case WindowEvent::kClose:
             HostSystem::postEvent(HostEvent::kTerminate);
+            break;
+        case WindowEvent::kPress:
+        case WindowEvent::kMotion:
+        case WindowEvent::kRelease: {
+            // A motion or release without its press (the press fell outside
+            // the window) is not a finger.
+            if (event.kind != WindowEvent::kPress && !m_mouseDown) break;
+            const std::vector<Touch> finger{
+                {kMouseTouchId, CCPointMake(event.x / m_contentScale, event.y / m_contentScale)}};
+            if (event.kind == WindowEvent::kPress) {
+                m_mouseDown = true;
+                touchesBegan(finger);
+            } else if (event.kind == WindowEvent::kMotion) {
+                touchesMoved(finger);
+            } else {
+                m_mouseDown = false;
+                touchesEnded(finger);
+            }
+            break;
+        }
+        case WindowEvent::kText:
+            insertText(event.text);
+            break;
+        case WindowEvent::kBackspace:
+            deleteBackward();
             break;
     }
 }

@@ -18,9 +18,9 @@
 // layoutIfNeeded(). The window is X11 when asked for and $DISPLAY is set,
 // otherwise the view draws headless and says so on stderr.
 //
-// The touch, text-input and keyboard side of the view comes with the device
-// services; until then the first-responder calls only keep the flag.
-// Main thread only.
+// The touch, text-input and keyboard side of the view is its base,
+// EAGLViewInput; windowed, mouse button 1 is one finger (a fixed id) and
+// typed keys are text, BackSpace a delete-backward. Main thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -29,6 +29,7 @@
 #include <string>
 
 #include "kite/cocoa/CCGeometry.h"
+#include "kite/platform/linux/EAGLViewInput.h"
 
 namespace kite {
 
@@ -40,7 +41,7 @@ struct WindowEvent;
 extern const char* const kEAGLColorFormatRGBA8;   // "EAGLColorFormatRGBA8"
 extern const char* const kEAGLColorFormatRGB565;  // "EAGLColorFormat565"
 
-class EAGLView {
+class EAGLView : public EAGLViewInput {
 public:
     // Defaults: RGB565, no depth, back buffer not kept, no share group, no
     // multisampling. Null when the renderer cannot be made.
@@ -49,7 +50,7 @@ public:
     static EAGLView* viewWithFrame(const CCRect& frame, const char* format, GLenum depth);
     static EAGLView* viewWithFrame(const CCRect& frame, const char* format, GLenum depth, bool retained,
                                    void* sharegroup, bool multisampling, unsigned int samples);
-    ~EAGLView();
+    ~EAGLView() override;
     EAGLView(const EAGLView&) = delete;
     EAGLView& operator=(const EAGLView&) = delete;
 
@@ -62,16 +63,13 @@ public:
     // GL_RGB565 for "EAGLColorFormat565", GL_RGBA8_OES for anything else.
     static GLenum convertPixelFormat(const std::string& name);
 
-    const CCRect& frame() const { return m_frame; }
-    void setFrame(const CCRect& frame);
-    CCRect bounds() const { return CCRectMake(0, 0, m_frame.size.width, m_frame.size.height); }
-    float contentScaleFactor() const { return m_contentScale; }
-    void setContentScaleFactor(float scale);
+    void setContentScaleFactor(float scale) override;
     void setAutoresizesWithParent(bool on) { m_autoresizes = on; }
     void setMultipleTouchEnabled(bool on) { m_multipleTouch = on; }
     bool isMultipleTouchEnabled() const { return m_multipleTouch; }
 
-    // The view hierarchy of the host: the parent is opaque here.
+    // The view hierarchy of the host: the parent is opaque here. Moving into
+    // one is moving to a window: the view starts to hear the keyboard.
     void setSuperview(void* parent);
     void removeFromSuperview();
     void* superview() const { return m_superview; }
@@ -87,16 +85,11 @@ public:
     CCPoint convertPointFromViewToSurface(const CCPoint& point) const;
     CCRect convertRectFromViewToSurface(const CCRect& rect) const;
 
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
-    bool isFirstResponder() const { return m_firstResponder; }
-
     CCSize surfaceSize() const { return m_surfaceSize; }
     const std::string& pixelFormat() const { return m_pixelFormat; }
     GLenum depthFormat() const { return m_depthFormat; }
     bool multiSampling() const { return m_multiSampling; }
     void setMultiSampling(bool on) { m_multiSampling = on; }
-    bool isUseUITextField() const { return m_isUseUITextField; }
     CCES2Renderer* renderer() { return m_renderer.get(); }
     GLContext* context();
     // On an X11 window (not headless).
@@ -105,7 +98,13 @@ public:
     // state, a layout for a new size.
     void handleWindowEvent(const WindowEvent& event);
 
+protected:
+    void placeFrame(const CCRect& frame) override;
+
 private:
+    // The fixed id of the mouse's finger.
+    static constexpr int kMouseTouchId = 1;
+
     EAGLView(const CCRect& frame, const char* format, GLenum depth, bool retained, bool multisampling,
              unsigned int samples);
     bool setupSurfaceWithSharegroup(void* sharegroup);
@@ -118,12 +117,9 @@ private:
     CCSize m_surfaceSize;
     bool m_multiSampling;
     unsigned int m_requestedSamples;
-    bool m_isUseUITextField = true;
-    CCRect m_frame;
-    float m_contentScale = 1.0f;
     bool m_autoresizes = false;
     bool m_multipleTouch = false;
-    bool m_firstResponder = false;
+    bool m_mouseDown = false;
     void* m_superview = nullptr;
     bool m_needsLayout = true;
     int m_pumpToken = 0;

@@ -8,6 +8,7 @@
 #include "enginesrc/common/syspath.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -17,7 +18,6 @@ namespace kite {
 namespace {
 
 ImagePicker* s_picker = nullptr;
-PickerScreens* s_screens = nullptr;
 
 CCScriptEngineProtocol* ScriptEngine() {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
@@ -42,8 +42,6 @@ void ImagePicker::Free() {
     s_picker = nullptr;
 }
 
-void ImagePicker::SetScreens(PickerScreens* screens) { s_screens = screens; }
-
 ImagePicker::~ImagePicker() = default;
 
 void ImagePicker::StoreHandler(int nHandler) {
@@ -59,21 +57,22 @@ void ImagePicker::StoreHandler(int nHandler) {
 
 bool ImagePicker::OpenPhotoLibrary(int nHandler) {
     StoreHandler(nHandler);
-    if (!s_screens) {
-        std::fprintf(stderr, "ImagePicker: photo library unavailable on Linux (no picture source)\n");
+    RootViewServices* root = RegisteredRootView();
+    if (!root) {
+        std::fprintf(stderr, "ImagePicker: photo library unavailable on Linux (no root view controller)\n");
         return false;
     }
-    return s_screens->openPhotoLibrary();
+    return root->openPhotoLibrary();
 }
 
 bool ImagePicker::OpenCamera(int nHandler) {
     StoreHandler(nHandler);
-    std::fprintf(stderr, "openCamera begin\n");
-    if (!s_screens) {
-        std::fprintf(stderr, "ImagePicker: camera unavailable on Linux\n");
+    RootViewServices* root = RegisteredRootView();
+    if (!root) {
+        std::fprintf(stderr, "ImagePicker: camera unavailable on Linux (no root view controller)\n");
         return false;
     }
-    return s_screens->openCamera();
+    return root->openCamera();
 }
 
 void ImagePicker::OnPickFinish(bool saved, const char* fileName) {

@@ -1,9 +1,9 @@
 // ImagePicker: lets scripts ask the player for a picture and learn the file
 // it was stored in, and re-encodes a stored picture as a smaller JPEG.
 //
-// The picker screens belong to whoever presents them (the root view
-// controller on a device, a host stand-in on Linux); they reach this service
-// through PickerScreens. Main thread only.
+// The picker screens belong to the root view controller registered with
+// CCApplication (see RootViewServices in CCDevice.h), which reports a pick
+// through OnPickFinish. Main thread only.
 #pragma once
 
 #include <string>
@@ -27,11 +27,9 @@ public:
     static ImagePicker* Instance();
     static void Free();
 
-    // The screens in use; nullptr (the default) means none can be shown.
-    static void SetScreens(PickerScreens* screens);
-
-    // Store the handler (releasing an earlier, different one) and ask for
-    // the screen; false when it cannot be shown, the handler kept anyway.
+    // Store the handler (releasing an earlier, different one) and ask the
+    // registered root view controller for the screen; false when it cannot
+    // be shown or no controller is registered, the handler kept anyway.
     bool OpenPhotoLibrary(int nHandler);
     bool OpenCamera(int nHandler);
 

@@ -4,7 +4,8 @@
 Usage: check_host_run.py KITE_EXECUTABLE SCRATCH_DIR headless|window
 
 headless: an iphone5 run with its screenshot, runs driven by an injected
-events file (one that ends paused must still end), a bad events file.
+events file (one that ends paused must still end), bad lines and a missing
+events file.
 window: a run on an X11 window under xvfb-run; exits 77 (skipped) without it.
 """
 
@@ -80,11 +81,17 @@ def headless(exe, scratch):
     if run.returncode != 0 or "stays paused" not in run.stderr:
         fail("a run left paused did not end cleanly", run)
 
+    # A line it cannot read is reported with its number and skipped; the
+    # rest of the file still runs.
     with open(events, "w") as f:
-        f.write("3 nap\n")
-    run = kite(exe, ["--events", events, "--data", data])
-    if run.returncode != 2 or "line 1 is not" not in run.stderr:
-        fail("a bad events file was not refused", run)
+        f.write("3 nap\n5 terminate\n")
+    run = kite(exe, ["--unpaced", "--frames", "40", "--events", events, "--data", data])
+    frames, _, _ = summary_of(run)
+    if run.returncode != 0 or "line 1: unknown verb \"nap\"" not in run.stderr or not 0 < frames < 10:
+        fail("a bad line of an events file was not skipped", run)
+    run = kite(exe, ["--events", os.path.join(scratch, "missing.txt"), "--data", data])
+    if run.returncode != 2 or "cannot read the input file" not in run.stderr:
+        fail("a missing events file was not refused", run)
 
 
 def window(exe, scratch):

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kite/doubles/DeviceDoubles.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/CCDirectorCaller.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostRunLoop.h"
@@ -15,6 +15,7 @@
 #include "linux/AppController.h"
 #include "linux/RootViewController.h"
 #include "tests/kite/core/director_fixture.h"
+#include "tests/support/recording_script_engine.h"
 
 namespace kite {
 namespace {
@@ -139,9 +140,21 @@ TEST_F(AppControllerTest, DeviceTokenReachesTheDeviceServices) {
         {"brackets doubled", "<<ab cd>>", "abcd", "abcd", nullptr},
         {"too long for the buffer", "<" + hex64 + " 0a>", hex64 + "0a", "", "device token too long 66"},
     };
+    // What the waiting script handler was called with, one text a call.
+    test::ScopedRecordingEngine engine(1);
+    auto delivered = [&engine] {
+        std::vector<std::string> texts;
+        for (const test::ScriptCall& call : engine->CallsTo("CallFunctionInStackTop")) texts.push_back(call.args[0].s);
+        engine->ClearCalls();
+        return texts;
+    };
+    auto waitForToken = [] {
+        CCDevice::resetForTest();
+        CCDevice::getDeviceIdAsync(5);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const size_t mark = Mark();
+        waitForToken();
         testing::internal::CaptureStderr();
         controller->didRegisterForRemoteNotifications(c.description);
         const std::string said = testing::internal::GetCapturedStderr();
@@ -149,21 +162,22 @@ TEST_F(AppControllerTest, DeviceTokenReachesTheDeviceServices) {
         EXPECT_EQ(*controller->deviceToken(), c.token);
         ASSERT_NE(CCDevice::deviceToken, nullptr);
         EXPECT_EQ(std::string(CCDevice::deviceToken), c.handed);
-        EXPECT_EQ(Since(mark), Calls{"CCDevice::getDeviceIdFinish " + c.handed});
+        EXPECT_EQ(delivered(), Calls{c.handed});
         EXPECT_NE(said.find("devicetoken : " + c.description), std::string::npos) << said;
         if (c.said) {
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
         }
     }
 
-    const size_t mark = Mark();
+    waitForToken();
     testing::internal::CaptureStderr();
     controller->didFailToRegisterForRemoteNotifications("no network");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Error register for notification: no network"),
               std::string::npos);
     EXPECT_EQ(controller->deviceToken(), nullptr);
     EXPECT_EQ(CCDevice::deviceToken, nullptr);
-    EXPECT_EQ(Since(mark), Calls{"CCDevice::getDeviceIdFinish "}) << "a waiting script still hears back";
+    EXPECT_EQ(delivered(), Calls{""}) << "a waiting script still hears back";
+    CCDevice::resetForTest();
 }
 
 }  // namespace

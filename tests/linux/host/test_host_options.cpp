@@ -16,6 +16,7 @@
 #include "kite/platform/linux/HostSystem.h"
 #include "linux/EventScript.h"
 #include "linux/HostOptions.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kite {
@@ -44,7 +45,8 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     std::string error;
     ASSERT_TRUE(Parse({"--frames", "30", "--data", "d", "--cache", "c", "--bundle", "b", "--device", "ipad-mini",
                        "--lang", "fr", "--window", "--unpaced", "--events", "e.txt", "--screenshot", "s.png",
-                       "--trace-services", "2", "--picker-source", "p.jpg"},
+                       "--trace-services", "2", "--picker-source", "p.jpg", "--device-token", "0aF9",
+                       "--trace-input", "--location-auth", "denied"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.frames, 30);
@@ -59,6 +61,12 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_EQ(options.events, "e.txt");
     EXPECT_EQ(options.screenshot, "s.png");
     EXPECT_EQ(options.pickerSource, "p.jpg");
+    EXPECT_EQ(options.deviceToken, "0aF9");
+    EXPECT_TRUE(options.traceInput);
+    EXPECT_EQ(options.locationAuth, "denied");
+    HostOptions input;
+    ASSERT_TRUE(Parse({"--input", "i.txt"}, &input, &error)) << error;
+    EXPECT_EQ(input.events, "i.txt") << "--input and --events are one file";
 
     HostOptions defaults;
     ASSERT_TRUE(Parse({}, &defaults, &error));
@@ -70,7 +78,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
 TEST(HostOptions, RefusesBadCommandLines) {
     struct Case {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{"--fps", "30"}, "unknown option --fps"},
@@ -81,6 +89,10 @@ TEST(HostOptions, RefusesBadCommandLines) {
         {{"--trace-services", "many"}, "--trace-services needs a count, not many"},
         {{"--data", ""}, "--data needs a value"},
         {{"--device", "iphone6"}, "--device iphone6 is none of iphone4|iphone5|ipad|ipad-mini|ipad-retina"},
+        {{"--device-token", "<ab cd>"}, "--device-token needs up to 64 hex digits, not <ab cd>"},
+        {{"--device-token", std::string(65, 'a')},
+         "--device-token needs up to 64 hex digits, not " + std::string(65, 'a')},
+        {{"--location-auth", "maybe"}, "--location-auth needs authorised, denied or undetermined, not maybe"},
     };
     for (const Case& c : cases) {
         HostOptions options;
@@ -203,8 +215,8 @@ TEST(HostLanguage, FromTheEnvironment) {
 
 TEST(EventScript, ReadsTicksAndEventsInOrder) {
     EventScript script;
-    std::string error;
-    ASSERT_TRUE(script.parse("# a comment\n\n 9 active\n3 resign\n3 memwarn\n12 terminate\n", &error)) << error;
+    script.parse("# a comment\n\n 9 active\n3 resign\n3 memwarn\n12 terminate\n");
+    EXPECT_EQ(script.skippedLines(), 0);
     std::vector<std::string> posted;
     HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
     script.post(2);
@@ -219,28 +231,64 @@ TEST(EventScript, ReadsTicksAndEventsInOrder) {
     HostSystem::setEventHandler(nullptr);
 }
 
-TEST(EventScript, RefusesLinesItCannotRead) {
+TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
     struct Case {
-        const char* text;
-        const char* error;
+        const char* line;
+        const char* report;
     };
     const Case cases[] = {
-        {"3 resign\nx active\n", "line 2 is not"},
-        {"3 sleep\n", "line 1 is not"},
-        {"3\n", "line 1 is not"},
-        {"-3 resign\n", "line 1 is not"},
-        {"3 resign now\n", "line 1 is not"},
+        {"x active", "line 2: \"x\" is not a frame number"},
+        {"-3 resign", "line 2: \"-3\" is not a frame number"},
+        {"3", "line 2: no verb after the frame"},
+        {"3 nap", "line 2: unknown verb \"nap\""},
+        {"3 resign now", "line 2: \"resign\" takes no arguments"},
+        {"3 begin 11 10", "line 2: \"begin\" needs ID X Y"},
+        {"3 move 1.5 10 20", "line 2: \"move\" needs ID X Y"},
+        {"3 end 1 10 y", "line 2: \"end\" needs ID X Y"},
+        {"3 text", "line 2: \"text\" needs a text"},
+        {"3 accel 0 -1", "line 2: \"accel\" needs X Y Z"},
+        {"3 loc 51.5 west", "line 2: \"loc\" needs LAT LON"},
+        {"3 loc 91 0", "line 2: \"loc\" needs a latitude within"},
+        {"3 alert 2", "line 2: \"alert\" needs 0 (cancel) or 1 (OK)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        test::LogCapture log;
         EventScript script;
-        std::string error;
-        EXPECT_FALSE(script.parse(c.text, &error)) << c.text;
-        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        script.parse(std::string("1 resign\n") + c.line + "\n4 active\n", "in.txt");
+        EXPECT_EQ(script.skippedLines(), 1);
+        EXPECT_TRUE(log.Contains(std::string("in.txt ") + c.report)) << "reported with its line number";
+        std::vector<std::string> posted;
+        HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
+        script.post(10);
+        HostSystem::setEventHandler(nullptr);
+        EXPECT_EQ(posted, (std::vector<std::string>{"resign", "active"})) << "the rest of the file still runs";
     }
     EventScript script;
     std::string error;
     EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
-    EXPECT_EQ(error, "cannot read the events file /nonexistent/events.txt");
+    EXPECT_EQ(error, "cannot read the input file /nonexistent/events.txt");
+}
+
+TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {
+    std::vector<std::string> shown;
+    EventScript::RegisterVerb("notice", [&shown](const std::string& args, EventScript::Action* action,
+                                                std::string* error) {
+        if (args.empty()) {
+            *error = "needs a message";
+            return false;
+        }
+        *action = [&shown, args] { shown.push_back(args); };
+        return true;
+    });
+    EventScript script;
+    script.parse("5 notice disk  full\n2 notice\n");
+    EXPECT_EQ(script.skippedLines(), 1);
+    script.post(4);
+    EXPECT_TRUE(shown.empty());
+    script.post(5);
+    EXPECT_EQ(shown, (std::vector<std::string>{"disk  full"})) << "the rest of the line, inner blanks kept";
+    EventScript::RegisterVerb("notice", nullptr);
 }
 
 }  // namespace

@@ -3,15 +3,22 @@
 // compressed, cut, stalled), keep-alive reuse, the time budget, redirects,
 // and that every failure leaves no connection whose stale bytes the next
 // exchange would read.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "enginesrc/common/platform/thread/thread.h"
@@ -448,6 +455,81 @@ TEST(HttpRequesterBudget, StallsAndZeroBudget) {
     }
 }
 
+// A listener whose queue is full: a further connect is never answered, so
+// it waits until its limit.
+struct FullListener {
+    FullListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 0) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port = ntohs(addr.sin_port);
+        // Connections that complete fill the queue; the first that does not
+        // shows it is full.
+        for (int i = 0; i < 8; ++i) {
+            int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            clients.push_back(c);
+            ::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            pollfd p{c, POLLOUT, 0};
+            if (::poll(&p, 1, 200) == 0) {
+                full = true;
+                return;
+            }
+        }
+    }
+    ~FullListener() {
+        for (int c : clients) ::close(c);
+        ::close(fd);
+    }
+    int fd = -1;
+    unsigned short port = 0;
+    bool full = false;
+    std::vector<int> clients;
+};
+
+// Clearing the running flag ends an exchange stuck in any of its waits
+// within a slice, long before its budget.
+TEST(HttpRequesterStop, ClearedRunningFlagEndsEveryWait) {
+    const std::string body = Pattern(4000);
+    HttpReply headerStall = HttpReply::Of(HttpResponse(200, body));
+    headerStall.stallAt = 0;
+    headerStall.stallMs = 20000;
+    HttpReply bodyStall = HttpReply::Of(HttpResponse(200, body));
+    bodyStall.stallAt = 1000;
+    bodyStall.stallMs = 20000;
+    FullListener full;
+    ASSERT_TRUE(full.full) << "the listener's queue never filled";
+
+    const struct {
+        const char* name;
+        const HttpReply* reply;  // null: connect to the full listener
+    } cases[] = {{"connect", nullptr}, {"header", &headerStall}, {"body", &bodyStall}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTestServer server([&](const HttpExchange&) { return *c.reply; });
+        std::atomic<bool> running{true};
+        HttpRequester requester;
+        requester.SetRunningFlag(&running);
+        requester.Reset(c.reply ? server.Url("/").c_str()
+                                : ("http://127.0.0.1:" + std::to_string(full.port) + "/").c_str());
+        Setting s = Get();
+        s.timeout = 30000;
+        int result = 0;
+        std::thread exchange([&] { result = requester.Request(s); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto cleared = std::chrono::steady_clock::now();
+        running = false;
+        exchange.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - cleared, std::chrono::milliseconds(1000));
+        EXPECT_LT(result, 0);
+        EXPECT_FALSE(requester.IsConnected());
+    }
+}
+
 TEST(HttpRequesterBudget, ZeroBudgetFailsAtTheFirstCheck) {
     HttpTestServer server([](const HttpExchange&) { return HttpReply::Of(HttpResponse(200, "ok", {kKeepAlive}), false); });
     Client client(server);
@@ -491,10 +573,9 @@ TEST(HttpRequesterBudget, ReceiveControlSeesProgressAndCanStop) {
         ASSERT_EQ(client.Fetch(s), 0);
         EXPECT_EQ(client.Content(), body);
         EXPECT_EQ(seen.announced, 100000);
-        // Every pass reports what it read; the last read completes the body
-        // without another pass.
-        EXPECT_GT(seen.total, 0);
-        EXPECT_LE(seen.total, 100000);
+        // Every byte is reported once, the last read's too, though it
+        // completes the body without another pass.
+        EXPECT_EQ(seen.total, 100000);
     }
     {
         Seen seen;

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kite/platform/linux/CCDevice.h"
+#include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "tests/support/scratch_dir.h"
 
@@ -99,6 +101,24 @@ TEST_F(DeviceTest, MemoryFigures) {
     EXPECT_FALSE(CCDevice::get_io_bytes(&read, &written));
     EXPECT_EQ(read, 7u);
     EXPECT_EQ(written, 9u);
+}
+
+TEST_F(DeviceTest, ResidentMemoryIsReadOnceAFrameOfTheHostLoop) {
+    HostRunLoop& loop = HostRunLoop::main();
+    loop.setUnpaced(true);
+    DisplayLink link([] {});
+    link.addToRunLoop(loop);
+    loop.runOnce();
+    const uint64_t before = CCDevice::get_memory_usage();
+    // 64 MiB made resident within the frame.
+    std::vector<char> block(64u << 20);
+    for (size_t i = 0; i < block.size(); i += 4096) block[i] = 1;
+    EXPECT_EQ(CCDevice::get_memory_usage(), before) << "the frame's figure";
+    EXPECT_GT(CCDevice::getHeapAllocateSize(), before + (32u << 20)) << "the raw read sees the growth";
+    loop.runOnce();
+    EXPECT_GT(CCDevice::get_memory_usage(), before + (32u << 20)) << "the next frame reads again";
+    link.invalidate();
+    loop.setUnpaced(false);
 }
 
 // An interface list the test controls, counting how often it is read.

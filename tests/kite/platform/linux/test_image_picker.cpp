@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "kite/cocoa/CCString.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/HostPhotoPicker.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/ImagePicker.h"
@@ -36,6 +39,18 @@ std::pair<int, int> PictureSize(const std::string& path) {
     return {int(picture.width), int(picture.height)};
 }
 
+// The root view controller as the engine sees it, showing the given screens.
+class ScreensRoot : public RootViewServices {
+public:
+    explicit ScreensRoot(PickerScreens* screens) : m_screens(screens) {}
+    bool openPhotoLibrary() override { return m_screens->openPhotoLibrary(); }
+    bool openCamera() override { return m_screens->openCamera(); }
+    void popUpdateAlert(const char*, const char*, const char*, const char*, const char*) override {}
+
+private:
+    PickerScreens* m_screens;
+};
+
 class ImagePickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,8 +58,13 @@ protected:
         ResService::sharedResService()->SetGameTempRootPath(m_dir / "tmp");
     }
     void TearDown() override {
-        ImagePicker::SetScreens(nullptr);
+        CCApplication::setRootViewController(nullptr);
         ImagePicker::Free();
+    }
+    // Registers a root view controller showing `screens`; null registers none.
+    void SetScreens(PickerScreens* screens) {
+        m_root.reset(screens ? new ScreensRoot(screens) : nullptr);
+        CCApplication::setRootViewController(static_cast<RootViewServices*>(m_root.get()));
     }
     bool Resize(const std::string& from, const std::string& to, int maxW, int maxH, int quality) {
         return ImagePicker::ResizeJpegImage(CCString::create(from), CCString::create(to), maxW,
@@ -53,6 +73,7 @@ protected:
 
     test::ScratchDir m_dir;
     test::ScopedRecordingEngine m_engine{1};
+    std::unique_ptr<ScreensRoot> m_root;
 };
 
 TEST_F(ImagePickerTest, ResizeFitsTheLongerSideOnly) {
@@ -112,7 +133,7 @@ TEST_F(ImagePickerTest, PickStoresTheSourceAndReportsItsName) {
     std::vector<bool> covered;
     HostPhotoPicker screens(m_dir / "source.jpg", m_dir.path(), true,
                             [&](bool on) { covered.push_back(on); });
-    ImagePicker::SetScreens(&screens);
+    SetScreens(&screens);
 
     EXPECT_TRUE(ImagePicker::Instance()->OpenPhotoLibrary(7));
     EXPECT_EQ(covered, std::vector<bool>{true});
@@ -135,7 +156,7 @@ TEST_F(ImagePickerTest, TabletPickerDoesNotCoverTheGame) {
     WriteJpeg(m_dir / "source.jpg", 8, 8);
     int coverCalls = 0;
     HostPhotoPicker screens(m_dir / "source.jpg", m_dir.path(), false, [&](bool) { ++coverCalls; });
-    ImagePicker::SetScreens(&screens);
+    SetScreens(&screens);
     EXPECT_TRUE(ImagePicker::Instance()->OpenPhotoLibrary(7));
     screens.Pump(5);
     EXPECT_EQ(coverCalls, 0);
@@ -145,7 +166,7 @@ TEST_F(ImagePickerTest, TabletPickerDoesNotCoverTheGame) {
 TEST_F(ImagePickerTest, UnreadableSourceReportsNothingSaved) {
     m_dir.Write("source.jpg", "");
     HostPhotoPicker screens(m_dir / "source.jpg", m_dir.path(), true);
-    ImagePicker::SetScreens(&screens);
+    SetScreens(&screens);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ImagePicker::Instance()->OpenPhotoLibrary(7));
     screens.Pump(5);
@@ -166,15 +187,15 @@ TEST_F(ImagePickerTest, UnavailableScreensAnswerNoAndKeepTheHandler) {
         const char* logged;
     };
     const Case cases[] = {
-        {"no screens, library", nullptr, false, "photo library unavailable on Linux"},
-        {"no screens, camera", nullptr, true, "camera unavailable on Linux"},
+        {"no root view, library", nullptr, false, "photo library unavailable on Linux"},
+        {"no root view, camera", nullptr, true, "camera unavailable on Linux"},
         {"no source, library", &noSource, false, "photo library unavailable on Linux"},
         {"no source, camera", &noSource, true, "camera unavailable on Linux"},
     };
     int handler = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ImagePicker::SetScreens(c.screens);
+        SetScreens(c.screens);
         testing::internal::CaptureStderr();
         ++handler;
         ImagePicker* picker = ImagePicker::Instance();
@@ -195,6 +216,13 @@ TEST_F(ImagePickerTest, ReplacingTheHandlerReleasesTheOldOne) {
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].args, std::vector<ScriptArg>{ScriptArg::Int(3)});
     EXPECT_EQ(picker->scriptHandler(), 4);
+
+    // Handler 0 is said, and releases the one stored before.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picker->OpenPhotoLibrary(0));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no script handler given"), std::string::npos);
+    EXPECT_EQ(m_engine->CallsTo("removeScriptHandler").size(), 2u);
+    EXPECT_EQ(picker->scriptHandler(), 0);
 
     // Without a handler a finished pick reaches no script.
     ImagePicker::Free();

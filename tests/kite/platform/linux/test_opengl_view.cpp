@@ -208,5 +208,41 @@ TEST_F(OpenGLViewTest, TheEngineViewForwardsToThePlatformView) {
     EXPECT_EQ(view->superview(), nullptr) << "taken out of the window";
 }
 
+TEST_F(OpenGLViewTest, MouseButtonOneIsOneFingerAndKeysAreText) {
+    MAKE_VIEW_OR_SKIP("iphone4", CCRectMake(0, 0, 480, 320));
+    // Notes what reaches the engine view, places in pixels.
+    struct EngineView : CCEGLView {
+        void handleTouchesBegin(int n, int ids[], float xs[], float ys[]) override { Note("begin", n, ids, xs, ys); }
+        void handleTouchesMove(int n, int ids[], float xs[], float ys[]) override { Note("move", n, ids, xs, ys); }
+        void handleTouchesEnd(int n, int ids[], float xs[], float ys[]) override { Note("end", n, ids, xs, ys); }
+        void Note(const char* phase, int n, int ids[], float xs[], float ys[]) {
+            for (int i = 0; i < n; ++i)
+                calls.push_back(std::string(phase) + " " + std::to_string(ids[i]) + "@" +
+                                std::to_string(static_cast<int>(xs[i])) + "," + std::to_string(static_cast<int>(ys[i])));
+        }
+        Calls calls;
+    } engine;
+    view->setEngineView(&engine);
+    Calls traced;
+    EAGLViewInput::setInputTrace([&traced](const std::string& line) { traced.push_back(line); });
+    auto pointer = [](WindowEvent::Kind kind, int x, int y) {
+        WindowEvent e(kind);
+        e.x = x;
+        e.y = y;
+        return e;
+    };
+    WindowEvent typed(WindowEvent::kText);
+    typed.text = "\xC3\xA9";
+    for (const WindowEvent& e : {pointer(WindowEvent::kMotion, 5, 5),  // no button held: no finger
+                                 pointer(WindowEvent::kPress, 101, 40), pointer(WindowEvent::kMotion, 120, 41),
+                                 pointer(WindowEvent::kRelease, 121, 42), pointer(WindowEvent::kRelease, 1, 1), typed,
+                                 WindowEvent(WindowEvent::kBackspace)})
+        view->handleWindowEvent(e);
+    EAGLViewInput::setInputTrace(nullptr);
+    EXPECT_EQ(engine.calls, (Calls{"begin 1@101,40", "move 1@120,41", "end 1@121,42"}));
+    EXPECT_EQ(std::vector<std::string>(traced.end() - 2, traced.end()),
+              (Calls{"insertText C3 A9 len=2", "deleteBackward"}));
+}
+
 }  // namespace
 }  // namespace kite
