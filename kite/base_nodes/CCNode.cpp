@@ -16,6 +16,7 @@
 #include "kite/sap/ArraySAP.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/shaders/CCGLProgram.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 
 namespace kite {
 
@@ -628,6 +629,21 @@ CCPoint CCNode::convertToWorldSpaceAR(const CCPoint& nodePoint) {
 
 CCPoint CCNode::convertToWindowSpace(const CCPoint& nodePoint) {
     return CCDirector::sharedDirector()->convertToUI(convertToWorldSpace(nodePoint));
+}
+
+CCPoint CCNode::convertTouchToNodeSpace(CCTouch* touch) {
+    if (!Check(touch != nullptr, "touch != NULL", "convertTouchToNodeSpace needs a touch")) return CCPointZero;
+    return convertToNodeSpace(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceAR(CCTouch* touch) {
+    if (!Check(touch != nullptr, "touch != NULL", "convertTouchToNodeSpaceAR needs a touch")) return CCPointZero;
+    return convertToNodeSpaceAR(touch->getLocation());
+}
+
+CCPoint CCNode::convertTouchToNodeSpaceUI(CCTouch* touch) {
+    if (!Check(touch != nullptr, "touch != NULL", "convertTouchToNodeSpaceUI needs a touch")) return CCPointZero;
+    return convertToNodeSpace(touch->getLocationUI());
 }
 
 void CCNode::transform() {

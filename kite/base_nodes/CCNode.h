@@ -274,6 +274,12 @@ public:
     CCPoint convertToNodeSpaceAR(const CCPoint& worldPoint);
     CCPoint convertToWorldSpaceAR(const CCPoint& nodePoint);
     CCPoint convertToWindowSpace(const CCPoint& nodePoint);
+    // A touch in node space: its GL location (getLocation), relative to the
+    // node's origin or (AR) to its anchor point; the UI form takes the
+    // touch's UI-world location. A null touch is reported and gives (0, 0).
+    CCPoint convertTouchToNodeSpace(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceAR(CCTouch* touch);
+    CCPoint convertTouchToNodeSpaceUI(CCTouch* touch);
 
     // ----- transforms
     // Multiplies the node-to-parent transform onto the current matrix (and

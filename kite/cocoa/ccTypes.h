@@ -186,6 +186,18 @@ struct ccAnimationFrameData {
     KITE_MEM_POOL_DECLARE();
 };
 
+// Text alignment of labels and text fields.
+enum CCTextAlignment {
+    kCCTextAlignmentLeft = 0,
+    kCCTextAlignmentCenter = 1,
+    kCCTextAlignmentRight = 2,
+};
+enum CCVerticalTextAlignment {
+    kCCVerticalTextAlignmentTop = 0,
+    kCCVerticalTextAlignmentCenter = 1,
+    kCCVerticalTextAlignmentBottom = 2,
+};
+
 // ---- makers ----------------------------------------------------------------
 
 inline ccColor3B ccc3(uint8_t r, uint8_t g, uint8_t b) { return {r, g, b}; }

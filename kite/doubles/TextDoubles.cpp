@@ -10,17 +10,30 @@ namespace {
 int s_nextLabel = 1;
 }
 
-CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, int) {
+CCLabelTTF::CCLabelTTF() : m_serial(s_nextLabel++) {}
+
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, int option) {
     CCLabelTTF* label = new CCLabelTTF();
-    label->m_serial = s_nextLabel++;
-    label->m_fontName = fontName ? fontName : "";
-    label->m_fontSize = fontSize;
-    label->m_text = text ? text : "";
-    label->setContentSize(CCSizeMake(fontSize / 2 * label->m_text.size(), fontSize));
-    doubles::Note(label->Tag() + "('" + label->m_text + "', " + label->m_fontName + ", " +
-                  std::to_string(static_cast<int>(fontSize)) + ")");
+    label->initWithString(text, fontName, fontSize, option);
     label->autorelease();
     return label;
+}
+
+bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, int) {
+    m_fontName = fontName ? fontName : "";
+    m_fontSize = fontSize;
+    m_text = text ? text : "";
+    setContentSize(CCSizeMake(fontSize / 2 * m_text.size(), fontSize));
+    doubles::Note(Tag() + "('" + m_text + "', " + m_fontName + ", " + std::to_string(static_cast<int>(fontSize)) +
+                  ")");
+    return true;
+}
+
+bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment alignment, int option) {
+    m_dimensions = dimensions;
+    m_alignment = alignment;
+    return initWithString(text, fontName, fontSize, option);
 }
 
 CCLabelTTF::~CCLabelTTF() { doubles::Note("~" + Tag()); }
@@ -33,6 +46,12 @@ void CCLabelTTF::setString(const char* text) {
 }
 
 void CCLabelTTF::initTexture() { doubles::Note(Tag() + "::initTexture"); }
+
+void CCLabelTTF::draw() {
+    char colour[32];
+    std::snprintf(colour, sizeof colour, " %d,%d,%d", m_color.r, m_color.g, m_color.b);
+    doubles::Note(Tag() + "::draw '" + m_text + "'" + colour);
+}
 
 void CCLabelTTF::visit() { doubles::Note(Tag() + "::visit"); }
 

@@ -9,8 +9,8 @@
 #include "kite/cocoa/CCDictionary.h"
 #include "kite/cocoa/CCInteger.h"
 #include "kite/cocoa/CCSet.h"
-#include "kite/doubles/TouchDoubles.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 
 namespace kite {

@@ -31,7 +31,7 @@ class CCTimer;
 class CCMenuItem;
 class CCNotificationCenter;
 class CCCallFunc;
-class CCAcceleration;
+struct CCAcceleration;
 class CCResSpriteAnimate;
 class CCPoint;
 

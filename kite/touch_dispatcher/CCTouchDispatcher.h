@@ -1,20 +1,42 @@
-// CCTouchDispatcher: receives the view's touch events and hands them to the
-// registered touch delegates.
+// CCTouchDispatcher: turns the view's touch events into calls on the
+// registered touch receivers (layers, menus, controls, scroll views).
 //
-// This is the dispatcher's face towards the director and the view: the
-// director creates and initialises it, gives it to the view as the view's
-// touch delegate, switches dispatching on, and removes every delegate when it
-// purges. Handler registration and delivery grow here with the input layer.
+// Receivers register as targeted or standard (CCTouchDelegateProtocol.h);
+// each registration is a handler, kept in one array per kind sorted by
+// priority, smaller first. Among equal priorities the latest registration
+// comes first; a priority change re-sorts stably, so equal ones keep their
+// order. Layers take their priorities from the draw order (CCScene.h): the
+// layer drawn last is offered a touch first.
 //
-// Main thread only.
+// One event (a set of touches and a phase):
+//
+//   for each touch:                                  targeted, in order
+//     began:  ccTouchInside? -> ccTouchBegan? -> claimed
+//     other:  only handlers that claimed the touch; ended and cancelled
+//             drop the claim
+//     claimed by a swallowing handler -> no later handler sees the touch
+//   no touch swallowed -> every standard handler gets the set
+//
+// Registrations and removals made by receivers inside an event wait until
+// the event is over (removals, then additions, then a removal of all);
+// priority and swallow changes apply at once. The walk over the targeted
+// handlers uses the order the event started with, so a re-sort inside a
+// callback counts from the next event.
+//
+// The director creates, initialises and owns the dispatcher and gives it to
+// the view as its touch receiver. Main thread only.
 #pragma once
 
 #include "kite/cocoa/CCObject.h"
+#include "kite/touch_dispatcher/CCTouchDelegateProtocol.h"
 
 namespace kite {
 
+class CCArray;
 class CCSet;
 class CCEvent;
+class CCTouchHandler;
+struct _ccCArray;
 
 // What the view calls with the touches of one event; the event is null.
 class EGLTouchDelegate {
@@ -26,27 +48,80 @@ public:
     virtual ~EGLTouchDelegate() {}
 };
 
+// The touch phases, as indices of touches() and as the numbers handed on.
+enum {
+    CCTOUCHBEGAN = 0,
+    CCTOUCHMOVED = 1,
+    CCTOUCHENDED = 2,
+    CCTOUCHCANCELLED = 3,
+    ccTouchMax = 4,
+};
+
 class CCTouchDispatcher : public CCObject, public EGLTouchDelegate {
 public:
     CCTouchDispatcher();
     ~CCTouchDispatcher() override;
 
-    // Events are delivered from here on.
+    // Makes the arrays; events are delivered from here on.
     bool init();
 
     bool isDispatchEvents() const { return m_bDispatchEvents; }
+    // While off, events are dropped (claims of touches already down stay).
     void setDispatchEvents(bool bDispatchEvents) { m_bDispatchEvents = bDispatchEvents; }
 
-    // Drops every registered handler.
+    // A receiver registers at most once per kind; null receivers are
+    // refused with a report.
+    void addStandardDelegate(CCTouchDelegate* pDelegate, int nPriority);
+    void addTargetedDelegate(CCTouchDelegate* pDelegate, int nPriority, bool bSwallowsTouches);
+    // Null is ignored.
+    void removeDelegate(CCTouchDelegate* pDelegate);
     void removeAllDelegates();
+
+    // Re-sorts both arrays at once, also inside an event.
+    void setPriority(int nPriority, CCTouchDelegate* pDelegate);
+    // Every targeted handler of the receiver.
+    void setTargetedHandlerSwallow(bool bSwallow, CCTouchDelegate* pDelegate);
+    // False when the receiver has no targeted handler.
+    bool isTargetedHandlerSwallow(CCTouchDelegate* pDelegate);
+    // Targeted handlers first; null when the receiver has none.
+    CCTouchHandler* findHandler(CCTouchDelegate* pDelegate);
+
+    // One event with a phase index 0 to 3 (began, moved, ended, cancelled).
+    void touches(CCSet* pTouches, CCEvent* pEvent, unsigned int uIndex);
 
     void touchesBegan(CCSet* touches, CCEvent* pEvent) override;
     void touchesMoved(CCSet* touches, CCEvent* pEvent) override;
     void touchesEnded(CCSet* touches, CCEvent* pEvent) override;
     void touchesCancelled(CCSet* touches, CCEvent* pEvent) override;
 
+    // Handler order, for the dispatcher's users and tests.
+    CCArray* getTargetedHandlers() { return m_pTargetedHandlers; }
+    CCArray* getStandardHandlers() { return m_pStandardHandlers; }
+
+    // Handler priority order: true when a's priority is smaller.
+    static bool less(const CCObject* a, const CCObject* b);
+
 protected:
-    bool m_bDispatchEvents;
+    void forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray);
+    void forceRemoveDelegate(CCTouchDelegate* pDelegate);
+    void forceRemoveAllDelegates();
+    CCTouchHandler* findHandler(CCArray* pArray, CCTouchDelegate* pDelegate);
+    void rearrangeHandlers(CCArray* pArray);
+    // Adds now, or after the event under way.
+    void addHandler(CCTouchHandler* pHandler, bool bTargeted);
+    // The registrations and removals that waited for the event's end.
+    void applyDeferred();
+
+    CCArray* m_pTargetedHandlers = nullptr;
+    CCArray* m_pStandardHandlers = nullptr;
+    bool m_bLocked = false;
+    bool m_bToAdd = false;
+    bool m_bToRemove = false;
+    CCArray* m_pHandlersToAdd = nullptr;
+    struct _ccCArray* m_pHandlersToRemove = nullptr;  // receivers, not held
+    bool m_bToQuit = false;
+    bool m_bDispatchEvents = false;
+    int m_sHandlerHelperData[ccTouchMax] = {};
 };
 
 }  // namespace kite

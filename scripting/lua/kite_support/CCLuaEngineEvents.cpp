@@ -20,15 +20,18 @@
 // A script-defined global "__G__TRACKBACK__" function becomes the error
 // handler of the call and the engine then reports nothing itself.
 //
-// The layer, touch, menu-item, call-func, accelerometer and csprite-animation
-// classes come with their own subsystems; until they exist their slots have
-// no source to read and answer 0. The dispatch* workers below are the whole
-// of those slots once the handler id and the values have been read.
+// The menu-item, call-func and csprite-animation classes come with their own
+// subsystems; until they exist their slots have no source to read and answer
+// 0. The dispatch* workers below are the whole of each slot once the handler
+// id and the values have been read.
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCGeometry.h"
+#include "kite/cocoa/CCSet.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCNotificationCenter.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/CCLuaError.h"
 #include "scripting/lua/kite_support/LuaConvert.h"
@@ -45,6 +48,9 @@ int CollectPoint(lua_State* L) {
     delete static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
     return 0;
 }
+
+// The handler id of a layer's script entry; 0 without one.
+int LayerHandler(CCScriptHandlerEntry* entry) { return entry ? entry->getHandler() : 0; }
 
 // Pushes a point that Lua owns from now on; nil (and the point deleted) when
 // "CCPoint" is not a bound class.
@@ -328,31 +334,32 @@ int CCLuaEngine::executeSchedule(CCTimer* pTimer, float dt, CCNode* pNode) {
 }
 
 int CCLuaEngine::executeLayerTouchesEvent(CCLayer* pLayer, int eventType, CCSet* pTouches) {
-    // Reads the layer's touch entry and each touch's getLocationInView() once
-    // layers and touches exist.
-    (void)pLayer;
-    (void)eventType;
-    (void)pTouches;
-    return 0;
+    const int handler = LayerHandler(pLayer ? pLayer->getScriptTouchHandlerEntry() : nullptr);
+    if (!handler || !pTouches) return 0;
+    std::vector<kmVec2> locations;
+    for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
+        const CCPoint view = static_cast<CCTouch*>(*it)->getLocationInView();
+        locations.push_back(kmVec2{view.x, view.y});
+    }
+    return dispatchTouchesEvent(handler, eventType, locations);
 }
 
 int CCLuaEngine::executeLayerTouchEvent(CCLayer* pLayer, int eventType, CCTouch* pTouch) {
-    (void)pLayer;
-    (void)eventType;
-    (void)pTouch;
-    return 0;
+    const int handler = LayerHandler(pLayer ? pLayer->getScriptTouchHandlerEntry() : nullptr);
+    if (!handler || !pTouch) return 0;
+    const CCPoint view = pTouch->getLocationInView();
+    return dispatchTouchEvent(handler, eventType, kmVec2{view.x, view.y});
 }
 
 int CCLuaEngine::executeLayerKeypadEvent(CCLayer* pLayer, int eventType) {
-    (void)pLayer;
-    (void)eventType;
-    return 0;
+    return dispatchIntEvent(LayerHandler(pLayer ? pLayer->getScriptKeypadHandlerEntry() : nullptr), eventType);
 }
 
 int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAccelerationValue) {
-    (void)pLayer;
-    (void)pAccelerationValue;
-    return 0;
+    const int handler = LayerHandler(pLayer ? pLayer->getScriptAccelerateHandlerEntry() : nullptr);
+    if (!handler || !pAccelerationValue) return 0;
+    return dispatchAccelerationEvent(handler, pAccelerationValue->x, pAccelerationValue->y, pAccelerationValue->z,
+                                     pAccelerationValue->timestamp);
 }
 
 int CCLuaEngine::executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* pAction,

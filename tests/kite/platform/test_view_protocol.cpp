@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "kite/cocoa/CCSet.h"
-#include "kite/doubles/TouchDoubles.h"
 #include "kite/platform/CCEGLViewProtocol.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/support/log_capture.h"

@@ -2,13 +2,17 @@
 // error handler, and the values built with CCLuaValue.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCSet.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/support/CCNotificationCenter.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "tests/support/test_view.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
@@ -110,6 +114,80 @@ TEST_F(LuaEventsTest, OneTouchArrivesInOpenGLCoordinates) {
     EXPECT_NEAR(x, 10, 0.25);
     EXPECT_NEAR(y, 640 - 20, 0.25) << "the vertical axis is flipped";
 
+    director->end();
+    director->mainLoop();
+}
+
+TEST_F(LuaEventsTest, LayerEventsCallTheLayersHandlers) {
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setOpenGLView(new test::SizedTestView(960, 640));
+    director->setProjection(kCCDirectorProjection2D);
+    CCLayer* layer = CCLayer::create();
+    layer->retain();
+    CCLayer* bare = CCLayer::create();
+    bare->retain();
+    layer->registerScriptTouchHandler(recorder, true, 0, false);
+    layer->registerScriptKeypadHandler(recorder);
+    layer->registerScriptAccelerateHandler(recorder);
+
+    CCTouch* first = new CCTouch();
+    first->setTouchInfo(0, 10, 20);
+    CCTouch* second = new CCTouch();
+    second->setTouchInfo(1, 30, 40);
+    CCSet* one = new CCSet();
+    one->addObject(first);
+    CCSet* two = new CCSet();
+    two->addObject(first);
+    two->addObject(second);
+    // A set orders its touches by address.
+    const bool firstLower = first < second;
+    const std::string pair = firstLower ? "1 {1=10,2=20,3=30,4=40}" : "1 {1=30,2=40,3=10,4=20}";
+    CCAcceleration sample;
+    sample.x = 0.5;
+    sample.y = -1;
+    sample.z = 0.25;
+    sample.timestamp = 7;
+
+    struct Case {
+        const char* label;
+        std::function<int()> event;
+        std::string args;  // empty: no call; "~": three numbers, each to within 0.01
+    };
+    const Case cases[] = {
+        {"touches: view coordinates", [&] { return engine->executeLayerTouchesEvent(layer, 1, two); }, pair},
+        {"one touch: OpenGL coordinates (origin at the centre)",
+         [&] { return engine->executeLayerTouchEvent(layer, 2, first); }, "~2 -470 300"},
+        {"keypad", [&] { return engine->executeLayerKeypadEvent(layer, 2); }, "2"},
+        {"accelerometer", [&] { return engine->executeAccelerometerEvent(layer, &sample); }, "0.5 -1 0.25 7"},
+        {"touches without a handler", [&] { return engine->executeLayerTouchesEvent(bare, 0, one); }, ""},
+        {"touch without a handler", [&] { return engine->executeLayerTouchEvent(bare, 0, first); }, ""},
+        {"keypad without a handler", [&] { return engine->executeLayerKeypadEvent(bare, 1); }, ""},
+        {"accelerometer without a handler", [&] { return engine->executeAccelerometerEvent(bare, &sample); }, ""},
+        {"no layer", [&] { return engine->executeLayerTouchEvent(nullptr, 0, first); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Run("args = nil calls = 0");
+        EXPECT_EQ(c.event(), 0);
+        EXPECT_EQ(Eval("calls"), c.args.empty() ? "0" : "1");
+        if (c.args.empty()) continue;
+        if (c.args[0] != '~') {
+            EXPECT_EQ(Eval("args"), c.args);
+            continue;
+        }
+        double want[3] = {}, got[3] = {};
+        std::sscanf(c.args.c_str() + 1, "%lf %lf %lf", &want[0], &want[1], &want[2]);
+        ASSERT_EQ(std::sscanf(Eval("args").c_str(), "%lf %lf %lf", &got[0], &got[1], &got[2]), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 0.01);
+    }
+    EXPECT_TRUE(Errors().empty());
+
+    one->release();
+    two->release();
+    first->release();
+    second->release();
+    bare->release();
+    layer->release();
     director->end();
     director->mainLoop();
 }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "kite/cocoa/CCSet.h"
-#include "kite/doubles/TouchDoubles.h"
 #include "kite/platform/CCEGLViewProtocol.h"
 #include "kite/platform/linux/CustomUITextField.h"
 #include "kite/platform/linux/EAGLViewInput.h"
 #include "kite/platform/linux/HostKeyboard.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/text_input_node/CCIMEDelegate.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 
 namespace kite {

@@ -1,0 +1,67 @@
+// A touch's coordinate forms: the view position and the one before it, the
+// GL location through the director, and the UI-world location of the running
+// game scene's interface camera.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "kite/touch_dispatcher/CCTouch.h"
+#include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+using TouchTest = GameSceneTest;
+
+void ExpectPoint(const CCPoint& actual, float x, float y) {
+    EXPECT_NEAR(actual.x, x, 0.01f);
+    EXPECT_NEAR(actual.y, y, 0.01f);
+}
+
+TEST_F(TouchTest, UIWorldLocationFollowsTheRunningGameScenesInterfaceCamera) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;  // makes the running scene and draws one frame
+        CCPoint ui;                 // of the view point (0, 0)
+    };
+    // Shown by the next frame, which also draws it once.
+    auto show = [this](CCScene* scene) {
+        if (director->getRunningScene()) director->replaceScene(scene);
+        else director->runWithScene(scene);
+        Frame();
+    };
+    const Case cases[] = {
+        {"no running scene", [] {}, CCPoint(-480, 320)},
+        {"game scene, interface camera over (10, 20)",
+         [show] {
+             CCGameScene* scene = CCGameScene::create();
+             LookAt(scene->getRenderGroup(100)->getCustomCamera(), 10, 20);
+             show(scene);
+         },
+         CCPoint(-470, 340)},
+        {"plain scene", [show] { show(CCScene::create()); }, CCPoint(-480, 320)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+        CCTouch* touch = new CCTouch();
+        touch->setTouchInfo(3, 0, 0);
+        EXPECT_EQ(touch->getID(), 3);
+        ExpectPoint(touch->getLocationUI(), c.ui.x, c.ui.y);
+        ExpectPoint(touch->getLocation(), -480, 320);
+
+        // The next update moves both forms to their previous values.
+        touch->setTouchInfo(3, 30, 40);
+        ExpectPoint(touch->getPreviousLocationUI(), c.ui.x, c.ui.y);
+        ExpectPoint(touch->getLocationUI(), c.ui.x + 30, c.ui.y - 40);
+        ExpectPoint(touch->getPreviousLocationInView(), 0, 0);
+        ExpectPoint(touch->getLocationInView(), 30, 40);
+        ExpectPoint(touch->getDelta(), 30, -40);
+        touch->release();
+    }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite
