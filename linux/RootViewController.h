@@ -88,7 +88,7 @@ public:
 private:
     CCRect m_bounds;
     bool m_bAlertPending = false;
-    std::string m_alertUrl;
+    std::string m_updateUrl;
     bool m_fullScreen = false;
     bool m_bPhone;
     std::unique_ptr<HostPhotoPicker> m_picker;
