@@ -23,7 +23,8 @@
 // leaves as 64 hex characters in a 65-byte buffer that CCDevice::deviceToken
 // points at; a text too long for the buffer gives the empty token. Linux has
 // no push service: from its construction on, the controller takes the
-// registrations the engine asks for and answers them on the host's next frame (pumpRemoteNotifications), with the host's token (kite
+// registrations the engine asks for and answers them on the host's next
+// frame (pumpRemoteNotifications), with the host's token (kite
 // --device-token) or else with the failure "remote notifications
 // unavailable on Linux".
 //

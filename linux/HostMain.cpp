@@ -30,6 +30,10 @@ int HostMain(const HostOptions& options) {
         return 2;
     }
 
+    // The stored notifications are there before the launch handler, whose
+    // scripts may already schedule or cancel some; set later, the store
+    // would replace what they did.
+    NotificationService::SetStoreFile(HostSystem::cachesFolder() + "/local_notifications");
     AppController controller;
     controller.setHostDeviceToken(options.deviceToken);
     HostSystem::setEventHandler([&controller](HostEvent event) {
@@ -42,6 +46,7 @@ int HostMain(const HostOptions& options) {
     if (loop.displayLinkCount() == 0) {
         std::fprintf(stderr, "kite: the launch failed, no frame will be drawn\n");
         HostSystem::setEventHandler(nullptr);
+        NotificationService::SetStoreFile("");
         return 1;
     }
 
@@ -70,7 +75,6 @@ int HostMain(const HostOptions& options) {
     root->setPickerSource(options.pickerSource, HostSystem::cachesFolder());
     const int pickerToken = loop.addEventSource([root] { root->pumpPicker(std::time(nullptr)); });
     const int pushToken = loop.addEventSource([&controller] { controller.pumpRemoteNotifications(); });
-    NotificationService::SetStoreFile(HostSystem::cachesFolder() + "/local_notifications");
 
     loop.run();
 

@@ -25,8 +25,8 @@
 // injects a user's input and the system's events by frame (EventScript.h);
 // --trace-input prints each call the view makes into the engine, one line
 // each; --location-auth is the location permission the host's user gave
-// (default authorised). Relative
-// folders count from the working directory; all three are normalised.
+// (default authorised). Relative folders count from the working directory;
+// all three are normalised.
 #pragma once
 
 #include <string>

@@ -72,7 +72,7 @@ void RootViewController::popUpdateAlert(const char* title, const char* message, 
     std::fprintf(stderr, "update dialog \"%s\": %s [%s] [%s] (waiting for a button)\n", Text(title), Text(message),
                  Text(cancelText), Text(okText));
     m_bAlertPending = true;
-    m_alertUrl = Text(url);
+    m_updateUrl = Text(url);
 }
 
 bool RootViewController::pressAlertButton(int index) {
@@ -81,7 +81,7 @@ bool RootViewController::pressAlertButton(int index) {
         return false;
     }
     m_bAlertPending = false;
-    if (index == 1) CCDevice::jumpToAppDownloadLink(m_alertUrl.c_str());
+    if (index == 1) CCDevice::jumpToAppDownloadLink(m_updateUrl.c_str());
     return true;
 }
 

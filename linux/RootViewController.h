@@ -48,8 +48,8 @@ public:
     // All four orientations (30) on systems 6.0 and 6.1.x, else the two
     // landscape ones (24); the host device's system version decides.
     int supportedInterfaceOrientations() const;
-    // The version text is read as a single-precision float, so "6.1.3" and
-    // "6.1" (just below 6.1 in that precision) count as 6.0.
+    // The version text is read as a single-precision float, so "6.1" and
+    // "6.1.3" (just below 6.1 in that precision) still give 30.
     static int OrientationMaskForSystemVersion(const char* version);
     bool prefersStatusBarHidden() const { return true; }
 
@@ -88,7 +88,7 @@ public:
 private:
     CCRect m_bounds;
     bool m_bAlertPending = false;
-    std::string m_alertUrl;
+    std::string m_updateUrl;
     bool m_fullScreen = false;
     bool m_bPhone;
     std::unique_ptr<HostPhotoPicker> m_picker;

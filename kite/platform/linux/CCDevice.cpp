@@ -6,7 +6,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <syslog.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
 
@@ -28,8 +27,9 @@ namespace kite {
 
 namespace {
 
-// The shell's own diagnostics go to the system log, not the client log.
-void SystemLog(const char* text) { syslog(LOG_USER | LOG_ERR, "%s", text); }
+// The shell's own diagnostics go to standard error, which stands in for the
+// system log on the host, not to the client log.
+void SystemLog(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 // The host's interfaces: if_nametoindex and the AF_PACKET entries of
 // getifaddrs stand for the routing socket's interface list.

@@ -44,6 +44,7 @@ EAGLViewInput::EAGLViewInput(const CCRect& frame, float contentScale)
 
 EAGLViewInput::~EAGLViewInput() {
     if (m_keyboardToken) HostKeyboard::shared().removeObserver(m_keyboardToken);
+    for (HostResponder* view : m_subviews) view->m_superview = nullptr;
 }
 
 void EAGLViewInput::setFrame(const CCRect& frame) {
@@ -123,10 +124,16 @@ void EAGLViewInput::handleTouchesAfterKeyboardShow() {
 }
 
 void EAGLViewInput::addSubview(HostResponder* view) {
-    if (view && std::find(m_subviews.begin(), m_subviews.end(), view) == m_subviews.end()) m_subviews.push_back(view);
+    if (!view || view == this || view->m_superview == this) return;
+    // A view has one superview: moving it takes it out of the old one.
+    if (view->m_superview) view->m_superview->removeSubview(view);
+    view->m_superview = this;
+    m_subviews.push_back(view);
 }
 
 void EAGLViewInput::removeSubview(HostResponder* view) {
+    if (!view || view->m_superview != this) return;
+    view->m_superview = nullptr;
     m_subviews.erase(std::remove(m_subviews.begin(), m_subviews.end(), view), m_subviews.end());
 }
 

@@ -80,7 +80,9 @@ public:
     // gives it up.
     void handleTouchesAfterKeyboardShow();
 
-    // The native views inside this one, in order (not owned).
+    // The native views inside this one, in order (not owned). A view has one
+    // superview: adding it here takes it out of another, and a view that
+    // goes away leaves the list by itself.
     void addSubview(HostResponder* view);
     void removeSubview(HostResponder* view);
     const std::vector<HostResponder*>& subviews() const { return m_subviews; }

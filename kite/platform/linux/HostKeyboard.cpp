@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kite/platform/linux/EAGLViewInput.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 
@@ -19,6 +20,7 @@ double RunLoopSeconds() { return static_cast<double>(HostRunLoop::NowNs()) / Hos
 // ------------------------------------------------------------ HostResponder
 
 HostResponder::~HostResponder() {
+    if (m_superview) m_superview->removeSubview(this);
     HostKeyboard& keyboard = HostKeyboard::shared();
     // A responder that goes away cannot keep the focus (nor the keyboard).
     if (keyboard.m_firstResponder == this) keyboard.setFirstResponder(nullptr, false);

@@ -27,6 +27,8 @@
 
 namespace kite {
 
+class EAGLViewInput;
+
 extern const char* const UIKeyboardWillShowNotification;
 extern const char* const UIKeyboardDidShowNotification;
 extern const char* const UIKeyboardWillHideNotification;
@@ -54,6 +56,12 @@ public:
     // Gives the focus up; true (also when it was not held).
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+
+private:
+    friend class EAGLViewInput;
+    // The view holding this one among its subviews (not owned); a responder
+    // that goes away leaves it, so the view never reaches a dead one.
+    EAGLViewInput* m_superview = nullptr;
 };
 
 class HostKeyboard {

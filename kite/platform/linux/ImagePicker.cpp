@@ -19,6 +19,10 @@ namespace {
 
 ImagePicker* s_picker = nullptr;
 
+// The largest side ResizeJpegImage writes: four times a tablet's screen, and
+// 256 MiB for the scaled bitmap.
+const int kMaxResizedSide = 8192;
+
 CCScriptEngineProtocol* ScriptEngine() {
     return CCScriptEngineManager::sharedManager()->getScriptEngine();
 }
@@ -123,7 +127,10 @@ bool ImagePicker::ResizeJpegImage(CCString* source, CCString* target, int maxWid
     int width = 0;
     int height = 0;
     FitPictureSize(int(picture.width), int(picture.height), maxWidth, maxHeight, &width, &height);
-    if (width <= 0 || height <= 0) {
+    // Only the longer side is fitted, so a limit on the other side can ask
+    // for a picture far larger than the source; its bitmaps would not fit in
+    // memory.
+    if (width <= 0 || height <= 0 || width > kMaxResizedSide || height > kMaxResizedSide) {
         CCLog(kLogError, "ResizeJpegImage: %s would be %dx%d", from.c_str(), width, height);
         return false;
     }

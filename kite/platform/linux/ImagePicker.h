@@ -39,7 +39,8 @@ public:
 
     // Scales the source down so its longer side fits its limit and writes it
     // to the target as JPEG at quality / 100. False when the source cannot be
-    // loaded or the JPEG cannot be encoded or written.
+    // loaded, the result would have a side of 0 or above 8192 pixels, or the
+    // JPEG cannot be encoded or written.
     static bool ResizeJpegImage(CCString* source, CCString* target, int maxWidth, int maxHeight,
                                 int quality);
 

@@ -147,7 +147,9 @@ float LocationService::calcGPSDistance(const CCPoint& a, const CCPoint& b) const
 }
 
 void LocationService::registerScriptHandler(int handler) {
-    if (m_scriptHandler) {
+    // The same reference handed in again stays valid; releasing it would
+    // leave the service calling a dead one.
+    if (m_scriptHandler && m_scriptHandler != handler) {
         if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(m_scriptHandler);
     }
     m_scriptHandler = handler;

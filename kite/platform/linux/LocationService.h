@@ -102,8 +102,8 @@ public:
     // degrees.
     float calcGPSDistance(const CCPoint& a, const CCPoint& b) const;
 
-    // Replaces the handler, releasing the old one in the script engine;
-    // 0 for none.
+    // Replaces the handler, releasing an earlier, different one in the
+    // script engine; 0 for none.
     void registerScriptHandler(int handler);
     void unregisterScriptHandler() { registerScriptHandler(0); }
     int scriptHandler() const { return m_scriptHandler; }

@@ -148,10 +148,14 @@ TEST_F(DeviceTest, MacAddressRetriedAfterFailureAndCachedAfterSuccess) {
     CCDevice::setMacAddressSource(std::move(owned));
     CCDevice::setMacInterface("eth7");
 
+    testing::internal::CaptureStderr();
     EXPECT_STREQ(CCDevice::getMacAddress(), "") << "no such interface";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: if_nametoindex error/n\ndevice mac too long 0\n");
     fake->index = 3;
     fake->readable = false;
+    testing::internal::CaptureStderr();
     EXPECT_STREQ(CCDevice::getMacAddress(), "") << "the list cannot be read";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "device mac too long 0\n");
     fake->readable = true;
     EXPECT_STREQ(CCDevice::getMacAddress(), "001BFCA00E9F");
     EXPECT_EQ(fake->lookups, 3) << "each failure left the store empty";

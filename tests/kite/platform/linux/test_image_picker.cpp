@@ -113,6 +113,12 @@ TEST_F(ImagePickerTest, ResizeFailsWithoutPictureOrWritableTarget) {
     // The write's failure is reported, not hidden behind a loaded source.
     EXPECT_FALSE(Resize("ok.jpg", "blocker/out.jpg", 64, 64, 90));
     EXPECT_TRUE(cap.Contains("cannot write"));
+
+    // A square source takes the height limit: 100000 x 100000 is refused,
+    // not allocated.
+    EXPECT_FALSE(Resize("ok.jpg", "huge.jpg", 10, 100000, 90));
+    EXPECT_TRUE(cap.Contains("would be 100000x100000"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "game/huge.jpg"));
 }
 
 TEST_F(ImagePickerTest, PickStoresTheSourceAndReportsItsName) {

@@ -77,6 +77,12 @@ TEST_F(LocationServiceTest, ASecondHandlerReplacesTheFirst) {
     const Calls calls = Poll();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0][0], ScriptArg::Int(9));
+
+    // The same reference registered again is still the live one.
+    engine->ClearCalls();
+    service->registerScriptHandler(9);
+    EXPECT_TRUE(engine->CallsTo("removeScriptHandler").empty());
+
     service->unregisterScriptHandler();
     EXPECT_EQ(engine->CallsTo("removeScriptHandler").back().args[0], ScriptArg::Int(9));
 }

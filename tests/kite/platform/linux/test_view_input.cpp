@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -173,6 +174,28 @@ TEST_F(ViewInputTest, WhileTheKeyboardIsUpATouchDownMakesTheFocusedFieldResign) 
     view.touchesEnded(Fingers({7}));
     EXPECT_EQ(touches.calls, (Lines{"ended (empty)"})) << "an id the engine never saw begin";
     EXPECT_NE(std::find(trace.begin(), trace.end(), "resignFirstResponder CustomUITextField"), trace.end());
+}
+
+TEST_F(ViewInputTest, AFieldThatGoesAwayLeavesTheView) {
+    auto gone = std::make_unique<CustomUITextField>();
+    CustomUITextField focused;
+    view.addSubview(gone.get());
+    view.addSubview(&focused);
+    ASSERT_TRUE(focused.becomeFirstResponder());
+    Pump(0.25);
+    gone.reset();
+    EXPECT_EQ(view.subviews(), std::vector<HostResponder*>{&focused});
+    view.touchesBegan(Fingers({7}));  // looks through the subviews that are left
+    EXPECT_FALSE(focused.isFirstResponder());
+
+    // Moved to another view, which goes away first: the field outlives it.
+    {
+        EAGLViewInput other(CCRectMake(0, 0, 568, 320), 2.0f);
+        other.addSubview(&focused);
+        EXPECT_TRUE(view.subviews().empty()) << "one superview at a time";
+    }
+    view.addSubview(&focused);
+    EXPECT_EQ(view.subviews(), std::vector<HostResponder*>{&focused});
 }
 
 TEST_F(ViewInputTest, TheViewTakesTheKeyboardOnlyWhenTheEngineAsks) {
