@@ -127,10 +127,20 @@ bool ResObj::Reload() {
 }
 
 void ResObj::CallLoadedListners() {
-    for (auto& entry : TakeListners()) {
-        entry.second->OnPreparedCompleted(this);
-        entry.second->Free();
+    // A listener may cancel another caller's load of this object (a caller
+    // that goes away from inside this notification): the rest is kept where
+    // RemoveLoadedListner finds it, and each listener is taken out just
+    // before its call.
+    std::map<uint32_t, Listner*> pending = TakeListners();
+    std::map<uint32_t, Listner*>* outer = m_notifying;
+    m_notifying = &pending;
+    while (!pending.empty()) {
+        Listner* listener = pending.begin()->second;
+        pending.erase(pending.begin());
+        listener->OnPreparedCompleted(this);
+        listener->Free();
     }
+    m_notifying = outer;
 }
 
 void ResObj::AddLoadedListner(uint32_t requestId, Listner* listener) {
@@ -144,10 +154,15 @@ void ResObj::AddLoadedListner(uint32_t requestId, Listner* listener) {
 }
 
 void ResObj::RemoveLoadedListner(uint32_t requestId) {
-    auto found = m_loaded_listners.find(requestId);
-    if (found == m_loaded_listners.end()) return;
+    std::map<uint32_t, Listner*>* owner = &m_loaded_listners;
+    auto found = owner->find(requestId);
+    if (found == owner->end() && m_notifying) {
+        owner = m_notifying;
+        found = owner->find(requestId);
+    }
+    if (found == owner->end()) return;
     Listner* listener = found->second;
-    m_loaded_listners.erase(found);
+    owner->erase(found);
     listener->Free();
 }
 
