@@ -195,9 +195,14 @@ private:
     uint64_t m_request_handle = 0;
     uint16_t m_priority = kDefaultPriority;
     std::map<uint32_t, Listner*> m_loaded_listners;
-    // The listeners a notification under way has yet to call; null when
-    // none runs.
-    std::map<uint32_t, Listner*>* m_notifying = nullptr;
+    // A notification under way: the listeners it has yet to call, and
+    // whether the object went away during one of the calls.
+    struct Notification {
+        std::map<uint32_t, Listner*> pending;
+        bool object_gone = false;
+        Notification* outer = nullptr;
+    };
+    Notification* m_notifying = nullptr;
     uint32_t m_expect_release_time = 0;
     ResObjManager* m_manager;
     bool m_present_async = false;
