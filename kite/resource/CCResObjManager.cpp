@@ -99,7 +99,7 @@ void ResObjManager::Remove(uint32_t handle) {
             ResObj::Listner* listener = call.listener;
             call.listener = nullptr;
             call.object = nullptr;
-            if (!listener) continue;  // the call under way: it ends without SubRelease
+            if (!listener) continue;  // made or under way: it ends without SubRelease
             listener->Free();
             object->SubRelease(call.part_name);
         }

@@ -138,9 +138,9 @@ void ResObj::CallLoadedListners() {
     // A listener may cancel another caller's load of this object (a caller
     // that goes away from inside this notification): the rest is kept where
     // RemoveLoadedListner finds it, and each listener is taken out just
-    // before its call.
-    // A listener may also drop the object's last reference; the object then
-    // marks the notification, and nothing here touches it again.
+    // before its call. A listener may also drop the object's last
+    // reference; the object then marks the notification, and nothing here
+    // touches it again.
     Notification notification;
     notification.pending = TakeListners();
     notification.outer = m_notifying;

@@ -234,7 +234,8 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
         if (!SendHttpResRequest(info, requester)) break;
         finished = true;
         if (info->load_result == kResLoadNoMemory) break;
-        const std::string file = PathTool::TrimSlash(PathTool::CombinePath(GameRootForWorker(), info->path_info.path));
+        const std::string file =
+            PathTool::TrimSlash(PathTool::CombinePath(GameRootForWorker(), info->path_info.path));
         if (PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
             info->load_result = kResLoadOk;
         } else {
