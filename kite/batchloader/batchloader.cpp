@@ -39,11 +39,14 @@ void BatchLoader::checkFinishAndNotify() {
 }
 
 void BatchLoader::onAllFinish() {
+    // Read first: without auto delete the listener may release the loader
+    // from inside its report.
+    const bool autoDelete = m_auto_delete;
     if (m_listener) {
         std::vector<kite::ResObj*> objects(m_names.size(), nullptr);
         for (size_t i = 0; i < objects.size() && i < m_loaders.size(); ++i)
             objects[i] = m_loaders[i]->GetCsprite();
         m_listener->batchLoadFinish(objects.data(), static_cast<int>(objects.size()));
     }
-    if (m_auto_delete) deleteMe();
+    if (autoDelete) deleteMe();
 }

@@ -93,6 +93,17 @@ void ResObjManager::Remove(uint32_t handle) {
         if (call.listener) call.listener->Free();
         object->SubRelease(call.part_name);
     }
+    if (m_delivering) {
+        for (DelayCallListner& call : *m_delivering) {
+            if (call.object != object) continue;
+            ResObj::Listner* listener = call.listener;
+            call.listener = nullptr;
+            call.object = nullptr;
+            if (!listener) continue;  // made or under way: it ends without SubRelease
+            listener->Free();
+            object->SubRelease(call.part_name);
+        }
+    }
     object->release(true);
 }
 
@@ -149,6 +160,16 @@ void ResObjManager::CancelAsyncLoad(const std::string& name, uint32_t requestId)
         call.object->SubRelease(call.part_name);
         return;
     }
+    if (m_delivering) {
+        for (DelayCallListner& call : *m_delivering) {
+            if (!call.listener || call.request_id != requestId || call.object != object) continue;
+            ResObj::Listner* listener = call.listener;
+            call.listener = nullptr;
+            listener->Free();
+            call.object->SubRelease(call.part_name);
+            return;
+        }
+    }
     if (object) object->RemoveLoadedListner(requestId);
 }
 
@@ -170,6 +191,13 @@ void ResObjManager::DestroyAll() {
     calls.swap(m_delay_calls);
     for (DelayCallListner& call : calls)
         if (call.listener) call.listener->Free();
+    if (m_delivering) {
+        for (DelayCallListner& call : *m_delivering) {
+            if (call.listener) call.listener->Free();
+            call.listener = nullptr;
+            call.object = nullptr;
+        }
+    }
 
     std::map<uint32_t, ResObj*> objects;
     objects.swap(m_handle_map);
@@ -185,14 +213,23 @@ void ResObjManager::DestroyAll() {
 
 void ResObjManager::update(float dt) {
     (void)dt;
+    // Calls queued by the listeners go to m_delay_calls and wait for the
+    // next update; this vector keeps its size while the calls run.
     std::vector<DelayCallListner> calls;
     calls.swap(m_delay_calls);
+    std::vector<DelayCallListner>* outer = m_delivering;
+    m_delivering = &calls;
     for (DelayCallListner& call : calls) {
-        if (!call.listener) continue;
-        call.listener->OnPreparedCompleted(call.object);
-        call.listener->Free();
-        call.object->SubRelease(call.part_name);
+        ResObj::Listner* listener = call.listener;
+        if (!listener) continue;
+        // Taken before the call: a cancel of its own request from inside it
+        // finds nothing left to free.
+        call.listener = nullptr;
+        listener->OnPreparedCompleted(call.object);
+        listener->Free();
+        if (call.object) call.object->SubRelease(call.part_name);
     }
+    m_delivering = outer;
     UpdateFastQueue();
     UpdateTimedQueue();
 }

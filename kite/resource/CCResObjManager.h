@@ -96,7 +96,8 @@ public:
                        uint32_t loadTimeout, bool needNotifyLoadProgress);
     // Loads without a listener; an unloaded base object stays unloaded.
     ResObj* SyncLoad(const std::string& name);
-    // Frees the listener of the request uncalled; the load itself goes on.
+    // Frees the listener of the request uncalled, also from inside another
+    // listener's call; the load itself goes on.
     void CancelAsyncLoad(const std::string& name, uint32_t requestId);
     // False when the name is unknown or the object refuses.
     bool Reload(const std::string& name);
@@ -140,6 +141,10 @@ private:
     // Due time to handle; equal due times in the order queued.
     std::multimap<uint32_t, uint32_t> m_timed_release_queue;
     std::vector<DelayCallListner> m_delay_calls;
+    // The calls an update is making; null outside. A call cancelled or whose
+    // object goes while they run is emptied there (listener and object
+    // null), so that the update skips it.
+    std::vector<DelayCallListner>* m_delivering = nullptr;
     uint32_t m_delay_release_time = kDefaultDelayReleaseTime;
     uint32_t m_last_request_id = 0;
     uint32_t m_delay_mem = 0;

@@ -39,6 +39,14 @@ ResObj::ResObj(const char* path, ResObjManager* manager)
       m_delay_release_time(manager ? manager->GetDelayReleaseTime() : 0) {}
 
 ResObj::~ResObj() {
+    // Gone from inside a listener's call: the listeners still waiting in
+    // that notification (and in any it runs within) end uncalled.
+    for (Notification* n = m_notifying; n; n = n->outer) {
+        n->object_gone = true;
+        for (auto& entry : n->pending) entry.second->Free();
+        n->pending.clear();
+    }
+    m_notifying = nullptr;
     Unload();
     // A failed object keeps the bytes its presentation failed on, and Unload
     // leaves a failed object alone; this is their last chance to be freed.
@@ -127,10 +135,23 @@ bool ResObj::Reload() {
 }
 
 void ResObj::CallLoadedListners() {
-    for (auto& entry : TakeListners()) {
-        entry.second->OnPreparedCompleted(this);
-        entry.second->Free();
+    // A listener may cancel another caller's load of this object (a caller
+    // that goes away from inside this notification): the rest is kept where
+    // RemoveLoadedListner finds it, and each listener is taken out just
+    // before its call. A listener may also drop the object's last
+    // reference; the object then marks the notification, and nothing here
+    // touches it again.
+    Notification notification;
+    notification.pending = TakeListners();
+    notification.outer = m_notifying;
+    m_notifying = &notification;
+    while (!notification.object_gone && !notification.pending.empty()) {
+        Listner* listener = notification.pending.begin()->second;
+        notification.pending.erase(notification.pending.begin());
+        listener->OnPreparedCompleted(this);
+        listener->Free();
     }
+    if (!notification.object_gone) m_notifying = notification.outer;
 }
 
 void ResObj::AddLoadedListner(uint32_t requestId, Listner* listener) {
@@ -144,10 +165,15 @@ void ResObj::AddLoadedListner(uint32_t requestId, Listner* listener) {
 }
 
 void ResObj::RemoveLoadedListner(uint32_t requestId) {
-    auto found = m_loaded_listners.find(requestId);
-    if (found == m_loaded_listners.end()) return;
+    std::map<uint32_t, Listner*>* owner = &m_loaded_listners;
+    auto found = owner->find(requestId);
+    if (found == owner->end() && m_notifying) {
+        owner = &m_notifying->pending;
+        found = owner->find(requestId);
+    }
+    if (found == owner->end()) return;
     Listner* listener = found->second;
-    m_loaded_listners.erase(found);
+    owner->erase(found);
     listener->Free();
 }
 

@@ -130,11 +130,13 @@ public:
     bool Reload();
     void NotifyLoadFinish() { CallLoadedListners(); }
     // Calls every listener registered so far, in ascending request-id order;
-    // listeners added meanwhile wait for the next notification.
+    // listeners added meanwhile wait for the next notification, and ones
+    // removed meanwhile are not called.
     void CallLoadedListners();
     // Takes ownership of the listener.
     void AddLoadedListner(uint32_t requestId, Listner* listener);
-    // Frees the listener of that id without calling it.
+    // Frees the listener of that id without calling it, also when it is
+    // still waiting for its call in a notification under way.
     void RemoveLoadedListner(uint32_t requestId);
     // The service's completion.
     void _OnAsyncPrepareFinish(uint64_t handle, const ResLoadInfo& info);
@@ -193,6 +195,14 @@ private:
     uint64_t m_request_handle = 0;
     uint16_t m_priority = kDefaultPriority;
     std::map<uint32_t, Listner*> m_loaded_listners;
+    // A notification under way: the listeners it has yet to call, and
+    // whether the object went away during one of the calls.
+    struct Notification {
+        std::map<uint32_t, Listner*> pending;
+        bool object_gone = false;
+        Notification* outer = nullptr;
+    };
+    Notification* m_notifying = nullptr;
     uint32_t m_expect_release_time = 0;
     ResObjManager* m_manager;
     bool m_present_async = false;

@@ -124,7 +124,10 @@ public:
     // time box needs before the next batch is taken.
     void update(float dt) override;
 
-    // Roots: "\" becomes "/" and one trailing "/" is removed.
+    // Roots: "\" becomes "/" and one trailing "/" is removed. The setters
+    // and getters are for the main thread; the HTTP workers read the game
+    // and remote roots through copies taken under the roots' lock, since the
+    // update flow sets the remote root while they run.
     virtual void SetGameRootPath(const std::string& path);
     virtual void SetRemoteUrlPath(const std::string& path);
     virtual void SetGameTempRootPath(const std::string& path);
@@ -249,6 +252,9 @@ private:
     void HandToHttpQueue(LoadQueue::node_type node);
     void DeliverResult(ResLoadInfo& result);
     uint32_t EngineTimeI();
+    // Copies of the roots for the HTTP workers.
+    std::string GameRootForWorker();
+    std::string RemoteUrlForWorker();
     void SampleStatistics();
     // Files the attempt's record: into the retry queue when a retry is left,
     // else as completed.
@@ -288,6 +294,8 @@ private:
     int32_t m_setting;
     int32_t m_http_serial = 0;
 
+    // Written by the main thread, read by the HTTP workers: under m_root_lock.
+    std::mutex m_root_lock;
     std::string m_game_root;
     std::string m_remote_url;
     std::string m_temp_root;

@@ -106,6 +106,16 @@ void* ResService::HttpResourceHandleFunc(void* arg) {
     return nullptr;
 }
 
+std::string ResService::GameRootForWorker() {
+    std::lock_guard<std::mutex> lock(m_root_lock);
+    return m_game_root;
+}
+
+std::string ResService::RemoteUrlForWorker() {
+    std::lock_guard<std::mutex> lock(m_root_lock);
+    return m_remote_url;
+}
+
 uint32_t ResService::EngineTimeI() { return m_eng_time ? m_eng_time() : m_eng_timer.getMilliseconds(); }
 
 void ResService::ThreadFunHttpResourceHandler() {
@@ -224,7 +234,8 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
         if (!SendHttpResRequest(info, requester)) break;
         finished = true;
         if (info->load_result == kResLoadNoMemory) break;
-        const std::string file = PathTool::TrimSlash(PathTool::CombinePath(m_game_root, info->path_info.path));
+        const std::string file =
+            PathTool::TrimSlash(PathTool::CombinePath(GameRootForWorker(), info->path_info.path));
         if (PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
             info->load_result = kResLoadOk;
         } else {
@@ -272,7 +283,7 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
     } else {
         path = info->path_info.path;
         if (!path.empty() && path[0] == '/') path.erase(0, 1);
-        root = m_remote_url;
+        root = RemoteUrlForWorker();
         if (info->path_info.version != 0)
             std::snprintf(version, sizeof version, "%u", static_cast<unsigned>(info->path_info.version));
         else

@@ -36,9 +36,17 @@ std::vector<std::string> CleanRoots(const std::string& list, const std::string& 
 }
 }  // namespace
 
-void ResService::SetGameRootPath(const std::string& path) { m_game_root = RootText(path); }
+void ResService::SetGameRootPath(const std::string& path) {
+    std::string root = RootText(path);
+    std::lock_guard<std::mutex> lock(m_root_lock);
+    m_game_root.swap(root);
+}
 
-void ResService::SetRemoteUrlPath(const std::string& path) { m_remote_url = RootText(path); }
+void ResService::SetRemoteUrlPath(const std::string& path) {
+    std::string root = RootText(path);
+    std::lock_guard<std::mutex> lock(m_root_lock);
+    m_remote_url.swap(root);
+}
 
 void ResService::SetGameTempRootPath(const std::string& path) { m_temp_root = RootText(path); }
 

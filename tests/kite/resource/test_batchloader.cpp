@@ -28,7 +28,8 @@ public:
 // Tells when it is destroyed.
 class TrackedBatch : public BatchLoader {
 public:
-    TrackedBatch(const std::vector<std::string>& names, bool* alive) : BatchLoader(names, true), m_alive(alive) {
+    TrackedBatch(const std::vector<std::string>& names, bool* alive, bool autoDelete = true)
+        : BatchLoader(names, autoDelete), m_alive(alive) {
         *m_alive = true;
     }
     ~TrackedBatch() override { *m_alive = false; }
@@ -112,6 +113,19 @@ TEST_F(BatchTest, AnAutoDeleteLoaderEndsAfterItsReportAndLetsGoOfTheObjects) {
     clock.AdvanceMillis(7000);
     manager->update(0);
     EXPECT_EQ(manager->ObjectCountForTest(), 0u);
+}
+
+// Without auto delete the listener owns the loader's end, and may release
+// it from inside its report; the loader must not be touched afterwards.
+TEST_F(BatchTest, ALoaderReleasedByItsListenerDuringTheReportIsNotTouchedAgain) {
+    bool alive = false;
+    auto* batch = new TrackedBatch(names, &alive, false);
+    recorder.then = [&] { batch->release(); };
+    batch->startBatchLoad(&recorder);
+    for (TestObj* obj : objects) obj->Finish(true);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_FALSE(alive);
+    for (TestObj* obj : objects) EXPECT_EQ(obj->retainCount(), 1u);
 }
 
 // Loose files through the real service; the missing one still ends.

@@ -651,5 +651,28 @@ TEST_F(DownloadEndToEndTest, HundredAndOneRequests) {
     EXPECT_EQ(Lines().size(), 50u);
 }
 
+// The update flow sets the remote root from its configuration reply while
+// the workers it started for that request are downloading. Each worker
+// takes the root as it starts an exchange; a root replaced meanwhile must
+// neither tear nor crash that read (under the sanitizer, a read of the
+// replaced text is a use after free).
+TEST_F(DownloadEndToEndTest, RemoteRootSetWhileWorkersDownload) {
+    const std::string root = server->Url();
+    std::atomic<int> ok{0}, ended{0};
+    for (int i = 50; i < 100; ++i) {
+        const std::string path = "/res/e2e/f" + std::to_string(i) + ".txt";
+        service->RequestAsyncLoad(path.c_str(), new ResultListener([&](const Result& r) {
+                                      if (r.code == kResLoadOk) ++ok;
+                                      ++ended;
+                                  }),
+                                  0, RES_REQUEST_HTTP, 0, "");
+    }
+    Pump([&] { return ended == 50; }, [&] {
+        for (int i = 0; i < 1000; ++i) service->SetRemoteUrlPath(root);
+    });
+    EXPECT_EQ(ended.load(), 50);
+    EXPECT_EQ(ok.load(), 50);
+}
+
 }  // namespace
 }  // namespace kite

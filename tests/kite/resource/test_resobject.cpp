@@ -34,6 +34,18 @@ TEST_F(ResObjTest, ListenersRunInIdOrderAndOnesAddedMeanwhileWaitForTheNextNotic
     EXPECT_EQ(Journal(), (Lines{"depresent /res/a.bin", "present /res/a.bin abc", "done 5 4", "free 5"}));
 }
 
+// A listener may drop the last reference of an object that has no manager:
+// the object goes at once, and the listeners still waiting in that
+// notification are freed uncalled instead of meeting a destroyed object.
+TEST_F(ResObjTest, AnObjectThatGoesDuringItsNotificationFreesTheRestUncalled) {
+    auto* obj = new TestObj("/res/a.bin", nullptr, test::ObjKind());
+    obj->SetAsEmbeded("abc", 3);
+    obj->AddLoadedListner(1, new Rec(1, [](ResObj* o) { o->release(true); }));
+    obj->AddLoadedListner(2, new Rec(2));
+    obj->SyncLoad();
+    EXPECT_EQ(Journal(), (Lines{"present /res/a.bin abc", "done 1 4", "destroyed /res/a.bin", "free 2", "free 1"}));
+}
+
 TEST_F(ServiceFixture, UnloadWhilePreparingFreesTheListenersAndIgnoresTheLateCompletion) {
     dir.Write("game/res/a.bin", "AAA");
     TestObj* obj = NewManager()->Make("res/a.bin");

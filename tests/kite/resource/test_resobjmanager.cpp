@@ -252,6 +252,43 @@ TEST_F(ResObjTest, DestroyAllEndsEveryObjectAndLaterUpdatesSkipTheirEntries) {
     EXPECT_EQ(manager->TimedQueueSizeForTest(), 0u);
 }
 
+// A caller may give up its load from inside another caller's notification
+// (one panel closing another that shows the same image): its listener is
+// then freed uncalled, whether the notification comes from the object or
+// from the manager's deferred calls. Called anyway, it would reach a caller
+// that is gone.
+TEST_F(ResObjTest, ALoadCancelledDuringAnotherCallersNotificationIsNotCalled) {
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred calls" : "object's notification");
+        Journal().clear();
+        test::ObjKind kind;
+        kind.presentAsync = true;
+        TestManager* manager = NewManager(kind);
+        TestObj* obj = manager->Make("/res/a.bin");
+        obj->SetAsEmbeded("a", 1);
+        if (deferred) obj->Finish(true);
+        test::DrainPool();
+        CCResCspriteLoader::SetManager(manager);
+
+        CCResCspriteLoader* second = nullptr;
+        auto* first = new CCResCspriteLoader("/res/a.bin", new Rec(1, [&](ResObj*) {
+                                                 delete second;
+                                                 second = nullptr;
+                                             }),
+                                             1);
+        second = new CCResCspriteLoader("/res/a.bin", new Rec(2), 1);
+        Journal().clear();
+        if (deferred) {
+            manager->update(0);
+        } else {
+            obj->Finish(true);
+        }
+        EXPECT_EQ(Journal(), (Lines{"done 1 4", "free 2", "free 1"}));
+        delete first;
+        CCResCspriteLoader::SetManager(nullptr);
+    }
+}
+
 TEST_F(ResObjTest, UnknownNamesAndHandlesGiveNothing) {
     TestManager* manager = NewManager();
     TestObj* obj = manager->Make("/res/a.bin");
