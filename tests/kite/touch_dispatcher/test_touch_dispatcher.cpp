@@ -284,6 +284,32 @@ TEST_F(TouchDispatch, DeferredChangesInsideDispatch) {
              EXPECT_EQ(handler->getPriority(), 1);
              EXPECT_EQ(t.dispatcher->getStandardHandlers()->count(), 0u);
          }},
+        {"removed twice, then added: the old handler stays",
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             return [&t, other] {
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->addStandardDelegate(other, -9);
+             };
+         },
+         {"F began 0", "O began 0", "F moved 0", "O moved 0"},
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             CCTouchHandler* handler = t.dispatcher->findHandler(other);
+             ASSERT_NE(handler, nullptr);
+             EXPECT_EQ(handler->getPriority(), 1);
+         }},
+        {"removed without a handler, then added: registered after the event",
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             t.dispatcher->removeDelegate(other);
+             return [&t, other] {
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->addStandardDelegate(other, 0);
+             };
+         },
+         {"F began 0", "F moved 0", "O Moved 0"},
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             EXPECT_NE(t.dispatcher->findHandler(other), nullptr);
+         }},
         {"removeAllDelegates inside a callback, after a pending add",
          [](TouchDispatch& t, Receiver*, Receiver*) {
              return [&t] {
