@@ -240,9 +240,12 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
     CCSet* working = needsMutableSet ? pTouches->mutableCopy() : pTouches;
     const int phase = m_sHandlerHelperData[uIndex];
     bool swallowedAny = false;
+    // Both walks keep the order the event started with: a re-sort from
+    // inside a callback counts from the next event.
+    const Snapshot targeted(m_pTargetedHandlers);
+    const Snapshot standard(m_pStandardHandlers);
 
     if (targetedCount > 0) {
-        const Snapshot targeted(m_pTargetedHandlers);
         for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
             CCTouch* touch = static_cast<CCTouch*>(*it);
             for (CCTouchHandler* base : targeted.handlers()) {
@@ -280,7 +283,6 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
 
     // One swallowed touch keeps the whole event from the standard handlers.
     if (!swallowedAny && standardCount > 0 && working->count() > 0) {
-        const Snapshot standard(m_pStandardHandlers);
         for (CCTouchHandler* handler : standard.handlers()) {
             CCTouchDelegate* delegate = handler->getDelegate();
             if (!delegate) break;

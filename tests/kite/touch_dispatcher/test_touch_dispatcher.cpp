@@ -328,6 +328,15 @@ TEST_F(TouchDispatch, DeferredChangesInsideDispatch) {
          },
          {"F began 0", "O began 0", "O moved 0", "F moved 0"},
          [](TouchDispatch&, Receiver*, Receiver*) {}},
+        {"nor does it change the order of that event's standard handlers",
+         [](TouchDispatch& t, Receiver*, Receiver*) {
+             Receiver* later = t.Make("T");
+             t.dispatcher->addStandardDelegate(t.Make("S"), 0);
+             t.dispatcher->addStandardDelegate(later, 2);
+             return [&t, later] { t.dispatcher->setPriority(-1, later); };
+         },
+         {"F began 0", "O began 0", "S Began 0", "T Began 0", "F moved 0", "O moved 0", "T Moved 0", "S Moved 0"},
+         [](TouchDispatch&, Receiver*, Receiver*) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
