@@ -100,7 +100,7 @@ protected:
 public:
     // The table cases reach these through the fixture.
     Receiver* Make(const std::string& name) { return Receiver::make(name, journal); }
-    // The names of the handlers of an array, in order.
+    // The receivers of an array's handlers, in order, each as Id() writes it.
     static Calls Order(CCArray* handlers) {
         Calls names;
         for (CCObject* object : *handlers) {
