@@ -108,12 +108,14 @@ void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, bool bTargeted) {
         forceAddHandler(pHandler, bTargeted ? m_pTargetedHandlers : m_pStandardHandlers);
         return;
     }
-    void* delegate = pHandler->getDelegate();
+    CCTouchDelegate* delegate = pHandler->getDelegate();
     if (ccCArrayContainsValue(m_pHandlersToRemove, delegate)) {
         // Removed and added again inside one event: it keeps the handler it
-        // has, with its old kind, priority and swallow switch.
+        // has, with its old kind, priority and swallow switch. One whose
+        // removal found no handler to take waits like any other addition,
+        // or it would be left with none.
         ccCArrayRemoveValue(m_pHandlersToRemove, delegate);
-        return;
+        if (findHandler(m_pTargetedHandlers, delegate) || findHandler(m_pStandardHandlers, delegate)) return;
     }
     m_pHandlersToAdd->addObject(pHandler);
     m_bToAdd = true;
@@ -152,7 +154,10 @@ void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate) {
         m_pHandlersToAdd->removeObject(pending);
         return;
     }
-    ccCArrayAppendValueWithResize(m_pHandlersToRemove, pDelegate);
+    // Listed once, however often it is removed, so that one addition
+    // afterwards cancels the removal.
+    if (!ccCArrayContainsValue(m_pHandlersToRemove, pDelegate))
+        ccCArrayAppendValueWithResize(m_pHandlersToRemove, pDelegate);
     m_bToRemove = true;
 }
 
@@ -235,9 +240,12 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
     CCSet* working = needsMutableSet ? pTouches->mutableCopy() : pTouches;
     const int phase = m_sHandlerHelperData[uIndex];
     bool swallowedAny = false;
+    // Both walks keep the order the event started with: a re-sort from
+    // inside a callback counts from the next event.
+    const Snapshot targeted(m_pTargetedHandlers);
+    const Snapshot standard(m_pStandardHandlers);
 
     if (targetedCount > 0) {
-        const Snapshot targeted(m_pTargetedHandlers);
         for (CCSetIterator it = pTouches->begin(); it != pTouches->end(); ++it) {
             CCTouch* touch = static_cast<CCTouch*>(*it);
             for (CCTouchHandler* base : targeted.handlers()) {
@@ -275,7 +283,6 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
 
     // One swallowed touch keeps the whole event from the standard handlers.
     if (!swallowedAny && standardCount > 0 && working->count() > 0) {
-        const Snapshot standard(m_pStandardHandlers);
         for (CCTouchHandler* handler : standard.handlers()) {
             CCTouchDelegate* delegate = handler->getDelegate();
             if (!delegate) break;

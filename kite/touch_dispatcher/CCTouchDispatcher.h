@@ -19,8 +19,8 @@
 //
 // Registrations and removals made by receivers inside an event wait until
 // the event is over (removals, then additions, then a removal of all);
-// priority and swallow changes apply at once. The walk over the targeted
-// handlers uses the order the event started with, so a re-sort inside a
+// priority and swallow changes apply at once. The walks over both kinds of
+// handlers use the order the event started with, so a re-sort inside a
 // callback counts from the next event.
 //
 // The director creates, initialises and owns the dispatcher and gives it to

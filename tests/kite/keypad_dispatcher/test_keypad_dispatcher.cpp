@@ -98,14 +98,19 @@ TEST_F(KeypadDispatch, ChangesInsideAKeyApplyAfterIt) {
         EXPECT_EQ(Twice(c.type), c.journal);
     }
 
-    // Type 3 on its own: a removal waiting from before is applied.
+    // Changes wait only while a message is under way, so type 3 can find
+    // some only when it is sent from inside a key: it applies them there.
     journal.clear();
     dispatcher->addDelegate(c);
-    b->onKey = [this] { dispatcher->removeDelegate(c); };
+    unsigned int afterType3 = 0;
+    b->onKey = [this, &afterType3] {
+        dispatcher->removeDelegate(c);
+        dispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(3));
+        afterType3 = dispatcher->getDelegates()->count();
+    };
     dispatcher->dispatchKeypadMSG(kTypeMenuClicked);
     b->onKey = nullptr;
-    dispatcher->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(3));
-    EXPECT_EQ(dispatcher->getDelegates()->count(), 2u);
+    EXPECT_EQ(afterType3, 2u);
 }
 
 TEST_F(KeypadDispatch, DuplicatesAreCalledTwiceAndHeldUntilRemoved) {

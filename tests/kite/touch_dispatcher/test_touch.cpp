@@ -7,6 +7,7 @@
 
 #include "kite/touch_dispatcher/CCTouch.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 namespace test {
@@ -60,6 +61,39 @@ TEST_F(TouchTest, UIWorldLocationFollowsTheRunningGameScenesInterfaceCamera) {
         ExpectPoint(touch->getDelta(), 30, -40);
         touch->release();
     }
+}
+
+TEST_F(TouchTest, ANodeTakesTheTouchInItsOwnSpaceFromEitherLocation) {
+    CCGameScene* scene = CCGameScene::create();
+    LookAt(scene->getRenderGroup(100)->getCustomCamera(), 10, 20);
+    director->runWithScene(scene);
+    Frame();
+    // Its origin sits at (80, 40), its anchor 20, 10 further in.
+    CCNode* node = CCNode::create();
+    node->setContentSize(CCSize(40, 20));
+    node->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    node->setPosition(100, 50);
+    CCTouch* touch = new CCTouch();
+    touch->setTouchInfo(0, 0, 0);  // GL (-480, 320), UI world (-470, 340)
+
+    struct Case {
+        const char* name;
+        CCPoint (CCNode::*convert)(CCTouch*);
+        CCPoint expected;
+    };
+    const Case cases[] = {
+        {"GL location, from the origin", &CCNode::convertTouchToNodeSpace, CCPoint(-560, 280)},
+        {"GL location, from the anchor", &CCNode::convertTouchToNodeSpaceAR, CCPoint(-580, 270)},
+        {"UI-world location, from the origin", &CCNode::convertTouchToNodeSpaceUI, CCPoint(-550, 300)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectPoint((node->*c.convert)(touch), c.expected.x, c.expected.y);
+        LogCapture log;
+        ExpectPoint((node->*c.convert)(nullptr), 0, 0);
+        EXPECT_TRUE(log.Contains("assertion failed:(touch != NULL)"));
+    }
+    touch->release();
 }
 
 }  // namespace

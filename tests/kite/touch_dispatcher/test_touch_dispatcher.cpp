@@ -100,7 +100,7 @@ protected:
 public:
     // The table cases reach these through the fixture.
     Receiver* Make(const std::string& name) { return Receiver::make(name, journal); }
-    // The names of the handlers of an array, in order.
+    // The receivers of an array's handlers, in order, each as Id() writes it.
     static Calls Order(CCArray* handlers) {
         Calls names;
         for (CCObject* object : *handlers) {
@@ -284,6 +284,32 @@ TEST_F(TouchDispatch, DeferredChangesInsideDispatch) {
              EXPECT_EQ(handler->getPriority(), 1);
              EXPECT_EQ(t.dispatcher->getStandardHandlers()->count(), 0u);
          }},
+        {"removed twice, then added: the old handler stays",
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             return [&t, other] {
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->addStandardDelegate(other, -9);
+             };
+         },
+         {"F began 0", "O began 0", "F moved 0", "O moved 0"},
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             CCTouchHandler* handler = t.dispatcher->findHandler(other);
+             ASSERT_NE(handler, nullptr);
+             EXPECT_EQ(handler->getPriority(), 1);
+         }},
+        {"removed without a handler, then added: registered after the event",
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             t.dispatcher->removeDelegate(other);
+             return [&t, other] {
+                 t.dispatcher->removeDelegate(other);
+                 t.dispatcher->addStandardDelegate(other, 0);
+             };
+         },
+         {"F began 0", "F moved 0", "O Moved 0"},
+         [](TouchDispatch& t, Receiver*, Receiver* other) {
+             EXPECT_NE(t.dispatcher->findHandler(other), nullptr);
+         }},
         {"removeAllDelegates inside a callback, after a pending add",
          [](TouchDispatch& t, Receiver*, Receiver*) {
              return [&t] {
@@ -301,6 +327,15 @@ TEST_F(TouchDispatch, DeferredChangesInsideDispatch) {
              return [&t, first] { t.dispatcher->setPriority(5, first); };
          },
          {"F began 0", "O began 0", "O moved 0", "F moved 0"},
+         [](TouchDispatch&, Receiver*, Receiver*) {}},
+        {"nor does it change the order of that event's standard handlers",
+         [](TouchDispatch& t, Receiver*, Receiver*) {
+             Receiver* later = t.Make("T");
+             t.dispatcher->addStandardDelegate(t.Make("S"), 0);
+             t.dispatcher->addStandardDelegate(later, 2);
+             return [&t, later] { t.dispatcher->setPriority(-1, later); };
+         },
+         {"F began 0", "O began 0", "S Began 0", "T Began 0", "F moved 0", "O moved 0", "T Moved 0", "S Moved 0"},
          [](TouchDispatch&, Receiver*, Receiver*) {}},
     };
     for (const Case& c : cases) {
