@@ -228,21 +228,14 @@ void CCLayer::setAccelerometerInterval(double interval) {
 }
 
 void CCLayer::didAccelerate(CCAcceleration* pAccelerationValue) {
-    if (m_eScriptType == 0 || !m_nScriptAccelerateHandler || !pAccelerationValue) return;
-    CCScriptEngineProtocol* engine = ScriptEngine();
-    if (!engine) return;
-    engine->SaveStackTop();
-    engine->pushFunction(m_nScriptAccelerateHandler);
-    engine->CallFunctionInStackTop("CCLuaEngine::executeAccelerometerEvent", "ndddd", static_cast<CCNode*>(this),
-                                   pAccelerationValue->x, pAccelerationValue->y, pAccelerationValue->z,
-                                   pAccelerationValue->timestamp);
-    engine->RestoreStackTop();
+    if (m_eScriptType == 0 || !pAccelerationValue) return;
+    CallScriptHandler(m_nScriptAccelerateHandler, "CCLuaEngine::executeAccelerometerEvent", "ndddd",
+                      static_cast<CCNode*>(this), pAccelerationValue->x, pAccelerationValue->y, pAccelerationValue->z,
+                      pAccelerationValue->timestamp);
 }
 
 void CCLayer::registerScriptAccelerateHandler(int nHandler) {
-    if (m_nScriptAccelerateHandler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(m_nScriptAccelerateHandler);
-    }
+    RemoveScriptHandler(m_nScriptAccelerateHandler);
     // The entry gives the old id back once more when it dies; a second
     // removal of an id is harmless.
     ReleaseEntry(m_pScriptAccelerateHandlerEntry);

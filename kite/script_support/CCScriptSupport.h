@@ -160,6 +160,29 @@ private:
     friend class CCObject;
 };
 
+// Calls the script function behind `handler` with the arguments the format
+// names, in the calling sequence every native caller uses: save the stack
+// top, push the function, call it, restore the top. Nothing is called
+// without an installed engine, for handler 0, or when the reference names no
+// function. True when the function was called.
+template <typename... Args>
+bool CallScriptHandler(int handler, const char* functionName, const char* format, Args... args) {
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (!engine || !handler) return false;
+    engine->SaveStackTop();
+    const bool pushed = engine->pushFunction(handler);
+    if (pushed) engine->CallFunctionInStackTop(functionName, format, args...);
+    engine->RestoreStackTop();
+    return pushed;
+}
+
+// Lets go of the script function behind `handler`; nothing without an
+// installed engine or for handler 0.
+inline void RemoveScriptHandler(int handler) {
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
+    if (engine && handler) engine->removeScriptHandler(handler);
+}
+
 // A script handler id held for the life of a registration. Destroying the
 // entry gives the id back to the installed engine (nothing without one).
 class CCScriptHandlerEntry : public CCObject {

@@ -118,12 +118,6 @@ void MakeParents(const std::string& path) {
         mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
-CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
-void RemoveScriptHandler(int handler) {
-    if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(handler);
-}
-
 std::function<void(int)>& Registrar() {
     static std::function<void(int)> registrar;
     return registrar;
@@ -146,7 +140,6 @@ bool CCDevice::getDeviceIdAsync(int nHandler) {
     // The same reference handed in again stays valid; releasing it would
     // leave the slot holding a dead one.
     if (m_sScriptCallback && m_sScriptCallback != nHandler) RemoveScriptHandler(m_sScriptCallback);
-    m_sScriptCallback = 0;
     if (nHandler == 0) std::fprintf(stderr, "CCDevice::getDeviceIdAsync: no script handler given\n");
     m_sScriptCallback = nHandler;
     if (deviceToken && *deviceToken) {
@@ -170,13 +163,8 @@ bool CCDevice::getDeviceIdFinish() {
     // request instead of having it released below.
     const int handler = m_sScriptCallback;
     m_sScriptCallback = 0;
-    if (CCScriptEngineProtocol* engine = ScriptEngine()) {
-        engine->SaveStackTop();
-        if (engine->pushFunction(handler))
-            engine->CallFunctionInStackTop("CCDevice::getDeviceIdFinish", "s", deviceToken ? deviceToken : "");
-        engine->RestoreStackTop();
-        engine->removeScriptHandler(handler);
-    }
+    CallScriptHandler(handler, "CCDevice::getDeviceIdFinish", "s", deviceToken ? deviceToken : "");
+    RemoveScriptHandler(handler);
     return true;
 }
 

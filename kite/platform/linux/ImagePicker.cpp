@@ -23,10 +23,6 @@ ImagePicker* s_picker = nullptr;
 // 256 MiB for the scaled bitmap.
 const int kMaxResizedSide = 8192;
 
-CCScriptEngineProtocol* ScriptEngine() {
-    return CCScriptEngineManager::sharedManager()->getScriptEngine();
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -51,10 +47,7 @@ ImagePicker::~ImagePicker() = default;
 void ImagePicker::StoreHandler(int nHandler) {
     // A replaced handler would otherwise stay referenced by the script engine
     // for the rest of the run.
-    if (m_nScriptHandler && m_nScriptHandler != nHandler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine())
-            engine->removeScriptHandler(m_nScriptHandler);
-    }
+    if (m_nScriptHandler && m_nScriptHandler != nHandler) RemoveScriptHandler(m_nScriptHandler);
     if (nHandler == 0) std::fprintf(stderr, "ImagePicker: no script handler given\n");
     m_nScriptHandler = nHandler;
 }
@@ -80,14 +73,7 @@ bool ImagePicker::OpenCamera(int nHandler) {
 }
 
 void ImagePicker::OnPickFinish(bool saved, const char* fileName) {
-    if (!m_nScriptHandler) return;
-    CCScriptEngineProtocol* engine = ScriptEngine();
-    if (!engine) return;
-    engine->SaveStackTop();
-    if (engine->pushFunction(m_nScriptHandler))
-        engine->CallFunctionInStackTop("ImagePicker::OnPickFinish", "bs", int(saved),
-                                       fileName ? fileName : "");
-    engine->RestoreStackTop();
+    CallScriptHandler(m_nScriptHandler, "ImagePicker::OnPickFinish", "bs", int(saved), fileName ? fileName : "");
 }
 
 void FitPictureSize(int width, int height, int maxWidth, int maxHeight, int* outWidth,

@@ -16,8 +16,6 @@ HostLocationManager* sLocationManager = nullptr;
 // no prompt to answer.
 int s_authorizationStatus = HostLocationManager::kAuthorized;
 
-CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
 double Radians(double degrees) { return degrees * M_PI / 180.0; }
 
 }  // namespace
@@ -149,9 +147,7 @@ float LocationService::calcGPSDistance(const CCPoint& a, const CCPoint& b) const
 void LocationService::registerScriptHandler(int handler) {
     // The same reference handed in again stays valid; releasing it would
     // leave the service calling a dead one.
-    if (m_scriptHandler && m_scriptHandler != handler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(m_scriptHandler);
-    }
+    if (m_scriptHandler && m_scriptHandler != handler) RemoveScriptHandler(m_scriptHandler);
     m_scriptHandler = handler;
 }
 
@@ -160,15 +156,8 @@ void LocationService::_update() {
     // Cleared before the call: the handler may free the service (and with it
     // the delegate object).
     sLocationServiceManager->pendingUpdate = false;
-    if (!m_scriptHandler) return;
-    CCScriptEngineProtocol* engine = ScriptEngine();
-    if (!engine) return;
-    const double latitude = sLocationServiceManager->getLatitude();
-    const double longitude = sLocationServiceManager->getLongitude();
-    engine->SaveStackTop();
-    if (engine->pushFunction(m_scriptHandler))
-        engine->CallFunctionInStackTop("LocationService::_update", "dd", latitude, longitude);
-    engine->RestoreStackTop();
+    CallScriptHandler(m_scriptHandler, "LocationService::_update", "dd", sLocationServiceManager->getLatitude(),
+                      sLocationServiceManager->getLongitude());
 }
 
 }  // namespace kite

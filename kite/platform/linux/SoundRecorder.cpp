@@ -25,8 +25,6 @@ namespace {
 SoundRecorder* s_sound_recorder = nullptr;
 RecordAudio* s_record_audio = nullptr;
 
-CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
-
 // The clip folder; empty while no caches folder is set, since a relative
 // folder would land wherever the process happens to run.
 std::string ClipFolder() {
@@ -96,7 +94,7 @@ RecordAudio* SoundRecorder::PlatformRecorder() { return s_record_audio; }
 
 SoundRecorder::~SoundRecorder() {
     if (m_nScriptHandler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(m_nScriptHandler);
+        RemoveScriptHandler(m_nScriptHandler);
         m_nScriptHandler = 0;
     }
 }
@@ -105,7 +103,7 @@ float SoundRecorder::GetCurSoundLevel() { return 0.0f; }
 
 bool SoundRecorder::StartRecord(int nHandler) {
     if (m_nScriptHandler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->removeScriptHandler(m_nScriptHandler);
+        RemoveScriptHandler(m_nScriptHandler);
         m_nScriptHandler = 0;
     }
     m_nScriptHandler = nHandler;
@@ -138,13 +136,7 @@ bool SoundRecorder::StopRecord() {
 }
 
 void SoundRecorder::OnRecordFinish(bool ok, const char* name, int seconds) {
-    if (!m_nScriptHandler) return;
-    CCScriptEngineProtocol* engine = ScriptEngine();
-    if (!engine) return;
-    engine->SaveStackTop();
-    if (engine->pushFunction(m_nScriptHandler))
-        engine->CallFunctionInStackTop("SoundRecorder::OnRecordFinish", "bsi", int(ok), name, seconds);
-    engine->RestoreStackTop();
+    CallScriptHandler(m_nScriptHandler, "SoundRecorder::OnRecordFinish", "bsi", int(ok), name, seconds);
 }
 
 void SoundRecorder::PlayRecord(const char* name) {
