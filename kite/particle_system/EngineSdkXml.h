@@ -13,5 +13,6 @@ using ::TiXmlAttribute;
 using ::TiXmlDocument;
 using ::TiXmlElement;
 using ::TiXmlNode;
+using ::TiXmlPrinter;
 using ::TiXmlText;
 }  // namespace engine_sdk
