@@ -424,6 +424,10 @@ TEST(DynAttrModel, Random) {
             x = last + std::uniform_real_distribution<float>(0.0f, 0.3f)(rng);  // rising, as emitters ask
         } else if (kind < 50) {
             x = last;  // the same time again
+        } else if (kind < 65 && curve.GetNumControlPoints() > 0) {
+            // Exactly at a point, where shared times decide the segment.
+            const size_t n = curve.GetNumControlPoints();
+            x = curve.GetControlPoints()[std::uniform_int_distribution<size_t>(0, n - 1)(rng)].x;
         } else {
             x = std::uniform_real_distribution<float>(-0.5f, 1.5f)(rng);  // anywhere, as affectors ask
         }
