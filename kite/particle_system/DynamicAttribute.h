@@ -159,9 +159,12 @@ public:
     // Sorts the points by x and, for a spline evaluated as one, rebuilds it.
     void ProcessControlPoints();
 
-    // The first and the last control point; the list must not be empty.
+    // The first and the last control point; both the end of the list when
+    // it is empty.
     ControlPointList::const_iterator GetFirstValidIterator() const { return m_control_points.begin(); }
-    ControlPointList::const_iterator GetLastValidIterator() const { return m_control_points.end() - 1; }
+    ControlPointList::const_iterator GetLastValidIterator() const {
+        return m_control_points.empty() ? m_control_points.end() : m_control_points.end() - 1;
+    }
     // The index of the point that starts the segment holding `x`, searched
     // from the cached index: 0 before the first point, the last index at or
     // after the last point.
