@@ -139,34 +139,50 @@ void DynamicAttributeCurved::ResetSearch() {
     m_last_time = 0.0f;
 }
 
-unsigned int DynamicAttributeCurved::FindNearestControlPointIterator(float x) const {
-    const size_t n = m_control_points.size();
-    if (m_cached_index == 0 && m_sorted && n > 0) {
-        // The first point with x below its own: what the walk from the start
-        // below finds, in log n steps on a sorted list.
-        const auto after = std::upper_bound(m_control_points.begin(), m_control_points.end(), x,
-                                            [](float time, const kmVec2& p) { return time < p.x; });
-        const size_t i = static_cast<size_t>(after - m_control_points.begin());
-        return static_cast<unsigned int>(i == 0 ? 0 : i - 1);
+namespace {
+
+// The segment search: the index of the last point whose x is not above
+// `x`, or 0 when every point lies after it (and the last index for a NaN
+// time, which compares with nothing). Walks from `from`; from 0 on a list
+// known to be sorted it bisects instead, which finds the same point. The
+// bisection has no early exit, so its branches compile to conditional moves.
+inline size_t SearchSegment(const std::vector<kmVec2>& points, size_t from, bool sorted, float x) {
+    const size_t n = points.size();
+    if (from == 0 && sorted && n > 0) {
+        const kmVec2* base = points.data();
+        size_t length = n;
+        while (length > 1) {
+            const size_t half = length / 2;
+            base = x < base[half].x ? base : base + half;
+            length -= half;
+        }
+        return static_cast<size_t>(base - points.data());
     }
-    size_t i = m_cached_index;
+    size_t i = from;
     while (i < n) {
-        if (x < m_control_points[i].x) return static_cast<unsigned int>(i == 0 ? 0 : i - 1);
+        if (x < points[i].x) return i == 0 ? 0 : i - 1;
         ++i;
     }
-    return static_cast<unsigned int>(i == 0 ? 0 : i - 1);
+    return i == 0 ? 0 : i - 1;
+}
+
+}  // namespace
+
+unsigned int DynamicAttributeCurved::FindNearestControlPointIterator(float x) const {
+    return static_cast<unsigned int>(SearchSegment(m_control_points, m_cached_index, m_sorted, x));
 }
 
 float DynamicAttributeCurved::GetValue(float x) {
     const size_t n = m_control_points.size();
     if (n == 0) return 0.0f;
-    // A time that does not rise searches from the start. Written as "not
-    // greater" so that a NaN time, or a NaN last time, also restarts it
-    // rather than leaving the walk at a stale index for every later call.
-    if (!(x > m_last_time)) m_cached_index = 0;
+    // Only a time above the last one walks on from the cached segment; any
+    // other searches from the start. A NaN time (or last time) compares
+    // false and so restarts too, rather than leaving every later call
+    // walking from a stale index.
+    const size_t from = x > m_last_time ? m_cached_index : 0;
     m_last_time = x;
 
-    const size_t a = FindNearestControlPointIterator(x);
+    const size_t a = SearchSegment(m_control_points, from, m_sorted, x);
     // The cache may still point past a list shortened by a copy; at or past
     // the last point the curve holds its last value either way.
     if (a + 1 >= n) {
