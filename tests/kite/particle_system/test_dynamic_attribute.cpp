@@ -82,6 +82,9 @@ const EvalCase kEvalCases[] = {
     {"RisingWalkOverManySegments", {{0, 0}, {1, 1}, {2, 4}, {3, 9}, {4, 16}},
      {0.5f, 0.6f, 2.5f, 3.0f, 3.99f, 100.0f, 0.5f},
      {0.5f, 0.6f, 6.5f, 9.0f, 15.93f, 16.0f, 0.5f}},
+    // A NaN time holds the last value and must not leave later, earlier
+    // times walking on from the end of the list.
+    {"NaNTimeRestartsTheSearch", {{0, 0}, {1, 10}, {2, 20}}, {1.5f, NAN, 0.5f, 0.6f}, {15.0f, 20.0f, 5.0f, 6.0f}},
     // Two points share the first time: before them the segment has no
     // slope, so it holds its first point rather than dividing by zero; at
     // and after them the next segment takes over.
