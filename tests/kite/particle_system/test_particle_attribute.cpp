@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <string>
@@ -135,6 +136,18 @@ TEST(DynamicText, HostileTextsGiveDefaultsOrCutTexts) {
         "curve_linear:nan 1|inf 2|-inf 3|nan nan|0 0|",
         std::string(10000, ':'),
     };
+    // Enough NaN times among numbers that sorting runs past its small-list
+    // path: the order is undefined, but the sort stays inside the list.
+    std::string nanList = "curve_linear:";
+    for (int i = 0; i < 300; ++i) nanList += (i % 3 ? std::to_string(i % 17) : std::string("nan")) + " 1|";
+    std::unique_ptr<DynamicAttribute> nanCurve(CCParticleAttribute::ParseDynamicAttribute(nanList.c_str()));
+    EXPECT_EQ(static_cast<Curve*>(nanCurve.get())->GetNumControlPoints(), 300u);
+    // Every y is 1; a segment that starts or ends at NaN gives NaN.
+    for (float t : {-1.0f, 3.0f, 20.0f, 0.0f}) {
+        const float v = nanCurve->GetValue(t);
+        EXPECT_TRUE(v == 1.0f || std::isnan(v)) << v;
+    }
+
     for (const std::string& text : hostile) {
         SCOPED_TRACE(text.substr(0, 40));
         std::unique_ptr<DynamicAttribute> a(CCParticleAttribute::ParseDynamicAttribute(text.c_str()));
