@@ -1,0 +1,17 @@
+// The commands of kite_fx. Each takes the arguments after its own name and
+// returns the exit status: 0 done, 1 the work failed, 2 bad arguments (it
+// has printed its usage to stderr).
+#pragma once
+
+namespace kite_fx {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+int RunValue(int argc, char** argv);
+extern const char kValueUsage[];
+
+}  // namespace kite_fx
