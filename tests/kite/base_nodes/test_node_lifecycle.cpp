@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "kite/CCCamera.h"
-#include "kite/doubles/ActionDoubles.h"
+#include "kite/actions/CCActionManager.h"
+#include "kite/effects/CCGrid.h"
 #include "kite/doubles/Record.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/log_capture.h"

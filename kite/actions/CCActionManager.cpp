@@ -1,17 +1,11 @@
-#include "kite/doubles/ActionDoubles.h"
+#include "kite/actions/CCActionManager.h"
 
 #include <algorithm>
 
 #include "kite/base_nodes/CCNode.h"
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
-
-CCAction* CCAction::create() {
-    CCAction* action = new CCAction();
-    action->autorelease();
-    return action;
-}
 
 CCActionManager::CCActionManager() { doubles::Note("CCActionManager()"); }
 
@@ -98,15 +92,5 @@ bool CCActionManager::isTargetPaused(CCObject* pTarget) {
     Target* t = find(pTarget);
     return t && t->paused;
 }
-
-CCGridBase* CCGridBase::create() {
-    CCGridBase* grid = new CCGridBase();
-    grid->autorelease();
-    return grid;
-}
-
-void CCGridBase::beforeDraw() { doubles::Note("CCGridBase::beforeDraw"); }
-
-void CCGridBase::afterDraw(CCNode*) { doubles::Note("CCGridBase::afterDraw"); }
 
 }  // namespace kite

@@ -1,0 +1,11 @@
+#include "kite/actions/CCAction.h"
+
+namespace kite {
+
+CCAction* CCAction::create() {
+    CCAction* action = new CCAction();
+    action->autorelease();
+    return action;
+}
+
+}  // namespace kite
