@@ -264,22 +264,21 @@ bool GameStateMachine::SwitchSinkTo(GameStateSink* sink, GameState* target) {
 
     if (left) left->Exit();
     if (!*alive) return false;
-    // A callback that changed the sink itself or destroyed the target has
-    // the last word.
-    if (sink->changes != change || target->m_machine != this) return false;
-
-    target->Enter();
+    // A change made by a callback has the last word.
+    if (sink->changes != change) return false;
+    if (target->m_machine == this) target->Enter();
     if (!*alive) return false;
-    if (target->m_machine != this) return false;
     if (sink->changes != change) {
         // Entered, then overtaken by a change from its own callbacks: it
         // does not stay entered while another state runs.
-        if (!IsInState(target->m_id)) target->Exit();
+        if (target->m_machine == this && !IsInState(target->m_id)) target->Exit();
         return false;
     }
     sink->prevState = sink->runState;
-    sink->runState = target->m_id;
-    return true;
+    // The state left stays left even when a callback destroyed the target.
+    const bool entered = target->m_machine == this;
+    sink->runState = entered ? target->m_id : kNone;
+    return entered;
 }
 
 bool GameStateMachine::SwitchSubStateTo(GameState* parent, GameState* target) {
@@ -293,19 +292,18 @@ bool GameStateMachine::SwitchSubStateTo(GameState* parent, GameState* target) {
 
     if (left) left->Exit();
     if (!*alive) return false;
-    if (sink->changes != change || target->m_machine != this || parent->m_machine != this)
-        return false;
-
+    if (sink->changes != change || parent->m_machine != this) return false;
     parent->m_prevSubState = parent->m_curSubState;
-    target->Enter();
+    if (target->m_machine == this) target->Enter();
     if (!*alive) return false;
-    if (target->m_machine != this || parent->m_machine != this) return false;
+    if (parent->m_machine != this) return false;
     if (sink->changes != change) {
-        if (!IsInState(target->m_id)) target->Exit();
+        if (target->m_machine == this && !IsInState(target->m_id)) target->Exit();
         return false;
     }
-    parent->m_curSubState = target->m_id;
-    return true;
+    const bool entered = target->m_machine == this;
+    parent->m_curSubState = entered ? target->m_id : kNone;
+    return entered;
 }
 
 bool GameStateMachine::ChangeState(unsigned short stateId, bool force) {
