@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "Classes/ScriptCallback.h"
@@ -50,6 +51,7 @@ unsigned int TimerQuest::AddQuest(const char* operation, int handler, bool forev
     item->next = next;
     item->runLimit = runLimit;
     data.schedule.emplace(next, item);
+    ++data.edits;
     data.liveIds.insert(item->id);
     return item->id;
 }
@@ -111,27 +113,38 @@ void TimerQuest::Update(double now, double elapsed) {
     Data& data = *hold;
     data.now = now;
     const unsigned int stops = data.stops;
+    const unsigned int edits = ++data.edits;
 
+    // Taken out as nodes, which go back in without a new allocation.
+    using Node = std::multimap<double, TimerQuestItem*>::node_type;
+    std::vector<Node> due;
     const auto last = data.schedule.upper_bound(now);
-    std::vector<TimerQuestItem*> due;
-    for (auto it = data.schedule.begin(); it != last; ++it) due.push_back(it->second);
-    data.schedule.erase(data.schedule.begin(), last);
+    for (auto it = data.schedule.begin(); it != last;) due.push_back(data.schedule.extract(it++));
 
+    // Where the last item went back; an item due at the same time goes
+    // right after it, which is the end of that time's run.
+    auto put = data.schedule.end();
     for (size_t i = 0; i < due.size(); ++i) {
-        TimerQuestItem* item = due[i];
+        TimerQuestItem* item = due[i].mapped();
         const bool finished = Run(data, item);
         if (data.stops != stops) {
             // Stopped (or deleted) from a callback: this item and the ones
             // still waiting for their turn go as well.
-            for (size_t j = i; j < due.size(); ++j) delete due[j];
+            for (size_t j = i; j < due.size(); ++j) delete due[j].mapped();
             return;
         }
         if (finished) {
             data.liveIds.erase(item->id);
             delete item;
-        } else {
-            data.schedule.emplace(item->next, item);
+            continue;
         }
+        // A callback's Update may have taken the item `put` names, and an
+        // added quest due at the same time must stay ahead of this one.
+        if (data.edits != edits) put = data.schedule.end();
+        const bool sameTime = put != data.schedule.end() && put->first == item->next;
+        due[i].key() = item->next;
+        put = sameTime ? data.schedule.insert(std::next(put), std::move(due[i]))
+                       : data.schedule.insert(std::move(due[i]));
     }
 }
 

@@ -28,7 +28,7 @@
 
 #include <map>
 #include <memory>
-#include <set>
+#include <unordered_set>
 
 namespace kite {
 
@@ -90,10 +90,11 @@ private:
         std::multimap<double, TimerQuestItem*> schedule;
         unsigned int lastId = 0;
         double now = 0;
-        std::set<unsigned int> liveIds;
-        // Counts the calls of Stop, so that an Update under way sees one
-        // made from a callback.
+        std::unordered_set<unsigned int> liveIds;
+        // Count the calls of Stop, and the Updates and added quests, so that
+        // an Update under way sees those made from a callback.
         unsigned int stops = 0;
+        unsigned int edits = 0;
     };
 
     unsigned int AddQuest(const char* operation, int handler, bool forever, double period,
