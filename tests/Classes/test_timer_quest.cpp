@@ -58,11 +58,11 @@ TEST_F(TimerQuest, DueTimesAndEnds) {
          {0.9, 1}, "early: | a: b:", 0},
         {"put back in order, behind a quest added meanwhile for the same time",
          [&] {
+             quests->AddPeriodQuest(Fn("rec('a')"), 1, -1);
              quests->AddPeriodQuest(
-                 Fn("function() rec('a')() if not n then n = 1 SM.delay(rec('n'), 1) end end"), 1, -1);
-             quests->AddPeriodQuest(Fn("rec('b')"), 1, -1);
+                 Fn("function() rec('b')() if not n then n = 1 SM.delay(rec('n'), 1) end end"), 1, -1);
          },
-         {1, 2, 3}, "a: b: | n: a: b: | a: b:", 2},
+         {1, 2, 3}, "a: b: | a: n: b: | a: b:", 2},
         {"a period quest of duration 0 runs once, at now + p",
          [&] { quests->AddPeriodQuest(Fn("rec('p')"), 2, 0); }, {1.9, 2, 4, 10}, " | p: |  | ", 0},
         {"a period quest runs while due by now + t",
