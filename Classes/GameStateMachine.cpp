@@ -163,7 +163,8 @@ void GameStateMachine::DestroyState(unsigned short stateId) {
 
     GameStateSink* sink = FindSink(state->m_sinkId);
     if (sink) sink->states.erase(stateId);
-    if (IsInState(stateId)) state->Exit();
+    const bool ran = IsInState(stateId);
+    if (ran) state->Exit();
     if (!*alive) return;
 
     if (state->m_composeType == kStateSub) {
@@ -172,8 +173,8 @@ void GameStateMachine::DestroyState(unsigned short stateId) {
         // freed id handed to a new state would have the parent enter that
         // unrelated state next time.
         if (GameState* parent = FindState(state->m_parentId)) {
-            if (parent->m_curSubState == stateId) parent->m_curSubState = kNone;
-            if (parent->m_prevSubState == stateId) parent->m_prevSubState = kNone;
+            if (ran || parent->m_curSubState == stateId) parent->m_curSubState = kNone;
+            if (ran || parent->m_prevSubState == stateId) parent->m_prevSubState = kNone;
             parent->m_subStates.erase(stateId);
         }
     } else {

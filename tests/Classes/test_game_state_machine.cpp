@@ -230,6 +230,18 @@ TEST_F(GameStateMachine, ComposeAndSubStates) {
     ASSERT_TRUE(machine->ChangeState("fight", false));
     EXPECT_EQ(Calls(), "enter:fight enter:reload");
 
+    // A running sub state destroyed: it leaves, the compose state runs on
+    // with no sub state.
+    ASSERT_TRUE(machine->ChangeStateForce("aim"));
+    machine->DestroyState("aim");
+    EXPECT_EQ(Calls(), "exit:reload enter:aim exit:aim");
+    EXPECT_TRUE(machine->IsInState("fight"));
+    EXPECT_EQ(fight->GetCurSubStateId(), kNone);
+    EXPECT_EQ(fight->GetPrevSubStateId(), kNone);
+    machine->Update(1);
+    ASSERT_TRUE(machine->ChangeState("reload", false)) << "nothing to leave inside";
+    EXPECT_EQ(Calls(), "update:fight,1 enter:reload");
+
     // Destroying the running compose state leaves it, then takes its sub
     // states along without calling them.
     machine->DestroyState("fight");
