@@ -45,16 +45,20 @@ enum StateComposeType {
     kStateCompose = 2,
 };
 
-// The native receiver of a state's callbacks (kind 3).
+// The native receiver of a state's callbacks (kind 3); its four operations
+// are its whole table of virtual functions, in this order.
 class IGameStateListner {
 public:
-    virtual ~IGameStateListner() {}
     virtual void OnStateEnter(GameState* state) = 0;
     virtual void OnStateExit(GameState* state) = 0;
     virtual void OnStateExcute(GameState* state, float dt) = 0;
     // The state no longer calls this listener (its setting was replaced or the
     // state died); the listener may end its own life here.
     virtual void Release() = 0;
+
+protected:
+    // Its owner ends it (through Release or otherwise), never a state.
+    ~IGameStateListner() {}
 };
 
 class GameState : public CCObject {

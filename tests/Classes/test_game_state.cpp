@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "tests/Classes/game_state_fixture.h"
 
@@ -170,6 +171,37 @@ TEST_F(GameState, ANewSettingReleasesWhatTheOldOneHeld) {
     EXPECT_EQ(FunctionRefs(), functions);
     EXPECT_EQ(first.released, 2);
     EXPECT_EQ(Calls(), "") << "no exit on the machine's end";
+}
+
+// A listener that hands the state on to Lua functions from inside its own
+// exit, and ends its life when the state lets it go there.
+class HandOverListener final : public IGameStateListner {
+public:
+    HandOverListener(int* ended, std::function<void(kite::GameState*)> onExit)
+        : m_ended(ended), m_onExit(std::move(onExit)) {}
+    void OnStateEnter(kite::GameState*) override {}
+    void OnStateExit(kite::GameState* state) override { m_onExit(state); }
+    void OnStateExcute(kite::GameState*, float) override {}
+    void Release() override {
+        ++*m_ended;
+        delete this;
+    }
+
+private:
+    int* m_ended;
+    std::function<void(kite::GameState*)> m_onExit;
+};
+
+TEST_F(GameState, AListenerReleasedInsideItsOwnCallback) {
+    int ended = 0;
+    walk->SetCallbackAsCListner(new HandOverListener(&ended, [&](kite::GameState* state) {
+        Record(state);
+    }));
+    RunOnce();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(walk->GetCallbackKind(), 1);
+    RunOnce();
+    EXPECT_EQ(Calls(), "enter:walk update:walk,0.5 exit:walk");
 }
 
 TEST_F(GameState, ComposeStatesAnswerFlagsForTheirSubState) {
