@@ -24,17 +24,18 @@ bool EndsWithPak(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".pak") == 0;
 }
 
-// Reads one record, refusing anything that runs past the index.
-bool ReadRecord(XMemFileReadOnly& index, ScriptFileHeader& record) {
+// Reads one record; the reason it cannot, or null.
+const char* ReadRecord(XMemFileReadOnly& index, ScriptFileHeader& record) {
     uint32_t length = 0;
-    if (index.GetSpace() < 4) return false;
+    if (index.GetSpace() < 4) return "record runs past the index";
     index >> length;
-    if (length > PackageAnalyser::kMaxNameLength || index.GetSpace() < length) return false;
+    if (index.GetSpace() < length) return "record runs past the index";
+    if (length > PackageAnalyser::kMaxNameLength) return "script name too long";
     record.name.assign(reinterpret_cast<const char*>(index.GetData()) + index.GetCurrentPos(), length);
     index.Seek(index.GetCurrentPos() + length);
-    if (index.GetSpace() < 12) return false;
+    if (index.GetSpace() < 12) return "record runs past the index";
     index >> record.offset >> record.packedSize >> record.size;
-    return true;
+    return nullptr;
 }
 
 // Walks dir to the folder that holds the path's last part, leaving that
@@ -170,7 +171,7 @@ bool PackageAnalyser::ParsePackageBytes(const unsigned char* bytes, uint64_t len
     XMemFileReadOnly indexStream(index.data(), header.indexSize);
     for (uint32_t i = 0; i < header.fileCount; ++i) {
         ScriptFileHeader record;
-        if (!ReadRecord(indexStream, record)) return Fail("record runs past the index");
+        if (const char* reason = ReadRecord(indexStream, record)) return Fail(reason);
         if (uint64_t(record.offset) + record.packedSize > dataSize) return Fail("body lies outside the data area");
         if (record.size > kMaxPlainSize || record.size > sealed::MaxInflatedSize(record.packedSize))
             return Fail("script size out of bounds");
