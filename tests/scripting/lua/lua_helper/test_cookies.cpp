@@ -243,6 +243,8 @@ TEST_F(CookieTest, AKilledWriterLeavesTheOldOrTheNewCookie) {
     Run("A, B = blob(1, 20000), blob(2, 30000) Cookies.k = {v = A}");
     ASSERT_TRUE(handler.WriteCookie("k", "k", nullptr));
     std::mt19937 random(2024);
+    // Up to a few saves long, so kills land before, inside and between saves.
+    std::uniform_int_distribution<useconds_t> pause(0, 30000);
     int sawB = 0;
     for (int run = 0; run < 50; ++run) {
         SCOPED_TRACE(run);
@@ -254,7 +256,7 @@ TEST_F(CookieTest, AKilledWriterLeavesTheOldOrTheNewCookie) {
                 handler.WriteCookie("k", "k", nullptr);
             }
         }
-        usleep(std::uniform_int_distribution<useconds_t>(0, 6000)(random));
+        usleep(pause(random));
         kill(child, SIGKILL);
         waitpid(child, nullptr, 0);
         // At most the one temporary file of this cookie, never a pile.
