@@ -234,9 +234,13 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
         if (!SendHttpResRequest(info, requester)) break;
         finished = true;
         if (info->load_result == kResLoadNoMemory) break;
-        const std::string file =
-            PathTool::TrimSlash(PathTool::CombinePath(GameRootForWorker(), info->path_info.path));
-        if (PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
+        // Below the game root, never relative to the working directory.
+        std::string file;
+        const bool inside =
+            PathTool::ResolveBelowRoot(GameRootForWorker(), PathTool::FieldText(info->path_info.path,
+                                                                                sizeof info->path_info.path),
+                                       file, "ResService CGI save");
+        if (inside && PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
             info->load_result = kResLoadOk;
         } else {
             MemTool::FreeResLoadInfo(*info);
