@@ -809,7 +809,10 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
         if (direct) {
             // Grown by doubling up to the cap and one byte beyond it, so a
             // body that passes the cap shows at that byte.
-            if (m_contentCapacity - m_contentLen < kInitialBufferSize &&
+            // An announced length was given its buffer above; only a body
+            // without one grows.
+            const int64_t wanted = announced >= 0 ? std::min(left, kInitialBufferSize) : kInitialBufferSize;
+            if (m_contentCapacity - m_contentLen < wanted &&
                 !ResizeContent(std::min(std::max(m_contentCapacity * 2, m_contentLen + 2 * kInitialBufferSize),
                                         m_maxBody + 1))) {
                 Close();

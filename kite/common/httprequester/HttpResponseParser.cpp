@@ -307,9 +307,6 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
     for (;;) {
         // Inflated straight into the content buffer, which keeps some room
         // free for every call.
-        // An inflated body counts against the cap as it grows: a small
-        // compressed reply may not unpack into gigabytes.
-        if (OverCap(m_contentLen + 1)) return false;
         if (m_contentCapacity - m_contentLen < kInflateRoom &&
             !ResizeContent(std::min(GrownCapacity(m_contentCapacity, m_contentLen + kInflateRoom), m_maxBody + 1)))
             return false;
@@ -320,6 +317,10 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
         int result = inflate(stream, Z_NO_FLUSH);
         m_contentLen += offered - stream->avail_out;
         m_content[m_contentLen] = '\0';
+        // An inflated body counts against the cap as it grows: a small
+        // compressed reply may not unpack into gigabytes. The buffer stops
+        // one byte past the cap, where this shows.
+        if (OverCap(m_contentLen)) return false;
         if (result == Z_STREAM_END) {
             m_streamEnded = true;
             return true;
