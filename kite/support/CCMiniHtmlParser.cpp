@@ -111,7 +111,8 @@ const std::vector<CCMiniHtmlParser::Data>& CCMiniHtmlParser::Parse(const char* t
     // for them, the list of a long text of many lines does not double (and
     // briefly hold both copies).
     size_t breaks = 0;
-    for (const char* p = text; (p = std::strstr(p, "<br")) != nullptr; p += 3) ++breaks;
+    for (size_t i = 0; i + 2 < length; ++i)
+        if (text[i] == '<' && text[i + 1] == 'b' && text[i + 2] == 'r') ++breaks;
     m_datas.reserve(2 * breaks + 1);
     DataParse(text, nullptr, true);
     m_failedTag.clear();
