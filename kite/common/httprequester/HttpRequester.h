@@ -5,10 +5,18 @@
 //
 //   Request ─ keep-alive window passed? close ─ Connect (DNS, at most two
 //   addresses) ─ MakeRequestData ─ SendRequestData ─ RecvData:
-//       header phase: read up to 8,192 bytes, ParseHeader after every read
+//       header phase: read up to 8,192 bytes, ParseHeader after every read;
+//                     interim 1xx replies dropped, the final one read
 //       3xx: Redirect (absolute "Location" only, at most kMaxRedirects hops)
 //       body phase: Content-Length, chunked, or until the server closes;
 //                   gzip / zlib bodies inflated as they arrive
+//
+// The server is not trusted: a first line that is no "HTTP/1.x NNN", a
+// length that is no decimal number or comes twice with two values, a chunk
+// size line that is no hexadecimal number, chunk data not followed by CRLF
+// and a body (as decoded) past the cap all fail the exchange and close the
+// connection. Buffers grown past kKeepCapacity are given back after their
+// exchange; TakeContent hands a body on without copying it.
 //
 // One time budget covers the whole exchange, redirects included; every wait
 // is a poll on the single socket within what is left of it.

@@ -6,6 +6,7 @@
 // bounded by the input's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -77,14 +78,19 @@ TEST(HostileText, TinyRunLengthTgaClaimingAHugeImageIsRefusedAtOnce) {
     test::ScratchDir dir;
     const std::string path = dir.Write("huge.tga", file);
 
-    const auto start = std::chrono::steady_clock::now();
-    sImageTGA* tga = tgaLoad(path.c_str());
-    const auto took = std::chrono::steady_clock::now() - start;
-    ASSERT_NE(tga, nullptr);
-    EXPECT_EQ(tga->status, kTgaShortData);
-    EXPECT_EQ(tga->imageData, nullptr);
-    EXPECT_LT(took, std::chrono::milliseconds(10));
-    tgaDestroy(tga);
+    // The best of three loads: the refusal's own cost, not the scheduler's
+    // on a busy machine (the first load also sets up the file utilities).
+    auto best = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        sImageTGA* tga = tgaLoad(path.c_str());
+        best = std::min(best, std::chrono::steady_clock::now() - start);
+        ASSERT_NE(tga, nullptr);
+        EXPECT_EQ(tga->status, kTgaShortData);
+        EXPECT_EQ(tga->imageData, nullptr);
+        tgaDestroy(tga);
+    }
+    EXPECT_LT(best, std::chrono::milliseconds(10));
 }
 
 std::string Repeat(const std::string& unit, int times) {
