@@ -160,7 +160,10 @@ bool PathTool::NameLeavesRoot(const std::string& name) {
     // root.
     std::size_t start = !name.empty() && IsSeparator(name[0]) ? 1 : 0;
     if (start < name.size() && IsSeparator(name[start])) return true;
+    // A drive: one letter, ":", then nothing or a separator ("/a:b.png" is
+    // an ordinary name).
     if (name.size() >= start + 2 && name[start + 1] == ':' &&
+        (name.size() == start + 2 || IsSeparator(name[start + 2])) &&
         ((name[start] >= 'a' && name[start] <= 'z') || (name[start] >= 'A' && name[start] <= 'Z')))
         return true;
     long depth = 0;

@@ -80,6 +80,33 @@ protected:
     std::string root;
 };
 
+// Where the line runs between a name below the root and one that leaves it.
+TEST_F(HostilePaths, NamesBelowTheRoot) {
+    struct Case {
+        std::string name;
+        const char* below;  // the joined path's part below the root; null: refused
+    } cases[] = {
+        {"/res/a.png", "res/a.png"},
+        {"res/a.png", "res/a.png"},
+        {"/res/a/../b.png", "res/b.png"},
+        {"/a:b.png", "a:b.png"},
+        {"/res/..", nullptr},  // the root itself is no file
+        {"C:/x", nullptr},
+        {"/C:", nullptr},
+        {"\\\\server\\x", nullptr},
+        {"/./../x", nullptr},
+        {std::string("/res/a\0.png", 11), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PathTool::PrintableName(c.name));
+        std::string out;
+        LogCapture log;
+        EXPECT_EQ(PathTool::ResolveBelowRoot(root, c.name, out, "test"), c.below != nullptr);
+        EXPECT_EQ(out, c.below ? root + "/" + c.below : "");
+        EXPECT_EQ(ErrorLines(log, "refused the name"), c.below ? 0u : 1u);
+    }
+}
+
 TEST_F(HostilePaths, PacksRefuseNamesThatLeaveTheRoot) {
     RawFilePack raw("media", root, root + "/version/remote/media.wvf", root + "/pack/rawpack/media.pzdb",
                     root + "/tmp");
