@@ -1,14 +1,18 @@
-# kite_library(NAME DIRS dir... [DEPS target...])
+# kite_library(NAME DIRS dir... [EXCLUDE dir...] [DEPS target...])
 #   A static library of one layer, made of every .cpp/.c file below the listed
 #   folders (relative to the top of the tree) plus any SOURCES named one by one
-#   (for folders that several layers share). Public include root is
+#   (for folders that several layers share); files below an EXCLUDE folder
+#   belong to another layer. Public include root is
 #   the top of the tree, so code includes "kite/cocoa/CCObject.h" style paths.
 function(kite_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES;EXCLUDE" ${ARGN})
   list(TRANSFORM L_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
   foreach(d IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
+    foreach(x IN LISTS L_EXCLUDE)
+      list(FILTER found EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
+    endforeach()
     list(APPEND srcs ${found})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY KITE_LAYERS ${name})
