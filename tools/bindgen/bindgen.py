@@ -60,7 +60,10 @@ class OrderMember:
         self.readonly = readonly
         self.size = size
         self.vtype = vtype
-        self.rows = []            # filled from the .bind files
+        self.rows = []            # the rows of this occurrence's registrations
+        self.chain = None         # every row of the name, over all its occurrences
+        self.offset = 0           # index of this occurrence's first registration
+        self.again = False        # a later registration of a name listed before
 
 
 class OrderClass:
@@ -196,19 +199,24 @@ def parse_order_member(toks, path, no, in_class):
             raise TableError(path, no, "want 'array NAME SIZE'")
         return OrderMember("array", toks[1], line=no, size=int(toks[2]))
     name = toks[0]
-    if not re.fullmatch(r"[A-Za-z_]\w*", name):
+    # ".call", ".add" and the like are the runtime's names for a class call
+    # and operators.
+    if not re.fullmatch(r"\.?[A-Za-z_]\w*", name) or (name.startswith(".") and not in_class):
         raise TableError(path, no, "bad member name '%s'" % name)
     count = 1
-    if len(toks) == 2:
-        count = parse_count(toks[1], path, no)
-    elif len(toks) > 2:
-        raise TableError(path, no, "unexpected '%s'" % " ".join(toks[2:]))
-    kind = "function"
-    if in_class and name == "new":
-        kind = "new"
-    elif in_class and name == "delete":
-        kind = "delete"
-    return OrderMember(kind, name, count, no)
+    again = False
+    rest = toks[1:]
+    if rest and rest[-1] == "again":
+        again = True
+        rest = rest[:-1]
+    if len(rest) == 1:
+        count = parse_count(rest[0], path, no)
+    elif len(rest) > 1:
+        raise TableError(path, no, "unexpected '%s'" % " ".join(rest[1:]))
+    kind = "delete" if in_class and name == "delete" else "function"
+    m = OrderMember(kind, name, count, no)
+    m.again = again
+    return m
 
 
 # ---------------------------------------------------------------- bind files
@@ -514,12 +522,8 @@ def load(table_dirs):
                 raise TableError(pkg.path, item.line,
                                  "base %s of %s is not registered before it" % (item.base, item.name))
             model.bases[item.name] = item.base
-            names = set()
-            for m in item.members:
-                key = (m.kind in ("var", "array"), m.name)
-                if m.name in names:
-                    raise TableError(pkg.path, m.line, "%s listed twice in %s" % (m.name, item.name))
-                names.add(m.name)
+            check_repeats(pkg.path, item.members, item.name)
+        check_repeats(pkg.path, [m for k, m in pkg.items if k != "class"], "the package")
     # Bind files: tables/<package-dir>/<area>.bind, package dir = lower-case package name.
     by_dir = {}
     for pkg in model.packages:
@@ -537,10 +541,35 @@ def load(table_dirs):
     return model
 
 
+def check_repeats(path, members, owner):
+    """A name listed again must say so; the overload offsets follow."""
+    counts = {}
+    for m in members:
+        if m.kind == "const" or m.kind in ("var", "array"):
+            key = (m.kind, m.name)
+            if key in counts:
+                raise TableError(path, m.line, "%s listed twice in %s" % (m.name, owner))
+            counts[key] = 1
+            continue
+        if m.name in counts and not m.again:
+            raise TableError(path, m.line, "%s listed twice in %s (mark a later registration 'again')"
+                             % (m.name, owner))
+        if m.again and m.name not in counts:
+            raise TableError(path, m.line, "'again' on the first registration of %s" % m.name)
+        m.offset = counts.get(m.name, 0)
+        counts[m.name] = m.offset + m.count
+
+
+CTOR_NAMES = ("new", "new_local", ".call")
+
+
 def attach(model, pkg, bf):
     for cname, rows, line, cxx in bf.classes:
         if cname is None:
-            targets = {m.name: m for k, m in pkg.items if k == "function"}
+            targets = {}
+            for k, m in pkg.items:
+                if k == "function":
+                    targets.setdefault(m.name, []).append(m)
             owner = "global functions of %s" % pkg.name
         else:
             cls = pkg.classes.get(cname)
@@ -554,29 +583,37 @@ def attach(model, pkg, bf):
             cls.area = bf
             targets = {}
             for m in cls.members:
-                targets.setdefault(m.name, m)
+                targets.setdefault(m.name, []).append(m)
             owner = "class %s" % cname
         bf_rows = {}
         for row in rows:
-            m = targets.get(row.name)
-            if m is None:
-                raise TableError(row.path, row.line, "%s has no member '%s' in %s" % (owner, row.name, os.path.basename(pkg.path)))
-            if row.var is not None and m.kind != "var":
-                raise TableError(row.path, row.line, "'%s' is not a variable of %s" % (row.name, owner))
-            if row.ctor and m.kind != "new":
-                raise TableError(row.path, row.line, "constructor row for a non-constructor")
-            bf_rows.setdefault(row.name, []).append(row)
+            names = [row.name]
+            if row.ctor:
+                names = [n for n in CTOR_NAMES if n in targets]
+                if not names:
+                    raise TableError(row.path, row.line, "%s registers no constructor" % owner)
+            for name in names:
+                occ = targets.get(name)
+                if occ is None:
+                    raise TableError(row.path, row.line, "%s has no member '%s' in %s"
+                                     % (owner, name, os.path.basename(pkg.path)))
+                if (row.var is not None) != (occ[0].kind == "var"):
+                    raise TableError(row.path, row.line, "'%s' is %sa variable of %s"
+                                     % (name, "not " if row.var is not None else "", owner))
+                bf_rows.setdefault(name, []).append(row)
         for name, rs in bf_rows.items():
-            m = targets[name]
-            want = m.count if m.kind in ("function", "new") else 1
+            occ = targets[name]
+            want = sum(m.count if m.kind == "function" else 1 for m in occ)
             if len(rs) != want:
                 raise TableError(rs[-1].path, rs[0].line,
                                  "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
-                                 % (owner, name, len(rs), want, os.path.basename(pkg.path), m.line))
-            if m.kind == "delete" and any(not r.custom for r in rs):
+                                 % (owner, name, len(rs), want, os.path.basename(pkg.path), occ[0].line))
+            if occ[0].kind == "delete" and any(not r.custom for r in rs):
                 raise TableError(rs[0].path, rs[0].line, "'delete' is bound with custom= only")
-            m.rows = rs
-            m.area = bf
+            for m in occ:
+                m.chain = rs
+                m.rows = rs[m.offset:m.offset + (m.count if m.kind == "function" else 1)]
+                m.area = bf
         if cname is None:
             for name, rs in bf_rows.items():
                 for r in rs:
@@ -924,22 +961,11 @@ def emit_class(model, pkg, cls):
             else:
                 reg.append("    tolua_array(L, %s, %s, %s);" % (c_string(m.name), stub, stub))
             continue
-        lua_names = ["new", "new_local", ".call"] if m.kind == "new" else [m.name]
-        for lua_name in lua_names:
-            if not m.rows:
-                stubs.extend([lua_name] * m.count)
-                continue
-            flush_stubs(reg, stubs, cls.name)
-            prev = None
-            for i, row in enumerate(m.rows):
-                if row.custom:
-                    reg.append("    tolua_function(L, %s, %s);" % (c_string(lua_name), row.custom))
-                    prev = row.custom
-                    continue
-                wf = "w_%s_%02d" % (cident(lua_name), i)
-                body.append(em.wrapper(cls, m, i, row, wf, prev, lua_name))
-                reg.append("    tolua_function(L, %s, %s);" % (c_string(lua_name), wf))
-                prev = wf
+        if not m.rows:
+            stubs.extend([m.name] * m.count)
+            continue
+        flush_stubs(reg, stubs, cls.name)
+        register_chain(em, cls, m, "w", body, reg)
     flush_stubs(reg, stubs, cls.name)
     for c in customs:
         out.insert(out.index("namespace {"), "int %s(lua_State* L);  // hand-written, custom/\n" % c)
@@ -955,6 +981,22 @@ def emit_class(model, pkg, cls):
     out.append("}")
     out += ["", "}  // namespace %s" % pkg.namespace, ""]
     return "\n".join(out)
+
+
+def chain_fn(prefix, name, i, row):
+    return row.custom if row.custom else "%s_%s_%02d" % (prefix, cident(name), i)
+
+
+def register_chain(em, cls, m, prefix, body, reg):
+    """Wrappers of one occurrence of a name; each falls back to the
+    registration before it in the name's whole chain."""
+    for i in range(m.offset, m.offset + len(m.rows)):
+        row = m.chain[i]
+        fn = chain_fn(prefix, m.name, i, row)
+        if not row.custom:
+            prev = chain_fn(prefix, m.name, i - 1, m.chain[i - 1]) if i > 0 else None
+            body.append(em.wrapper(cls, m, i, row, fn, prev, m.name))
+        reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
 
 
 def flush_stubs(reg, stubs, owner):
@@ -1004,16 +1046,7 @@ def emit_open(model, pkg):
                 stubs.extend([item.name] * item.count)
                 continue
             flush_stubs(reg, stubs, "")
-            prev = None
-            for i, row in enumerate(item.rows):
-                if row.custom:
-                    reg.append("    tolua_function(L, %s, %s);" % (c_string(item.name), row.custom))
-                    prev = row.custom
-                    continue
-                wf = "g_%s_%02d" % (cident(item.name), i)
-                body.append(em.wrapper(None, item, i, row, wf, prev, item.name))
-                reg.append("    tolua_function(L, %s, %s);" % (c_string(item.name), wf))
-                prev = wf
+            register_chain(em, None, item, "g", body, reg)
     flush_stubs(reg, stubs, "")
     customs = sorted({r.custom for m in globals_ for r in m.rows if r.custom})
     for c in customs:
@@ -1080,14 +1113,12 @@ def manifest_member(owner, m):
         state = "real" if m.rows else "stub"
         extra = " readonly" if m.readonly else (" %d" % m.size if m.kind == "array" else "")
         return ["%s\t%s\t%s\t\t\t\t%s%s" % (m.kind, owner, m.name, state, extra)]
-    names = ["new", "new_local", ".call"] if m.kind == "new" else [m.name]
     kind = "function" if owner == "" else "member"
-    for n in names:
-        for i in range(m.count):
-            state = "stub"
-            if m.rows:
-                state = "custom" if m.rows[i].custom else "real"
-            out.append("%s\t%s\t%s\t%02d\t\t\t%s" % (kind, owner, n, i, state))
+    for i in range(m.count):
+        state = "stub"
+        if m.rows:
+            state = "custom" if m.rows[i].custom else "real"
+        out.append("%s\t%s\t%s\t%02d\t\t\t%s" % (kind, owner, m.name, m.offset + i, state))
     return out
 
 
@@ -1237,12 +1268,15 @@ def self_value(cls, row):
 
 def conformance_cases(model, cls, m):
     """(title, lua call text, expectation) for each case of one member name."""
-    rows = m.rows
-    if not rows or any(r.custom for r in rows) or m.kind in ("var", "array", "delete"):
+    rows = m.chain
+    if not rows or m.offset != 0 or any(r.custom for r in rows) or m.kind != "function":
         return []
+    if rows[0].ctor and cls is not None:
+        present = [c.name for c in cls.members if c.name in CTOR_NAMES]
+        if m.name != present[0]:
+            return []  # the other constructor names share the same checks
     cases = []
-    lua_names = ["new"] if m.kind == "new" else [m.name]
-    lua_name = lua_names[0]
+    lua_name = m.name
     holder = cls.name if cls else None
     fn_text = ("%s.%s" % (holder, lua_name)) if holder else lua_name
     for ri, row in enumerate(rows):

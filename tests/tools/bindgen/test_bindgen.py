@@ -22,6 +22,8 @@ class CCObject
   retain
 class CCSize base=CCObject collector=heap
   new x2
+  new_local x2
+  .call x2
 class CCNode base=CCObject
   addChild x3
   getTag
@@ -80,14 +82,16 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "class CCSprite\n", "nodes.bind", 7, "class CCSprite is not in Toy.order"),
         (None, "class CCNode\n", "nodes.bind", 1, "the first line must be 'label NAME'"),
         # the order file itself
-        (ORDER.replace("types CCObject CCNode CCSize", "types CCObject CCSize"), BIND, "Toy.order", 7,
+        (ORDER.replace("types CCObject CCNode CCSize", "types CCObject CCSize"), BIND, "Toy.order", 9,
          "class CCNode is not declared"),
         (ORDER.replace("class CCSize base=CCObject", "class CCSize base=CCNode"), BIND, "Toy.order", 5,
          "base CCNode of CCSize is not registered before it"),
-        (ORDER.replace("addChild x3", "addChild 3"), BIND, "Toy.order", 8, "bad overload count '3'"),
-        (ORDER.replace("addChild x3", "addChild x0"), BIND, "Toy.order", 8, "bad overload count"),
-        (ORDER.replace("const N 1", "const N one"), BIND, "Toy.order", 13, "is not a number"),
-        (ORDER.replace("  getTag\n", "  getTag\n  getTag\n"), BIND, "Toy.order", 10, "getTag listed twice"),
+        (ORDER.replace("addChild x3", "addChild 3"), BIND, "Toy.order", 10, "bad overload count '3'"),
+        (ORDER.replace("addChild x3", "addChild x0"), BIND, "Toy.order", 10, "bad overload count"),
+        (ORDER.replace("const N 1", "const N one"), BIND, "Toy.order", 15, "is not a number"),
+        (ORDER.replace("  getTag\n", "  getTag\n  getTag\n"), BIND, "Toy.order", 12,
+         "getTag listed twice in CCNode (mark a later registration 'again')"),
+        (ORDER.replace("  getTag\n", "  getTag again\n"), BIND, "Toy.order", 11, "'again' on the first"),
         ("types CCObject\n", BIND, "Toy.order", 1, "the first entry must be 'package NAME'"),
     ]
 
@@ -121,6 +125,19 @@ class Output(unittest.TestCase):
         self.assertIn("return w_addChild_01(L);", text)
         self.assertIn("return w_addChild_00(L);", text)
         self.assertIn('ArgError(L, "addChild", &err)', text)
+
+    def test_a_chain_split_by_other_names_falls_back_across_them(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  setScale again\n"),
+                   BIND + "  void setScale(float s)\n  void setScale(float x, float y)\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        self.assertIn("return w_setScale_00(L);", text)
+        self.assertLess(text.index('tolua_function(L, "setScale", w_setScale_00)'),
+                        text.index('{"create", nullptr}'))
+        self.assertLess(text.index('{"create", nullptr}'),
+                        text.index('tolua_function(L, "setScale", w_setScale_01)'))
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()
