@@ -86,6 +86,7 @@ class Package:
         self.open_file = "Lua" + name
         self.entry = None
         self.namespace = "kite"
+        self.rank = 0             # opening order; a base must come from an earlier package
         self.declarations = []    # (name, line)
         self.items = []           # ("class", OrderClass) | ("function"|"const", OrderMember)
         self.classes = {}
@@ -135,6 +136,8 @@ def parse_order(path):
                     pkg.entry = val
                 elif key == "namespace" and val:
                     pkg.namespace = val
+                elif key == "rank" and val.isdigit():
+                    pkg.rank = int(val)
                 else:
                     raise TableError(path, no, "unknown package option '%s'" % opt)
             continue
@@ -509,6 +512,7 @@ def load(table_dirs):
             pkg = parse_order(os.path.join(d, f))
             model.packages.append(pkg)
             pkg.tables_dir = d
+    model.packages.sort(key=lambda p: p.rank)
     for pkg in model.packages:
         for name, line in pkg.declarations:
             model.declared.add(name)
@@ -518,7 +522,10 @@ def load(table_dirs):
                 continue
             if item.name not in declared:
                 raise TableError(pkg.path, item.line, "class %s is not declared in 'types'" % item.name)
-            if item.base and item.base not in model.bases:
+            # A base is a class registered before, or a type this package
+            # declares without a class.
+            if item.base and item.base not in model.bases and (
+                    item.base not in declared or item.base in pkg.classes):
                 raise TableError(pkg.path, item.line,
                                  "base %s of %s is not registered before it" % (item.base, item.name))
             model.bases[item.name] = item.base

@@ -11,9 +11,20 @@
 
 namespace kite {
 
+void Register_AnimValue(lua_State* L);
+void Register_FrameParam(lua_State* L);
+void Register_KeyFrameSet(lua_State* L);
+void Register_AnimCoreSAgent(lua_State* L);
+void Register_GameAnimationModule(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "AnimValue", "kmVec3", "kite::ccColor4F", "kite::CCPoint",
+    "kmQuaternion", "FrameParam", "KeyFrameSet", "AnimCoreSAgent",
+    "IAnimationModule", "GameAnimationModule",
+};
 
 }  // namespace
 
@@ -21,8 +32,22 @@ int tolua_animation_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    tolua_constant(L, "ADT_NUMERIC", 0.0);
+    tolua_constant(L, "ADT_VECTOR2", 1.0);
+    tolua_constant(L, "ADT_VECTOR3", 2.0);
+    tolua_constant(L, "ADT_VECTOR4", 3.0);
+    tolua_constant(L, "ADT_QUATERNION", 4.0);
+    tolua_constant(L, "ADT_COLOUR", 5.0);
+    tolua_constant(L, "AIM_LINEAR", 0.0);
+    tolua_constant(L, "AIM_SPLINE", 1.0);
+    Register_AnimValue(L);
+    Register_FrameParam(L);
+    Register_KeyFrameSet(L);
+    Register_AnimCoreSAgent(L);
+    Register_GameAnimationModule(L);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

@@ -11,9 +11,14 @@
 
 namespace kite {
 
+void Register_CCookieManager(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "CCookieManager",
+};
 
 }  // namespace
 
@@ -21,8 +26,10 @@ int tolua_tCookie_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    Register_CCookieManager(L);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

@@ -11,9 +11,39 @@
 
 namespace kite {
 
+void Register_CCControl(lua_State* L);
+void Register_CCControlButton(lua_State* L);
+void Register_CCControlSpriteButton(lua_State* L);
+void Register_CCControlSlider(lua_State* L);
+void Register_CCControlStepper(lua_State* L);
+void Register_CCControlSwitch(lua_State* L);
+void Register_CCScale9Sprite(lua_State* L);
+void Register_CCControlCheckButton(lua_State* L);
+void Register_CCControlRadioButton(lua_State* L);
+void Register_CCEditBox(lua_State* L);
+void Register_CCScrollView(lua_State* L);
+void Register_CCTableView(lua_State* L);
+void Register_CCControlScrollView(lua_State* L);
+void Register_CCTableViewCell(lua_State* L);
+void Register_CCScale9SpriteUI(lua_State* L);
+void Register_CCControlLayoutAuxiliary(lua_State* L);
+void Register_CCJoystick(lua_State* L);
+void Register_CCControlRichLabel(lua_State* L);
+void Register_CCControlPanel(lua_State* L);
+void Register_CCControlClipper(lua_State* L);
+void Register_CCLanguageManager(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "CCControl", "CCControlButton", "CCControlSpriteButton", "CCControlSlider",
+    "CCControlStepper", "CCControlSwitch", "CCScale9Sprite", "CCControlCheckButton",
+    "CCControlRadioButton", "CCEditBox", "CCScrollView", "CCTableView",
+    "CCControlScrollView", "CCTableViewCell", "CCScale9SpriteUI", "CCControlLayoutAuxiliary",
+    "CCJoystick", "CCControlRichLabel", "CCControlPanel", "CCControlClipper",
+    "CCLanguageManager",
+};
 
 }  // namespace
 
@@ -21,8 +51,92 @@ int tolua_GUIExtention_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    Register_CCControl(L);
+    Register_CCControlButton(L);
+    Register_CCControlSpriteButton(L);
+    Register_CCControlSlider(L);
+    tolua_constant(L, "kCCControlStepperPartMinus", 0.0);
+    tolua_constant(L, "kCCControlStepperPartPlus", 1.0);
+    tolua_constant(L, "kCCControlStepperPartNone", 2.0);
+    Register_CCControlStepper(L);
+    Register_CCControlSwitch(L);
+    Register_CCScale9Sprite(L);
+    Register_CCControlCheckButton(L);
+    Register_CCControlRadioButton(L);
+    tolua_constant(L, "kKeyboardReturnTypeDefault", 0.0);
+    tolua_constant(L, "kKeyboardReturnTypeDone", 1.0);
+    tolua_constant(L, "kKeyboardReturnTypeSend", 2.0);
+    tolua_constant(L, "kKeyboardReturnTypeSearch", 3.0);
+    tolua_constant(L, "kKeyboardReturnTypeGo", 4.0);
+    tolua_constant(L, "kEditBoxInputModeAny", 0.0);
+    tolua_constant(L, "kEditBoxInputModeEmailAddr", 1.0);
+    tolua_constant(L, "kEditBoxInputModeNumeric", 2.0);
+    tolua_constant(L, "kEditBoxInputModePhoneNumber", 3.0);
+    tolua_constant(L, "kEditBoxInputModeUrl", 4.0);
+    tolua_constant(L, "kEditBoxInputModeDecimal", 5.0);
+    tolua_constant(L, "kEditBoxInputModeSingleLine", 6.0);
+    tolua_constant(L, "kEditBoxInputFlagPassword", 0.0);
+    tolua_constant(L, "kEditBoxInputFlagSensitive", 1.0);
+    tolua_constant(L, "kEditBoxInputFlagInitialCapsWord", 2.0);
+    tolua_constant(L, "kEditBoxInputFlagInitialCapsSentence", 3.0);
+    tolua_constant(L, "kEditBoxInputFlagInitialCapsAllCharacters", 4.0);
+    Register_CCEditBox(L);
+    tolua_constant(L, "kCCScrollViewDirectionNone", -1.0);
+    tolua_constant(L, "kCCScrollViewDirectionHorizontal", 0.0);
+    tolua_constant(L, "kCCScrollViewDirectionVertical", 1.0);
+    tolua_constant(L, "kCCScrollViewDirectionBoth", 2.0);
+    Register_CCScrollView(L);
+    tolua_constant(L, "kCCTableViewFillTopDown", 0.0);
+    tolua_constant(L, "kCCTableViewFillBottomUp", 1.0);
+    Register_CCTableView(L);
+    Register_CCControlScrollView(L);
+    Register_CCTableViewCell(L);
+    Register_CCScale9SpriteUI(L);
+    Register_CCControlLayoutAuxiliary(L);
+    Register_CCJoystick(L);
+    tolua_constant(L, "CCControlEventTouchDown", 1.0);
+    tolua_constant(L, "CCControlEventTouchDragInside", 2.0);
+    tolua_constant(L, "CCControlEventTouchDragOutside", 4.0);
+    tolua_constant(L, "CCControlEventTouchDragEnter", 8.0);
+    tolua_constant(L, "CCControlEventTouchDragExit", 16.0);
+    tolua_constant(L, "CCControlEventTouchUpInside", 32.0);
+    tolua_constant(L, "CCControlEventTouchUpOutside", 64.0);
+    tolua_constant(L, "CCControlEventTouchCancel", 128.0);
+    tolua_constant(L, "CCControlEventValueChanged", 256.0);
+    tolua_constant(L, "CCControlStateNormal", 1.0);
+    tolua_constant(L, "CCControlStateHighlighted", 2.0);
+    tolua_constant(L, "CCControlStateDisabled", 4.0);
+    tolua_constant(L, "CCControlStateSelected", 8.0);
+    tolua_constant(L, "eKeyboardStateEventType", 0.0);
+    tolua_constant(L, "eKeyboardWillShow", 1.0);
+    tolua_constant(L, "eKeyboardDidShow", 2.0);
+    tolua_constant(L, "eKeyboardWillHide", 3.0);
+    tolua_constant(L, "eKeyboardDidHide", 4.0);
+    tolua_constant(L, "eEditBoxEditingEventType", 5.0);
+    tolua_constant(L, "eEditBoxEditingDidBegin", 6.0);
+    tolua_constant(L, "eEditBoxEditingDidEnd", 7.0);
+    tolua_constant(L, "eEditBoxTextChanged", 8.0);
+    tolua_constant(L, "eEditBoxReturn", 9.0);
+    tolua_constant(L, "RLM_ALL", 0.0);
+    tolua_constant(L, "RLM_TEXT", 1.0);
+    tolua_constant(L, "RT_TEXT", 0.0);
+    tolua_constant(L, "RT_LINK", 1.0);
+    tolua_constant(L, "RT_SPRITE", 2.0);
+    tolua_constant(L, "RT_ANIMSPRITE", 3.0);
+    tolua_constant(L, "RT_SPLIT", 4.0);
+    tolua_constant(L, "RT_SPECIAL", 5.0);
+    tolua_constant(L, "ST_NONE", 0.0);
+    tolua_constant(L, "ST_FLY_BUTTON", 1.0);
+    tolua_constant(L, "VF_TOP_ALIGNED", 0.0);
+    tolua_constant(L, "VF_BOTTOM_ALIGNED", 1.0);
+    tolua_constant(L, "VF_CENTER_ALIGNED", 2.0);
+    Register_CCControlRichLabel(L);
+    Register_CCControlPanel(L);
+    Register_CCControlClipper(L);
+    Register_CCLanguageManager(L);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

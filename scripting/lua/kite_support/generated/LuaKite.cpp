@@ -11,9 +11,347 @@
 
 namespace kite {
 
+void Register_kmMat4(lua_State* L);
+void Register_ccColor3B(lua_State* L);
+void Register_ccColor4B(lua_State* L);
+void Register_ccColor4F(lua_State* L);
+void Register_ccVertex2F(lua_State* L);
+void Register_ccVertex3F(lua_State* L);
+void Register_ccTex2F(lua_State* L);
+void Register_ccPointSprite(lua_State* L);
+void Register_ccQuad2(lua_State* L);
+void Register_ccQuad3(lua_State* L);
+void Register_ccGridSize(lua_State* L);
+void Register_ccV2F_C4B_T2F(lua_State* L);
+void Register_ccV2F_C4F_T2F(lua_State* L);
+void Register_ccV3F_C4B_T2F(lua_State* L);
+void Register_ccV2F_C4B_T2F_Quad(lua_State* L);
+void Register_ccV3F_C4B_T2F_Quad(lua_State* L);
+void Register_ccV2F_C4F_T2F_Quad(lua_State* L);
+void Register_ccBlendFunc(lua_State* L);
+void Register_ccT2F_Quad(lua_State* L);
+void Register_ccAnimationFrameData(lua_State* L);
+void Register_CCObject(lua_State* L);
+void Register_CCPoint(lua_State* L);
+void Register_CCSize(lua_State* L);
+void Register_CCRect(lua_State* L);
+void Register_CCArray(lua_State* L);
+void Register_CCDictionary(lua_State* L);
+void Register_CCString(lua_State* L);
+void Register_CCEGLViewProtocol(lua_State* L);
+void Register_CCFileUtils(lua_State* L);
+void Register_CCAffineTransform(lua_State* L);
+void Register_CCApplication(lua_State* L);
+void Register_CCTouchDispatcher(lua_State* L);
+void Register_CCDirector(lua_State* L);
+void Register_CCUserDefault(lua_State* L);
+void Register_CCNotificationCenter(lua_State* L);
+void Register_ccTexParams(lua_State* L);
+void Register_CCTexture2D(lua_State* L);
+void Register_CCTextureAtlas(lua_State* L);
+void Register_CCTextureCache(lua_State* L);
+void Register_CCNode(lua_State* L);
+void Register_CCRenderTexture(lua_State* L);
+void Register_CCDrawNode(lua_State* L);
+void Register_CCSprite(lua_State* L);
+void Register_CCSpriteBatchNode(lua_State* L);
+void Register_CCSpriteBatchNodeUI(lua_State* L);
+void Register_CCSpriteSpecialFont(lua_State* L);
+void Register_CCSpriteFrame(lua_State* L);
+void Register_CCSpriteFrameCache(lua_State* L);
+void Register_CCLayer(lua_State* L);
+void Register_CCLayerColor(lua_State* L);
+void Register_CCLayerGradient(lua_State* L);
+void Register_CCLayerMultiplex(lua_State* L);
+void Register_CCScene(lua_State* L);
+void Register_CCTransitionScene(lua_State* L);
+void Register_CCTransitionSceneOriented(lua_State* L);
+void Register_CCTransitionRotoZoom(lua_State* L);
+void Register_CCTransitionJumpZoom(lua_State* L);
+void Register_CCTransitionMoveInL(lua_State* L);
+void Register_CCTransitionMoveInR(lua_State* L);
+void Register_CCTransitionMoveInT(lua_State* L);
+void Register_CCTransitionMoveInB(lua_State* L);
+void Register_CCTransitionSlideInL(lua_State* L);
+void Register_CCTransitionSlideInR(lua_State* L);
+void Register_CCTransitionSlideInB(lua_State* L);
+void Register_CCTransitionSlideInT(lua_State* L);
+void Register_CCTransitionShrinkGrow(lua_State* L);
+void Register_CCTransitionFlipX(lua_State* L);
+void Register_CCTransitionFlipY(lua_State* L);
+void Register_CCTransitionFlipAngular(lua_State* L);
+void Register_CCTransitionZoomFlipX(lua_State* L);
+void Register_CCTransitionZoomFlipY(lua_State* L);
+void Register_CCTransitionZoomFlipAngular(lua_State* L);
+void Register_CCTransitionFade(lua_State* L);
+void Register_CCTransitionCrossFade(lua_State* L);
+void Register_CCTransitionTurnOffTiles(lua_State* L);
+void Register_CCTransitionSplitCols(lua_State* L);
+void Register_CCTransitionSplitRows(lua_State* L);
+void Register_CCTransitionFadeTR(lua_State* L);
+void Register_CCTransitionFadeBL(lua_State* L);
+void Register_CCTransitionFadeUp(lua_State* L);
+void Register_CCTransitionFadeDown(lua_State* L);
+void Register_CCTransitionPageTurn(lua_State* L);
+void Register_CCTransitionProgress(lua_State* L);
+void Register_CCTransitionProgressRadialCCW(lua_State* L);
+void Register_CCTransitionProgressRadialCW(lua_State* L);
+void Register_CCTransitionProgressHorizontal(lua_State* L);
+void Register_CCTransitionProgressVertical(lua_State* L);
+void Register_CCTransitionProgressInOut(lua_State* L);
+void Register_CCTransitionProgressOutIn(lua_State* L);
+void Register_CCTimer(lua_State* L);
+void Register_CCScheduler(lua_State* L);
+void Register_CCAction(lua_State* L);
+void Register_CCFiniteTimeAction(lua_State* L);
+void Register_CCActionInterval(lua_State* L);
+void Register_CCSpeed(lua_State* L);
+void Register_CCFollow(lua_State* L);
+void Register_CCSequence(lua_State* L);
+void Register_CCRepeat(lua_State* L);
+void Register_CCRepeatForever(lua_State* L);
+void Register_CCSpawn(lua_State* L);
+void Register_CCRotateTo(lua_State* L);
+void Register_CCRotateBy(lua_State* L);
+void Register_CCMoveTo(lua_State* L);
+void Register_CCMoveBy(lua_State* L);
+void Register_CCSkewTo(lua_State* L);
+void Register_CCSkewBy(lua_State* L);
+void Register_CCJumpBy(lua_State* L);
+void Register_CCJumpTo(lua_State* L);
+void Register_ccBezierConfig(lua_State* L);
+void Register_CCBezierBy(lua_State* L);
+void Register_CCBezierTo(lua_State* L);
+void Register_CCScaleTo(lua_State* L);
+void Register_CCScaleBy(lua_State* L);
+void Register_CCBlink(lua_State* L);
+void Register_CCFadeIn(lua_State* L);
+void Register_CCFadeOut(lua_State* L);
+void Register_CCFadeTo(lua_State* L);
+void Register_CCTintTo(lua_State* L);
+void Register_CCTintBy(lua_State* L);
+void Register_CCDelayTime(lua_State* L);
+void Register_CCReverseTime(lua_State* L);
+void Register_CCAnimate(lua_State* L);
+void Register_CCTargetedAction(lua_State* L);
+void Register_CCActionInstant(lua_State* L);
+void Register_CCShow(lua_State* L);
+void Register_CCHide(lua_State* L);
+void Register_CCToggleVisibility(lua_State* L);
+void Register_CCFlipX(lua_State* L);
+void Register_CCFlipY(lua_State* L);
+void Register_CCPlace(lua_State* L);
+void Register_CCCallFunc(lua_State* L);
+void Register_CCCallFuncN(lua_State* L);
+void Register_CCActionCamera(lua_State* L);
+void Register_CCOrbitCamera(lua_State* L);
+void Register_CCPointArray(lua_State* L);
+void Register_CCCardinalSplineTo(lua_State* L);
+void Register_CCCardinalSplineBy(lua_State* L);
+void Register_CCCatmullRomTo(lua_State* L);
+void Register_CCCatmullRomBy(lua_State* L);
+void Register_CCActionEase(lua_State* L);
+void Register_CCEaseRateAction(lua_State* L);
+void Register_CCEaseIn(lua_State* L);
+void Register_CCEaseOut(lua_State* L);
+void Register_CCEaseInOut(lua_State* L);
+void Register_CCEaseExponentialIn(lua_State* L);
+void Register_CCEaseExponentialOut(lua_State* L);
+void Register_CCEaseExponentialInOut(lua_State* L);
+void Register_CCEaseSineIn(lua_State* L);
+void Register_CCEaseSineOut(lua_State* L);
+void Register_CCEaseSineInOut(lua_State* L);
+void Register_CCEaseElastic(lua_State* L);
+void Register_CCEaseElasticIn(lua_State* L);
+void Register_CCEaseElasticOut(lua_State* L);
+void Register_CCEaseElasticInOut(lua_State* L);
+void Register_CCEaseBounce(lua_State* L);
+void Register_CCEaseBounceIn(lua_State* L);
+void Register_CCEaseBounceOut(lua_State* L);
+void Register_CCEaseBounceInOut(lua_State* L);
+void Register_CCEaseBackIn(lua_State* L);
+void Register_CCEaseBackOut(lua_State* L);
+void Register_CCEaseBackInOut(lua_State* L);
+void Register_CCGridAction(lua_State* L);
+void Register_CCAccelDeccelAmplitude(lua_State* L);
+void Register_CCGrid3DAction(lua_State* L);
+void Register_CCTiledGrid3DAction(lua_State* L);
+void Register_CCAccelAmplitude(lua_State* L);
+void Register_CCDeccelAmplitude(lua_State* L);
+void Register_CCStopGrid(lua_State* L);
+void Register_CCReuseGrid(lua_State* L);
+void Register_CCWaves3D(lua_State* L);
+void Register_CCFlipX3D(lua_State* L);
+void Register_CCFlipY3D(lua_State* L);
+void Register_CCLens3D(lua_State* L);
+void Register_CCRipple3D(lua_State* L);
+void Register_CCShaky3D(lua_State* L);
+void Register_CCLiquid(lua_State* L);
+void Register_CCWaves(lua_State* L);
+void Register_CCTwirl(lua_State* L);
+void Register_CCPageTurn3D(lua_State* L);
+void Register_CCProgressTo(lua_State* L);
+void Register_CCProgressFromTo(lua_State* L);
+void Register_CCShakyTiles3D(lua_State* L);
+void Register_CCShatteredTiles3D(lua_State* L);
+void Register_CCShuffleTiles(lua_State* L);
+void Register_CCFadeOutTRTiles(lua_State* L);
+void Register_CCFadeOutBLTiles(lua_State* L);
+void Register_CCFadeOutUpTiles(lua_State* L);
+void Register_CCFadeOutDownTiles(lua_State* L);
+void Register_CCTurnOffTiles(lua_State* L);
+void Register_CCWavesTiles3D(lua_State* L);
+void Register_CCJumpTiles3D(lua_State* L);
+void Register_CCSplitRows(lua_State* L);
+void Register_CCSplitCols(lua_State* L);
+void Register_CCActionManager(lua_State* L);
+void Register_CCMotionStreak(lua_State* L);
+void Register_CCAnimationFrame(lua_State* L);
+void Register_CCAnimation(lua_State* L);
+void Register_CCAnimationCache(lua_State* L);
+void Register_CCAtlasNode(lua_State* L);
+void Register_CCCamera(lua_State* L);
+void Register_CCLabelAtlas(lua_State* L);
+void Register_CCLabelBMFont(lua_State* L);
+void Register_CCLabelTTF(lua_State* L);
+void Register_CCLabelFTC(lua_State* L);
+void Register_CCMenu(lua_State* L);
+void Register_CCMenuItem(lua_State* L);
+void Register_CCMenuItemLabel(lua_State* L);
+void Register_CCMenuItemAtlasFont(lua_State* L);
+void Register_CCMenuItemFont(lua_State* L);
+void Register_CCMenuItemSprite(lua_State* L);
+void Register_CCMenuItemImage(lua_State* L);
+void Register_CCMenuItemToggle(lua_State* L);
+void Register_CCParallaxNode(lua_State* L);
+void Register_CCParticleSystem(lua_State* L);
+void Register_CCParticleSystemQuad(lua_State* L);
+void Register_CCParticleFire(lua_State* L);
+void Register_CCParticleFireworks(lua_State* L);
+void Register_CCParticleSun(lua_State* L);
+void Register_CCParticleGalaxy(lua_State* L);
+void Register_CCParticleFlower(lua_State* L);
+void Register_CCParticleMeteor(lua_State* L);
+void Register_CCParticleSpiral(lua_State* L);
+void Register_CCParticleExplosion(lua_State* L);
+void Register_CCParticleSmoke(lua_State* L);
+void Register_CCParticleSnow(lua_State* L);
+void Register_CCParticleRain(lua_State* L);
+void Register_CCParticleBatchNode(lua_State* L);
+void Register_CCProgressTimer(lua_State* L);
+void Register_CCTextFieldTTF(lua_State* L);
+void Register_CCTileMapAtlas(lua_State* L);
+void Register_CCTMXLayer(lua_State* L);
+void Register_CCTMXObjectGroup(lua_State* L);
+void Register_CCTMXTiledMap(lua_State* L);
+void Register_CCTMXLayerInfo(lua_State* L);
+void Register_CCTMXTilesetInfo(lua_State* L);
+void Register_CCTMXMapInfo(lua_State* L);
+void Register_CCTouch(lua_State* L);
+void Register_CCEvent(lua_State* L);
+void Register_SimpleAudioEngine(lua_State* L);
+void Register_CCGameScene(lua_State* L);
+void Register_CCRenderGroup(lua_State* L);
+void Register_CCActionStroke(lua_State* L);
+void Register_CCActionShadow(lua_State* L);
+void Register_CCActionHighlight(lua_State* L);
+void Register_CCActionTrail(lua_State* L);
+void Register_CCActionBlackWhite(lua_State* L);
+void Register_CCAttackEffectAction(lua_State* L);
+void Register_CCResSpriteAnimate(lua_State* L);
+void Register_CCMapInstance(lua_State* L);
+void Register_CCMyParticleSystem(lua_State* L);
+void Register_CCParticleDataManager(lua_State* L);
+void Register_CCRenderToTextureHelper(lua_State* L);
+void Register_CCSpriteUI(lua_State* L);
+void Register_CCSpritesBlender(lua_State* L);
+void Register_CCWaterEffectManager(lua_State* L);
+void Register_CCLabelArtFont(lua_State* L);
+void Register_PickObject(lua_State* L);
+void Register_CCArtFontBatchNode(lua_State* L);
+void Register_NotificationService(lua_State* L);
+void Register_CCClippingNode(lua_State* L);
+void Register_CCDevice(lua_State* L);
+void Register_PlatformAdapter(lua_State* L);
+void Register_LocationService(lua_State* L);
+void Register_ImagePicker(lua_State* L);
+void Register_SoundRecorder(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "kmMat4", "ccColor3B", "ccColor4B", "ccColor4F",
+    "ccVertex2F", "ccVertex3F", "ccTex2F", "ccPointSprite",
+    "ccQuad2", "ccQuad3", "ccGridSize", "ccV2F_C4B_T2F",
+    "ccV2F_C4F_T2F", "ccV3F_C4B_T2F", "ccV2F_C4B_T2F_Quad", "ccV3F_C4B_T2F_Quad",
+    "ccV2F_C4F_T2F_Quad", "ccBlendFunc", "ccT2F_Quad", "ccAnimationFrameData",
+    "CCObject", "CCPoint", "CCSize", "CCRect",
+    "CCArray", "CCDictionary", "CCString", "CCEGLViewProtocol",
+    "CCFileUtils", "CCAffineTransform", "CCApplication", "CCTouchDispatcher",
+    "CCDirector", "CCUserDefault", "CCNotificationCenter", "ccTexParams",
+    "CCTexture2D", "CCTextureAtlas", "CCTextureCache", "CCNode",
+    "CCRenderTexture", "CCDrawNode", "CCSprite", "CCSpriteBatchNode",
+    "CCSpriteBatchNodeUI", "CCSpriteSpecialFont", "CCSpriteFrame", "CCSpriteFrameCache",
+    "CCLayer", "CCLayerColor", "CCLayerGradient", "CCLayerMultiplex",
+    "CCScene", "CCTransitionScene", "CCTransitionSceneOriented", "CCTransitionRotoZoom",
+    "CCTransitionJumpZoom", "CCTransitionMoveInL", "CCTransitionMoveInR", "CCTransitionMoveInT",
+    "CCTransitionMoveInB", "CCTransitionSlideInL", "CCTransitionSlideInR", "CCTransitionSlideInB",
+    "CCTransitionSlideInT", "CCTransitionShrinkGrow", "CCTransitionFlipX", "CCTransitionFlipY",
+    "CCTransitionFlipAngular", "CCTransitionZoomFlipX", "CCTransitionZoomFlipY", "CCTransitionZoomFlipAngular",
+    "CCTransitionFade", "CCTransitionCrossFade", "CCTransitionTurnOffTiles", "CCTransitionSplitCols",
+    "CCTransitionSplitRows", "CCTransitionFadeTR", "CCTransitionFadeBL", "CCTransitionFadeUp",
+    "CCTransitionFadeDown", "CCTransitionPageTurn", "CCTransitionProgress", "CCTransitionProgressRadialCCW",
+    "CCTransitionProgressRadialCW", "CCTransitionProgressHorizontal", "CCTransitionProgressVertical", "CCTransitionProgressInOut",
+    "CCTransitionProgressOutIn", "CCTimer", "CCScheduler", "CCAction",
+    "CCFiniteTimeAction", "CCActionInterval", "CCSpeed", "CCFollow",
+    "CCSequence", "CCRepeat", "CCRepeatForever", "CCSpawn",
+    "CCRotateTo", "CCRotateBy", "CCMoveTo", "CCMoveBy",
+    "CCSkewTo", "CCSkewBy", "CCJumpBy", "CCJumpTo",
+    "ccBezierConfig", "CCBezierBy", "CCBezierTo", "CCScaleTo",
+    "CCScaleBy", "CCBlink", "CCFadeIn", "CCFadeOut",
+    "CCFadeTo", "CCTintTo", "CCTintBy", "CCDelayTime",
+    "CCReverseTime", "CCAnimate", "CCTargetedAction", "CCActionInstant",
+    "CCShow", "CCHide", "CCToggleVisibility", "CCFlipX",
+    "CCFlipY", "CCPlace", "CCCallFunc", "CCCallFuncN",
+    "CCActionCamera", "CCOrbitCamera", "CCPointArray", "CCCardinalSplineTo",
+    "CCCardinalSplineBy", "CCCatmullRomTo", "CCCatmullRomBy", "CCActionEase",
+    "CCEaseRateAction", "CCEaseIn", "CCEaseOut", "CCEaseInOut",
+    "CCEaseExponentialIn", "CCEaseExponentialOut", "CCEaseExponentialInOut", "CCEaseSineIn",
+    "CCEaseSineOut", "CCEaseSineInOut", "CCEaseElastic", "CCEaseElasticIn",
+    "CCEaseElasticOut", "CCEaseElasticInOut", "CCEaseBounce", "CCEaseBounceIn",
+    "CCEaseBounceOut", "CCEaseBounceInOut", "CCEaseBackIn", "CCEaseBackOut",
+    "CCEaseBackInOut", "CCGridAction", "CCAccelDeccelAmplitude", "CCGrid3DAction",
+    "CCTiledGrid3DAction", "CCAccelAmplitude", "CCDeccelAmplitude", "CCStopGrid",
+    "CCReuseGrid", "CCWaves3D", "CCFlipX3D", "CCFlipY3D",
+    "CCLens3D", "CCRipple3D", "CCShaky3D", "CCLiquid",
+    "CCWaves", "CCTwirl", "CCPageTurn3D", "CCProgressTo",
+    "CCProgressFromTo", "CCShakyTiles3D", "CCShatteredTiles3D", "CCShuffleTiles",
+    "CCFadeOutTRTiles", "CCFadeOutBLTiles", "CCFadeOutUpTiles", "CCFadeOutDownTiles",
+    "CCTurnOffTiles", "CCWavesTiles3D", "CCJumpTiles3D", "CCSplitRows",
+    "CCSplitCols", "CCActionManager", "CCMotionStreak", "CCAnimationFrame",
+    "CCAnimation", "CCAnimationCache", "CCAtlasNode", "CCCamera",
+    "CCLabelAtlas", "CCLabelBMFont", "CCLabelTTF", "CCLabelFTC",
+    "CCMenu", "CCMenuItem", "CCMenuItemLabel", "CCMenuItemAtlasFont",
+    "CCMenuItemFont", "CCMenuItemSprite", "CCMenuItemImage", "CCMenuItemToggle",
+    "CCParallaxNode", "CCParticleSystem", "CCParticleSystemQuad", "CCParticleFire",
+    "CCParticleFireworks", "CCParticleSun", "CCParticleGalaxy", "CCParticleFlower",
+    "CCParticleMeteor", "CCParticleSpiral", "CCParticleExplosion", "CCParticleSmoke",
+    "CCParticleSnow", "CCParticleRain", "CCParticleBatchNode", "CCProgressTimer",
+    "CCTextFieldTTF", "CCTileMapAtlas", "CCTMXLayer", "CCTMXObjectGroup",
+    "CCTMXTiledMap", "CCTMXLayerInfo", "CCTMXTilesetInfo", "CCTMXMapInfo",
+    "CCTouch", "CCEvent", "SimpleAudioEngine", "CCGameScene",
+    "CCRenderGroup", "CCActionStroke", "CCActionShadow", "CCActionHighlight",
+    "CCActionTrail", "CCActionBlackWhite", "CCAttackEffectAction", "CCResSpriteAnimate",
+    "CCMapInstance", "CCMyParticleSystem", "CCParticleDataManager", "CCRenderToTextureHelper",
+    "CCSpriteUI", "CCSpritesBlender", "CCWaterEffectManager", "CCLabelArtFont",
+    "PickObject", "CCArtFontBatchNode", "NotificationService", "CCClippingNode",
+    "CCDevice", "PlatformAdapter", "LocationService", "ImagePicker",
+    "SoundRecorder", "CCGLProgram", "CCGridBase", "CCImage",
+    "CCSet", "CCTextureProtocol", "CCZone", "EGLTouchDelegate",
+    "Tile", "ccGLServerState", "tCCImageFormat", "tCCParticle",
+    "va_list", "CCSpriteSpecial", "CCTerrianHelper",
+};
 
 }  // namespace
 
@@ -21,8 +359,401 @@ int tolua_Kite_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    Register_kmMat4(L);
+    Register_ccColor3B(L);
+    Register_ccColor4B(L);
+    Register_ccColor4F(L);
+    Register_ccVertex2F(L);
+    Register_ccVertex3F(L);
+    Register_ccTex2F(L);
+    Register_ccPointSprite(L);
+    Register_ccQuad2(L);
+    Register_ccQuad3(L);
+    Register_ccGridSize(L);
+    Register_ccV2F_C4B_T2F(L);
+    Register_ccV2F_C4F_T2F(L);
+    Register_ccV3F_C4B_T2F(L);
+    Register_ccV2F_C4B_T2F_Quad(L);
+    Register_ccV3F_C4B_T2F_Quad(L);
+    Register_ccV2F_C4F_T2F_Quad(L);
+    Register_ccBlendFunc(L);
+    Register_ccT2F_Quad(L);
+    Register_ccAnimationFrameData(L);
+    Register_CCObject(L);
+    Register_CCPoint(L);
+    Register_CCSize(L);
+    Register_CCRect(L);
+    Register_CCArray(L);
+    Register_CCDictionary(L);
+    Register_CCString(L);
+    Register_CCEGLViewProtocol(L);
+    Register_CCFileUtils(L);
+    Register_CCAffineTransform(L);
+    Register_CCApplication(L);
+    Register_CCTouchDispatcher(L);
+    Register_CCDirector(L);
+    Register_CCUserDefault(L);
+    Register_CCNotificationCenter(L);
+    Register_ccTexParams(L);
+    Register_CCTexture2D(L);
+    Register_CCTextureAtlas(L);
+    Register_CCTextureCache(L);
+    Register_CCNode(L);
+    Register_CCRenderTexture(L);
+    Register_CCDrawNode(L);
+    Register_CCSprite(L);
+    Register_CCSpriteBatchNode(L);
+    Register_CCSpriteBatchNodeUI(L);
+    Register_CCSpriteSpecialFont(L);
+    Register_CCSpriteFrame(L);
+    Register_CCSpriteFrameCache(L);
+    Register_CCLayer(L);
+    Register_CCLayerColor(L);
+    Register_CCLayerGradient(L);
+    Register_CCLayerMultiplex(L);
+    Register_CCScene(L);
+    Register_CCTransitionScene(L);
+    Register_CCTransitionSceneOriented(L);
+    Register_CCTransitionRotoZoom(L);
+    Register_CCTransitionJumpZoom(L);
+    Register_CCTransitionMoveInL(L);
+    Register_CCTransitionMoveInR(L);
+    Register_CCTransitionMoveInT(L);
+    Register_CCTransitionMoveInB(L);
+    Register_CCTransitionSlideInL(L);
+    Register_CCTransitionSlideInR(L);
+    Register_CCTransitionSlideInB(L);
+    Register_CCTransitionSlideInT(L);
+    Register_CCTransitionShrinkGrow(L);
+    Register_CCTransitionFlipX(L);
+    Register_CCTransitionFlipY(L);
+    Register_CCTransitionFlipAngular(L);
+    Register_CCTransitionZoomFlipX(L);
+    Register_CCTransitionZoomFlipY(L);
+    Register_CCTransitionZoomFlipAngular(L);
+    Register_CCTransitionFade(L);
+    Register_CCTransitionCrossFade(L);
+    Register_CCTransitionTurnOffTiles(L);
+    Register_CCTransitionSplitCols(L);
+    Register_CCTransitionSplitRows(L);
+    Register_CCTransitionFadeTR(L);
+    Register_CCTransitionFadeBL(L);
+    Register_CCTransitionFadeUp(L);
+    Register_CCTransitionFadeDown(L);
+    Register_CCTransitionPageTurn(L);
+    Register_CCTransitionProgress(L);
+    Register_CCTransitionProgressRadialCCW(L);
+    Register_CCTransitionProgressRadialCW(L);
+    Register_CCTransitionProgressHorizontal(L);
+    Register_CCTransitionProgressVertical(L);
+    Register_CCTransitionProgressInOut(L);
+    Register_CCTransitionProgressOutIn(L);
+    Register_CCTimer(L);
+    Register_CCScheduler(L);
+    Register_CCAction(L);
+    Register_CCFiniteTimeAction(L);
+    Register_CCActionInterval(L);
+    Register_CCSpeed(L);
+    Register_CCFollow(L);
+    Register_CCSequence(L);
+    Register_CCRepeat(L);
+    Register_CCRepeatForever(L);
+    Register_CCSpawn(L);
+    Register_CCRotateTo(L);
+    Register_CCRotateBy(L);
+    Register_CCMoveTo(L);
+    Register_CCMoveBy(L);
+    Register_CCSkewTo(L);
+    Register_CCSkewBy(L);
+    Register_CCJumpBy(L);
+    Register_CCJumpTo(L);
+    Register_ccBezierConfig(L);
+    Register_CCBezierBy(L);
+    Register_CCBezierTo(L);
+    Register_CCScaleTo(L);
+    Register_CCScaleBy(L);
+    Register_CCBlink(L);
+    Register_CCFadeIn(L);
+    Register_CCFadeOut(L);
+    Register_CCFadeTo(L);
+    Register_CCTintTo(L);
+    Register_CCTintBy(L);
+    Register_CCDelayTime(L);
+    Register_CCReverseTime(L);
+    Register_CCAnimate(L);
+    Register_CCTargetedAction(L);
+    Register_CCActionInstant(L);
+    Register_CCShow(L);
+    Register_CCHide(L);
+    Register_CCToggleVisibility(L);
+    Register_CCFlipX(L);
+    Register_CCFlipY(L);
+    Register_CCPlace(L);
+    Register_CCCallFunc(L);
+    Register_CCCallFuncN(L);
+    Register_CCActionCamera(L);
+    Register_CCOrbitCamera(L);
+    Register_CCPointArray(L);
+    Register_CCCardinalSplineTo(L);
+    Register_CCCardinalSplineBy(L);
+    Register_CCCatmullRomTo(L);
+    Register_CCCatmullRomBy(L);
+    Register_CCActionEase(L);
+    Register_CCEaseRateAction(L);
+    Register_CCEaseIn(L);
+    Register_CCEaseOut(L);
+    Register_CCEaseInOut(L);
+    Register_CCEaseExponentialIn(L);
+    Register_CCEaseExponentialOut(L);
+    Register_CCEaseExponentialInOut(L);
+    Register_CCEaseSineIn(L);
+    Register_CCEaseSineOut(L);
+    Register_CCEaseSineInOut(L);
+    Register_CCEaseElastic(L);
+    Register_CCEaseElasticIn(L);
+    Register_CCEaseElasticOut(L);
+    Register_CCEaseElasticInOut(L);
+    Register_CCEaseBounce(L);
+    Register_CCEaseBounceIn(L);
+    Register_CCEaseBounceOut(L);
+    Register_CCEaseBounceInOut(L);
+    Register_CCEaseBackIn(L);
+    Register_CCEaseBackOut(L);
+    Register_CCEaseBackInOut(L);
+    Register_CCGridAction(L);
+    Register_CCAccelDeccelAmplitude(L);
+    Register_CCGrid3DAction(L);
+    Register_CCTiledGrid3DAction(L);
+    Register_CCAccelAmplitude(L);
+    Register_CCDeccelAmplitude(L);
+    Register_CCStopGrid(L);
+    Register_CCReuseGrid(L);
+    Register_CCWaves3D(L);
+    Register_CCFlipX3D(L);
+    Register_CCFlipY3D(L);
+    Register_CCLens3D(L);
+    Register_CCRipple3D(L);
+    Register_CCShaky3D(L);
+    Register_CCLiquid(L);
+    Register_CCWaves(L);
+    Register_CCTwirl(L);
+    Register_CCPageTurn3D(L);
+    Register_CCProgressTo(L);
+    Register_CCProgressFromTo(L);
+    Register_CCShakyTiles3D(L);
+    Register_CCShatteredTiles3D(L);
+    Register_CCShuffleTiles(L);
+    Register_CCFadeOutTRTiles(L);
+    Register_CCFadeOutBLTiles(L);
+    Register_CCFadeOutUpTiles(L);
+    Register_CCFadeOutDownTiles(L);
+    Register_CCTurnOffTiles(L);
+    Register_CCWavesTiles3D(L);
+    Register_CCJumpTiles3D(L);
+    Register_CCSplitRows(L);
+    Register_CCSplitCols(L);
+    Register_CCActionManager(L);
+    Register_CCMotionStreak(L);
+    Register_CCAnimationFrame(L);
+    Register_CCAnimation(L);
+    Register_CCAnimationCache(L);
+    Register_CCAtlasNode(L);
+    Register_CCCamera(L);
+    Register_CCLabelAtlas(L);
+    Register_CCLabelBMFont(L);
+    Register_CCLabelTTF(L);
+    Register_CCLabelFTC(L);
+    Register_CCMenu(L);
+    Register_CCMenuItem(L);
+    Register_CCMenuItemLabel(L);
+    Register_CCMenuItemAtlasFont(L);
+    Register_CCMenuItemFont(L);
+    Register_CCMenuItemSprite(L);
+    Register_CCMenuItemImage(L);
+    Register_CCMenuItemToggle(L);
+    Register_CCParallaxNode(L);
+    Register_CCParticleSystem(L);
+    Register_CCParticleSystemQuad(L);
+    Register_CCParticleFire(L);
+    Register_CCParticleFireworks(L);
+    Register_CCParticleSun(L);
+    Register_CCParticleGalaxy(L);
+    Register_CCParticleFlower(L);
+    Register_CCParticleMeteor(L);
+    Register_CCParticleSpiral(L);
+    Register_CCParticleExplosion(L);
+    Register_CCParticleSmoke(L);
+    Register_CCParticleSnow(L);
+    Register_CCParticleRain(L);
+    Register_CCParticleBatchNode(L);
+    Register_CCProgressTimer(L);
+    Register_CCTextFieldTTF(L);
+    Register_CCTileMapAtlas(L);
+    Register_CCTMXLayer(L);
+    Register_CCTMXObjectGroup(L);
+    Register_CCTMXTiledMap(L);
+    Register_CCTMXLayerInfo(L);
+    Register_CCTMXTilesetInfo(L);
+    Register_CCTMXMapInfo(L);
+    Register_CCTouch(L);
+    Register_CCEvent(L);
+    Register_SimpleAudioEngine(L);
+    Register_CCGameScene(L);
+    Register_CCRenderGroup(L);
+    Register_CCActionStroke(L);
+    Register_CCActionShadow(L);
+    Register_CCActionHighlight(L);
+    Register_CCActionTrail(L);
+    Register_CCActionBlackWhite(L);
+    Register_CCAttackEffectAction(L);
+    Register_CCResSpriteAnimate(L);
+    Register_CCMapInstance(L);
+    Register_CCMyParticleSystem(L);
+    Register_CCParticleDataManager(L);
+    Register_CCRenderToTextureHelper(L);
+    Register_CCSpriteUI(L);
+    Register_CCSpritesBlender(L);
+    Register_CCWaterEffectManager(L);
+    Register_CCLabelArtFont(L);
+    Register_PickObject(L);
+    Register_CCArtFontBatchNode(L);
+    Register_NotificationService(L);
+    Register_CCClippingNode(L);
+    Register_CCDevice(L);
+    Register_PlatformAdapter(L);
+    Register_LocationService(L);
+    Register_ImagePicker(L);
+    Register_SoundRecorder(L);
+    {
+        static const char* const names[] = {"kmGLFreeAll", "kmGLPushMatrix", "kmGLPopMatrix", "kmGLMatrixMode", "kmGLLoadIdentity", "kmGLLoadMatrix", "kmGLMultMatrix", "kmGLTranslatef", "kmGLRotatef", "kmGLScalef", "kmGLGetMatrix", "ccc3", "ccc4", "ccc4FFromccc3B", "ccc4f", "ccc4FFromccc4B", "ccc4FEqual", "vertex2", "vertex3", "tex2", "ccg", "CCLuaLog", "CCMessageBox", "CCPointMake", "ccp", "addr", "CCSizeMake", "CCRectMake", "ccpNeg", "ccpAdd", "ccpSub", "ccpMult", "ccpMidpoint", "ccpDot", "ccpCross", "ccpPerp", "ccpRPerp", "ccpProject", "ccpRotate", "ccpUnrotate", "ccpLengthSQ", "ccpDistanceSQ", "ccpLength", "ccpDistance", "ccpNormalize", "ccpForAngle", "ccpToAngle", "clampf", "ccpClamp", "ccpFromSize", "ccpLerp", "ccpFuzzyEqual", "ccpCompMult", "ccpAngleSigned", "ccpAngle", "ccpRotateByAngle", "ccpLineIntersect", "ccpSegmentIntersect", "ccpIntersectPoint", "ccpSmooth", "ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    tolua_constant(L, "kCCVerticalTextAlignmentTop", 0.0);
+    tolua_constant(L, "kCCVerticalTextAlignmentCenter", 1.0);
+    tolua_constant(L, "kCCVerticalTextAlignmentBottom", 2.0);
+    tolua_constant(L, "kCCTextAlignmentLeft", 0.0);
+    tolua_constant(L, "kCCTextAlignmentCenter", 1.0);
+    tolua_constant(L, "kCCTextAlignmentRight", 2.0);
+    tolua_constant(L, "LL_ERROR", 1.0);
+    tolua_constant(L, "LL_INFO", 4.0);
+    tolua_constant(L, "LL_WARNING", 3.0);
+    tolua_constant(L, "LL_DEBUG", 5.0);
+    tolua_constant(L, "kResolutionExactFit", 0.0);
+    tolua_constant(L, "kResolutionNoBorder", 1.0);
+    tolua_constant(L, "kResolutionShowAll", 2.0);
+    tolua_constant(L, "kResolutionUnKnown", 3.0);
+    tolua_constant(L, "kLanguageEnglish", 0.0);
+    tolua_constant(L, "kLanguageChinese", 1.0);
+    tolua_constant(L, "kLanguageFrench", 2.0);
+    tolua_constant(L, "kLanguageItalian", 3.0);
+    tolua_constant(L, "kLanguageGerman", 4.0);
+    tolua_constant(L, "kLanguageSpanish", 5.0);
+    tolua_constant(L, "kLanguageRussian", 6.0);
+    tolua_constant(L, "kTargetWindows", 0.0);
+    tolua_constant(L, "kTargetLinux", 1.0);
+    tolua_constant(L, "kTargetMacOS", 2.0);
+    tolua_constant(L, "kTargetAndroid", 3.0);
+    tolua_constant(L, "kTargetIphone", 4.0);
+    tolua_constant(L, "kTargetIpad", 5.0);
+    tolua_constant(L, "kTargetBlackBerry", 6.0);
+    tolua_constant(L, "kCCDirectorProjection2D", 0.0);
+    tolua_constant(L, "kCCDirectorProjection3D", 1.0);
+    tolua_constant(L, "kCCDirectorProjectionCustom", 2.0);
+    tolua_constant(L, "kCCDirectorProjectionDefault", 1.0);
+    tolua_constant(L, "kTypeBackClicked", 1.0);
+    tolua_constant(L, "kTypeMenuClicked", 2.0);
+    tolua_constant(L, "kCCNodeTagInvalid", -1.0);
+    tolua_constant(L, "kCCNodeOnEnter", 0.0);
+    tolua_constant(L, "kCCNodeOnExit", 1.0);
+    tolua_constant(L, "kCCBoneModeDefault", 0.0);
+    tolua_constant(L, "kCCBoneModeBottom", 2.0);
+    tolua_constant(L, "kCCBoneModeLeft", 4.0);
+    tolua_constant(L, "kCCBoneModeRigth", 6.0);
+    tolua_constant(L, "kCCBoneModeTop", 8.0);
+    tolua_constant(L, "kCCBoneTypeDym", 0.0);
+    tolua_constant(L, "kCCBoneTypeManualOnce", 1.0);
+    tolua_constant(L, "kCCBoneTypeManual", 2.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_RGBA8888", 0.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_RGB888", 1.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_RGB565", 2.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_A8", 3.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_I8", 4.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_AI88", 5.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_RGBA4444", 6.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_RGB5A1", 7.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_PVRTC4", 8.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_PVRTC2", 9.0);
+    tolua_constant(L, "kCCTexture2DPixelFormat_Default", 0.0);
+    tolua_constant(L, "kTexture2DPixelFormat_RGBA8888", 0.0);
+    tolua_constant(L, "kTexture2DPixelFormat_RGB888", 1.0);
+    tolua_constant(L, "kTexture2DPixelFormat_RGB565", 2.0);
+    tolua_constant(L, "kTexture2DPixelFormat_A8", 3.0);
+    tolua_constant(L, "kTexture2DPixelFormat_RGBA4444", 6.0);
+    tolua_constant(L, "kTexture2DPixelFormat_RGB5A1", 7.0);
+    tolua_constant(L, "kTexture2DPixelFormat_Default", 0.0);
+    tolua_constant(L, "kCCImageFormatJPEG", 0.0);
+    tolua_constant(L, "kCCImageFormatPNG", 1.0);
+    tolua_constant(L, "kCCTransitionOrientationLeftOver", 0.0);
+    tolua_constant(L, "kCCTransitionOrientationRightOver", 1.0);
+    tolua_constant(L, "kCCTransitionOrientationUpOver", 0.0);
+    tolua_constant(L, "kCCTransitionOrientationDownOver", 1.0);
+    tolua_constant(L, "kCCActionTagInvalid", -1.0);
+    tolua_constant(L, "kCCLabelAutomaticWidth", -1.0);
+    tolua_constant(L, "kCCParticleDurationInfinity", -1.0);
+    tolua_constant(L, "kCCParticleStartSizeEqualToEndSize", -1.0);
+    tolua_constant(L, "kCCParticleStartRadiusEqualToEndRadius", -1.0);
+    tolua_constant(L, "kParticleStartSizeEqualToEndSize", -1.0);
+    tolua_constant(L, "kParticleDurationInfinity", -1.0);
+    tolua_constant(L, "kCCParticleModeGravity", 0.0);
+    tolua_constant(L, "kCCParticleModeRadius", 1.0);
+    tolua_constant(L, "kCCPositionTypeFree", 0.0);
+    tolua_constant(L, "kCCPositionTypeRelative", 1.0);
+    tolua_constant(L, "kCCPositionTypeGrouped", 2.0);
+    tolua_constant(L, "kPositionTypeFree", 0.0);
+    tolua_constant(L, "kPositionTypeGrouped", 2.0);
+    tolua_constant(L, "kCCProgressTimerTypeRadial", 0.0);
+    tolua_constant(L, "kCCProgressTimerTypeBar", 1.0);
+    tolua_constant(L, "CCTMXOrientationOrtho", 0.0);
+    tolua_constant(L, "CCTMXOrientationHex", 1.0);
+    tolua_constant(L, "CCTMXOrientationIso", 2.0);
+    tolua_constant(L, "TMXLayerAttribNone", 1.0);
+    tolua_constant(L, "TMXLayerAttribBase64", 2.0);
+    tolua_constant(L, "TMXLayerAttribGzip", 4.0);
+    tolua_constant(L, "TMXLayerAttribZlib", 8.0);
+    tolua_constant(L, "TMXPropertyNone", 0.0);
+    tolua_constant(L, "TMXPropertyMap", 1.0);
+    tolua_constant(L, "TMXPropertyLayer", 2.0);
+    tolua_constant(L, "TMXPropertyObjectGroup", 3.0);
+    tolua_constant(L, "TMXPropertyObject", 4.0);
+    tolua_constant(L, "TMXPropertyTile", 5.0);
+    tolua_constant(L, "kCCTMXTileHorizontalFlag", 2147483648.0);
+    tolua_constant(L, "kCCTMXTileVerticalFlag", 1073741824.0);
+    tolua_constant(L, "kCCTMXTileDiagonalFlag", 536870912.0);
+    tolua_constant(L, "kCCFlipedAll", 3758096384.0);
+    tolua_constant(L, "kCCFlippedMask", 536870911.0);
+    tolua_constant(L, "CCTOUCHBEGAN", 0.0);
+    tolua_constant(L, "CCTOUCHMOVED", 1.0);
+    tolua_constant(L, "CCTOUCHENDED", 2.0);
+    tolua_constant(L, "CCTOUCHCANCELLED", 3.0);
+    tolua_constant(L, "CC_PLATFORM_ANDROID", 1.0);
+    tolua_constant(L, "CC_PLATFORM_IOS", 2.0);
+    tolua_constant(L, "CC_PLATFORM_WIN32", 3.0);
+    tolua_constant(L, "CC_TARGET_PLATFORM", 2.0);
+    tolua_constant(L, "GRQ_BACKGROUD", 10.0);
+    tolua_constant(L, "GRQ_TERRAIN_DOWN", 20.0);
+    tolua_constant(L, "GRQ_TERRAIN", 30.0);
+    tolua_constant(L, "GRQ_WATER", 32.0);
+    tolua_constant(L, "GRQ_TERRAIN_UP", 35.0);
+    tolua_constant(L, "GRQ_SHADOW", 40.0);
+    tolua_constant(L, "GRQ_BUILD_AND_PLAYER", 60.0);
+    tolua_constant(L, "GRQ_AIR", 80.0);
+    tolua_constant(L, "GRQ_UI_DOWN", 90.0);
+    tolua_constant(L, "GRQ_UI", 100.0);
+    tolua_constant(L, "GRQ_UI_UP", 110.0);
+    tolua_constant(L, "GRQ_UI_UP2", 120.0);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

@@ -11,9 +11,19 @@
 
 namespace kite {
 
+void Register_kmVec2(lua_State* L);
+void Register_kmVec3(lua_State* L);
+void Register_kmQuaternion(lua_State* L);
+void Register_Radian(lua_State* L);
+void Register_Degree(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "kmVec3", "Degree", "kmQuaternion", "Radian",
+    "kmVec2",
+};
 
 }  // namespace
 
@@ -21,8 +31,22 @@ int tolua_math_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    Register_kmVec2(L);
+    {
+        static const char* const names[] = {"kmVec2Length", "kmVec2LengthSq", "kmVec2Dot", "kmVec2DAngleTo", "kmVec2Diatance", "kmVec2NormalizeEx", "kmVec2AddEx", "kmVec2SubtractEx", "kmVec2MultEx", "kmVec2DivEx", "kmVec2ScaleEx", "kmVec2MidPoint", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    Register_kmVec3(L);
+    Register_kmQuaternion(L);
+    {
+        static const char* const names[] = {"kmQuaternionNormalizeFactor", "kmQuaternionNormalizeEx", "kmQuaternionScaleEx", "kmQuaternionSubEx", "kmQuaternionAddEx", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    Register_Radian(L);
+    Register_Degree(L);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

@@ -11,9 +11,17 @@
 
 namespace kite {
 
+void Register_GameState(lua_State* L);
+void Register_GameStateMachine(lua_State* L);
+void Register_CCTime(lua_State* L);
+void Register_TimerQuest(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "GameStateMachine", "GameState", "TimerQuest", "CCTime",
+};
 
 }  // namespace
 
@@ -21,8 +29,35 @@ int tolua_SystemExtension_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    tolua_constant(L, "SCT_NORMAL", 0.0);
+    tolua_constant(L, "SCT_SUB", 1.0);
+    tolua_constant(L, "SCT_COMPOSE", 2.0);
+    Register_GameState(L);
+    Register_GameStateMachine(L);
+    {
+        static const char* const names[] = {"IsCCObjValid", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    Register_CCTime(L);
+    {
+        static const char* const names[] = {"get_sub_utf_str", "cc_utf8_strlen", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    Register_TimerQuest(L);
+    {
+        static const char* const names[] = {"ReconnectPlatfrom", "ExitGame", "SendLuaCmd", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    tolua_constant(L, "SC_HIGH", 0.0);
+    tolua_constant(L, "SC_LOW", 1.0);
+    tolua_constant(L, "SC_VERY_LOW", 2.0);
+    {
+        static const char* const names[] = {"GetClientSCLevel", "IgnoreSCLevelFTS", "ResetSCLevel", "StopSCLevel", "ResumeSCLevel", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

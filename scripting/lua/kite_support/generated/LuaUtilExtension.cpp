@@ -11,9 +11,18 @@
 
 namespace kite {
 
+void Register_XmlNode(lua_State* L);
+void Register_XmlRoot(lua_State* L);
+void Register_BaseSysUtil(lua_State* L);
+void Register_PerformanceModule(lua_State* L);
 
 namespace {
 
+// Declared once each; tolua++ gives every name a "const" twin.
+const char* const kTypes[] = {
+    "CCObject", "XmlRoot", "XmlNode", "BaseSysUtil",
+    "PerformanceModule",
+};
 
 }  // namespace
 
@@ -21,8 +30,13 @@ int tolua_UtilExtension_open(lua_State* L) {
     const int top = lua_gettop(L);
     tolua_open(L);
     ::kite::luabind::OpenRuntime(L);
+    for (const char* name : kTypes) tolua_usertype(L, name);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
+    Register_XmlNode(L);
+    Register_XmlRoot(L);
+    Register_BaseSysUtil(L);
+    Register_PerformanceModule(L);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;
