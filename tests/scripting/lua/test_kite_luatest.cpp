@@ -16,13 +16,13 @@
 
 namespace {
 
-struct Result {
+struct RunResult {
     int status;
     std::vector<std::string> lines;
 };
 
-Result RunCommand(const std::string& command) {
-    Result result{-1, {}};
+RunResult RunCommand(const std::string& command) {
+    RunResult result{-1, {}};
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe) return result;
     std::string all;
@@ -68,7 +68,7 @@ TEST(KiteLuaTest, PrintsEachCaseAndTheCountsLast) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         Write(dir / "s.lua", c.script);
-        const Result r = RunCommand(std::string(KITE_LUATEST) + " " + (dir / "s.lua"));
+        const RunResult r = RunCommand(std::string(KITE_LUATEST) + " " + (dir / "s.lua"));
         EXPECT_EQ(r.status, c.status);
         // Lines of the run that are not the runner's (engine start-up notes)
         // are skipped; the runner's own come in order, the count last.
@@ -83,6 +83,35 @@ TEST(KiteLuaTest, PrintsEachCaseAndTheCountsLast) {
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.back(), c.lines.back());
     }
+}
+
+TEST(KiteLuaTest, MatchGoldenComparesTheLastFrame) {
+    kite::test::ScratchDir dir;
+    const std::string script = dir / "g.lua";
+    Write(script,
+          "KiteTest.case('frame', function()\n"
+          "  KiteTest.stepFrames(2, 1 / 60)\n"
+          "  KiteTest.matchGolden('frame')\n"
+          "end)\n");
+    const std::string command = std::string(KITE_LUATEST) + " --golden " + dir.path() + " --output " +
+                                (dir / "out") + " " + script;
+    // No golden yet: the case fails and the frame it drew is written out.
+    RunResult first = RunCommand(command);
+    EXPECT_EQ(first.status, 1);
+    ASSERT_FALSE(first.lines.empty());
+    EXPECT_EQ(first.lines.back(), "0 passed, 1 failed");
+    kite::RGBAImage frame;
+    if (!kite::ReadPNG(dir / "out/frame.actual.png", &frame, nullptr))
+        GTEST_SKIP() << "no frame was drawn (no GL context here)";
+    // That frame as the golden: the same run now matches it.
+    ASSERT_TRUE(kite::WritePNG(dir / "frame.png", frame, nullptr));
+    RunResult second = RunCommand(command);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.lines.back(), "1 passed, 0 failed");
+    // A golden one channel off is a mismatch at tolerance 0.
+    frame.pixels[0] = static_cast<uint8_t>(frame.pixels[0] ^ 1);
+    ASSERT_TRUE(kite::WritePNG(dir / "frame.png", frame, nullptr));
+    EXPECT_EQ(RunCommand(command).status, 1);
 }
 
 TEST(KiteImgTool, CompareAnswersMatchOrDifference) {
