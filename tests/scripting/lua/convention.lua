@@ -202,6 +202,26 @@ T.case("new_local and class calls are collected, new is not", function()
   T.argerr(function() CCSize:new(1) end, "new", 2, "number", "[no object]")
 end)
 
+T.case("a Lua-owned engine object gives up only Lua's reference", function()
+  KiteTest.fullGC()
+  local base = KiteTest.poolInUse("CCNode")
+  local parent = node()
+  do
+    local child = CCNode:new_local()
+    child:setTag(31)
+    parent:addChild(child)
+    T.eq(child:retainCount(), 2)
+    local gone = CCNode()  -- nobody else holds this one
+    T.eq(KiteTest.poolInUse("CCNode"), base + 2)
+  end
+  local objects = KiteTest.objectCount()
+  KiteTest.fullGC()
+  T.eq(KiteTest.poolInUse("CCNode"), base)
+  T.eq(KiteTest.objectCount(), objects - 1, "the unheld node is destroyed, the child is not")
+  local again = parent:getChildByTag(31)
+  T.eq(again:retainCount(), 1, "the parent's reference is the one left")
+end)
+
 T.case("guards, exceptions and stubs", function()
   local n = node()
   n:setScale(2)
