@@ -176,6 +176,25 @@ T.case("handler ids grow by one and stay taken after a self error", function()
   T.eq(third, second + 2, "the id taken by the failed call is not reused")
 end)
 
+T.case("an object released from inside its own callback", function()
+  local n = CCNode:create()
+  n:retain()
+  KiteTest.drainAutorelease()  -- the script's reference is the only one now
+  n:registerHandler(function(v)
+    n:release()  -- destroys the node while its own call is running
+    return v + 1
+  end)
+  T.eq(n:callHandler(4), 5)
+  T.eq(tolua.isnull(n), true)
+end)
+
+T.case("a member names itself in its errors, or the name it was given", function()
+  local n = node()
+  n:endToLua()
+  T.selferr(function() CCNode.endToLua(nil) end, "end")
+  T.argerr(function() n:endToLua(1) end, "end", 2, "number", "[no object]")
+end)
+
 T.case("Lua to C++ to Lua and back into C++", function()
   local n = node()
   n:registerHandler(function(v)

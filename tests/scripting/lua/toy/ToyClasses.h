@@ -77,6 +77,9 @@ public:
     int callHandler(int value);
 
     void fail() { throw std::runtime_error("the toy node refuses"); }
+    // Stands for a member whose engine name is a Lua keyword.
+    void finish() { m_finished = true; }
+    bool isFinished() const { return m_finished; }
 
 private:
     std::vector<Node*> m_children;
@@ -90,6 +93,7 @@ private:
     unsigned char m_opacity = 255;
     unsigned short m_mask = 0;
     bool m_visible = true;
+    bool m_finished = false;
 
     friend class Sprite;
 };
