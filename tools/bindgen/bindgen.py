@@ -424,17 +424,15 @@ class BindFile:
         self.classes = []   # (class name or None for globals, [rows], line, cxx)
 
 
-def parse_bind(path, package_dir):
+def parse_bind(path, package):
     area = os.path.splitext(os.path.basename(path))[0]
-    bf = BindFile(path, package_dir, area)
+    bf = BindFile(path, package, area)
     current = None
     with open(path, encoding="utf-8") as f:
         lines = f.read().split("\n")
     for no, raw in enumerate(lines, 1):
-        text = raw.split("#", 1)[0].rstrip() if not raw.lstrip().startswith(("include",)) else raw.rstrip()
-        if '"' in raw and "#" in raw:
-            # A quoted flag may hold '#'; cut the comment outside quotes only.
-            text = strip_comment(raw)
+        # A quoted flag may hold '#': the comment starts outside quotes only.
+        text = strip_comment(raw)
         if not text.strip():
             continue
         toks = text.split()
@@ -514,7 +512,7 @@ def load(table_dirs):
             pkg.tables_dir = d
     model.packages.sort(key=lambda p: p.rank)
     for pkg in model.packages:
-        for name, line in pkg.declarations:
+        for name, _ in pkg.declarations:
             model.declared.add(name)
         declared = {n for n, _ in pkg.declarations}
         for kind, item in pkg.items:
@@ -532,9 +530,6 @@ def load(table_dirs):
             check_repeats(pkg.path, item.members, item.name)
         check_repeats(pkg.path, [m for k, m in pkg.items if k != "class"], "the package")
     # Bind files: tables/<package-dir>/<area>.bind, package dir = lower-case package name.
-    by_dir = {}
-    for pkg in model.packages:
-        by_dir[(pkg.tables_dir, pkg.name.lower())] = pkg
     for pkg in model.packages:
         sub = os.path.join(pkg.tables_dir, pkg.name.lower())
         if not os.path.isdir(sub):
@@ -936,7 +931,7 @@ def emit_class(model, pkg, cls):
            "#include <string>",
            ""]
     incs = ['"lua.hpp"', '"tolua++.h"', '"scripting/lua/kite_support/runtime/kite_luabind.h"']
-    if real or cls.collector:
+    if real or (cls.collector and cls.bind):
         incs += ['"kite/platform/CCCommon.h"', '"scripting/lua/kite_support/tolua_fix.h"']
         incs += ['"%s"' % i for i in cls.includes]
     out += ["#include %s" % i for i in sorted(set(incs))]
@@ -944,13 +939,11 @@ def emit_class(model, pkg, cls):
     customs = sorted({r.custom for m in cls.members for r in m.rows if r.custom})
     body = []
     collector_fn = "nullptr"
-    if cls.collector and (real or True):
-        if not cls.bind:
-            pass
-        cfn, ctext = em.collector(cls) if cls.bind else (None, None)
-        if cfn:
-            collector_fn = cfn
-            body.append(ctext)
+    # A class whose rows are all stubs makes no Lua-owned box, so its
+    # collector waits for its first bound constructor (and its headers).
+    if cls.collector and cls.bind:
+        collector_fn, ctext = em.collector(cls)
+        body.append(ctext)
     reg = []
     stubs = []
     for m in cls.members:
@@ -1324,7 +1317,7 @@ def emit_conformance(model, bf):
              "-- raise the errors the overload chain's checks give.",
              "local T = KiteTest"]
     count = 0
-    for cname, rows, _, _ in bf.classes:
+    for cname, _, _, _ in bf.classes:
         pkg = bf.package
         if cname is None:
             members = [m for k, m in pkg.items if k == "function"]
