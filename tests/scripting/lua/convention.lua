@@ -241,6 +241,22 @@ T.case("a Lua-owned engine object gives up only Lua's reference", function()
   T.eq(again:retainCount(), 1, "the parent's reference is the one left")
 end)
 
+T.case("a field reference keeps its holder alive", function()
+  local size
+  do
+    local owner = CCNode:new_local()  -- Lua holds the only reference
+    owner:setContentSize(CCSize(6, 7))
+    size = owner:getContentSize()      -- points into the node
+  end
+  KiteTest.fullGC()
+  T.eq(size:getWidth(), 6, "the node outlives its collected box while the reference lives")
+  local before = KiteTest.poolInUse("CCNode")
+  size = nil
+  KiteTest.fullGC()
+  KiteTest.fullGC()
+  T.eq(KiteTest.poolInUse("CCNode"), before - 1, "then it goes")
+end)
+
 T.case("guards, exceptions and stubs", function()
   local n = node()
   n:setScale(2)
