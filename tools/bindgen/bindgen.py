@@ -20,6 +20,33 @@ Output (every file is rewritten only when its text changes):
   <out>/manifest/<Package>.tsv   every registration
   <out>/conformance/<area>.lua   argument and self checks of every real row
 
+Order file (one registration a line, '#' comments):
+  package NAME [open=FILE] [entry=luaopen_X] [rank=N] [namespace=NS]
+  types NAME...                    declarations; a name may repeat
+  class NAME [base=B] [collector=pool|heap|release] [nomembers]
+    NAME [xN] [again]              N registrations of one name in a row;
+                                   'again' for a later run of the same name
+    var NAME [readonly] | array NAME SIZE | const NAME VALUE
+  function NAME [xN] [again]       a global function
+  const NAME VALUE                 a global constant
+  "new", "new_local", ".call" and ".add" style names are members like any
+  other; "delete" is bound with custom= only.
+
+Bind file:
+  label LABEL                      first line: the CTest label of the area
+  include "header.h"
+  class NAME [cxx=C++Name]         or 'global' for global functions
+    [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
+    new(PARAMS)                    rows of new, new_local and .call at once
+    NAME custom=Function           a hand-written body in custom/
+  Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
+  T* (nonnil T*), val T, cref T, handler, table, voidp, inout float.
+  Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
+  cref T. Flags: push=typename|actiontype|plain|copy|fieldref|light,
+  lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
+  Rows of a name register in row order; the last one is tried first and
+  hands a failed check to the one before it.
+
 Usage: bindgen.py --tables DIR [--tables DIR...] --out DIR
        bindgen.py ... --check DIR   (compare with DIR instead of writing there)
 Nothing is written when a table has an error.
