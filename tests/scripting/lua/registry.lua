@@ -46,6 +46,31 @@ local function sorted(set)
   return table.concat(list, " ")
 end
 
+T.case("each package registers what its order table says", function()
+  -- declarations, distinct type names, classes, function registrations in
+  -- classes, global functions, variables, arrays, constants
+  local want = {
+    Kite = {280, 279, 265, 1759, 89, 83, 1, 130},
+    SystemExtension = {4, 4, 4, 64, 11, 0, 0, 6},
+    GUIExtention = {21, 21, 21, 337, 0, 0, 0, 62},
+    NetExtention = {1, 1, 1, 13, 0, 0, 0, 0},
+    HttpExtension = {2, 2, 1, 27, 0, 0, 0, 0},
+    UtilExtension = {5, 5, 4, 22, 0, 0, 0, 0},
+    animation = {10, 10, 5, 36, 0, 4, 0, 8},
+    math = {5, 5, 5, 37, 17, 9, 0, 0},
+    tCookie = {1, 1, 1, 6, 0, 0, 0, 0},
+  }
+  for _, pkg in ipairs(packages) do
+    local n = {0, 0, 0, 0, 0, 0, 0, 0}
+    for _, r in ipairs(manifest(pkg)) do
+      local slot = ({type = 1, class = 3, member = 4, ["function"] = 5, var = 6, array = 7, const = 8})[r[1]]
+      n[slot] = n[slot] + 1
+      if r[1] == "type" and r[7] == "declared" then n[2] = n[2] + 1 end
+    end
+    for i = 1, 8 do T.eq(n[i], want[pkg][i], pkg .. " figure " .. i) end
+  end
+end)
+
 T.case("each class table holds exactly the names its order lists", function()
   local classes = 0
   for _, pkg in ipairs(packages) do
