@@ -23,6 +23,7 @@
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_dir.h"
 #include "tests/support/test_application.h"
 #include "tests/support/test_view.h"
 #include "tolua++.h"
@@ -266,7 +267,11 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
         std::fprintf(stderr, "kite_luatest: %s\n%s", error.c_str(), HostUsage());
         return 2;
     }
-    test::UseDataFolder(options.data.empty() ? "/tmp/kite_luatest" : options.data);
+    // Without --data each run gets a folder of its own, so runs in parallel
+    // never share stored settings or logs; it goes when the run ends.
+    test::ScratchDir scratch;
+    if (options.data.empty()) options.data = scratch.path();
+    test::UseDataFolder(options.data);
     if (!ApplyHostOptions(options, &error)) {
         std::fprintf(stderr, "kite_luatest: %s\n", error.c_str());
         return 2;
