@@ -7,13 +7,16 @@
 #include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "scripting/lua/kite_support/CCLuaError.h"
-#include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/LuaConvert.h"
 #include "scripting/lua/kite_support/Lua_extensions.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "scripting/lua/lua_helper/LuaSnapshot.h"
 
 namespace kite {
+
+CCLuaEngine::PackagesOpener CCLuaEngine::s_packagesOpener = nullptr;
+
+void CCLuaEngine::setPackagesOpener(PackagesOpener opener) { s_packagesOpener = opener; }
 
 namespace {
 
@@ -97,15 +100,7 @@ bool CCLuaEngine::init() {
 
     // The packages register through tolua++'s tables, which must exist first.
     tolua_open(L);
-    tolua_Kite_open(L);
-    tolua_SystemExtension_open(L);
-    tolua_GUIExtention_open(L);
-    tolua_NetExtention_open(L);
-    tolua_HttpExtension_open(L);
-    tolua_UtilExtension_open(L);
-    tolua_animation_open(L);
-    tolua_math_open(L);
-    tolua_tCookie_open(L);
+    if (s_packagesOpener) s_packagesOpener(L);
     lua_settop(L, 0);
 
     toluafix_open(L);

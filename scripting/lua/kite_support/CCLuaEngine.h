@@ -47,6 +47,13 @@ public:
     // loader; the caller owns it (usually by installing it in the manager).
     static CCLuaEngine* create();
 
+    // The binding packages bind every engine layer, so they build above the
+    // script host and the host cannot name them: their layer hands it the
+    // function that opens them all (RegisterBindingPackages), and `init`
+    // calls it. An engine made with none registered opens no package.
+    typedef void (*PackagesOpener)(lua_State* L);
+    static void setPackagesOpener(PackagesOpener opener);
+
     CCLuaEngine();
     ~CCLuaEngine() override;
 
@@ -181,6 +188,7 @@ protected:
     bool HasState(const char* pszOperation) const;
 
     static CCLuaEngine* m_defaultEngine;
+    static PackagesOpener s_packagesOpener;
 
     lua_State* m_state = nullptr;
     int m_nSavedStackTop = 0;
