@@ -358,17 +358,58 @@ int SetVariableProtected(lua_State* L) {
     return 0;
 }
 
+// lua_CFunction: the global named by the string at 1, read with metamethods.
+int ReadGlobalProtected(lua_State* L) {
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
 }  // namespace
 
 int CCLuaEngine::SaveStackTop() {
     if (!HasState("SaveStackTop")) return 0;
     m_nSavedStackTop = lua_gettop(m_state);
+    m_openSavedTops.push_back(m_nSavedStackTop);
     return m_nSavedStackTop;
 }
 
 void CCLuaEngine::RestoreStackTop() {
     if (!HasState("RestoreStackTop")) return;
+    // With no sequence open (a second restore), the last top is used again.
+    if (!m_openSavedTops.empty()) {
+        m_nSavedStackTop = m_openSavedTops.back();
+        m_openSavedTops.pop_back();
+    }
     lua_settop(m_state, m_nSavedStackTop);
+}
+
+bool CCLuaEngine::PushGlobal(const char* pszName) {
+    lua_State* L = m_state;
+    lua_pushstring(L, pszName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1)) return true;
+    // A nil global reaches the metatable's __index, which a script may have
+    // set to raise (strict globals); without one the answer is nil already.
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX)) return true;
+    lua_pushstring(L, "__index");
+    lua_rawget(L, -2);
+    const bool index = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    if (!index) return true;
+    lua_pop(L, 1);
+
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, ErrorTraceBack);
+    lua_pushcfunction(L, ReadGlobalProtected);
+    lua_pushstring(L, pszName);
+    if (lua_pcall(L, 1, 1, top + 1) != 0) {
+        // ErrorTraceBack has reported the text and the traceback.
+        lua_settop(L, top);
+        lua_pushnil(L);
+        return false;
+    }
+    lua_remove(L, top + 1);
+    return true;
 }
 
 bool CCLuaEngine::pushFunction(int nHandler) {
@@ -401,7 +442,10 @@ int CCLuaEngine::CallGlobalFunctionAdv(const char* pszFunctionName, const char* 
                   "(null)");
         return 1;
     }
-    lua_getglobal(m_state, pszFunctionName);
+    if (!PushGlobal(pszFunctionName)) {
+        lua_pop(m_state, 1);
+        return 1;
+    }
     va_list args;
     va_start(args, pszFormat);
     const int result = VCallFunctionInStackTop(pszFunctionName, pszFormat, args);
@@ -453,12 +497,17 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
     const char* name = OrEmpty(pszFunctionName);
     const int top = lua_gettop(L);
     const int letters = pszFormat ? static_cast<int>(std::strlen(pszFormat)) : 0;
-    if (!lua_checkstack(L, letters + 2)) {
+    // The handler, the function, one value per letter, and the metatable
+    // and __index a global read may look at.
+    if (!lua_checkstack(L, letters + 4)) {
         LUA_ERROR("Call Function[%s] Error.", name);
         return -1;
     }
     lua_pushcfunction(L, ErrorTraceBack);
-    lua_getglobal(L, name);
+    if (!PushGlobal(name)) {
+        lua_settop(L, top);
+        return 1;
+    }
     if (!lua_isfunction(L, -1)) {
         LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name);
         lua_settop(L, top);
