@@ -96,7 +96,9 @@ public:
     virtual int CallGlobalFunctionAdv(const char* pszFunctionName, const char* pszFormat, ...) = 0;
     virtual int CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) = 0;
     // SaveStackTop and RestoreStackTop bracket one pushFunction and one
-    // CallFunctionInStackTop; sequences do not nest.
+    // CallFunctionInStackTop. A sequence may run inside another's call (a
+    // script calling native code that calls a script): each restores its
+    // own saved top.
     virtual int SaveStackTop() = 0;
     virtual void RestoreStackTop() = 0;
     virtual bool pushFunction(int nHandler) = 0;
