@@ -20,7 +20,9 @@
 //                 that Lua's collector deletes
 //
 // A script-defined global "__G__TRACKBACK__" function becomes the error
-// handler of the call and the engine then reports nothing itself.
+// handler of the call and the engine then reports nothing itself. It is read
+// raw, from the globals table itself: a strict-globals metatable would raise
+// for it, outside any protected call, in a script that never defined it.
 //
 // The menu-item, call-func and csprite-animation classes come with their own
 // subsystems; until they exist their slots have no source to read and answer
