@@ -169,11 +169,13 @@ TEST_F(NestedCallbacks, EventsAndCallsInsideLuaKeepTheNativeCallersValues) {
     CCTouch* touch = new CCTouch();
     touch->setTouchInfo(0, 10, 20);
     Run("function Global(a) heard[#heard + 1] = 'global' .. tostring(a) return 2 end");
+    // A table whose writes are heard, for the variable path.
+    Run("Status = setmetatable({}, {__newindex = function(t, k, v) heard[#heard + 1] = 'set ' .. v end})");
 
     struct Case {
         const char* kind;
         std::function<void()> raise;
-        const char* heard;
+        const char* heard;  // the last value written, as tostring shows it
     };
     const Case cases[] = {
         {"scheduled tick", [&] { timer->update(1); }, "tick"},
@@ -187,7 +189,7 @@ TEST_F(NestedCallbacks, EventsAndCallsInsideLuaKeepTheNativeCallersValues) {
         {"global directly", [&] { engine->CallFunctionDirectly("Global", "s", "?"); }, "global?"},
         {"global, no arguments", [&] { engine->executeGlobalFunction("Global"); }, "globalnil"},
         {"chunk", [&] { engine->executeString("heard[#heard + 1] = 'chunk'"); }, "chunk"},
-        {"variable", [&] { engine->setLuaVariable("ss>s", "Status", "Name", "x"); }, "chunk"},
+        {"variable", [&] { engine->setLuaVariable("ss>s", "Status", "Name", "x"); }, "set x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
