@@ -107,6 +107,7 @@ bool CCLuaEngine::init() {
     }
     lua_State* L = m_state;
     luaL_openlibs(L);
+    MakeProtectedBodies();
 
     lua_register(L, "print", luaEnginePrint);
     lua_register(L, "loginfo", luaEngineLogInfo);
@@ -322,6 +323,7 @@ void CCLuaEngine::Close() {
     lua_close(m_state);
     m_state = nullptr;
     m_openSavedTops.clear();
+    m_nTraceBackRef = m_nGetVariableRef = m_nSetVariableRef = LUA_NOREF;
 }
 
 void CCLuaEngine::StopProfile() { m_profile.Stop(); }

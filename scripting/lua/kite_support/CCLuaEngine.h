@@ -195,6 +195,11 @@ protected:
     // The stack top an event starts from: the current top when a Lua function
     // is running (its values stay), else 0 after emptying the stack.
     int EventBase();
+    // Makes the native functions below once per state (CCLuaEngineCall.cpp).
+    void MakeProtectedBodies();
+    // Runs the body with the light userdata as its one argument, protected,
+    // ErrorTraceBack reporting a raise; the stack as found. The Lua status.
+    int RunProtected(int nBodyRef, void* pData);
 
     static CCLuaEngine* m_defaultEngine;
 
@@ -205,6 +210,11 @@ protected:
     // the outer one then finds its own again.
     int m_nSavedStackTop = 0;
     std::vector<int> m_openSavedTops;
+    // Registry references of ErrorTraceBack and of the variable path bodies,
+    // made once so that the calls of every frame allocate no closure.
+    int m_nTraceBackRef = LUA_NOREF;
+    int m_nGetVariableRef = LUA_NOREF;
+    int m_nSetVariableRef = LUA_NOREF;
     CookieHandler m_cookieHandler;
     EncryptLuaLoader m_scriptLoader;
     std::string m_mainPath;

@@ -271,7 +271,7 @@ void PushKey(lua_State* L, const PathKey& key) {
     else lua_pushinteger(L, key.index);
 }
 
-// lua_cpcall body: text keys index with metamethods, which may raise.
+// Protected body: text keys index with metamethods, which may raise.
 int GetVariableProtected(lua_State* L) {
     VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
     lua_getglobal(L, vp.global);
@@ -322,7 +322,7 @@ void PushValue(lua_State* L, const VariablePath& vp) {
     else lua_pushnumber(L, vp.number);
 }
 
-// lua_cpcall body: missing or non-table steps become new tables.
+// Protected body: missing or non-table steps become new tables.
 int SetVariableProtected(lua_State* L) {
     VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
     if (vp.keyCount == 0) {
@@ -399,7 +399,7 @@ bool CCLuaEngine::PushGlobal(const char* pszName) {
     lua_pop(L, 1);
 
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, ErrorTraceBack);
+    pushErrorHandleFunc();
     lua_pushcfunction(L, ReadGlobalProtected);
     lua_pushstring(L, pszName);
     if (lua_pcall(L, 1, 1, top + 1) != 0) {
@@ -423,8 +423,29 @@ bool CCLuaEngine::pushFunction(int nHandler) {
 
 int CCLuaEngine::pushErrorHandleFunc() {
     if (!HasState("pushErrorHandleFunc")) return 0;
-    lua_pushcfunction(m_state, ErrorTraceBack);
+    lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_nTraceBackRef);
     return lua_gettop(m_state);
+}
+
+void CCLuaEngine::MakeProtectedBodies() {
+    lua_State* L = m_state;
+    lua_pushcfunction(L, ErrorTraceBack);
+    m_nTraceBackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, GetVariableProtected);
+    m_nGetVariableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, SetVariableProtected);
+    m_nSetVariableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int CCLuaEngine::RunProtected(int nBodyRef, void* pData) {
+    lua_State* L = m_state;
+    const int top = lua_gettop(L);
+    pushErrorHandleFunc();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nBodyRef);
+    lua_pushlightuserdata(L, pData);
+    const int status = lua_pcall(L, 1, 0, top + 1);
+    lua_settop(L, top);
+    return status;
 }
 
 int CCLuaEngine::CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) {
@@ -503,7 +524,7 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
         LUA_ERROR("Call Function[%s] Error.", name);
         return -1;
     }
-    lua_pushcfunction(L, ErrorTraceBack);
+    pushErrorHandleFunc();
     if (!PushGlobal(name)) {
         lua_settop(L, top);
         return 1;
@@ -566,7 +587,6 @@ void CCLuaEngine::RemoveTableHandle(int nTableHandle) {
 int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
     if (!pszPath) return 1;
     if (!HasState("getLuaVariable")) return 1;
-    lua_State* L = m_state;
     VariablePath vp;
     vp.path = pszPath;
     va_list args;
@@ -582,13 +602,9 @@ int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
         CCLog(kLogInfo, "GetGlobal Format Error![%s]", pszPath);
         return 1;
     }
-    const int top = lua_gettop(L);
-    if (lua_cpcall(L, GetVariableProtected, &vp) != 0) {
-        LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
-        lua_settop(L, top);
-        return 1;
-    }
-    lua_settop(L, top);
+    // A raise (from a metamethod on the way) has been reported with its
+    // traceback.
+    if (RunProtected(m_nGetVariableRef, &vp) != 0) return 1;
     if (vp.outcome == VariablePath::kNumberMismatch) {
         CCLog(kLogInfo, "GetGlobal/GetGlobal Format Error![%s]", pszPath);
         return 1;
@@ -603,7 +619,6 @@ int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
 int CCLuaEngine::setLuaVariable(const char* pszPath, ...) {
     if (!pszPath) return 1;
     if (!HasState("setLuaVariable")) return 1;
-    lua_State* L = m_state;
     VariablePath vp;
     vp.path = pszPath;
     va_list args;
@@ -635,11 +650,7 @@ int CCLuaEngine::setLuaVariable(const char* pszPath, ...) {
         LUA_ERROR("SetGlobal Format Error![%s]", pszPath);
         return 1;
     }
-    const int top = lua_gettop(L);
-    const int status = lua_cpcall(L, SetVariableProtected, &vp);
-    if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
-    lua_settop(L, top);
-    return status == 0 ? 0 : 1;
+    return RunProtected(m_nSetVariableRef, &vp) == 0 ? 0 : 1;
 }
 
 }  // namespace kite

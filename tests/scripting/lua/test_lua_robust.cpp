@@ -349,37 +349,32 @@ TEST_F(StrictGlobals, CallsByNameReportAnUndeclaredNameAndAnswerFailure) {
         const char* label;
         std::function<int()> call;
         int answer;
-        const char* reported;  // null: nothing
-        // A read by name reports the text and a traceback; the variable
-        // path's own protected walk reports the text alone.
-        size_t reports;
+        // Reported with a traceback after it; null: nothing reported.
+        const char* reported;
     };
     const Case cases[] = {
         {"global function", [&] { return engine->CallGlobalFunctionAdv("OnNetRecv", "i", 3); }, 1,
-         "undeclared OnNetRecv", 2},
+         "undeclared OnNetRecv"},
         {"global function, no arguments", [&] { return engine->executeGlobalFunction("Deactive"); }, 0,
-         "undeclared Deactive", 2},
+         "undeclared Deactive"},
         {"global directly", [&] { return engine->CallFunctionDirectly("BackLogin", ""); }, 1,
-         "undeclared BackLogin", 2},
+         "undeclared BackLogin"},
         {"variable path", [&] { return engine->getLuaVariable("ss>i", "ConfigTable", "fps", &number); }, 1,
-         "undeclared ConfigTable", 1},
+         "undeclared ConfigTable"},
         {"declared function", [&] { return engine->CallGlobalFunctionAdv("Update", "d>i", 0.5, &number); }, 0,
-         nullptr, 0},
-        {"declared function, no arguments", [&] { return engine->executeGlobalFunction("Update"); }, 5, nullptr,
-         0},
-        {"reload", [&] { engine->HotUpdateAllScripts(false); return 0; }, 0, nullptr, 0},
-        {"search path", [&] { engine->addSearchPath("/scripts"); return 0; }, 0, nullptr, 0},
+         nullptr},
+        {"declared function, no arguments", [&] { return engine->executeGlobalFunction("Update"); }, 5, nullptr},
+        {"reload", [&] { engine->HotUpdateAllScripts(false); return 0; }, 0, nullptr},
+        {"search path", [&] { engine->addSearchPath("/scripts"); return 0; }, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         log.Clear();
         EXPECT_EQ(c.call(), c.answer);
         const auto reports = Errors();
-        ASSERT_EQ(reports.size(), c.reports);
+        ASSERT_EQ(reports.size(), c.reported ? 2u : 0u);
         if (c.reported) {
             EXPECT_NE(reports[0].find(c.reported), std::string::npos) << reports[0];
-        }
-        if (c.reports == 2) {
             EXPECT_EQ(reports[1].rfind("    File: ", 0), 0u) << reports[1];
         }
         EXPECT_EQ(lua_gettop(L), 0);
