@@ -20,7 +20,9 @@
 // raised from inside a running Lua function keeps that function's values
 // (only an event from native code with no Lua function running empties the
 // stack first). Globals named by callers are read so that a metamethod on the
-// globals table runs protected; the engine's own fixed globals are read raw.
+// globals table runs protected (a raise is reported with its traceback and
+// the call answers its failure); the engine's own fixed globals ("package",
+// "__G__TRACKBACK__") are read raw.
 //
 // After `Close` (or before `init`) there is no state: every operation that
 // needs one logs a line naming itself and answers its failure value (1, -1,
