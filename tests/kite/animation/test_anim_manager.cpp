@@ -7,6 +7,7 @@
 // clears, releases or frees the module, or updates it again.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,8 @@ TEST(AnimationManagerTest, TakenNamesAndMissingTemplatesAreRefused) {
     EXPECT_TRUE(log.Contains("no template 'nothing'"));
     KeyFrameAnimValGetter* getter = Ramp(1, false);
     EXPECT_EQ(manager.CreateAnimStateAdv("s", getter, refused, 1.0), nullptr);
+    EXPECT_EQ(manager.CreateAnimStateAdv("n", getter, refused, std::nan("")), nullptr);
+    EXPECT_TRUE(log.Contains("speed ratio nan")) << "a state that could never end or wrap";
     EXPECT_EQ(manager.GetStateCount(), 1u);
     EXPECT_EQ(journal.Text(), "") << "refused setters stay with the caller";
     refused->Free();

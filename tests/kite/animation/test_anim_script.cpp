@@ -115,6 +115,14 @@ TEST_F(AgentTest, ARaisingValueHandlerStopsItsAnimation) {
     EXPECT_EQ(HandlerCount(), 0);
 }
 
+TEST_F(AgentTest, AValueKeptPastItsCallReadsTheLatestDeliveryNotFreedMemory) {
+    ASSERT_TRUE(agent.CreateFastAnimNoOther(Handler("function(v) kept = v end"), 0, 100, 1));
+    Step(500);
+    Step(1000);
+    EXPECT_EQ(module->GetManager()->GetStateCount(), 0u);
+    EXPECT_EQ(Eval("kept:GetAsNumeric()"), "100");
+}
+
 TEST_F(AgentTest, ACustomAnimationTakesItsValuesFromAScriptGetter) {
     Run("quad = {}");
     ASSERT_TRUE(agent.CreateCustomAnim(
