@@ -19,7 +19,6 @@
 #include "kite/animation/KeyFrameSet.h"
 
 class IAnimationModule;
-class IAnimValGetter;
 class LuaAnimSetter;
 
 class AnimCoreSAgent {

@@ -24,7 +24,7 @@ namespace {
 enum class Action { None, Raise, Clear, Create };
 
 // What one animation is and does.
-struct Spec {
+struct AnimPlan {
     int id = 0;
     bool custom = false;  // values t · k from a script getter
     double from = 0, to = 0, duration = 1, k = 1;
@@ -33,7 +33,7 @@ struct Spec {
     Action action = Action::None;
     int onValue = 0;    // the value (1-based) that acts; 0 none
     bool onEnd = false; // the end notice acts
-    int child = 0;      // Create: the spec started
+    int child = 0;      // Create: the animation it starts
 };
 
 struct Event {
@@ -62,36 +62,36 @@ public:
     }
 
     // ---- the engine side ----
-    Spec NewSpec(bool mayAct) {
-        Spec s;
-        s.id = static_cast<int>(specs.size()) + 1;
+    AnimPlan NewPlan(bool mayAct) {
+        AnimPlan s;
+        s.id = static_cast<int>(plans.size()) + 1;
         s.from = Pick({0.0, 10.0, -4.0});
         s.to = Pick({100.0, 1.0, 7.5});
         s.duration = Pick({0.5, 1.0, 1.7, 2.5});
         s.k = Pick({1.0, 3.0});
         s.loop = Chance(0.3);
         s.hasEnd = Chance(0.6);
-        specs[s.id] = s;
+        plans[s.id] = s;
         if (mayAct && Chance(0.4)) {
-            Spec& t = specs[s.id];
+            AnimPlan& t = plans[s.id];
             t.action = Pick({Action::Raise, Action::Clear, Action::Create});
             if (t.hasEnd && t.action != Action::Raise && Chance(0.5)) t.onEnd = true;
             else t.onValue = 1 + static_cast<int>(rng() % 3);
-            if (t.action == Action::Create) t.child = NewSpec(false).id;
+            if (t.action == Action::Create) t.child = NewPlan(false).id;
         }
-        return specs[s.id];
+        return plans[s.id];
     }
 
     int ValueHandler(int id) {
         return MakeHandler(L, "function(v) if Hook(" + std::to_string(id) +
                                   ", 'v', v:Get(0)) then error('planned failure') end end");
     }
-    int EndHandler(const Spec& s) {
+    int EndHandler(const AnimPlan& s) {
         return s.hasEnd ? MakeHandler(L, "function() Hook(" + std::to_string(s.id) + ", 'e', 0) end") : 0;
     }
-    KeyFrameSet Frames(const Spec& s) { return KeyFrameSet(s.from, s.to, s.duration); }
+    KeyFrameSet Frames(const AnimPlan& s) { return KeyFrameSet(s.from, s.to, s.duration); }
 
-    bool StartUnnamed(const Spec& s) {
+    bool StartUnnamed(const AnimPlan& s) {
         return agent->CreateFastAnimThreeOther(ValueHandler(s.id), s.from, s.to, s.duration, s.loop,
                                                false, EndHandler(s));
     }
@@ -99,7 +99,7 @@ public:
     // Called by every handler: records, then acts as planned.
     bool Hook(int id, char kind, double value) {
         real.push_back({id, kind, value});
-        Spec& s = specs[id];
+        AnimPlan& s = plans[id];
         int& count = realValues[id];
         bool acts = false;
         if (kind == 'v') acts = ++count == s.onValue;
@@ -109,7 +109,7 @@ public:
         case Action::Raise: return true;
         case Action::Clear: agent->Stop(); return false;
         case Action::Create: {
-            const bool made = StartUnnamed(specs[s.child]);
+            const bool made = StartUnnamed(plans[s.child]);
             real.push_back({id, 'c', made ? 1.0 : 0.0});
             return false;
         }
@@ -119,13 +119,13 @@ public:
 
     // ---- the model ----
     struct Live {
-        int id;        // handlers and plan: specs[id]
-        Spec shape;    // key frames or getter, loop and length
+        int id;        // handlers and plan: plans[id]
+        AnimPlan shape;    // key frames or getter, loop and length
         double t = 0;
         int values = 0;
     };
 
-    double ValueAt(const Spec& s, double t) const {
+    double ValueAt(const AnimPlan& s, double t) const {
         if (s.custom) return t * s.k;
         if (t <= 0) return s.from;
         if (t > s.duration) return s.to;
@@ -135,7 +135,7 @@ public:
 
     std::string NextUnnamed() { return "_unname_anim_state_" + std::to_string(nextName++) + "_split_"; }
 
-    void ModelAdd(const std::string& name, int id, const Spec& shape) {
+    void ModelAdd(const std::string& name, int id, const AnimPlan& shape) {
         Live live;
         live.id = id;
         live.shape = shape;
@@ -154,7 +154,7 @@ public:
         bool cleared = false;
         for (const std::string& name : pass) {
             Live& a = states.at(name);
-            const Spec& s = specs[a.id];
+            const AnimPlan& s = plans[a.id];
             a.t += dt;
             bool ended = false;
             if (!a.shape.loop) {
@@ -174,7 +174,7 @@ public:
                 expected.push_back({s.id, 'e', 0.0});
                 if (s.onEnd && s.action == Action::Clear) cleared = true;
                 if (s.onEnd && s.action == Action::Create) {
-                    ModelAdd(NextUnnamed(), s.child, specs[s.child]);
+                    ModelAdd(NextUnnamed(), s.child, plans[s.child]);
                     expected.push_back({s.id, 'c', 1.0});
                 }
             }
@@ -200,12 +200,12 @@ public:
     GameAnimationModule* module;
     AnimCoreSAgent* agent;
     std::mt19937 rng;
-    std::map<int, Spec> specs;
+    std::map<int, AnimPlan> plans;
     std::map<int, int> realValues;
     std::vector<Event> real;
     std::vector<Event> expected;
     std::map<std::string, Live> states;
-    std::map<std::string, Spec> templates;
+    std::map<std::string, AnimPlan> templates;
     uint64_t nextName;
 };
 
@@ -231,7 +231,7 @@ TEST_F(ValueAnimModel, Random) {
         for (int step = 0; step < 60; ++step) {
             const unsigned op = run.rng() % 10;
             if (op < 2) {  // named, through the module
-                const Spec s = run.NewSpec(true);
+                const AnimPlan s = run.NewPlan(true);
                 const std::string name = run.Pick({names[0], names[1], names[2], names[3]});
                 AnimValue frames[2];
                 frames[0].Set(0, s.from);
@@ -244,25 +244,25 @@ TEST_F(ValueAnimModel, Random) {
                 ASSERT_EQ(made, run.states.count(name) == 0) << name;
                 if (made) run.ModelAdd(name, s.id, s);
             } else if (op < 4) {  // unnamed, through the agent
-                const Spec s = run.NewSpec(true);
+                const AnimPlan s = run.NewPlan(true);
                 ASSERT_TRUE(run.StartUnnamed(s));
                 run.ModelAdd(run.NextUnnamed(), s.id, s);
             } else if (op < 5) {  // a saved template
-                const Spec s = run.NewSpec(false);
+                const AnimPlan s = run.NewPlan(false);
                 const std::string name = run.Pick({templateNames[0], templateNames[1]});
                 const bool saved = agent.SaveKeyFrame(name.c_str(), run.Frames(s), s.loop, false);
                 ASSERT_EQ(saved, run.templates.count(name) == 0);
                 if (saved) run.templates[name] = s;
             } else if (op < 6) {  // an animation of a template
-                const Spec s = run.NewSpec(true);
+                const AnimPlan s = run.NewPlan(true);
                 const std::string name = run.Pick({templateNames[0], templateNames[1]});
                 const bool made = agent.CreateKeyAnimFromSave(run.ValueHandler(s.id), name.c_str(), run.EndHandler(s));
                 ASSERT_EQ(made, run.templates.count(name) == 1);
                 if (made) run.ModelAdd(run.NextUnnamed(), s.id, run.templates[name]);
             } else if (op < 7) {  // custom, values from a script getter
-                Spec s = run.NewSpec(true);
+                AnimPlan s = run.NewPlan(true);
                 s.custom = true;
-                run.specs[s.id].custom = true;
+                run.plans[s.id].custom = true;
                 const int getter = MakeHandler(L, "function(t) return t * " + std::to_string(s.k) + " end");
                 ASSERT_TRUE(agent.CreateCustomAnim(run.ValueHandler(s.id), getter, s.loop, s.duration, run.EndHandler(s)));
                 run.ModelAdd(run.NextUnnamed(), s.id, s);
@@ -287,7 +287,7 @@ TEST_F(ValueAnimModel, Random) {
             }
         }
         for (const Event& e : run.real) {
-            const Spec& s = run.specs[e.id];
+            const AnimPlan& s = run.plans[e.id];
             const bool acted = (e.kind == 'v' && s.onValue) || (e.kind == 'e' && s.onEnd);
             if (e.kind == 'c') covered[e.value ? "created in an end" : "refused in a value"]++;
             if (e.kind == 'e') covered["end"]++;
