@@ -5,10 +5,11 @@
 //                           setters; baseline: a vector of the same time
 //                           steps, wraps and lerps with a direct call.
 //   BM_ManualUpdate/1000/1  the same with Lua value handlers on the real
-//                           engine; baseline: the same loop calling the Lua
-//                           function directly with the number.
-//   BM_GetValue/0, /1       one query of an 8-key getter, linear or spline,
-//                           in ns; baseline: a plain four-component lerp.
+//                           engine; baseline: the same loop calling the same
+//                           Lua functions directly with the value.
+//   BM_GetValue/0, /1       queries of an 8-key getter, linear or spline, in
+//                           ns per query; baseline: a plain four-component
+//                           lerp.
 //
 // Time comes from a fake clock stepped 16 ms per update.
 #include <benchmark/benchmark.h>
@@ -90,14 +91,24 @@ void BM_ManualUpdate(benchmark::State& state) {
     }
     kite::GameAnimationModule* module = kite::GameAnimationModule::Create();
     std::vector<Plain> plain(count);
+    std::vector<int> handlers;
     for (int i = 0; i < count; ++i) {
         const double length = 1.0 + (i % 7) * 0.25;
         FrameParam from{0, 1, 2, 3};
         FrameParam to{10.0 + i, 11, 12, 13};
         KeyFrameSet set(from, to, length);
-        IAnimValSetter* setter = lua ? static_cast<IAnimValSetter*>(new LuaAnimSetter(
-                                           RefFunction(L, "return function(v) sink = v:GetAsNumeric() end"), 0))
-                                     : new SumSetter();
+        IAnimValSetter* setter = nullptr;
+        if (!lua) {
+            setter = new SumSetter();
+        } else {
+            // Each handler is its own function, as each script call site would be.
+            handlers.push_back(RefFunction(L, "return function(v) sink = v:GetAsNumeric() end"));
+            // The baseline calls the same function: it holds a second id.
+            kite::toluafix_get_function_by_refid(L, handlers.back());
+            const int own = kite::toluafix_ref_function(L, -1, 0);
+            lua_pop(L, 1);
+            setter = new LuaAnimSetter(own, 0);
+        }
         module->CreateAnimationByKeyFrameData(setter, 1.0, ADT_VECTOR4, set._GetDataPtr(), set._GetTotoalNum(), true, false);
         plain[i].length = length;
         for (int c = 0; c < 4; ++c) {
@@ -105,8 +116,13 @@ void BM_ManualUpdate(benchmark::State& state) {
             plain[i].to[c] = set._GetDataPtr()[1].Get(c);
         }
     }
-    const int direct = lua ? RefFunction(L, "return function(x) sink = x end") : 0;
+    // LuaJIT settles (traces made or given up) before anything is timed.
+    for (int i = 0; i < 200; ++i) {
+        clock.AdvanceMillis(16);
+        module->ManualUpdate();
+    }
 
+    AnimValue delivered;
     double moduleSeconds = 0;
     double baselineSeconds = 0;
     for (auto _ : state) {
@@ -114,15 +130,17 @@ void BM_ManualUpdate(benchmark::State& state) {
         const Clock::time_point start = Clock::now();
         module->ManualUpdate();
         const Clock::time_point middle = Clock::now();
-        for (Plain& p : plain) {
+        for (size_t i = 0; i < plain.size(); ++i) {
+            Plain& p = plain[i];
             p.t += 0.016;
             if (p.t > p.length) p.t = std::fmod(p.t, p.length);
             const double f = p.t / p.length;
             double value[4];
             for (int c = 0; c < 4; ++c) value[c] = p.from[c] * (1 - f) + p.to[c] * f;
             if (lua) {
-                kite::toluafix_get_function_by_refid(L, direct);
-                lua_pushnumber(L, value[0]);
+                for (int c = 0; c < 4; ++c) delivered.Set(c, value[c]);
+                kite::toluafix_get_function_by_refid(L, handlers[i]);
+                tolua_pushusertype(L, &delivered, "AnimValue");
                 lua_pcall(L, 1, 0, 0);
             } else {
                 DirectCall(value);
@@ -183,7 +201,7 @@ void BM_GetValue(benchmark::State& state) {
         const Clock::time_point end = Clock::now();
         getterSeconds += std::chrono::duration<double>(middle - start).count();
         baselineSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count() / kBatch);
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
     const double n = static_cast<double>(state.iterations()) * kBatch;
     state.counters["ns_per_query"] = getterSeconds / n * 1e9;
@@ -191,6 +209,7 @@ void BM_GetValue(benchmark::State& state) {
     state.counters["ratio"] = baselineSeconds > 0 ? getterSeconds / baselineSeconds : 0;
     getter->Free();
 }
-BENCHMARK(BM_GetValue)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kNanosecond);
+// An iteration is a batch of 1,000 queries; the counters are per query.
+BENCHMARK(BM_GetValue)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
