@@ -24,19 +24,22 @@ const char* const kLogEnd = "function() log[#log + 1] = 'end' end";
 TEST_F(AgentTest, ATwoKeyAnimationDeliversItsValuesThenHoldsTheLastOnceMore) {
     struct Case {
         const char* name;
-        bool endHandler;
+        const char* endHandler;
         const char* log;
     };
     const Case cases[] = {
-        {"no end handler", false, "25 50 75 100 100"},
-        {"an end handler, called once after the last value", true, "25 50 75 100 100 end"},
+        {"no end handler", nullptr, "25 50 75 100 100"},
+        {"an end handler, called once after the last value", kLogEnd, "25 50 75 100 100 end"},
+        {"a raising end handler: reported, the animation ends anyway",
+         "function() error('end handler broke') end", "25 50 75 100 100"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Run("log = {}");
+        log.Clear();
         const int value = Handler(kLogValue);
         if (c.endHandler)
-            ASSERT_TRUE(agent.CreateFastAnimThreeOther(value, 0, 100, 2, false, false, Handler(kLogEnd)));
+            ASSERT_TRUE(agent.CreateFastAnimThreeOther(value, 0, 100, 2, false, false, Handler(c.endHandler)));
         else
             ASSERT_TRUE(agent.CreateFastAnimNoOther(value, 0, 100, 2));
         for (int i = 0; i < 4; ++i) Step(500);
@@ -45,6 +48,7 @@ TEST_F(AgentTest, ATwoKeyAnimationDeliversItsValuesThenHoldsTheLastOnceMore) {
         EXPECT_EQ(module->GetManager()->GetStateCount(), 0u) << "gone after the update that passed 2 s";
         Step(500);
         EXPECT_EQ(Eval("table.concat(log, ' ')"), c.log);
+        EXPECT_EQ(Errors("end handler broke").empty(), std::string(c.name).find("raising") == std::string::npos);
         EXPECT_EQ(HandlerCount(), 0);
     }
 }
@@ -139,9 +143,6 @@ TEST_F(AgentTest, ACustomAnimationTakesItsValuesFromAScriptGetter) {
     for (const Case& c : {Case{"function(t) return 7 end", "7 0 0 0"},
                           Case{"function(t) error('bad getter') end", "0 0 0 0"}}) {
         SCOPED_TRACE(c.getter);
-        ASSERT_TRUE(agent.CreateCustomAnim(
-            Handler("function(v) quad = {v:Get(0), v:Get(1), v:Get(2), v:Get(3)} end"),
-            Handler(c.getter), true, 1.0, 0));
         agent.Stop();
         ASSERT_TRUE(agent.CreateCustomAnim(
             Handler("function(v) quad = {v:Get(0), v:Get(1), v:Get(2), v:Get(3)} end"),
