@@ -239,7 +239,11 @@ void AppDelegate::FirstLoadScript() {
     CCLog(kLogInfo, "require  time  %u   ", timer.getMicroseconds() - loaded);
 }
 
-void AppDelegate::ReLoadScript() { Engine()->ReLoader(ScriptRoot().c_str()); }
+void AppDelegate::ReLoadScript() {
+    const std::string root = ScriptRoot();
+    CCLog(kLogInfo, "AppDelegate: reloading the scripts from %s", root.c_str());
+    Engine()->ReLoader(root.c_str());
+}
 
 void AppDelegate::LoginFinsh() {
     if (Exited("LoginFinsh")) return;
