@@ -298,7 +298,9 @@ void AppDelegate::frameUpdate() {
         // A reconnection asked for while one runs takes the place of its
         // loading scene; pushing another would leave one over the game when
         // the login pops.
+        // The login that reconnection began is dropped with it.
         const bool replace = m_reconnecting;
+        if (replace) CCLoginMudule::Free();
         RestartLoading(true, replace);
         m_reconnect_requested = false;
         m_reconnecting = true;
@@ -445,6 +447,7 @@ void AppDelegate::ParseCommandLine(const char* pszLine) {
 }
 
 void AppDelegate::DispatchALLConfig() {
+    if (Exited("DispatchALLConfig")) return;
     CCLuaEngine* engine = Engine();
     engine->LoadConfigFile();
     CCDirector* director = CCDirector::sharedDirector();
@@ -516,6 +519,7 @@ void AppDelegate::DispatchALLConfig() {
 }
 
 void AppDelegate::DispatchLoadinConfig() {
+    if (Exited("DispatchLoadinConfig")) return;
     CCLuaEngine* engine = Engine();
     engine->LoadConfigFile();
     CCLoadingManager* loading = CCLoadingManager::sharedLoadingManager();

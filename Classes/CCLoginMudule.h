@@ -44,7 +44,10 @@ private:
 
     CCScene* m_scene = nullptr;
     ILoginListner* m_listener = nullptr;
-    bool m_scheduled = false;
+    // The scheduler the completion waits on (retained, as for the loading
+    // manager).
+    CCObject* m_scheduler = nullptr;
+    void Unschedule();
     std::string m_account;
 };
 

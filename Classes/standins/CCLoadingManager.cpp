@@ -50,18 +50,22 @@ void CCLoadingManager::Stop() {
 }
 
 void CCLoadingManager::Unschedule() {
-    if (!m_scheduled) return;
-    m_scheduled = false;
-    CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
+    if (!m_scheduler) return;
+    static_cast<CCScheduler*>(m_scheduler)->unscheduleUpdateForTarget(this);
+    m_scheduler->release();
+    m_scheduler = nullptr;
 }
 
 void CCLoadingManager::Begin(const char* entry, ILoadFinishListner* listener, const std::string& versionListPath) {
     doubles::Note(std::string("CCLoadingManager::") + entry + " " + versionListPath);
     if (m_listener) m_listener->Free();
     m_listener = listener;
-    if (!m_scheduled) {
-        m_scheduled = true;
-        CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    if (m_scheduler != scheduler) {
+        Unschedule();
+        scheduler->scheduleUpdateForTarget(this, 0, false);
+        scheduler->retain();
+        m_scheduler = scheduler;
     }
 }
 

@@ -22,16 +22,14 @@ void CCLoginMudule::Free() {
     doubles::Note("CCLoginMudule::Free");
     CCLoginMudule* module = g_shareLoginModule;
     g_shareLoginModule = nullptr;
-    if (module->m_scheduled) {
-        module->m_scheduled = false;
-        CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(module);
-    }
+    module->Unschedule();
     module->autorelease();
 }
 
 CCLoginMudule::CCLoginMudule() {}
 
 CCLoginMudule::~CCLoginMudule() {
+    Unschedule();
     if (m_listener) m_listener->Free();
     if (m_scene) m_scene->release();
 }
@@ -41,9 +39,12 @@ void CCLoginMudule::SetLoinLinstner(ILoginListner* listener, bool autoRelogin, b
                   (reconnecting ? "1" : "0"));
     if (m_listener) m_listener->Free();
     m_listener = listener;
-    if (!m_scheduled) {
-        m_scheduled = true;
-        CCDirector::sharedDirector()->getScheduler()->scheduleUpdateForTarget(this, 0, false);
+    CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+    if (m_scheduler != scheduler) {
+        Unschedule();
+        scheduler->scheduleUpdateForTarget(this, 0, false);
+        scheduler->retain();
+        m_scheduler = scheduler;
     }
 }
 
@@ -55,11 +56,15 @@ CCScene* CCLoginMudule::GetLoginScene() {
     return m_scene;
 }
 
+void CCLoginMudule::Unschedule() {
+    if (!m_scheduler) return;
+    static_cast<CCScheduler*>(m_scheduler)->unscheduleUpdateForTarget(this);
+    m_scheduler->release();
+    m_scheduler = nullptr;
+}
+
 void CCLoginMudule::update(float) {
-    if (m_scheduled) {
-        m_scheduled = false;
-        CCDirector::sharedDirector()->getScheduler()->unscheduleUpdateForTarget(this);
-    }
+    Unschedule();
     ILoginListner* listener = m_listener;
     m_listener = nullptr;
     if (!listener) return;

@@ -64,7 +64,9 @@ private:
 
     CCLoadingLayer* m_loadingLayer = nullptr;
     ILoadFinishListner* m_listener = nullptr;
-    bool m_scheduled = false;
+    // The scheduler the report waits on (retained: a director may end while
+    // a flow runs, and the next one must not be taken for it).
+    CCObject* m_scheduler = nullptr;
     int m_workMode = 0;
     std::string m_configCgi;
 };
