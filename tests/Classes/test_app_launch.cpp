@@ -187,6 +187,10 @@ TEST_F(AppLaunchTest, CommandLineDefaults) {
     app->ParseCommandLine("\"--devicetype 7\" \"--luapath /s d\"");
     EXPECT_EQ(app->GetDeviceType(), 7);
     EXPECT_EQ(app->GetLuaPath(), "/s d");
+    // A part that is no "--key value" is reported; the values given stay.
+    app->ParseCommandLine("\"luapath\" \"--account\"");
+    EXPECT_TRUE(log.Contains("holds a part that is not \"--key value\""));
+    EXPECT_EQ(app->GetLuaPath(), "/s d");
 }
 
 // ---------------------------------------------------------------- configuration
