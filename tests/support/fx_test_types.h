@@ -66,6 +66,7 @@ public:
     explicit TestRenderer(CCParticleTechnique* technique);
 
     void UpdateParticleSystem(std::list<CCParticle*>& particles, float timeElapsed) override;
+    void Draw(std::list<CCParticle*>& particles) override { m_nDraws += particles.empty() ? 0 : 1; }
     bool FadeOutParticle(CCParticle* particle, float timeElapsed) override;
     void ParticleExpired(CCParticle* particle) override;
     void CopyAttributesTo(CCParticleRenderer* target) override;
@@ -75,6 +76,7 @@ public:
 
     float m_fFade = 0.0f;
     unsigned m_nExpired = 0;
+    unsigned m_nDraws = 0;
     // Each frame's active list, while Recording() is on.
     std::vector<std::vector<CCParticle*>> m_frames;
     static bool& Recording();
