@@ -371,7 +371,6 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     EXPECT_NE(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr);
     CCNotificationCenter::sharedNotificationCenter()->registerScriptObserver(5);
     CCConfiguration::sharedConfiguration();
-    CCParticleDataManager::SharedParticleDataMgr()->CreateTemplate("kept");
     Sentinel::Autorelease("pool");
     director->end();
     size_t mark = Mark();
@@ -391,8 +390,6 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 
     // Singletons outside the doubles were purged too: they come back fresh.
-    EXPECT_EQ(CCParticleDataManager::SharedParticleDataMgr()->GetTemplateCount(), 0u) << "particle data purged";
-    CCParticleDataManager::PurgeParticleDataMgr();
     EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->getScriptHandler(), 0);
     CCNotificationCenter::purgeNotificationCenter();
     test::LogCapture cap;

@@ -48,12 +48,15 @@ protected:
         Tick();
     }
     void TearDown() override {
-        director->end();
-        director->mainLoop();
+        if (director) EndDirector();
         CCPoolManager::purgePoolManager();
         CCClearEngineServices();
     }
-
+    void EndDirector() {
+        director->end();
+        director->mainLoop();
+        director = nullptr;
+    }
     void Tick(double seconds = 0.016) {
         clock.AdvanceMicros(static_cast<int64_t>(seconds * 1e6 + 0.5));
         director->mainLoop();

@@ -66,6 +66,14 @@ TEST_F(DataTest, AFileTemplateKeepsTimeZeroAndGoesOncePastTenSeconds) {
     EXPECT_FALSE(manager->IsParticleTemplateExist("once3s"));
 }
 
+TEST_F(DataTest, TheDirectorsEndPurgesTheManagerAndItsTemplates) {
+    Template("kept", "<ParticleSystem>" + Technique("") + "</ParticleSystem>");
+    EndDirector();
+    CCParticleDataManager* fresh = CCParticleDataManager::SharedParticleDataMgr();
+    EXPECT_EQ(fresh->GetTemplateCount(), 0u);
+    CCParticleDataManager::PurgeParticleDataMgr();
+}
+
 TEST_F(DataTest, RootPathsEndInASeparator) {
     struct Case {
         const char* given;
