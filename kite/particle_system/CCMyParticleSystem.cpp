@@ -304,7 +304,12 @@ void CCMyParticleSystem::SetPlayEndListener(int handler) {
     m_nPlayEndHandler = handler;
 }
 
-void CCMyParticleSystem::ClearPlayEndListener() { RemoveScriptHandler(m_nPlayEndHandler); }
+void CCMyParticleSystem::ClearPlayEndListener() {
+    // Forgotten once given back: the id may name another function later,
+    // and the destructor clears again.
+    RemoveScriptHandler(m_nPlayEndHandler);
+    m_nPlayEndHandler = 0;
+}
 
 // ----- transform and placement
 

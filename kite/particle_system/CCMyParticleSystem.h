@@ -11,7 +11,8 @@
 // when the script arrives.
 //
 // Render groups: a technique draws in the effect's group shifted by its
-// offset (Part of the technique). Groups 89 to 121 are interface groups: the
+// queue offset ("diff_group_id"; -1, 0 and 1 keep the group and only sort
+// behind or in front). Groups 89 to 121 are interface groups: the
 // techniques go under the group's container node (tag 8877), which keeps
 // their order; others go into the group directly. Techniques whose group is
 // 88 to 122, or of an effect that forces it, are drawn from the effect's own
@@ -90,6 +91,7 @@ public:
     void SetStopEmitted(bool stop);
     void SetLocalSpace(bool local);
     void SetPlayEndListener(int handler);
+    // Gives the handler back to the script engine and forgets it.
     void ClearPlayEndListener();
     int GetPlayEndListener() const { return m_nPlayEndHandler; }
     float GetSinceStartTime() const { return m_fElapsed; }

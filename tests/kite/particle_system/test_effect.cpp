@@ -211,6 +211,19 @@ TEST_F(FxTest, AnEffectDestroyedWhileLoadingAbortsItsRequest) {
     EXPECT_EQ(ParticleSystemLoader::LiveCount(), 0) << "the loader never reaches the destroyed effect";
 }
 
+TEST_F(FxTest, APlayEndHandlerIsGivenBackOnce) {
+    Template("handled", "<ParticleSystem/>");
+    CCMyParticleSystem* effect = CCMyParticleSystem::Create("handled", scene);
+    effect->SetPlayEndListener(3);
+    effect->SetPlayEndListener(4);
+    effect->ClearPlayEndListener();
+    effect->removeFromParentAndCleanup(true);
+    Tick();  // the frame's pool lets it go
+    std::vector<int64_t> removed;
+    for (const ScriptCall& call : engine->CallsTo("removeScriptHandler")) removed.push_back(call.args.at(0).i);
+    EXPECT_EQ(removed, (std::vector<int64_t>{3, 4})) << "the destructor does not give 4 back a second time";
+}
+
 // Runs a function of the test in place of the Lua handler.
 class CallbackEngine : public RecordingScriptEngine {
 public:
