@@ -297,6 +297,16 @@ TEST_F(FxTest, TechniquesGoToTheirRenderGroups) {
     effect->SetRenderGroupID(88);
     EXPECT_FALSE(effect->isUseDynamicZOrder()) << "even when the id does not change";
 
+    // Offsets -1 and 1 share the group but sort just behind or in front.
+    effect->setPosition(5, 7, 0);
+    effect->update(0.016f);
+    float x = 0, y[3] = {0, 0, 0};
+    for (unsigned i : {0u, 1u, 2u}) effect->GetTechnique(i)->getPosForZOrder(&x, &y[i]);
+    EXPECT_FLOAT_EQ(x, 5.0f);
+    EXPECT_FLOAT_EQ(y[0], 8.0f);
+    EXPECT_FLOAT_EQ(y[1], 7.0f);
+    EXPECT_FLOAT_EQ(y[2], 6.0f);
+
     effect->SetRenderGroupID(254);
     EXPECT_EQ(effect->GetTechnique(4)->GetRenderGropuID(), 1) << "8 bits";
 }
