@@ -19,6 +19,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/CCEGLView.h"
@@ -84,6 +85,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The director runs the services of the layers above it that registered
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
+    CCParticleDataManager::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();

@@ -13,5 +13,9 @@ struct Command {
 
 int RunValue(int argc, char** argv);
 extern const char kValueUsage[];
+int RunRun(int argc, char** argv);
+extern const char kRunUsage[];
+int RunRoundtrip(int argc, char** argv);
+extern const char kRoundtripUsage[];
 
 }  // namespace kite_fx

@@ -19,6 +19,8 @@ namespace {
 // One line per command; later commands join this table.
 const kite_fx::Command kCommands[] = {
     {"value", kite_fx::RunValue, kite_fx::kValueUsage},
+    {"run", kite_fx::RunRun, kite_fx::kRunUsage},
+    {"roundtrip", kite_fx::RunRoundtrip, kite_fx::kRoundtripUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
