@@ -68,7 +68,10 @@ void Network::Update() {
     CommonTimer timer;
     int update_count = 0;
     Job* job = nullptr;
+    bool took = false;
     while (m_jobQueue.TryPop(job, 0)) {
+        took = true;
+        m_basicNetwork.JobTaken(job);
         job->Invoke(m_callback);
         delete job;
         if (++update_count > kJobsPerClockRead) {
@@ -77,6 +80,7 @@ void Network::Update() {
         }
     }
     update_count = 0;
+    if (took) m_basicNetwork.NotifyDrained();
 
     ConnectResult result;
     while (m_connectResults.TryPop(result, 0)) {
@@ -213,5 +217,8 @@ void Network::ConnectThreadHelper() {
 
 void Network::DropJobs() {
     Job* job = nullptr;
-    while (m_jobQueue.TryPop(job, 0)) delete job;
+    while (m_jobQueue.TryPop(job, 0)) {
+        m_basicNetwork.JobTaken(job);
+        delete job;
+    }
 }
