@@ -195,8 +195,9 @@ void BasicNetwork::PushJob(Job* job) {
     if (bytes > 0) m_waitingBytes.fetch_add(bytes, std::memory_order_relaxed);
     m_pendingJobs.push_back(job);
     // A read of many small frames hands over what it has so far, so the
-    // main thread starts on them while the rest is read.
-    if (m_pendingJobs.size() >= kHandOverJobs) PushJobToInvoke();
+    // main thread starts on them while the rest is read; a main thread with
+    // nothing to do gets the job at once.
+    if (m_pendingJobs.size() >= kHandOverJobs || m_jobQueue->Count() == 0) PushJobToInvoke();
 }
 
 std::string BasicNetwork::GetErrorString() const {

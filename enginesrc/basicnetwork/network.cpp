@@ -1,6 +1,7 @@
 #include "enginesrc/basicnetwork/network.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <climits>
 
 #include <new>
@@ -10,7 +11,6 @@
 #include "enginesrc/basicnetwork/tcphandler.h"
 #include "enginesrc/common/platform/socket/pisocket.h"
 #include "enginesrc/common/platform/system.h"
-#include "enginesrc/common/platform/timer.h"
 #include "kite/platform/CCCommon.h"
 
 namespace {
@@ -65,7 +65,9 @@ void Network::Stop() {
 }
 
 void Network::Update() {
-    CommonTimer timer;
+    // The monotonic clock is read without entering the kernel; the processor
+    // clock a CommonTimer also starts costs a system call on every Update.
+    const auto start = std::chrono::steady_clock::now();
     int update_count = 0;
     Job* job = nullptr;
     bool took = false;
@@ -76,7 +78,8 @@ void Network::Update() {
         delete job;
         if (++update_count > kJobsPerClockRead) {
             update_count = 0;
-            if (timer.getMicroseconds() > kUpdateBudgetUs) break;
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (std::chrono::duration_cast<std::chrono::microseconds>(spent).count() > kUpdateBudgetUs) break;
         }
     }
     update_count = 0;
