@@ -117,7 +117,11 @@ double EngineEchoBatch(EngineClient& c, const std::string& body, long batch, lon
             ++*sent;
         }
         if (c.cb.closed) return -1;
+        const long before = c.cb.received;
         c.net.Update();
+        // A main thread with nothing delivered lets the socket thread run,
+        // as a game's frame would, rather than spinning against it.
+        if (c.cb.received == before) std::this_thread::yield();
     }
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
