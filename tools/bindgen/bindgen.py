@@ -39,8 +39,11 @@ Bind file:
     [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
     new(PARAMS)                    rows of new, new_local and .call at once
     NAME custom=Function           a hand-written body in custom/
+    var TYPE NAME                  a field: a number type (converted as an
+                                   argument is) or 'val T', read as a reference
+                                   into the record and assigned from a T box
   Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
-  T* (nonnil T*), val T, cref T, handler, table, voidp, inout float.
+  T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
   cref T. Flags: push=typename|actiontype|plain|copy|fieldref|light,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
@@ -291,9 +294,11 @@ def parse_type(text, path, line, is_result):
     m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
     if m:
         return (m.group(1), m.group(2))
-    m = re.fullmatch(r"([A-Za-z_]\w*)\s*\*", t)
+    m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
-        return ("ptr", m.group(1))
+        if m.group(1) and is_result:
+            raise TableError(path, line, "a const pointer result is 'cref T'")
+        return ("ptr", ("const " if m.group(1) else "") + m.group(2))
     if t == "inout float" and not is_result:
         return ("inout", "float")
     raise TableError(path, line, "unknown type '%s'" % t)
@@ -738,6 +743,8 @@ class Emitter:
         raise AssertionError(k)
 
     def cxx_of(self, lua_type):
+        if lua_type.startswith("const "):
+            return "const " + self.cxx_of(lua_type[6:])
         cls = self.find_class(lua_type)
         return cls.cxx if cls else lua_type
 
@@ -928,6 +935,45 @@ class Emitter:
             out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
         return out, 1
 
+    def variable(self, cls, m):
+        """Getter and setter of a field: numbers convert as arguments do, a
+        record field reads as a reference into its holder and is written by
+        assignment from a box of the field's own class (a const box is refused)."""
+        row = m.rows[0]
+        kind, t = row.var
+        if kind not in NUMBER_TYPES and kind != "val":
+            raise TableError(row.path, row.line, "a variable is a number or 'val T'")
+        ident = cident(m.name)
+        take = ["    %s* self = static_cast<%s*>(tolua_tousertype(L, 1, nullptr));" % (cls.cxx, cls.cxx),
+                "    if (!self) tolua_error(L, %s, nullptr);" % c_string(
+                    "invalid 'self' in accessing variable '%s'" % m.name)]
+        get = ["static int vget_%s(lua_State* L) {" % ident] + take
+        if kind == "val":
+            get.append("    ::kite::luabind::PushFieldRef(L, &self->%s, %s, 1);" % (m.name, c_string(t)))
+        else:
+            get.append("    lua_pushnumber(L, static_cast<lua_Number>(self->%s));" % m.name)
+        get += ["    return 1;", "}"]
+        text = "\n".join(get)
+        if m.readonly:
+            return "vget_" + ident, "nullptr", text
+        conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
+                "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "float": "static_cast<float>(%s)", "double": "%s"}
+        put = ["static int vset_%s(lua_State* L) {" % ident] + take
+        put.append("    tolua_Error err;")
+        if kind == "val":
+            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err))" % c_string(t))
+        else:
+            put.append("    if (!tolua_isnumber(L, 2, 0, &err))")
+        put.append("        tolua_error(L, \"#vinvalid type in variable assignment.\", &err);")
+        if kind == "val":
+            ct = self.cxx_of(t)
+            put.append("    self->%s = *static_cast<%s*>(tolua_tousertype(L, 2, nullptr));" % (m.name, ct))
+        else:
+            put.append("    self->%s = %s;" % (m.name, conv[kind] % "tolua_tonumber(L, 2, 0)"))
+        put += ["    return 0;", "}"]
+        return "vget_" + ident, "vset_" + ident, text + "\n\n" + "\n".join(put)
+
     def collector(self, cls):
         kind = cls.collector
         fn = "gc_%s" % cident(cls.name)
@@ -977,6 +1023,12 @@ def emit_class(model, pkg, cls):
         if m.kind == "const":
             flush_stubs(reg, stubs, cls.name)
             reg.append("    tolua_constant(L, %s, %s);" % (c_string(m.name), num_literal(m.value)))
+            continue
+        if m.kind == "var" and m.rows:
+            flush_stubs(reg, stubs, cls.name)
+            getter, setter, text = em.variable(cls, m)
+            body.append(text)
+            reg.append("    tolua_variable(L, %s, %s, %s);" % (c_string(m.name), getter, setter))
             continue
         if m.kind in ("var", "array"):
             flush_stubs(reg, stubs, cls.name)

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ public:
     int RegisterCatagory(const char* name, const char* target, bool synchronous,
                          bool keepOld) override {
         (void)target;
-        return LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        const int index = LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        if (index >= 0 && name) names[index] = name;
+        return index;
     }
     void vprintf(int level, int catagory, const char* format, va_list args) override {
         char text[4096];
@@ -58,8 +61,14 @@ public:
         if (level >= 0 && level > GetLogLevel()) return;
         if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
         lines.push_back(text ? text : "");
+        // The category and level as the client log's prefix names them.
+        auto name = names.find(catagory);
+        tagged.push_back((name == names.end() ? std::string("?") : name->second) + " (" +
+                         GetLevelStr(level) + "): " + lines.back());
     }
     std::vector<std::string> lines;
+    std::vector<std::string> tagged;
+    std::map<int, std::string> names;
 };
 
 struct Run {
@@ -132,17 +141,25 @@ int ObjectCount(lua_State* L) {
 }
 
 // The log lines since the last call with `true`, or since the start.
-int LogLines(lua_State* L) {
+int PushLines(lua_State* L, const std::vector<std::string>& lines) {
     const bool clear = lua_toboolean(L, 1) != 0;
     lua_newtable(L);
     int i = 0;
-    for (const std::string& line : s_run->log.lines) {
+    for (const std::string& line : lines) {
         lua_pushstring(L, line.c_str());
         lua_rawseti(L, -2, ++i);
     }
-    if (clear) s_run->log.lines.clear();
+    if (clear) {
+        s_run->log.lines.clear();
+        s_run->log.tagged.clear();
+    }
     return 1;
 }
+
+int LogLines(lua_State* L) { return PushLines(L, s_run->log.lines); }
+
+// The same lines as "category (Level): text".
+int LogTagged(lua_State* L) { return PushLines(L, s_run->log.tagged); }
 
 // A box of a registered type over zeroed memory of its own: for checks that
 // must fail before a call reaches the engine. Each box gets fresh memory, so
@@ -181,7 +198,8 @@ const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
-    {"logLines", LogLines},       {"fakeBox", FakeBox},
+    {"logLines", LogLines},       {"logTagged", LogTagged},
+    {"fakeBox", FakeBox},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {nullptr, nullptr},
 };

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCGeometry.h"
+#include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
@@ -277,7 +279,105 @@ void Register_LocationService(lua_State* L);
 void Register_ImagePicker(lua_State* L);
 void Register_SoundRecorder(lua_State* L);
 
+int LuaAddr(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int g_CCLuaLog_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCLuaLog", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
+    const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "CCLuaLog", [&] { CCLuaLog(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "CCLuaLog");
+}
+
+static int g_CCMessageBox_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isstring(L, 1, 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCMessageBox", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 1, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "CCMessageBox", [&] { CCMessageBox(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "CCMessageBox");
+}
+
+static int g_CCPointMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCPointMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCPointMake", [&] { r = new CCPoint(CCPointMake(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "CCPointMake");
+}
+
+static int g_ccp_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccp", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccp", [&] { r = new CCPoint(ccp(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccp");
+}
+
+static int g_CCSizeMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCSizeMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCSizeMake", [&] { r = new CCSize(CCSizeMake(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "CCSizeMake");
+}
+
+static int g_CCRectMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "CCRectMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCRectMake", [&] { r = new CCRect(CCRectMake(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "CCRectMake");
+}
 
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
@@ -628,7 +728,18 @@ int tolua_Kite_open(lua_State* L) {
     Register_ImagePicker(L);
     Register_SoundRecorder(L);
     {
-        static const char* const names[] = {"kmGLFreeAll", "kmGLPushMatrix", "kmGLPopMatrix", "kmGLMatrixMode", "kmGLLoadIdentity", "kmGLLoadMatrix", "kmGLMultMatrix", "kmGLTranslatef", "kmGLRotatef", "kmGLScalef", "kmGLGetMatrix", "ccc3", "ccc4", "ccc4FFromccc3B", "ccc4f", "ccc4FFromccc4B", "ccc4FEqual", "vertex2", "vertex3", "tex2", "ccg", "CCLuaLog", "CCMessageBox", "CCPointMake", "ccp", "addr", "CCSizeMake", "CCRectMake", "ccpNeg", "ccpAdd", "ccpSub", "ccpMult", "ccpMidpoint", "ccpDot", "ccpCross", "ccpPerp", "ccpRPerp", "ccpProject", "ccpRotate", "ccpUnrotate", "ccpLengthSQ", "ccpDistanceSQ", "ccpLength", "ccpDistance", "ccpNormalize", "ccpForAngle", "ccpToAngle", "clampf", "ccpClamp", "ccpFromSize", "ccpLerp", "ccpFuzzyEqual", "ccpCompMult", "ccpAngleSigned", "ccpAngle", "ccpRotateByAngle", "ccpLineIntersect", "ccpSegmentIntersect", "ccpIntersectPoint", "ccpSmooth", "ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
+        static const char* const names[] = {"kmGLFreeAll", "kmGLPushMatrix", "kmGLPopMatrix", "kmGLMatrixMode", "kmGLLoadIdentity", "kmGLLoadMatrix", "kmGLMultMatrix", "kmGLTranslatef", "kmGLRotatef", "kmGLScalef", "kmGLGetMatrix", "ccc3", "ccc4", "ccc4FFromccc3B", "ccc4f", "ccc4FFromccc4B", "ccc4FEqual", "vertex2", "vertex3", "tex2", "ccg", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "");
+    }
+    tolua_function(L, "CCLuaLog", g_CCLuaLog_00);
+    tolua_function(L, "CCMessageBox", g_CCMessageBox_00);
+    tolua_function(L, "CCPointMake", g_CCPointMake_00);
+    tolua_function(L, "ccp", g_ccp_00);
+    tolua_function(L, "addr", LuaAddr);
+    tolua_function(L, "CCSizeMake", g_CCSizeMake_00);
+    tolua_function(L, "CCRectMake", g_CCRectMake_00);
+    {
+        static const char* const names[] = {"ccpNeg", "ccpAdd", "ccpSub", "ccpMult", "ccpMidpoint", "ccpDot", "ccpCross", "ccpPerp", "ccpRPerp", "ccpProject", "ccpRotate", "ccpUnrotate", "ccpLengthSQ", "ccpDistanceSQ", "ccpLength", "ccpDistance", "ccpNormalize", "ccpForAngle", "ccpToAngle", "clampf", "ccpClamp", "ccpFromSize", "ccpLerp", "ccpFuzzyEqual", "ccpCompMult", "ccpAngleSigned", "ccpAngle", "ccpRotateByAngle", "ccpLineIntersect", "ccpSegmentIntersect", "ccpIntersectPoint", "ccpSmooth", "ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
         ::kite::luabind::RegisterStubs(L, names, "");
     }
     tolua_constant(L, "kCCVerticalTextAlignmentTop", 0.0);
