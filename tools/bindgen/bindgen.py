@@ -45,7 +45,8 @@ Bind file:
   Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
   T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
-  cref T. Flags: push=typename|actiontype|plain|copy|fieldref|light,
+  cref T, const T* (a plain reference under "const T"). 'nonnil' also
+  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
   Rows of a name register in row order; the last one is tried first and
   hands a failed check to the one before it.
@@ -296,8 +297,6 @@ def parse_type(text, path, line, is_result):
         return (m.group(1), m.group(2))
     m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
-        if m.group(1) and is_result:
-            raise TableError(path, line, "a const pointer result is 'cref T'")
         return ("ptr", ("const " if m.group(1) else "") + m.group(2))
     if t == "inout float" and not is_result:
         return ("inout", "float")
@@ -340,8 +339,8 @@ def parse_param(text, path, line):
     if type_text in ("val", "cref", "inout"):
         type_text, name = text, None
     kind, tname = parse_type(type_text, path, line, is_result=False)
-    if nonnil and kind not in ("ptr",):
-        raise TableError(path, line, "'nonnil' applies to object pointers only")
+    if nonnil and kind not in ("ptr", "cstr", "stdstr", "stdstrref"):
+        raise TableError(path, line, "'nonnil' applies to object pointers and texts only")
     if kind in ("handler", "table") and default is not None:
         raise TableError(path, line, "a %s parameter has no default" % kind)
     return Param(kind, tname, name, default, nonnil)
@@ -678,7 +677,10 @@ class Emitter:
         if k == "bool":
             return "tolua_isboolean(L, %d, %s, &err)" % (idx, d)
         if k in ("cstr", "stdstr", "stdstrref"):
-            return "tolua_isstring(L, %d, %s, &err)" % (idx, d)
+            base = "tolua_isstring(L, %d, %s, &err)" % (idx, d)
+            if p.nonnil:
+                return "(!tolua_isvaluenil(L, %d, &err) && %s)" % (idx, base)
+            return base
         if k == "ptr":
             base = "tolua_isusertype(L, %d, %s, %s, &err)" % (idx, c_string(p.type), d)
             if p.nonnil:
@@ -765,7 +767,7 @@ class Emitter:
             init = {"stdstr": "", "cstr": " = nullptr", "voidp": " = nullptr", "bool": " = false"}.get(k, " = 0")
             return "%s r%s;" % (ctypes[k], init), "r = %s;"
         if k == "ptr":
-            return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"
+            return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"  # cxx_of keeps a "const"
         if k == "val":
             return "%s* r = nullptr;" % self.cxx_of(t), "r = new %s(%%s);" % self.cxx_of(t)
         if k == "cref":
@@ -798,6 +800,9 @@ class Emitter:
                 out.append("::kite::luabind::PushFieldRef(L, const_cast<%s*>(r), %s, 1);" % (self.cxx_of(t), c_string("const " + t)))
             else:
                 out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t), c_string("const " + t)))
+        elif k == "ptr" and t.startswith("const "):
+            # A const result is a plain reference under the const twin.
+            out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t[6:]), c_string(t)))
         elif k == "ptr":
             if row.flags.get("lognil"):
                 out.append("if (!r) CCLog(kLogError, \"## %s return nil\");" % name)
@@ -1263,6 +1268,8 @@ def check_one(model, p, idx, args):
             return None if has_def else (idx, "boolean")
         return None if v.kind in ("boolean", "nil") else (idx, "boolean")
     if k in ("cstr", "stdstr", "stdstrref"):
+        if p.nonnil and present and v.kind == "nil":
+            return (idx, "value")
         if not present:
             return None if has_def else (idx, "string")
         return None if v.kind in ("string", "number", "nil") else (idx, "string")
