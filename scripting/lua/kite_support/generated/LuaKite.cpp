@@ -6,6 +6,7 @@
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/support/CCPointMath.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
@@ -379,6 +380,534 @@ static int g_CCRectMake_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 1, "CCRectMake");
 }
 
+static int g_ccpNeg_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpNeg", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpNeg", [&] { r = new CCPoint(ccpNeg((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpNeg");
+}
+
+static int g_ccpAdd_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAdd", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpAdd", [&] { r = new CCPoint(ccpAdd((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpAdd");
+}
+
+static int g_ccpSub_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSub", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpSub", [&] { r = new CCPoint(ccpSub((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpSub");
+}
+
+static int g_ccpMult_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpMult", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpMult", [&] { r = new CCPoint(ccpMult((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpMult");
+}
+
+static int g_ccpMidpoint_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpMidpoint", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpMidpoint", [&] { r = new CCPoint(ccpMidpoint((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpMidpoint");
+}
+
+static int g_ccpDot_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDot", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDot", [&] { r = ccpDot((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDot");
+}
+
+static int g_ccpCross_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpCross", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpCross", [&] { r = ccpCross((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpCross");
+}
+
+static int g_ccpPerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpPerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpPerp", [&] { r = new CCPoint(ccpPerp((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpPerp");
+}
+
+static int g_ccpRPerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRPerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRPerp", [&] { r = new CCPoint(ccpRPerp((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRPerp");
+}
+
+static int g_ccpProject_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpProject", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpProject", [&] { r = new CCPoint(ccpProject((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpProject");
+}
+
+static int g_ccpRotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRotate", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRotate", [&] { r = new CCPoint(ccpRotate((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRotate");
+}
+
+static int g_ccpUnrotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpUnrotate", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpUnrotate", [&] { r = new CCPoint(ccpUnrotate((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpUnrotate");
+}
+
+static int g_ccpLengthSQ_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLengthSQ", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpLengthSQ", [&] { r = ccpLengthSQ((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpLengthSQ");
+}
+
+static int g_ccpDistanceSQ_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDistanceSQ", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDistanceSQ", [&] { r = ccpDistanceSQ((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDistanceSQ");
+}
+
+static int g_ccpLength_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLength", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpLength", [&] { r = ccpLength((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpLength");
+}
+
+static int g_ccpDistance_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDistance", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDistance", [&] { r = ccpDistance((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDistance");
+}
+
+static int g_ccpNormalize_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpNormalize", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpNormalize", [&] { r = new CCPoint(ccpNormalize((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpNormalize");
+}
+
+static int g_ccpForAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpForAngle", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpForAngle", [&] { r = new CCPoint(ccpForAngle(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpForAngle");
+}
+
+static int g_ccpToAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpToAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpToAngle", [&] { r = ccpToAngle((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpToAngle");
+}
+
+static int g_clampf_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "clampf", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "clampf", [&] { r = clampf(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "clampf");
+}
+
+static int g_ccpClamp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpClamp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpClamp", [&] { r = new CCPoint(ccpClamp((*a1), (*a2), (*a3))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpClamp");
+}
+
+static int g_ccpFromSize_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpFromSize", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpFromSize", [&] { r = new CCPoint(ccpFromSize((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpFromSize");
+}
+
+static int g_ccpLerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpLerp", [&] { r = new CCPoint(ccpLerp((*a1), (*a2), a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpLerp");
+}
+
+static int g_ccpFuzzyEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpFuzzyEqual", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpFuzzyEqual", [&] { r = ccpFuzzyEqual((*a1), (*a2), a3); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccpFuzzyEqual");
+}
+
+static int g_ccpCompMult_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpCompMult", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpCompMult", [&] { r = new CCPoint(ccpCompMult((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpCompMult");
+}
+
+static int g_ccpAngleSigned_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAngleSigned", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpAngleSigned", [&] { r = ccpAngleSigned((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpAngleSigned");
+}
+
+static int g_ccpAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpAngle", [&] { r = ccpAngle((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpAngle");
+}
+
+static int g_ccpRotateByAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRotateByAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRotateByAngle", [&] { r = new CCPoint(ccpRotateByAngle((*a1), (*a2), a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRotateByAngle");
+}
+
+static int g_ccpLineIntersect_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLineIntersect", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpLineIntersect", [&] { r = ccpLineIntersect((*a1), (*a2), (*a3), (*a4), &a5, &a6); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushnumber(L, static_cast<lua_Number>(a5));
+    lua_pushnumber(L, static_cast<lua_Number>(a6));
+    KITE_LB_RETURN(L, top, 3, "ccpLineIntersect");
+}
+
+static int g_ccpSegmentIntersect_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSegmentIntersect", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpSegmentIntersect", [&] { r = ccpSegmentIntersect((*a1), (*a2), (*a3), (*a4)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccpSegmentIntersect");
+}
+
+static int g_ccpIntersectPoint_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccpIntersectPoint", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpIntersectPoint", [&] { r = new CCPoint(ccpIntersectPoint((*a1), (*a2), (*a3), (*a4))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpIntersectPoint");
+}
+
+static int g_ccpSmooth_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnoobj(L, 6, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSmooth", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpSmooth", [&] { r = new CCPoint(ccpSmooth((*a1), (*a2), *a3, a4, a5)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpSmooth");
+}
+
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
     "kmMat4", "ccColor3B", "ccColor4B", "ccColor4F",
@@ -738,8 +1267,40 @@ int tolua_Kite_open(lua_State* L) {
     tolua_function(L, "addr", LuaAddr);
     tolua_function(L, "CCSizeMake", g_CCSizeMake_00);
     tolua_function(L, "CCRectMake", g_CCRectMake_00);
+    tolua_function(L, "ccpNeg", g_ccpNeg_00);
+    tolua_function(L, "ccpAdd", g_ccpAdd_00);
+    tolua_function(L, "ccpSub", g_ccpSub_00);
+    tolua_function(L, "ccpMult", g_ccpMult_00);
+    tolua_function(L, "ccpMidpoint", g_ccpMidpoint_00);
+    tolua_function(L, "ccpDot", g_ccpDot_00);
+    tolua_function(L, "ccpCross", g_ccpCross_00);
+    tolua_function(L, "ccpPerp", g_ccpPerp_00);
+    tolua_function(L, "ccpRPerp", g_ccpRPerp_00);
+    tolua_function(L, "ccpProject", g_ccpProject_00);
+    tolua_function(L, "ccpRotate", g_ccpRotate_00);
+    tolua_function(L, "ccpUnrotate", g_ccpUnrotate_00);
+    tolua_function(L, "ccpLengthSQ", g_ccpLengthSQ_00);
+    tolua_function(L, "ccpDistanceSQ", g_ccpDistanceSQ_00);
+    tolua_function(L, "ccpLength", g_ccpLength_00);
+    tolua_function(L, "ccpDistance", g_ccpDistance_00);
+    tolua_function(L, "ccpNormalize", g_ccpNormalize_00);
+    tolua_function(L, "ccpForAngle", g_ccpForAngle_00);
+    tolua_function(L, "ccpToAngle", g_ccpToAngle_00);
+    tolua_function(L, "clampf", g_clampf_00);
+    tolua_function(L, "ccpClamp", g_ccpClamp_00);
+    tolua_function(L, "ccpFromSize", g_ccpFromSize_00);
+    tolua_function(L, "ccpLerp", g_ccpLerp_00);
+    tolua_function(L, "ccpFuzzyEqual", g_ccpFuzzyEqual_00);
+    tolua_function(L, "ccpCompMult", g_ccpCompMult_00);
+    tolua_function(L, "ccpAngleSigned", g_ccpAngleSigned_00);
+    tolua_function(L, "ccpAngle", g_ccpAngle_00);
+    tolua_function(L, "ccpRotateByAngle", g_ccpRotateByAngle_00);
+    tolua_function(L, "ccpLineIntersect", g_ccpLineIntersect_00);
+    tolua_function(L, "ccpSegmentIntersect", g_ccpSegmentIntersect_00);
+    tolua_function(L, "ccpIntersectPoint", g_ccpIntersectPoint_00);
+    tolua_function(L, "ccpSmooth", g_ccpSmooth_00);
     {
-        static const char* const names[] = {"ccpNeg", "ccpAdd", "ccpSub", "ccpMult", "ccpMidpoint", "ccpDot", "ccpCross", "ccpPerp", "ccpRPerp", "ccpProject", "ccpRotate", "ccpUnrotate", "ccpLengthSQ", "ccpDistanceSQ", "ccpLength", "ccpDistance", "ccpNormalize", "ccpForAngle", "ccpToAngle", "clampf", "ccpClamp", "ccpFromSize", "ccpLerp", "ccpFuzzyEqual", "ccpCompMult", "ccpAngleSigned", "ccpAngle", "ccpRotateByAngle", "ccpLineIntersect", "ccpSegmentIntersect", "ccpIntersectPoint", "ccpSmooth", "ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
+        static const char* const names[] = {"ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
         ::kite::luabind::RegisterStubs(L, names, "");
     }
     tolua_constant(L, "kCCVerticalTextAlignmentTop", 0.0);
