@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
@@ -908,6 +909,244 @@ static int g_ccpSmooth_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 1, "ccpSmooth");
 }
 
+static int g___CCAffineTransformMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "__CCAffineTransformMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "__CCAffineTransformMake");
+}
+
+static int g_CCAffineTransformMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformMake");
+}
+
+static int g___CCPointApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "__CCPointApplyAffineTransform", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "__CCPointApplyAffineTransform");
+}
+
+static int g_CCPointApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCPointApplyAffineTransform", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "CCPointApplyAffineTransform");
+}
+
+static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCSizeApplyAffineTransform", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "CCSizeApplyAffineTransform");
+}
+
+static int g___CCSizeApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "__CCSizeApplyAffineTransform", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "__CCSizeApplyAffineTransform");
+}
+
+static int g_CCAffineTransformMakeIdentity_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformMakeIdentity", &err);
+    }
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformMakeIdentity", [&] { r = new CCAffineTransform(CCAffineTransformMakeIdentity()); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformMakeIdentity");
+}
+
+static int g_CCRectApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCRectApplyAffineTransform", &err);
+    }
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCRectApplyAffineTransform", [&] { r = new CCRect(CCRectApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "CCRectApplyAffineTransform");
+}
+
+static int g_CCAffineTransformTranslate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformTranslate", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformTranslate", [&] { r = new CCAffineTransform(CCAffineTransformTranslate((*a1), a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformTranslate");
+}
+
+static int g_CCAffineTransformRotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformRotate", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformRotate", [&] { r = new CCAffineTransform(CCAffineTransformRotate((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformRotate");
+}
+
+static int g_CCAffineTransformScale_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformScale", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformScale", [&] { r = new CCAffineTransform(CCAffineTransformScale((*a1), a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformScale");
+}
+
+static int g_CCAffineTransformConcat_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformConcat", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformConcat", [&] { r = new CCAffineTransform(CCAffineTransformConcat((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformConcat");
+}
+
+static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformEqualToTransform", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CCAffineTransformEqualToTransform", [&] { r = CCAffineTransformEqualToTransform((*a1), (*a2)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformEqualToTransform");
+}
+
+static int g_CCAffineTransformInvert_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformInvert", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformInvert", [&] { r = new CCAffineTransform(CCAffineTransformInvert((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformInvert");
+}
+
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
     "kmMat4", "ccColor3B", "ccColor4B", "ccColor4F",
@@ -1300,9 +1539,23 @@ int tolua_Kite_open(lua_State* L) {
     tolua_function(L, "ccpIntersectPoint", g_ccpIntersectPoint_00);
     tolua_function(L, "ccpSmooth", g_ccpSmooth_00);
     {
-        static const char* const names[] = {"ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
+        static const char* const names[] = {"ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", nullptr};
         ::kite::luabind::RegisterStubs(L, names, "");
     }
+    tolua_function(L, "__CCAffineTransformMake", g___CCAffineTransformMake_00);
+    tolua_function(L, "CCAffineTransformMake", g_CCAffineTransformMake_00);
+    tolua_function(L, "__CCPointApplyAffineTransform", g___CCPointApplyAffineTransform_00);
+    tolua_function(L, "CCPointApplyAffineTransform", g_CCPointApplyAffineTransform_00);
+    tolua_function(L, "CCSizeApplyAffineTransform", g_CCSizeApplyAffineTransform_00);
+    tolua_function(L, "__CCSizeApplyAffineTransform", g___CCSizeApplyAffineTransform_00);
+    tolua_function(L, "CCAffineTransformMakeIdentity", g_CCAffineTransformMakeIdentity_00);
+    tolua_function(L, "CCRectApplyAffineTransform", g_CCRectApplyAffineTransform_00);
+    tolua_function(L, "CCAffineTransformTranslate", g_CCAffineTransformTranslate_00);
+    tolua_function(L, "CCAffineTransformRotate", g_CCAffineTransformRotate_00);
+    tolua_function(L, "CCAffineTransformScale", g_CCAffineTransformScale_00);
+    tolua_function(L, "CCAffineTransformConcat", g_CCAffineTransformConcat_00);
+    tolua_function(L, "CCAffineTransformEqualToTransform", g_CCAffineTransformEqualToTransform_00);
+    tolua_function(L, "CCAffineTransformInvert", g_CCAffineTransformInvert_00);
     tolua_constant(L, "kCCVerticalTextAlignmentTop", 0.0);
     tolua_constant(L, "kCCVerticalTextAlignmentCenter", 1.0);
     tolua_constant(L, "kCCVerticalTextAlignmentBottom", 2.0);
