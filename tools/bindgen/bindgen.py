@@ -41,7 +41,9 @@ Bind file:
     NAME custom=Function           a hand-written body in custom/
     var TYPE NAME                  a field: a number type (converted as an
                                    argument is) or 'val T', read as a reference
-                                   into the record and assigned from a T box
+                                   into the record and assigned from a T box;
+                                   for an order 'array', the number type of its
+                                   elements
   Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
   T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
@@ -630,13 +632,15 @@ def attach(model, pkg, bf):
                 if occ is None:
                     raise TableError(row.path, row.line, "%s has no member '%s' in %s"
                                      % (owner, name, os.path.basename(pkg.path)))
-                if (row.var is not None) != (occ[0].kind == "var"):
+                if (row.var is not None) != (occ[0].kind in ("var", "array")):
                     raise TableError(row.path, row.line, "'%s' is %sa variable of %s"
                                      % (name, "not " if row.var is not None else "", owner))
                 bf_rows.setdefault(name, []).append(row)
         for name, rs in bf_rows.items():
             occ = targets[name]
             want = sum(m.count if m.kind == "function" else 1 for m in occ)
+            if occ[0].kind == "array" and rs[0].var[0] not in NUMBER_TYPES:
+                raise TableError(rs[0].path, rs[0].line, "an array holds numbers")
             if len(rs) != want:
                 raise TableError(rs[-1].path, rs[0].line,
                                  "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
@@ -938,6 +942,10 @@ class Emitter:
             out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(cls.name))
         else:
             out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
+            if cls.collector in ("pool", "heap"):
+                # A record nothing frees still counts as live; handed to the
+                # collector with tolua.takeownership, its collector counts it back.
+                out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(cls.name))
         return out, 1
 
     def variable(self, cls, m):
@@ -978,6 +986,36 @@ class Emitter:
             put.append("    self->%s = %s;" % (m.name, conv[kind] % "tolua_tonumber(L, 2, 0)"))
         put += ["    return 0;", "}"]
         return "vget_" + ident, "vset_" + ident, text + "\n\n" + "\n".join(put)
+
+    def array(self, cls, m):
+        """Element accessors of a number array. The runtime's proxy holds the
+        record under ".self"; the index is zero-based and truncated. A write
+        converts as a number argument with default 0, without a check."""
+        kind = m.rows[0].var[0]
+        ident = cident(m.name)
+        conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
+                "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "float": "static_cast<float>(%s)", "double": "%s"}[kind]
+        take = ["    lua_pushstring(L, \".self\");",
+                "    lua_rawget(L, 1);",
+                "    %s* self = static_cast<%s*>(lua_touserdata(L, -1));" % (cls.cxx, cls.cxx),
+                "    lua_pop(L, 1);",
+                "    if (!self) tolua_error(L, %s, nullptr);" % c_string(
+                    "invalid 'self' in accessing array '%s'" % m.name),
+                "    tolua_Error err;",
+                "    if (!tolua_isnumber(L, 2, 0, &err))",
+                "        tolua_error(L, \"#vinvalid type in array indexing.\", &err);",
+                "    const double at = tolua_tonumber(L, 2, 0);",
+                "    if (!(at > -1.0 && at < %d.0))" % m.size,
+                "        tolua_error(L, \"array indexing out of range.\", nullptr);",
+                "    const int i = static_cast<int>(at);"]
+        get = ["static int aget_%s(lua_State* L) {" % ident] + take + [
+            "    lua_pushnumber(L, static_cast<lua_Number>(self->%s[i]));" % m.name,
+            "    return 1;", "}"]
+        put = ["static int aset_%s(lua_State* L) {" % ident] + take + [
+            "    self->%s[i] = %s;" % (m.name, conv % "tolua_tonumber(L, 3, 0)"),
+            "    return 0;", "}"]
+        return "aget_" + ident, "aset_" + ident, "\n".join(get) + "\n\n" + "\n".join(put)
 
     def collector(self, cls):
         kind = cls.collector
@@ -1034,6 +1072,12 @@ def emit_class(model, pkg, cls):
             getter, setter, text = em.variable(cls, m)
             body.append(text)
             reg.append("    tolua_variable(L, %s, %s, %s);" % (c_string(m.name), getter, setter))
+            continue
+        if m.kind == "array" and m.rows:
+            flush_stubs(reg, stubs, cls.name)
+            getter, setter, text = em.array(cls, m)
+            body.append(text)
+            reg.append("    tolua_array(L, %s, %s, %s);" % (c_string(m.name), getter, setter))
             continue
         if m.kind in ("var", "array"):
             flush_stubs(reg, stubs, cls.name)

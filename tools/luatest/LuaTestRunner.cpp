@@ -13,6 +13,7 @@
 #include "extensions/network/HttpClient.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -175,6 +176,13 @@ int FakeBox(lua_State* L) {
     return 1;
 }
 
+// A Lua-owned zero matrix: no binding makes one, and the matrix-stack
+// functions want one to read into or load from.
+int MakeMat4(lua_State* L) {
+    luabind::PushOwned(L, new kmMat4(), "kmMat4");
+    return 1;
+}
+
 int Isa(lua_State* L) {
     tolua_Error err;
     const char* type = luaL_checkstring(L, 2);
@@ -199,7 +207,7 @@ const luaL_Reg kNative[] = {
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
     {"logLines", LogLines},       {"logTagged", LogTagged},
-    {"fakeBox", FakeBox},
+    {"fakeBox", FakeBox},         {"makeMat4", MakeMat4},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {nullptr, nullptr},
 };

@@ -6,6 +6,8 @@
 #include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
 #include "lua.hpp"
@@ -284,6 +286,314 @@ void Register_SoundRecorder(lua_State* L);
 int LuaAddr(lua_State* L);  // hand-written, custom/
 
 namespace {
+
+static int g_kmGLFreeAll_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLFreeAll", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLFreeAll", [&] { kmGLFreeAll(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLFreeAll");
+}
+
+static int g_kmGLPushMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLPushMatrix", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLPushMatrix", [&] { kmGLPushMatrix(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLPushMatrix");
+}
+
+static int g_kmGLPopMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLPopMatrix", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLPopMatrix", [&] { kmGLPopMatrix(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLPopMatrix");
+}
+
+static int g_kmGLMatrixMode_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLMatrixMode", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLMatrixMode", [&] { kmGLMatrixMode(a1); });
+    KITE_LB_RETURN(L, top, 0, "kmGLMatrixMode");
+}
+
+static int g_kmGLLoadIdentity_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLLoadIdentity", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLLoadIdentity", [&] { kmGLLoadIdentity(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLLoadIdentity");
+}
+
+static int g_kmGLLoadMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLLoadMatrix", &err);
+    }
+    const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLLoadMatrix", [&] { kmGLLoadMatrix(&(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "kmGLLoadMatrix");
+}
+
+static int g_kmGLMultMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLMultMatrix", &err);
+    }
+    const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLMultMatrix", [&] { kmGLMultMatrix(&(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "kmGLMultMatrix");
+}
+
+static int g_kmGLTranslatef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLTranslatef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLTranslatef", [&] { kmGLTranslatef(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "kmGLTranslatef");
+}
+
+static int g_kmGLRotatef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLRotatef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLRotatef", [&] { kmGLRotatef(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "kmGLRotatef");
+}
+
+static int g_kmGLScalef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLScalef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLScalef", [&] { kmGLScalef(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "kmGLScalef");
+}
+
+static int g_kmGLGetMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLGetMatrix", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    kmMat4* a2 = static_cast<kmMat4*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLGetMatrix", [&] { kmGLGetMatrix(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "kmGLGetMatrix");
+}
+
+static int g_ccc3_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccc3", &err);
+    }
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc3", [&] { r = new ccColor3B(ccc3(a1, a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "ccc3");
+}
+
+static int g_ccc4_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4", &err);
+    }
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ccColor4B* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4", [&] { r = new ccColor4B(ccc4(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4B");
+    KITE_LB_RETURN(L, top, 1, "ccc4");
+}
+
+static int g_ccc4FFromccc3B_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor3B", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FFromccc3B", &err);
+    }
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4FFromccc3B", [&] { r = new ccColor4F(ccc4FFromccc3B((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4FFromccc3B");
+}
+
+static int g_ccc4f_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4f", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4f", [&] { r = new ccColor4F(ccc4f(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4f");
+}
+
+static int g_ccc4FFromccc4B_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4B", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FFromccc4B", &err);
+    }
+    const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4FFromccc4B", [&] { r = new ccColor4F(ccc4FFromccc4B((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4FFromccc4B");
+}
+
+static int g_ccc4FEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4F", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4F", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FEqual", &err);
+    }
+    const ccColor4F* a1 = static_cast<const ccColor4F*>(tolua_tousertype(L, 1, nullptr));
+    const ccColor4F* a2 = static_cast<const ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccc4FEqual", [&] { r = ccc4FEqual((*a1), (*a2)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccc4FEqual");
+}
+
+static int g_vertex2_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "vertex2", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccVertex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "vertex2", [&] { r = new ccVertex2F(vertex2(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex2F");
+    KITE_LB_RETURN(L, top, 1, "vertex2");
+}
+
+static int g_vertex3_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "vertex3", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ccVertex3F* r = nullptr;
+    ::kite::luabind::Guarded(L, "vertex3", [&] { r = new ccVertex3F(vertex3(a1, a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex3F");
+    KITE_LB_RETURN(L, top, 1, "vertex3");
+}
+
+static int g_tex2_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tex2", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccTex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "tex2", [&] { r = new ccTex2F(tex2(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccTex2F");
+    KITE_LB_RETURN(L, top, 1, "tex2");
+}
+
+static int g_ccg_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccg", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccg", [&] { r = new ccGridSize(ccg(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccGridSize");
+    KITE_LB_RETURN(L, top, 1, "ccg");
+}
 
 static int g_CCLuaLog_00(lua_State* L) {
     tolua_Error err;
@@ -1495,10 +1805,27 @@ int tolua_Kite_open(lua_State* L) {
     Register_LocationService(L);
     Register_ImagePicker(L);
     Register_SoundRecorder(L);
-    {
-        static const char* const names[] = {"kmGLFreeAll", "kmGLPushMatrix", "kmGLPopMatrix", "kmGLMatrixMode", "kmGLLoadIdentity", "kmGLLoadMatrix", "kmGLMultMatrix", "kmGLTranslatef", "kmGLRotatef", "kmGLScalef", "kmGLGetMatrix", "ccc3", "ccc4", "ccc4FFromccc3B", "ccc4f", "ccc4FFromccc4B", "ccc4FEqual", "vertex2", "vertex3", "tex2", "ccg", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "kmGLFreeAll", g_kmGLFreeAll_00);
+    tolua_function(L, "kmGLPushMatrix", g_kmGLPushMatrix_00);
+    tolua_function(L, "kmGLPopMatrix", g_kmGLPopMatrix_00);
+    tolua_function(L, "kmGLMatrixMode", g_kmGLMatrixMode_00);
+    tolua_function(L, "kmGLLoadIdentity", g_kmGLLoadIdentity_00);
+    tolua_function(L, "kmGLLoadMatrix", g_kmGLLoadMatrix_00);
+    tolua_function(L, "kmGLMultMatrix", g_kmGLMultMatrix_00);
+    tolua_function(L, "kmGLTranslatef", g_kmGLTranslatef_00);
+    tolua_function(L, "kmGLRotatef", g_kmGLRotatef_00);
+    tolua_function(L, "kmGLScalef", g_kmGLScalef_00);
+    tolua_function(L, "kmGLGetMatrix", g_kmGLGetMatrix_00);
+    tolua_function(L, "ccc3", g_ccc3_00);
+    tolua_function(L, "ccc4", g_ccc4_00);
+    tolua_function(L, "ccc4FFromccc3B", g_ccc4FFromccc3B_00);
+    tolua_function(L, "ccc4f", g_ccc4f_00);
+    tolua_function(L, "ccc4FFromccc4B", g_ccc4FFromccc4B_00);
+    tolua_function(L, "ccc4FEqual", g_ccc4FEqual_00);
+    tolua_function(L, "vertex2", g_vertex2_00);
+    tolua_function(L, "vertex3", g_vertex3_00);
+    tolua_function(L, "tex2", g_tex2_00);
+    tolua_function(L, "ccg", g_ccg_00);
     tolua_function(L, "CCLuaLog", g_CCLuaLog_00);
     tolua_function(L, "CCMessageBox", g_CCMessageBox_00);
     tolua_function(L, "CCPointMake", g_CCPointMake_00);

@@ -117,6 +117,7 @@ T.case("created containers end with the frame unless retained", function()
 end)
 
 T.case("a point copy held by an array outlives its box", function()
+  T.fullGC()
   local base = T.poolInUse("CCPoint")
   local arr = CCArray:create()
   arr:retain()
