@@ -99,6 +99,17 @@ T.case("copies: a new script-owned array of copies, under the base name", functi
   local typed = tolua.cast(copy, "CCArray")
   T.eq(tolua.type(typed:objectAtIndex(0)), "CCObject")  -- before a cast names its class
   T.eq(texts(typed), "a,b")
+  -- An element without a copy of its own (the centre stands in for a node)
+  -- is left out of the copy, with the engine's line.
+  local nc = CCNotificationCenter:sharedNotificationCenter()
+  local mixed = arrayOf("a")
+  mixed:addObject(nc)
+  T.logLines(true)
+  local partial = tolua.cast(mixed:copyWithZone(nil), "CCArray")
+  T.eq(partial:count(), 1)
+  T.eq(lastLine():find("not implement", 1, true) ~= nil, true)
+  partial:release()
+  mixed:removeObject(nc)
   T.eq(rawequal(typed:objectAtIndex(0), arr:objectAtIndex(0)), false)
   copy:release()
 end)

@@ -84,6 +84,14 @@ T.case("copy gives a new object under the base name, owned by the script", funct
   c:release()
 end)
 
+T.case("copy of an object without a copy operation is nil, with the engine's line", function()
+  local nc = CCNotificationCenter:sharedNotificationCenter()
+  T.logLines(true)
+  T.eq(nc:copy(), nil)
+  local lines = T.logLines(true)
+  T.eq(lines[#lines]:find("not implement", 1, true) ~= nil, true)
+end)
+
 T.case("autorelease gives back the same box; the object ends with the frame", function()
   local p = CCPoint:new(5, 6)
   local same = p:autorelease()
