@@ -942,9 +942,10 @@ class Emitter:
             out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(cls.name))
         else:
             out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
-            if cls.collector in ("pool", "heap"):
-                # A record nothing frees still counts as live; handed to the
-                # collector with tolua.takeownership, its collector counts it back.
+            if cls.collector in ("pool", "heap") and "CCObject" not in self.model.ancestors(cls.name):
+                # A plain record nothing frees still counts as live; handed to
+                # the collector with tolua.takeownership, its collector counts it
+                # back. (An object's own release would not, so objects are left out.)
                 out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(cls.name))
         return out, 1
 
