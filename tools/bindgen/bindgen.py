@@ -39,10 +39,16 @@ Bind file:
     [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
     new(PARAMS)                    rows of new, new_local and .call at once
     NAME custom=Function           a hand-written body in custom/
+    var TYPE NAME                  a field: a number type (converted as an
+                                   argument is) or 'val T', read as a reference
+                                   into the record and assigned from a T box;
+                                   for an order 'array', the number type of its
+                                   elements
   Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
-  T* (nonnil T*), val T, cref T, handler, table, voidp, inout float.
+  T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
-  cref T. Flags: push=typename|actiontype|plain|copy|fieldref|light,
+  cref T, const T* (a plain reference under "const T"). 'nonnil' also
+  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
   Rows of a name register in row order; the last one is tried first and
   hands a failed check to the one before it.
@@ -291,9 +297,9 @@ def parse_type(text, path, line, is_result):
     m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
     if m:
         return (m.group(1), m.group(2))
-    m = re.fullmatch(r"([A-Za-z_]\w*)\s*\*", t)
+    m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
-        return ("ptr", m.group(1))
+        return ("ptr", ("const " if m.group(1) else "") + m.group(2))
     if t == "inout float" and not is_result:
         return ("inout", "float")
     raise TableError(path, line, "unknown type '%s'" % t)
@@ -335,8 +341,8 @@ def parse_param(text, path, line):
     if type_text in ("val", "cref", "inout"):
         type_text, name = text, None
     kind, tname = parse_type(type_text, path, line, is_result=False)
-    if nonnil and kind not in ("ptr",):
-        raise TableError(path, line, "'nonnil' applies to object pointers only")
+    if nonnil and kind not in ("ptr", "cstr", "stdstr", "stdstrref"):
+        raise TableError(path, line, "'nonnil' applies to object pointers and texts only")
     if kind in ("handler", "table") and default is not None:
         raise TableError(path, line, "a %s parameter has no default" % kind)
     return Param(kind, tname, name, default, nonnil)
@@ -626,13 +632,15 @@ def attach(model, pkg, bf):
                 if occ is None:
                     raise TableError(row.path, row.line, "%s has no member '%s' in %s"
                                      % (owner, name, os.path.basename(pkg.path)))
-                if (row.var is not None) != (occ[0].kind == "var"):
+                if (row.var is not None) != (occ[0].kind in ("var", "array")):
                     raise TableError(row.path, row.line, "'%s' is %sa variable of %s"
                                      % (name, "not " if row.var is not None else "", owner))
                 bf_rows.setdefault(name, []).append(row)
         for name, rs in bf_rows.items():
             occ = targets[name]
             want = sum(m.count if m.kind == "function" else 1 for m in occ)
+            if occ[0].kind == "array" and rs[0].var[0] not in NUMBER_TYPES:
+                raise TableError(rs[0].path, rs[0].line, "an array holds numbers")
             if len(rs) != want:
                 raise TableError(rs[-1].path, rs[0].line,
                                  "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
@@ -673,7 +681,10 @@ class Emitter:
         if k == "bool":
             return "tolua_isboolean(L, %d, %s, &err)" % (idx, d)
         if k in ("cstr", "stdstr", "stdstrref"):
-            return "tolua_isstring(L, %d, %s, &err)" % (idx, d)
+            base = "tolua_isstring(L, %d, %s, &err)" % (idx, d)
+            if p.nonnil:
+                return "(!tolua_isvaluenil(L, %d, &err) && %s)" % (idx, base)
+            return base
         if k == "ptr":
             base = "tolua_isusertype(L, %d, %s, %s, &err)" % (idx, c_string(p.type), d)
             if p.nonnil:
@@ -738,6 +749,8 @@ class Emitter:
         raise AssertionError(k)
 
     def cxx_of(self, lua_type):
+        if lua_type.startswith("const "):
+            return "const " + self.cxx_of(lua_type[6:])
         cls = self.find_class(lua_type)
         return cls.cxx if cls else lua_type
 
@@ -758,7 +771,7 @@ class Emitter:
             init = {"stdstr": "", "cstr": " = nullptr", "voidp": " = nullptr", "bool": " = false"}.get(k, " = 0")
             return "%s r%s;" % (ctypes[k], init), "r = %s;"
         if k == "ptr":
-            return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"
+            return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"  # cxx_of keeps a "const"
         if k == "val":
             return "%s* r = nullptr;" % self.cxx_of(t), "r = new %s(%%s);" % self.cxx_of(t)
         if k == "cref":
@@ -791,6 +804,9 @@ class Emitter:
                 out.append("::kite::luabind::PushFieldRef(L, const_cast<%s*>(r), %s, 1);" % (self.cxx_of(t), c_string("const " + t)))
             else:
                 out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t), c_string("const " + t)))
+        elif k == "ptr" and t.startswith("const "):
+            # A const result is a plain reference under the const twin.
+            out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t[6:]), c_string(t)))
         elif k == "ptr":
             if row.flags.get("lognil"):
                 out.append("if (!r) CCLog(kLogError, \"## %s return nil\");" % name)
@@ -926,7 +942,81 @@ class Emitter:
             out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(cls.name))
         else:
             out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
+            if cls.collector in ("pool", "heap") and "CCObject" not in self.model.ancestors(cls.name):
+                # A plain record nothing frees still counts as live; handed to
+                # the collector with tolua.takeownership, its collector counts it
+                # back. (An object's own release would not, so objects are left out.)
+                out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(cls.name))
         return out, 1
+
+    def variable(self, cls, m):
+        """Getter and setter of a field: numbers convert as arguments do, a
+        record field reads as a reference into its holder and is written by
+        assignment from a box of the field's own class (a const box is refused)."""
+        row = m.rows[0]
+        kind, t = row.var
+        if kind not in NUMBER_TYPES and kind != "val":
+            raise TableError(row.path, row.line, "a variable is a number or 'val T'")
+        ident = cident(m.name)
+        take = ["    %s* self = static_cast<%s*>(tolua_tousertype(L, 1, nullptr));" % (cls.cxx, cls.cxx),
+                "    if (!self) tolua_error(L, %s, nullptr);" % c_string(
+                    "invalid 'self' in accessing variable '%s'" % m.name)]
+        get = ["static int vget_%s(lua_State* L) {" % ident] + take
+        if kind == "val":
+            get.append("    ::kite::luabind::PushFieldRef(L, &self->%s, %s, 1);" % (m.name, c_string(t)))
+        else:
+            get.append("    lua_pushnumber(L, static_cast<lua_Number>(self->%s));" % m.name)
+        get += ["    return 1;", "}"]
+        text = "\n".join(get)
+        if m.readonly:
+            return "vget_" + ident, "nullptr", text
+        conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
+                "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "float": "static_cast<float>(%s)", "double": "%s"}
+        put = ["static int vset_%s(lua_State* L) {" % ident] + take
+        put.append("    tolua_Error err;")
+        if kind == "val":
+            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err))" % c_string(t))
+        else:
+            put.append("    if (!tolua_isnumber(L, 2, 0, &err))")
+        put.append("        tolua_error(L, \"#vinvalid type in variable assignment.\", &err);")
+        if kind == "val":
+            ct = self.cxx_of(t)
+            put.append("    self->%s = *static_cast<%s*>(tolua_tousertype(L, 2, nullptr));" % (m.name, ct))
+        else:
+            put.append("    self->%s = %s;" % (m.name, conv[kind] % "tolua_tonumber(L, 2, 0)"))
+        put += ["    return 0;", "}"]
+        return "vget_" + ident, "vset_" + ident, text + "\n\n" + "\n".join(put)
+
+    def array(self, cls, m):
+        """Element accessors of a number array. The runtime's proxy holds the
+        record under ".self"; the index is zero-based and truncated. A write
+        converts as a number argument with default 0, without a check."""
+        kind = m.rows[0].var[0]
+        ident = cident(m.name)
+        conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
+                "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "float": "static_cast<float>(%s)", "double": "%s"}[kind]
+        take = ["    lua_pushstring(L, \".self\");",
+                "    lua_rawget(L, 1);",
+                "    %s* self = static_cast<%s*>(lua_touserdata(L, -1));" % (cls.cxx, cls.cxx),
+                "    lua_pop(L, 1);",
+                "    if (!self) tolua_error(L, %s, nullptr);" % c_string(
+                    "invalid 'self' in accessing array '%s'" % m.name),
+                "    tolua_Error err;",
+                "    if (!tolua_isnumber(L, 2, 0, &err))",
+                "        tolua_error(L, \"#vinvalid type in array indexing.\", &err);",
+                "    const double at = tolua_tonumber(L, 2, 0);",
+                "    if (!(at > -1.0 && at < %d.0))" % m.size,
+                "        tolua_error(L, \"array indexing out of range.\", nullptr);",
+                "    const int i = static_cast<int>(at);"]
+        get = ["static int aget_%s(lua_State* L) {" % ident] + take + [
+            "    lua_pushnumber(L, static_cast<lua_Number>(self->%s[i]));" % m.name,
+            "    return 1;", "}"]
+        put = ["static int aset_%s(lua_State* L) {" % ident] + take + [
+            "    self->%s[i] = %s;" % (m.name, conv % "tolua_tonumber(L, 3, 0)"),
+            "    return 0;", "}"]
+        return "aget_" + ident, "aset_" + ident, "\n".join(get) + "\n\n" + "\n".join(put)
 
     def collector(self, cls):
         kind = cls.collector
@@ -977,6 +1067,18 @@ def emit_class(model, pkg, cls):
         if m.kind == "const":
             flush_stubs(reg, stubs, cls.name)
             reg.append("    tolua_constant(L, %s, %s);" % (c_string(m.name), num_literal(m.value)))
+            continue
+        if m.kind == "var" and m.rows:
+            flush_stubs(reg, stubs, cls.name)
+            getter, setter, text = em.variable(cls, m)
+            body.append(text)
+            reg.append("    tolua_variable(L, %s, %s, %s);" % (c_string(m.name), getter, setter))
+            continue
+        if m.kind == "array" and m.rows:
+            flush_stubs(reg, stubs, cls.name)
+            getter, setter, text = em.array(cls, m)
+            body.append(text)
+            reg.append("    tolua_array(L, %s, %s, %s);" % (c_string(m.name), getter, setter))
             continue
         if m.kind in ("var", "array"):
             flush_stubs(reg, stubs, cls.name)
@@ -1211,6 +1313,8 @@ def check_one(model, p, idx, args):
             return None if has_def else (idx, "boolean")
         return None if v.kind in ("boolean", "nil") else (idx, "boolean")
     if k in ("cstr", "stdstr", "stdstrref"):
+        if p.nonnil and present and v.kind == "nil":
+            return (idx, "value")
         if not present:
             return None if has_def else (idx, "string")
         return None if v.kind in ("string", "number", "nil") else (idx, "string")

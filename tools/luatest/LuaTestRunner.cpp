@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "extensions/network/HttpClient.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -46,7 +48,9 @@ public:
     int RegisterCatagory(const char* name, const char* target, bool synchronous,
                          bool keepOld) override {
         (void)target;
-        return LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        const int index = LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        if (index >= 0 && name) names[index] = name;
+        return index;
     }
     void vprintf(int level, int catagory, const char* format, va_list args) override {
         char text[4096];
@@ -58,8 +62,14 @@ public:
         if (level >= 0 && level > GetLogLevel()) return;
         if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
         lines.push_back(text ? text : "");
+        // The category and level as the client log's prefix names them.
+        auto name = names.find(catagory);
+        tagged.push_back((name == names.end() ? std::string("?") : name->second) + " (" +
+                         GetLevelStr(level) + "): " + lines.back());
     }
     std::vector<std::string> lines;
+    std::vector<std::string> tagged;
+    std::map<int, std::string> names;
 };
 
 struct Run {
@@ -132,17 +142,25 @@ int ObjectCount(lua_State* L) {
 }
 
 // The log lines since the last call with `true`, or since the start.
-int LogLines(lua_State* L) {
+int PushLines(lua_State* L, const std::vector<std::string>& lines) {
     const bool clear = lua_toboolean(L, 1) != 0;
     lua_newtable(L);
     int i = 0;
-    for (const std::string& line : s_run->log.lines) {
+    for (const std::string& line : lines) {
         lua_pushstring(L, line.c_str());
         lua_rawseti(L, -2, ++i);
     }
-    if (clear) s_run->log.lines.clear();
+    if (clear) {
+        s_run->log.lines.clear();
+        s_run->log.tagged.clear();
+    }
     return 1;
 }
+
+int LogLines(lua_State* L) { return PushLines(L, s_run->log.lines); }
+
+// The same lines as "category (Level): text".
+int LogTagged(lua_State* L) { return PushLines(L, s_run->log.tagged); }
 
 // A box of a registered type over zeroed memory of its own: for checks that
 // must fail before a call reaches the engine. Each box gets fresh memory, so
@@ -155,6 +173,13 @@ int FakeBox(lua_State* L) {
     if (!known) return luaL_error(L, "fakeBox: '%s' is not a registered type", type);
     s_run->fakes.emplace_back(new char[256]());
     tolua_pushusertype(L, s_run->fakes.back().get(), type);
+    return 1;
+}
+
+// A Lua-owned zero matrix: no binding makes one, and the matrix-stack
+// functions want one to read into or load from.
+int MakeMat4(lua_State* L) {
+    luabind::PushOwned(L, new kmMat4(), "kmMat4");
     return 1;
 }
 
@@ -181,7 +206,8 @@ const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
-    {"logLines", LogLines},       {"fakeBox", FakeBox},
+    {"logLines", LogLines},       {"logTagged", LogTagged},
+    {"fakeBox", FakeBox},         {"makeMat4", MakeMat4},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {nullptr, nullptr},
 };

@@ -154,8 +154,8 @@ end)
 
 T.case("members not bound yet say so; calls of class tables and boxes are refused", function()
   T.err(function() CCLabelTTF:create("a", "b", 1) end, "'create' of CCLabelTTF is not bound yet")
-  T.err(function() ccp(1, 2) end, "'ccp' is not bound yet")
-  T.err(function() return KiteTest.fakeBox("ccColor3B").r end, "'r' of ccColor3B is not bound yet")
+  T.err(function() ccDrawLine() end, "'ccDrawLine' is not bound yet")
+  T.err(function() return KiteTest.fakeBox("ccTexParams").wrapS end, "'wrapS' of ccTexParams is not bound yet")
   T.err(function() CCNode() end, "Attempt to call a non-callable object.")
   T.err(function() KiteTest.fakeBox("CCNode")() end, "Attempt to call a non-callable object.")
   T.err(function() return KiteTest.fakeBox("CCNode") + 1 end,

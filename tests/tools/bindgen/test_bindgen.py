@@ -75,6 +75,10 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "  void setScale(float s) else=nil\n", "nodes.bind", 7, "else= without guard="),
         (None, BIND + "  void setScale(float s) lognil\n", "nodes.bind", 7, "lognil needs a pointer result"),
         (None, BIND + "  void setScale(float s = 1, float t)\n", "nodes.bind", 7, "without default follows"),
+        (None, BIND + "  void setScale(nonnil int s)\n", "nodes.bind", 7, "applies to object pointers and texts only"),
+        (None, BIND + "  var float setScale\n", "nodes.bind", 7, "'setScale' is not a variable of class CCNode"),
+        (ORDER.replace("  .call x2\n", "  .call x2\n  array m 4\n"), BIND + "class CCSize\n  var val CCNode m\n",
+         "nodes.bind", 8, "an array holds numbers"),
         # order and rows disagree
         (None, BIND.replace("  void addChild(CCNode* child)\n", ""), "nodes.bind", 3,
          "'addChild' has 2 row(s), the order file registers it 3 time(s)"),
@@ -138,6 +142,23 @@ class Output(unittest.TestCase):
                         text.index('{"create", nullptr}'))
         self.assertLess(text.index('{"create", nullptr}'),
                         text.index('tolua_function(L, "setScale", w_setScale_01)'))
+
+    def test_fields_and_arrays_get_accessors(self):
+        t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  var w\n  var parent\n  array m 4\n"),
+                   BIND + "class CCSize\n  var float w\n  var val CCNode parent\n  var u8 m\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
+            text = f.read()
+        self.assertIn('tolua_variable(L, "w", vget_w, vset_w);', text)
+        self.assertIn("invalid 'self' in accessing variable 'w'", text)
+        self.assertIn("#vinvalid type in variable assignment.", text)
+        # A record field is a reference into its holder, assigned from the class itself.
+        self.assertIn('PushFieldRef(L, &self->parent, "CCNode", 1);', text)
+        self.assertIn('tolua_isusertype(L, 2, "CCNode", 0, &err)', text)
+        self.assertIn('tolua_array(L, "m", aget_m, aset_m);', text)
+        self.assertIn("array indexing out of range.", text)
+        self.assertIn("self->m[i] = ::kite::luabind::ToU8(tolua_tonumber(L, 3, 0));", text)
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

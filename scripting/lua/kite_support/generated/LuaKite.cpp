@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCAffineTransform.h"
+#include "kite/cocoa/CCGeometry.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/support/CCPointMath.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
@@ -277,7 +283,1179 @@ void Register_LocationService(lua_State* L);
 void Register_ImagePicker(lua_State* L);
 void Register_SoundRecorder(lua_State* L);
 
+int LuaAddr(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int g_kmGLFreeAll_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLFreeAll", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLFreeAll", [&] { kmGLFreeAll(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLFreeAll");
+}
+
+static int g_kmGLPushMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLPushMatrix", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLPushMatrix", [&] { kmGLPushMatrix(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLPushMatrix");
+}
+
+static int g_kmGLPopMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLPopMatrix", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLPopMatrix", [&] { kmGLPopMatrix(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLPopMatrix");
+}
+
+static int g_kmGLMatrixMode_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLMatrixMode", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLMatrixMode", [&] { kmGLMatrixMode(a1); });
+    KITE_LB_RETURN(L, top, 0, "kmGLMatrixMode");
+}
+
+static int g_kmGLLoadIdentity_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLLoadIdentity", &err);
+    }
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLLoadIdentity", [&] { kmGLLoadIdentity(); });
+    KITE_LB_RETURN(L, top, 0, "kmGLLoadIdentity");
+}
+
+static int g_kmGLLoadMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLLoadMatrix", &err);
+    }
+    const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLLoadMatrix", [&] { kmGLLoadMatrix(&(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "kmGLLoadMatrix");
+}
+
+static int g_kmGLMultMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLMultMatrix", &err);
+    }
+    const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLMultMatrix", [&] { kmGLMultMatrix(&(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "kmGLMultMatrix");
+}
+
+static int g_kmGLTranslatef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLTranslatef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLTranslatef", [&] { kmGLTranslatef(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "kmGLTranslatef");
+}
+
+static int g_kmGLRotatef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLRotatef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLRotatef", [&] { kmGLRotatef(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "kmGLRotatef");
+}
+
+static int g_kmGLScalef_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLScalef", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLScalef", [&] { kmGLScalef(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "kmGLScalef");
+}
+
+static int g_kmGLGetMatrix_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmGLGetMatrix", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    kmMat4* a2 = static_cast<kmMat4*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "kmGLGetMatrix", [&] { kmGLGetMatrix(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "kmGLGetMatrix");
+}
+
+static int g_ccc3_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccc3", &err);
+    }
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc3", [&] { r = new ccColor3B(ccc3(a1, a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "ccc3");
+}
+
+static int g_ccc4_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4", &err);
+    }
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ccColor4B* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4", [&] { r = new ccColor4B(ccc4(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4B");
+    KITE_LB_RETURN(L, top, 1, "ccc4");
+}
+
+static int g_ccc4FFromccc3B_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor3B", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FFromccc3B", &err);
+    }
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4FFromccc3B", [&] { r = new ccColor4F(ccc4FFromccc3B((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4FFromccc3B");
+}
+
+static int g_ccc4f_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4f", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4f", [&] { r = new ccColor4F(ccc4f(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4f");
+}
+
+static int g_ccc4FFromccc4B_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4B", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FFromccc4B", &err);
+    }
+    const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccc4FFromccc4B", [&] { r = new ccColor4F(ccc4FFromccc4B((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "ccc4FFromccc4B");
+}
+
+static int g_ccc4FEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4F", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4F", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccc4FEqual", &err);
+    }
+    const ccColor4F* a1 = static_cast<const ccColor4F*>(tolua_tousertype(L, 1, nullptr));
+    const ccColor4F* a2 = static_cast<const ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccc4FEqual", [&] { r = ccc4FEqual((*a1), (*a2)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccc4FEqual");
+}
+
+static int g_vertex2_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "vertex2", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccVertex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "vertex2", [&] { r = new ccVertex2F(vertex2(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex2F");
+    KITE_LB_RETURN(L, top, 1, "vertex2");
+}
+
+static int g_vertex3_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "vertex3", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    ccVertex3F* r = nullptr;
+    ::kite::luabind::Guarded(L, "vertex3", [&] { r = new ccVertex3F(vertex3(a1, a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex3F");
+    KITE_LB_RETURN(L, top, 1, "vertex3");
+}
+
+static int g_tex2_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tex2", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccTex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "tex2", [&] { r = new ccTex2F(tex2(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccTex2F");
+    KITE_LB_RETURN(L, top, 1, "tex2");
+}
+
+static int g_ccg_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccg", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccg", [&] { r = new ccGridSize(ccg(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "ccGridSize");
+    KITE_LB_RETURN(L, top, 1, "ccg");
+}
+
+static int g_CCLuaLog_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCLuaLog", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
+    const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "CCLuaLog", [&] { CCLuaLog(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "CCLuaLog");
+}
+
+static int g_CCMessageBox_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isstring(L, 1, 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCMessageBox", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 1, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "CCMessageBox", [&] { CCMessageBox(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "CCMessageBox");
+}
+
+static int g_CCPointMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCPointMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCPointMake", [&] { r = new CCPoint(CCPointMake(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "CCPointMake");
+}
+
+static int g_ccp_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccp", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccp", [&] { r = new CCPoint(ccp(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccp");
+}
+
+static int g_CCSizeMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCSizeMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCSizeMake", [&] { r = new CCSize(CCSizeMake(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "CCSizeMake");
+}
+
+static int g_CCRectMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "CCRectMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCRectMake", [&] { r = new CCRect(CCRectMake(a1, a2, a3, a4)); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "CCRectMake");
+}
+
+static int g_ccpNeg_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpNeg", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpNeg", [&] { r = new CCPoint(ccpNeg((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpNeg");
+}
+
+static int g_ccpAdd_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAdd", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpAdd", [&] { r = new CCPoint(ccpAdd((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpAdd");
+}
+
+static int g_ccpSub_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSub", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpSub", [&] { r = new CCPoint(ccpSub((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpSub");
+}
+
+static int g_ccpMult_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpMult", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpMult", [&] { r = new CCPoint(ccpMult((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpMult");
+}
+
+static int g_ccpMidpoint_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpMidpoint", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpMidpoint", [&] { r = new CCPoint(ccpMidpoint((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpMidpoint");
+}
+
+static int g_ccpDot_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDot", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDot", [&] { r = ccpDot((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDot");
+}
+
+static int g_ccpCross_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpCross", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpCross", [&] { r = ccpCross((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpCross");
+}
+
+static int g_ccpPerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpPerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpPerp", [&] { r = new CCPoint(ccpPerp((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpPerp");
+}
+
+static int g_ccpRPerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRPerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRPerp", [&] { r = new CCPoint(ccpRPerp((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRPerp");
+}
+
+static int g_ccpProject_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpProject", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpProject", [&] { r = new CCPoint(ccpProject((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpProject");
+}
+
+static int g_ccpRotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRotate", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRotate", [&] { r = new CCPoint(ccpRotate((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRotate");
+}
+
+static int g_ccpUnrotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpUnrotate", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpUnrotate", [&] { r = new CCPoint(ccpUnrotate((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpUnrotate");
+}
+
+static int g_ccpLengthSQ_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLengthSQ", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpLengthSQ", [&] { r = ccpLengthSQ((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpLengthSQ");
+}
+
+static int g_ccpDistanceSQ_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDistanceSQ", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDistanceSQ", [&] { r = ccpDistanceSQ((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDistanceSQ");
+}
+
+static int g_ccpLength_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLength", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpLength", [&] { r = ccpLength((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpLength");
+}
+
+static int g_ccpDistance_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpDistance", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpDistance", [&] { r = ccpDistance((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpDistance");
+}
+
+static int g_ccpNormalize_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpNormalize", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpNormalize", [&] { r = new CCPoint(ccpNormalize((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpNormalize");
+}
+
+static int g_ccpForAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpForAngle", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpForAngle", [&] { r = new CCPoint(ccpForAngle(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpForAngle");
+}
+
+static int g_ccpToAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpToAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpToAngle", [&] { r = ccpToAngle((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpToAngle");
+}
+
+static int g_clampf_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "clampf", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "clampf", [&] { r = clampf(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "clampf");
+}
+
+static int g_ccpClamp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpClamp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpClamp", [&] { r = new CCPoint(ccpClamp((*a1), (*a2), (*a3))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpClamp");
+}
+
+static int g_ccpFromSize_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccpFromSize", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpFromSize", [&] { r = new CCPoint(ccpFromSize((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpFromSize");
+}
+
+static int g_ccpLerp_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLerp", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpLerp", [&] { r = new CCPoint(ccpLerp((*a1), (*a2), a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpLerp");
+}
+
+static int g_ccpFuzzyEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpFuzzyEqual", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpFuzzyEqual", [&] { r = ccpFuzzyEqual((*a1), (*a2), a3); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccpFuzzyEqual");
+}
+
+static int g_ccpCompMult_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpCompMult", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpCompMult", [&] { r = new CCPoint(ccpCompMult((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpCompMult");
+}
+
+static int g_ccpAngleSigned_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAngleSigned", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpAngleSigned", [&] { r = ccpAngleSigned((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpAngleSigned");
+}
+
+static int g_ccpAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccpAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "ccpAngle", [&] { r = ccpAngle((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ccpAngle");
+}
+
+static int g_ccpRotateByAngle_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccpRotateByAngle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpRotateByAngle", [&] { r = new CCPoint(ccpRotateByAngle((*a1), (*a2), a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpRotateByAngle");
+}
+
+static int g_ccpLineIntersect_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "ccpLineIntersect", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpLineIntersect", [&] { r = ccpLineIntersect((*a1), (*a2), (*a3), (*a4), &a5, &a6); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushnumber(L, static_cast<lua_Number>(a5));
+    lua_pushnumber(L, static_cast<lua_Number>(a6));
+    KITE_LB_RETURN(L, top, 3, "ccpLineIntersect");
+}
+
+static int g_ccpSegmentIntersect_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSegmentIntersect", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ccpSegmentIntersect", [&] { r = ccpSegmentIntersect((*a1), (*a2), (*a3), (*a4)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ccpSegmentIntersect");
+}
+
+static int g_ccpIntersectPoint_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccpIntersectPoint", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpIntersectPoint", [&] { r = new CCPoint(ccpIntersectPoint((*a1), (*a2), (*a3), (*a4))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpIntersectPoint");
+}
+
+static int g_ccpSmooth_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnoobj(L, 6, &err)) {
+        ::kite::luabind::ArgError(L, "ccpSmooth", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "ccpSmooth", [&] { r = new CCPoint(ccpSmooth((*a1), (*a2), *a3, a4, a5)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "ccpSmooth");
+}
+
+static int g___CCAffineTransformMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "__CCAffineTransformMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "__CCAffineTransformMake");
+}
+
+static int g_CCAffineTransformMake_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnoobj(L, 7, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformMake", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformMake");
+}
+
+static int g___CCPointApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "__CCPointApplyAffineTransform", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "__CCPointApplyAffineTransform");
+}
+
+static int g_CCPointApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCPointApplyAffineTransform", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "CCPointApplyAffineTransform");
+}
+
+static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCSizeApplyAffineTransform", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "CCSizeApplyAffineTransform");
+}
+
+static int g___CCSizeApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "__CCSizeApplyAffineTransform", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "__CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "__CCSizeApplyAffineTransform");
+}
+
+static int g_CCAffineTransformMakeIdentity_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isnoobj(L, 1, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformMakeIdentity", &err);
+    }
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformMakeIdentity", [&] { r = new CCAffineTransform(CCAffineTransformMakeIdentity()); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformMakeIdentity");
+}
+
+static int g_CCRectApplyAffineTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCRectApplyAffineTransform", &err);
+    }
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCRectApplyAffineTransform", [&] { r = new CCRect(CCRectApplyAffineTransform((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "CCRectApplyAffineTransform");
+}
+
+static int g_CCAffineTransformTranslate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformTranslate", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformTranslate", [&] { r = new CCAffineTransform(CCAffineTransformTranslate((*a1), a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformTranslate");
+}
+
+static int g_CCAffineTransformRotate_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformRotate", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformRotate", [&] { r = new CCAffineTransform(CCAffineTransformRotate((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformRotate");
+}
+
+static int g_CCAffineTransformScale_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformScale", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformScale", [&] { r = new CCAffineTransform(CCAffineTransformScale((*a1), a2, a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformScale");
+}
+
+static int g_CCAffineTransformConcat_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformConcat", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformConcat", [&] { r = new CCAffineTransform(CCAffineTransformConcat((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformConcat");
+}
+
+static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformEqualToTransform", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CCAffineTransformEqualToTransform", [&] { r = CCAffineTransformEqualToTransform((*a1), (*a2)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformEqualToTransform");
+}
+
+static int g_CCAffineTransformInvert_00(lua_State* L) {
+    tolua_Error err;
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "CCAffineTransformInvert", &err);
+    }
+    const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    const int top = lua_gettop(L);
+    CCAffineTransform* r = nullptr;
+    ::kite::luabind::Guarded(L, "CCAffineTransformInvert", [&] { r = new CCAffineTransform(CCAffineTransformInvert((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
+    KITE_LB_RETURN(L, top, 1, "CCAffineTransformInvert");
+}
 
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
@@ -627,10 +1805,84 @@ int tolua_Kite_open(lua_State* L) {
     Register_LocationService(L);
     Register_ImagePicker(L);
     Register_SoundRecorder(L);
+    tolua_function(L, "kmGLFreeAll", g_kmGLFreeAll_00);
+    tolua_function(L, "kmGLPushMatrix", g_kmGLPushMatrix_00);
+    tolua_function(L, "kmGLPopMatrix", g_kmGLPopMatrix_00);
+    tolua_function(L, "kmGLMatrixMode", g_kmGLMatrixMode_00);
+    tolua_function(L, "kmGLLoadIdentity", g_kmGLLoadIdentity_00);
+    tolua_function(L, "kmGLLoadMatrix", g_kmGLLoadMatrix_00);
+    tolua_function(L, "kmGLMultMatrix", g_kmGLMultMatrix_00);
+    tolua_function(L, "kmGLTranslatef", g_kmGLTranslatef_00);
+    tolua_function(L, "kmGLRotatef", g_kmGLRotatef_00);
+    tolua_function(L, "kmGLScalef", g_kmGLScalef_00);
+    tolua_function(L, "kmGLGetMatrix", g_kmGLGetMatrix_00);
+    tolua_function(L, "ccc3", g_ccc3_00);
+    tolua_function(L, "ccc4", g_ccc4_00);
+    tolua_function(L, "ccc4FFromccc3B", g_ccc4FFromccc3B_00);
+    tolua_function(L, "ccc4f", g_ccc4f_00);
+    tolua_function(L, "ccc4FFromccc4B", g_ccc4FFromccc4B_00);
+    tolua_function(L, "ccc4FEqual", g_ccc4FEqual_00);
+    tolua_function(L, "vertex2", g_vertex2_00);
+    tolua_function(L, "vertex3", g_vertex3_00);
+    tolua_function(L, "tex2", g_tex2_00);
+    tolua_function(L, "ccg", g_ccg_00);
+    tolua_function(L, "CCLuaLog", g_CCLuaLog_00);
+    tolua_function(L, "CCMessageBox", g_CCMessageBox_00);
+    tolua_function(L, "CCPointMake", g_CCPointMake_00);
+    tolua_function(L, "ccp", g_ccp_00);
+    tolua_function(L, "addr", LuaAddr);
+    tolua_function(L, "CCSizeMake", g_CCSizeMake_00);
+    tolua_function(L, "CCRectMake", g_CCRectMake_00);
+    tolua_function(L, "ccpNeg", g_ccpNeg_00);
+    tolua_function(L, "ccpAdd", g_ccpAdd_00);
+    tolua_function(L, "ccpSub", g_ccpSub_00);
+    tolua_function(L, "ccpMult", g_ccpMult_00);
+    tolua_function(L, "ccpMidpoint", g_ccpMidpoint_00);
+    tolua_function(L, "ccpDot", g_ccpDot_00);
+    tolua_function(L, "ccpCross", g_ccpCross_00);
+    tolua_function(L, "ccpPerp", g_ccpPerp_00);
+    tolua_function(L, "ccpRPerp", g_ccpRPerp_00);
+    tolua_function(L, "ccpProject", g_ccpProject_00);
+    tolua_function(L, "ccpRotate", g_ccpRotate_00);
+    tolua_function(L, "ccpUnrotate", g_ccpUnrotate_00);
+    tolua_function(L, "ccpLengthSQ", g_ccpLengthSQ_00);
+    tolua_function(L, "ccpDistanceSQ", g_ccpDistanceSQ_00);
+    tolua_function(L, "ccpLength", g_ccpLength_00);
+    tolua_function(L, "ccpDistance", g_ccpDistance_00);
+    tolua_function(L, "ccpNormalize", g_ccpNormalize_00);
+    tolua_function(L, "ccpForAngle", g_ccpForAngle_00);
+    tolua_function(L, "ccpToAngle", g_ccpToAngle_00);
+    tolua_function(L, "clampf", g_clampf_00);
+    tolua_function(L, "ccpClamp", g_ccpClamp_00);
+    tolua_function(L, "ccpFromSize", g_ccpFromSize_00);
+    tolua_function(L, "ccpLerp", g_ccpLerp_00);
+    tolua_function(L, "ccpFuzzyEqual", g_ccpFuzzyEqual_00);
+    tolua_function(L, "ccpCompMult", g_ccpCompMult_00);
+    tolua_function(L, "ccpAngleSigned", g_ccpAngleSigned_00);
+    tolua_function(L, "ccpAngle", g_ccpAngle_00);
+    tolua_function(L, "ccpRotateByAngle", g_ccpRotateByAngle_00);
+    tolua_function(L, "ccpLineIntersect", g_ccpLineIntersect_00);
+    tolua_function(L, "ccpSegmentIntersect", g_ccpSegmentIntersect_00);
+    tolua_function(L, "ccpIntersectPoint", g_ccpIntersectPoint_00);
+    tolua_function(L, "ccpSmooth", g_ccpSmooth_00);
     {
-        static const char* const names[] = {"kmGLFreeAll", "kmGLPushMatrix", "kmGLPopMatrix", "kmGLMatrixMode", "kmGLLoadIdentity", "kmGLLoadMatrix", "kmGLMultMatrix", "kmGLTranslatef", "kmGLRotatef", "kmGLScalef", "kmGLGetMatrix", "ccc3", "ccc4", "ccc4FFromccc3B", "ccc4f", "ccc4FFromccc4B", "ccc4FEqual", "vertex2", "vertex3", "tex2", "ccg", "CCLuaLog", "CCMessageBox", "CCPointMake", "ccp", "addr", "CCSizeMake", "CCRectMake", "ccpNeg", "ccpAdd", "ccpSub", "ccpMult", "ccpMidpoint", "ccpDot", "ccpCross", "ccpPerp", "ccpRPerp", "ccpProject", "ccpRotate", "ccpUnrotate", "ccpLengthSQ", "ccpDistanceSQ", "ccpLength", "ccpDistance", "ccpNormalize", "ccpForAngle", "ccpToAngle", "clampf", "ccpClamp", "ccpFromSize", "ccpLerp", "ccpFuzzyEqual", "ccpCompMult", "ccpAngleSigned", "ccpAngle", "ccpRotateByAngle", "ccpLineIntersect", "ccpSegmentIntersect", "ccpIntersectPoint", "ccpSmooth", "ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", "__CCAffineTransformMake", "CCAffineTransformMake", "__CCPointApplyAffineTransform", "CCPointApplyAffineTransform", "CCSizeApplyAffineTransform", "__CCSizeApplyAffineTransform", "CCAffineTransformMakeIdentity", "CCRectApplyAffineTransform", "CCAffineTransformTranslate", "CCAffineTransformRotate", "CCAffineTransformScale", "CCAffineTransformConcat", "CCAffineTransformEqualToTransform", "CCAffineTransformInvert", nullptr};
+        static const char* const names[] = {"ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", nullptr};
         ::kite::luabind::RegisterStubs(L, names, "");
     }
+    tolua_function(L, "__CCAffineTransformMake", g___CCAffineTransformMake_00);
+    tolua_function(L, "CCAffineTransformMake", g_CCAffineTransformMake_00);
+    tolua_function(L, "__CCPointApplyAffineTransform", g___CCPointApplyAffineTransform_00);
+    tolua_function(L, "CCPointApplyAffineTransform", g_CCPointApplyAffineTransform_00);
+    tolua_function(L, "CCSizeApplyAffineTransform", g_CCSizeApplyAffineTransform_00);
+    tolua_function(L, "__CCSizeApplyAffineTransform", g___CCSizeApplyAffineTransform_00);
+    tolua_function(L, "CCAffineTransformMakeIdentity", g_CCAffineTransformMakeIdentity_00);
+    tolua_function(L, "CCRectApplyAffineTransform", g_CCRectApplyAffineTransform_00);
+    tolua_function(L, "CCAffineTransformTranslate", g_CCAffineTransformTranslate_00);
+    tolua_function(L, "CCAffineTransformRotate", g_CCAffineTransformRotate_00);
+    tolua_function(L, "CCAffineTransformScale", g_CCAffineTransformScale_00);
+    tolua_function(L, "CCAffineTransformConcat", g_CCAffineTransformConcat_00);
+    tolua_function(L, "CCAffineTransformEqualToTransform", g_CCAffineTransformEqualToTransform_00);
+    tolua_function(L, "CCAffineTransformInvert", g_CCAffineTransformInvert_00);
     tolua_constant(L, "kCCVerticalTextAlignmentTop", 0.0);
     tolua_constant(L, "kCCVerticalTextAlignmentCenter", 1.0);
     tolua_constant(L, "kCCVerticalTextAlignmentBottom", 2.0);

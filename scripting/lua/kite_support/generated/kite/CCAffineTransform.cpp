@@ -2,48 +2,137 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCAffineTransform.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_a(lua_State* L) {
-    return luaL_error(L, "'a' of CCAffineTransform is not bound yet");
+static int gc_CCAffineTransform(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCAffineTransform", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_b(lua_State* L) {
-    return luaL_error(L, "'b' of CCAffineTransform is not bound yet");
+static int vget_a(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'a'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->a));
+    return 1;
 }
 
-static int vstub_c(lua_State* L) {
-    return luaL_error(L, "'c' of CCAffineTransform is not bound yet");
+static int vset_a(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'a'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->a = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
-static int vstub_d(lua_State* L) {
-    return luaL_error(L, "'d' of CCAffineTransform is not bound yet");
+static int vget_b(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'b'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->b));
+    return 1;
 }
 
-static int vstub_tx(lua_State* L) {
-    return luaL_error(L, "'tx' of CCAffineTransform is not bound yet");
+static int vset_b(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'b'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->b = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
-static int vstub_ty(lua_State* L) {
-    return luaL_error(L, "'ty' of CCAffineTransform is not bound yet");
+static int vget_c(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'c'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->c));
+    return 1;
+}
+
+static int vset_c(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'c'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->c = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_d(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'd'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->d));
+    return 1;
+}
+
+static int vset_d(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'd'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->d = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_tx(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tx'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->tx));
+    return 1;
+}
+
+static int vset_tx(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tx'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->tx = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_ty(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'ty'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->ty));
+    return 1;
+}
+
+static int vset_ty(lua_State* L) {
+    CCAffineTransform* self = static_cast<CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'ty'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->ty = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_CCAffineTransform(lua_State* L) {
-    tolua_cclass(L, "CCAffineTransform", "CCAffineTransform", "", nullptr);
+    tolua_cclass(L, "CCAffineTransform", "CCAffineTransform", "", gc_CCAffineTransform);
     tolua_beginmodule(L, "CCAffineTransform");
-    tolua_variable(L, "a", vstub_a, vstub_a);
-    tolua_variable(L, "b", vstub_b, vstub_b);
-    tolua_variable(L, "c", vstub_c, vstub_c);
-    tolua_variable(L, "d", vstub_d, vstub_d);
-    tolua_variable(L, "tx", vstub_tx, vstub_tx);
-    tolua_variable(L, "ty", vstub_ty, vstub_ty);
+    tolua_variable(L, "a", vget_a, vset_a);
+    tolua_variable(L, "b", vget_b, vset_b);
+    tolua_variable(L, "c", vget_c, vset_c);
+    tolua_variable(L, "d", vget_d, vset_d);
+    tolua_variable(L, "tx", vget_tx, vset_tx);
+    tolua_variable(L, "ty", vget_ty, vset_ty);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,82 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/support/CCNotificationCenter.h"
+#include "kite/support/CCUserDefault.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_sharedNotificationCenter_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCNotificationCenter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedNotificationCenter", &err);
+    }
+    const int top = lua_gettop(L);
+    CCNotificationCenter* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedNotificationCenter", [&] { r = CCNotificationCenter::sharedNotificationCenter(); });
+    ::kite::luabind::PushRef(L, r, "CCNotificationCenter");
+    KITE_LB_RETURN(L, top, 1, "sharedNotificationCenter");
+}
+
+static int w_registerScriptObserver_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerScriptObserver", &err);
+    }
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerScriptObserver");
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "registerScriptObserver", [&] { self->registerScriptObserver(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerScriptObserver");
+}
+
+static int w_unregisterScriptObserver_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterScriptObserver", &err);
+    }
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterScriptObserver");
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "unregisterScriptObserver", [&] { self->unregisterScriptObserver(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterScriptObserver");
+}
+
+static int w_postNotification_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "postNotification", &err);
+    }
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "postNotification");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "postNotification", [&] { self->postNotification(a1); });
+    KITE_LB_RETURN(L, top, 0, "postNotification");
+}
 
 }  // namespace
 
 void Register_CCNotificationCenter(lua_State* L) {
     tolua_cclass(L, "CCNotificationCenter", "CCNotificationCenter", "CCObject", nullptr);
     tolua_beginmodule(L, "CCNotificationCenter");
-    {
-        static const char* const names[] = {"sharedNotificationCenter", "registerScriptObserver", "unregisterScriptObserver", "postNotification", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNotificationCenter");
-    }
+    tolua_function(L, "sharedNotificationCenter", w_sharedNotificationCenter_00);
+    tolua_function(L, "registerScriptObserver", w_registerScriptObserver_00);
+    tolua_function(L, "unregisterScriptObserver", w_unregisterScriptObserver_00);
+    tolua_function(L, "postNotification", w_postNotification_00);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,131 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_release_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "release", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "release");
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "release", [&] { self->release(); });
+    KITE_LB_RETURN(L, top, 0, "release");
+}
+
+static int w_retain_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "retain", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "retain");
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "retain", [&] { self->retain(); });
+    KITE_LB_RETURN(L, top, 0, "retain");
+}
+
+static int w_isSingleReference_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isSingleReference", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "isSingleReference");
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isSingleReference", [&] { r = self->isSingleReference(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isSingleReference");
+}
+
+static int w_retainCount_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "retainCount", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "retainCount");
+    const int top = lua_gettop(L);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "retainCount", [&] { r = self->retainCount(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "retainCount");
+}
+
+static int w_isEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isEqual", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "isEqual");
+    const CCObject* a1 = static_cast<const CCObject*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isEqual", [&] { r = self->isEqual(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isEqual");
+}
+
+static int w_copy_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "copy", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "copy");
+    const int top = lua_gettop(L);
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copy", [&] { r = self->copy(); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copy");
+}
+
+static int w_autorelease_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "autorelease", &err);
+    }
+    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "autorelease");
+    const int top = lua_gettop(L);
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "autorelease", [&] { r = self->autorelease(); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "autorelease");
+}
 
 }  // namespace
 
 void Register_CCObject(lua_State* L) {
     tolua_cclass(L, "CCObject", "CCObject", "", nullptr);
     tolua_beginmodule(L, "CCObject");
-    {
-        static const char* const names[] = {"release", "retain", "isSingleReference", "retainCount", "isEqual", "copy", "autorelease", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCObject");
-    }
+    tolua_function(L, "release", w_release_00);
+    tolua_function(L, "retain", w_retain_00);
+    tolua_function(L, "isSingleReference", w_isSingleReference_00);
+    tolua_function(L, "retainCount", w_retainCount_00);
+    tolua_function(L, "isEqual", w_isEqual_00);
+    tolua_function(L, "copy", w_copy_00);
+    tolua_function(L, "autorelease", w_autorelease_00);
     tolua_endmodule(L);
 }
 

@@ -2,32 +2,215 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCGeometry.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_x(lua_State* L) {
-    return luaL_error(L, "'x' of CCPoint is not bound yet");
+static int gc_CCPoint(lua_State* L) {
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCPoint", -1);
+    self->release();
+    return 0;
 }
 
-static int vstub_y(lua_State* L) {
-    return luaL_error(L, "'y' of CCPoint is not bound yet");
+static int vget_x(lua_State* L) {
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->x));
+    return 1;
+}
+
+static int vset_x(lua_State* L) {
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->x = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_y(lua_State* L) {
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->y));
+    return 1;
+}
+
+static int vset_y(lua_State* L) {
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->y = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
+    tolua_pushusertype(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w_new_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
+    tolua_pushusertype(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w_new_local_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w__call_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_equals_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "equals", &err);
+    }
+    const CCPoint* self = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "equals");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1), 1e-6f); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "equals");
+}
+
+static int w_add_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCPoint", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "add", &err);
+    }
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "add");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "add", [&] { r = new CCPoint(self->operator+(*a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "add");
+}
+
+static int w_sub_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCPoint", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "sub", &err);
+    }
+    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "sub");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "sub", [&] { r = new CCPoint(self->operator-(*a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "sub");
 }
 
 }  // namespace
 
 void Register_CCPoint(lua_State* L) {
-    tolua_cclass(L, "CCPoint", "CCPoint", "CCObject", nullptr);
+    tolua_cclass(L, "CCPoint", "CCPoint", "CCObject", gc_CCPoint);
     tolua_beginmodule(L, "CCPoint");
-    tolua_variable(L, "x", vstub_x, vstub_x);
-    tolua_variable(L, "y", vstub_y, vstub_y);
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "new", "new_local", ".call", "equals", "add", "sub", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCPoint");
-    }
+    tolua_variable(L, "x", vget_x, vset_x);
+    tolua_variable(L, "y", vget_y, vset_y);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_function(L, "new", w_new_01);
+    tolua_function(L, "new_local", w_new_local_01);
+    tolua_function(L, ".call", w__call_01);
+    tolua_function(L, "equals", w_equals_00);
+    tolua_function(L, "add", w_add_00);
+    tolua_function(L, "sub", w_sub_00);
     tolua_endmodule(L);
 }
 

@@ -2,32 +2,323 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCGeometry.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_origin(lua_State* L) {
-    return luaL_error(L, "'origin' of CCRect is not bound yet");
+static int gc_CCRect(lua_State* L) {
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCRect", -1);
+    self->release();
+    return 0;
 }
 
-static int vstub_size(lua_State* L) {
-    return luaL_error(L, "'size' of CCRect is not bound yet");
+static int vget_origin(lua_State* L) {
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'origin'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->origin, "CCPoint", 1);
+    return 1;
+}
+
+static int vset_origin(lua_State* L) {
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'origin'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->origin = *static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_size(lua_State* L) {
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->size, "CCSize", 1);
+    return 1;
+}
+
+static int vset_size(lua_State* L) {
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
+    tolua_pushusertype(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnoobj(L, 6, &err)) {
+        return w_new_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
+    tolua_pushusertype(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnoobj(L, 6, &err)) {
+        return w_new_local_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnoobj(L, 6, &err)) {
+        return w__call_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const int top = lua_gettop(L);
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_getMinX_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMinX", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMinX");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMinX", [&] { r = self->getMinX(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMinX");
+}
+
+static int w_getMidX_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMidX", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMidX");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMidX", [&] { r = self->getMidX(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMidX");
+}
+
+static int w_getMaxX_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaxX", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMaxX");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaxX", [&] { r = self->getMaxX(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaxX");
+}
+
+static int w_getMinY_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMinY", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMinY");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMinY", [&] { r = self->getMinY(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMinY");
+}
+
+static int w_getMidY_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMidY", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMidY");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMidY", [&] { r = self->getMidY(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMidY");
+}
+
+static int w_getMaxY_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaxY", &err);
+    }
+    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getMaxY");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaxY", [&] { r = self->getMaxY(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaxY");
+}
+
+static int w_equals_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "equals", &err);
+    }
+    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "equals");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "equals");
+}
+
+static int w_containsPoint_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "containsPoint", &err);
+    }
+    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "containsPoint");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "containsPoint", [&] { r = self->containsPoint((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "containsPoint");
+}
+
+static int w_intersectsRect_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "intersectsRect", &err);
+    }
+    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "intersectsRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "intersectsRect", [&] { r = self->intersectsRect((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "intersectsRect");
 }
 
 }  // namespace
 
 void Register_CCRect(lua_State* L) {
-    tolua_cclass(L, "CCRect", "CCRect", "CCObject", nullptr);
+    tolua_cclass(L, "CCRect", "CCRect", "CCObject", gc_CCRect);
     tolua_beginmodule(L, "CCRect");
-    tolua_variable(L, "origin", vstub_origin, vstub_origin);
-    tolua_variable(L, "size", vstub_size, vstub_size);
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "new", "new_local", ".call", "getMinX", "getMidX", "getMaxX", "getMinY", "getMidY", "getMaxY", "equals", "containsPoint", "intersectsRect", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCRect");
-    }
+    tolua_variable(L, "origin", vget_origin, vset_origin);
+    tolua_variable(L, "size", vget_size, vset_size);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_function(L, "new", w_new_01);
+    tolua_function(L, "new_local", w_new_local_01);
+    tolua_function(L, ".call", w__call_01);
+    tolua_function(L, "getMinX", w_getMinX_00);
+    tolua_function(L, "getMidX", w_getMidX_00);
+    tolua_function(L, "getMaxX", w_getMaxX_00);
+    tolua_function(L, "getMinY", w_getMinY_00);
+    tolua_function(L, "getMidY", w_getMidY_00);
+    tolua_function(L, "getMaxY", w_getMaxY_00);
+    tolua_function(L, "equals", w_equals_00);
+    tolua_function(L, "containsPoint", w_containsPoint_00);
+    tolua_function(L, "intersectsRect", w_intersectsRect_00);
     tolua_endmodule(L);
 }
 

@@ -2,32 +2,179 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCGeometry.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_width(lua_State* L) {
-    return luaL_error(L, "'width' of CCSize is not bound yet");
+static int gc_CCSize(lua_State* L) {
+    CCSize* self = static_cast<CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCSize", -1);
+    self->release();
+    return 0;
 }
 
-static int vstub_height(lua_State* L) {
-    return luaL_error(L, "'height' of CCSize is not bound yet");
+static int vget_width(lua_State* L) {
+    CCSize* self = static_cast<CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'width'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->width));
+    return 1;
+}
+
+static int vset_width(lua_State* L) {
+    CCSize* self = static_cast<CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'width'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->width = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_height(lua_State* L) {
+    CCSize* self = static_cast<CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'height'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->height));
+    return 1;
+}
+
+static int vset_height(lua_State* L) {
+    CCSize* self = static_cast<CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'height'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->height = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
+    tolua_pushusertype(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w_new_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
+    tolua_pushusertype(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w_new_local_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_01(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        return w__call_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_equals_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCSize", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "equals", &err);
+    }
+    const CCSize* self = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "equals");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "equals");
 }
 
 }  // namespace
 
 void Register_CCSize(lua_State* L) {
-    tolua_cclass(L, "CCSize", "CCSize", "CCObject", nullptr);
+    tolua_cclass(L, "CCSize", "CCSize", "CCObject", gc_CCSize);
     tolua_beginmodule(L, "CCSize");
-    tolua_variable(L, "width", vstub_width, vstub_width);
-    tolua_variable(L, "height", vstub_height, vstub_height);
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "new", "new_local", ".call", "equals", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSize");
-    }
+    tolua_variable(L, "width", vget_width, vset_width);
+    tolua_variable(L, "height", vget_height, vset_height);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_function(L, "new", w_new_01);
+    tolua_function(L, "new_local", w_new_local_01);
+    tolua_function(L, ".call", w__call_01);
+    tolua_function(L, "equals", w_equals_00);
     tolua_endmodule(L);
 }
 

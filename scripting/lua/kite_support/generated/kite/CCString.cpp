@@ -2,22 +2,221 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_intValue_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "intValue", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "intValue");
+    const int top = lua_gettop(L);
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "intValue", [&] { r = self->intValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "intValue");
+}
+
+static int w_uintValue_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "uintValue", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "uintValue");
+    const int top = lua_gettop(L);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "uintValue", [&] { r = self->uintValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "uintValue");
+}
+
+static int w_floatValue_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "floatValue", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "floatValue");
+    const int top = lua_gettop(L);
+    float r = 0;
+    ::kite::luabind::Guarded(L, "floatValue", [&] { r = self->floatValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "floatValue");
+}
+
+static int w_doubleValue_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "doubleValue", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "doubleValue");
+    const int top = lua_gettop(L);
+    double r = 0;
+    ::kite::luabind::Guarded(L, "doubleValue", [&] { r = self->doubleValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "doubleValue");
+}
+
+static int w_boolValue_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "boolValue", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "boolValue");
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "boolValue", [&] { r = self->boolValue(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "boolValue");
+}
+
+static int w_getCString_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCString", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getCString");
+    const int top = lua_gettop(L);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getCString", [&] { r = self->getCString(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getCString");
+}
+
+static int w_length_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "length", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "length");
+    const int top = lua_gettop(L);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "length", [&] { r = self->length(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "length");
+}
+
+static int w_compare_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "compare", &err);
+    }
+    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "compare");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "compare", [&] { r = self->compare(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "compare");
+}
+
+static int w_isEqual_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCString", 0, &err) ||
+        !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isEqual", &err);
+    }
+    CCString* self = static_cast<CCString*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "isEqual");
+    const CCObject* a1 = static_cast<const CCObject*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isEqual", [&] { r = self->isEqual(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isEqual");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCString::create(std::string(a1)); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithData_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithData", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int top = lua_gettop(L);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithData", [&] { r = CCString::createWithData(reinterpret_cast<const unsigned char*>(a1), a2 < lua_objlen(L, 2) ? a2 : lua_objlen(L, 2)); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "createWithData");
+}
+
+static int w_createWithContentsOfFile_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int top = lua_gettop(L);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithContentsOfFile", [&] { r = CCString::createWithContentsOfFile(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "createWithContentsOfFile");
+}
 
 }  // namespace
 
 void Register_CCString(lua_State* L) {
     tolua_cclass(L, "CCString", "CCString", "CCObject", nullptr);
     tolua_beginmodule(L, "CCString");
-    {
-        static const char* const names[] = {"intValue", "uintValue", "floatValue", "doubleValue", "boolValue", "getCString", "length", "compare", "isEqual", "create", "createWithData", "createWithContentsOfFile", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCString");
-    }
+    tolua_function(L, "intValue", w_intValue_00);
+    tolua_function(L, "uintValue", w_uintValue_00);
+    tolua_function(L, "floatValue", w_floatValue_00);
+    tolua_function(L, "doubleValue", w_doubleValue_00);
+    tolua_function(L, "boolValue", w_boolValue_00);
+    tolua_function(L, "getCString", w_getCString_00);
+    tolua_function(L, "length", w_length_00);
+    tolua_function(L, "compare", w_compare_00);
+    tolua_function(L, "isEqual", w_isEqual_00);
+    tolua_function(L, "create", w_create_00);
+    tolua_function(L, "createWithData", w_createWithData_00);
+    tolua_function(L, "createWithContentsOfFile", w_createWithContentsOfFile_00);
     tolua_endmodule(L);
 }
 

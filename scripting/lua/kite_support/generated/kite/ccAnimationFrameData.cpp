@@ -2,37 +2,127 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_texCoords(lua_State* L) {
-    return luaL_error(L, "'texCoords' of ccAnimationFrameData is not bound yet");
+static int gc_ccAnimationFrameData(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccAnimationFrameData", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_delay(lua_State* L) {
-    return luaL_error(L, "'delay' of ccAnimationFrameData is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccAnimationFrameData* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
+    tolua_pushusertype(L, r, "ccAnimationFrameData");
+    ::kite::luabind::NoteOwned("ccAnimationFrameData", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_size(lua_State* L) {
-    return luaL_error(L, "'size' of ccAnimationFrameData is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccAnimationFrameData* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
+    ::kite::luabind::PushOwned(L, r, "ccAnimationFrameData");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccAnimationFrameData* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
+    ::kite::luabind::PushOwned(L, r, "ccAnimationFrameData");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_texCoords(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->texCoords, "ccT2F_Quad", 1);
+    return 1;
+}
+
+static int vset_texCoords(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccT2F_Quad", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->texCoords = *static_cast<ccT2F_Quad*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_delay(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'delay'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->delay));
+    return 1;
+}
+
+static int vset_delay(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'delay'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->delay = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_size(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->size, "CCSize", 1);
+    return 1;
+}
+
+static int vset_size(lua_State* L) {
+    ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccAnimationFrameData(lua_State* L) {
-    tolua_cclass(L, "ccAnimationFrameData", "ccAnimationFrameData", "", nullptr);
+    tolua_cclass(L, "ccAnimationFrameData", "ccAnimationFrameData", "", gc_ccAnimationFrameData);
     tolua_beginmodule(L, "ccAnimationFrameData");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccAnimationFrameData");
-    }
-    tolua_variable(L, "texCoords", vstub_texCoords, vstub_texCoords);
-    tolua_variable(L, "delay", vstub_delay, vstub_delay);
-    tolua_variable(L, "size", vstub_size, vstub_size);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "texCoords", vget_texCoords, vset_texCoords);
+    tolua_variable(L, "delay", vget_delay, vset_delay);
+    tolua_variable(L, "size", vget_size, vset_size);
     tolua_endmodule(L);
 }
 

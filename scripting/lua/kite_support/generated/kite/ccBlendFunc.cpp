@@ -2,32 +2,109 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_src(lua_State* L) {
-    return luaL_error(L, "'src' of ccBlendFunc is not bound yet");
+static int gc_ccBlendFunc(lua_State* L) {
+    ccBlendFunc* self = static_cast<ccBlendFunc*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccBlendFunc", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_dst(lua_State* L) {
-    return luaL_error(L, "'dst' of ccBlendFunc is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
+    tolua_pushusertype(L, r, "ccBlendFunc");
+    ::kite::luabind::NoteOwned("ccBlendFunc", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_src(lua_State* L) {
+    ccBlendFunc* self = static_cast<ccBlendFunc*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'src'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->src));
+    return 1;
+}
+
+static int vset_src(lua_State* L) {
+    ccBlendFunc* self = static_cast<ccBlendFunc*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'src'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->src = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_dst(lua_State* L) {
+    ccBlendFunc* self = static_cast<ccBlendFunc*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'dst'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->dst));
+    return 1;
+}
+
+static int vset_dst(lua_State* L) {
+    ccBlendFunc* self = static_cast<ccBlendFunc*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'dst'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->dst = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccBlendFunc(lua_State* L) {
-    tolua_cclass(L, "ccBlendFunc", "ccBlendFunc", "", nullptr);
+    tolua_cclass(L, "ccBlendFunc", "ccBlendFunc", "", gc_ccBlendFunc);
     tolua_beginmodule(L, "ccBlendFunc");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccBlendFunc");
-    }
-    tolua_variable(L, "src", vstub_src, vstub_src);
-    tolua_variable(L, "dst", vstub_dst, vstub_dst);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "src", vget_src, vset_src);
+    tolua_variable(L, "dst", vget_dst, vset_dst);
     tolua_endmodule(L);
 }
 

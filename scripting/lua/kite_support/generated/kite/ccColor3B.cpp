@@ -2,37 +2,127 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_r(lua_State* L) {
-    return luaL_error(L, "'r' of ccColor3B is not bound yet");
+static int gc_ccColor3B(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccColor3B", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_g(lua_State* L) {
-    return luaL_error(L, "'g' of ccColor3B is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
+    tolua_pushusertype(L, r, "ccColor3B");
+    ::kite::luabind::NoteOwned("ccColor3B", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_b(lua_State* L) {
-    return luaL_error(L, "'b' of ccColor3B is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_r(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'r'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->r));
+    return 1;
+}
+
+static int vset_r(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'r'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->r = ::kite::luabind::ToU8(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_g(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'g'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->g));
+    return 1;
+}
+
+static int vset_g(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'g'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->g = ::kite::luabind::ToU8(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_b(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'b'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->b));
+    return 1;
+}
+
+static int vset_b(lua_State* L) {
+    ccColor3B* self = static_cast<ccColor3B*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'b'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->b = ::kite::luabind::ToU8(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccColor3B(lua_State* L) {
-    tolua_cclass(L, "ccColor3B", "ccColor3B", "", nullptr);
+    tolua_cclass(L, "ccColor3B", "ccColor3B", "", gc_ccColor3B);
     tolua_beginmodule(L, "ccColor3B");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccColor3B");
-    }
-    tolua_variable(L, "r", vstub_r, vstub_r);
-    tolua_variable(L, "g", vstub_g, vstub_g);
-    tolua_variable(L, "b", vstub_b, vstub_b);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "r", vget_r, vset_r);
+    tolua_variable(L, "g", vget_g, vset_g);
+    tolua_variable(L, "b", vget_b, vset_b);
     tolua_endmodule(L);
 }
 

@@ -2,32 +2,109 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_x(lua_State* L) {
-    return luaL_error(L, "'x' of ccGridSize is not bound yet");
+static int gc_ccGridSize(lua_State* L) {
+    ccGridSize* self = static_cast<ccGridSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccGridSize", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_y(lua_State* L) {
-    return luaL_error(L, "'y' of ccGridSize is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
+    tolua_pushusertype(L, r, "ccGridSize");
+    ::kite::luabind::NoteOwned("ccGridSize", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
+    ::kite::luabind::PushOwned(L, r, "ccGridSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
+    ::kite::luabind::PushOwned(L, r, "ccGridSize");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_x(lua_State* L) {
+    ccGridSize* self = static_cast<ccGridSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->x));
+    return 1;
+}
+
+static int vset_x(lua_State* L) {
+    ccGridSize* self = static_cast<ccGridSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->x = ::kite::luabind::ToInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_y(lua_State* L) {
+    ccGridSize* self = static_cast<ccGridSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->y));
+    return 1;
+}
+
+static int vset_y(lua_State* L) {
+    ccGridSize* self = static_cast<ccGridSize*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->y = ::kite::luabind::ToInt(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccGridSize(lua_State* L) {
-    tolua_cclass(L, "ccGridSize", "ccGridSize", "", nullptr);
+    tolua_cclass(L, "ccGridSize", "ccGridSize", "", gc_ccGridSize);
     tolua_beginmodule(L, "ccGridSize");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccGridSize");
-    }
-    tolua_variable(L, "x", vstub_x, vstub_x);
-    tolua_variable(L, "y", vstub_y, vstub_y);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "x", vget_x, vset_x);
+    tolua_variable(L, "y", vget_y, vset_y);
     tolua_endmodule(L);
 }
 

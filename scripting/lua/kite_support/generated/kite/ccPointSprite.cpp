@@ -2,37 +2,127 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_pos(lua_State* L) {
-    return luaL_error(L, "'pos' of ccPointSprite is not bound yet");
+static int gc_ccPointSprite(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccPointSprite", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_color(lua_State* L) {
-    return luaL_error(L, "'color' of ccPointSprite is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccPointSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
+    tolua_pushusertype(L, r, "ccPointSprite");
+    ::kite::luabind::NoteOwned("ccPointSprite", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_size(lua_State* L) {
-    return luaL_error(L, "'size' of ccPointSprite is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccPointSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
+    ::kite::luabind::PushOwned(L, r, "ccPointSprite");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccPointSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
+    ::kite::luabind::PushOwned(L, r, "ccPointSprite");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_pos(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pos'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->pos, "ccVertex2F", 1);
+    return 1;
+}
+
+static int vset_pos(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pos'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->pos = *static_cast<ccVertex2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_color(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'color'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->color, "ccColor4B", 1);
+    return 1;
+}
+
+static int vset_color(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'color'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->color = *static_cast<ccColor4B*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_size(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->size));
+    return 1;
+}
+
+static int vset_size(lua_State* L) {
+    ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->size = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccPointSprite(lua_State* L) {
-    tolua_cclass(L, "ccPointSprite", "ccPointSprite", "", nullptr);
+    tolua_cclass(L, "ccPointSprite", "ccPointSprite", "", gc_ccPointSprite);
     tolua_beginmodule(L, "ccPointSprite");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccPointSprite");
-    }
-    tolua_variable(L, "pos", vstub_pos, vstub_pos);
-    tolua_variable(L, "color", vstub_color, vstub_color);
-    tolua_variable(L, "size", vstub_size, vstub_size);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "pos", vget_pos, vset_pos);
+    tolua_variable(L, "color", vget_color, vset_color);
+    tolua_variable(L, "size", vget_size, vset_size);
     tolua_endmodule(L);
 }
 

@@ -2,42 +2,145 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_bl(lua_State* L) {
-    return luaL_error(L, "'bl' of ccQuad3 is not bound yet");
+static int gc_ccQuad3(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccQuad3", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_br(lua_State* L) {
-    return luaL_error(L, "'br' of ccQuad3 is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccQuad3* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
+    tolua_pushusertype(L, r, "ccQuad3");
+    ::kite::luabind::NoteOwned("ccQuad3", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_tl(lua_State* L) {
-    return luaL_error(L, "'tl' of ccQuad3 is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccQuad3* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
+    ::kite::luabind::PushOwned(L, r, "ccQuad3");
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_tr(lua_State* L) {
-    return luaL_error(L, "'tr' of ccQuad3 is not bound yet");
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccQuad3* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
+    ::kite::luabind::PushOwned(L, r, "ccQuad3");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_bl(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'bl'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->bl, "ccVertex3F", 1);
+    return 1;
+}
+
+static int vset_bl(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'bl'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex3F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->bl = *static_cast<ccVertex3F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_br(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'br'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->br, "ccVertex3F", 1);
+    return 1;
+}
+
+static int vset_br(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'br'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex3F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->br = *static_cast<ccVertex3F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_tl(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tl'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->tl, "ccVertex3F", 1);
+    return 1;
+}
+
+static int vset_tl(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tl'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex3F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->tl = *static_cast<ccVertex3F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_tr(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tr'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->tr, "ccVertex3F", 1);
+    return 1;
+}
+
+static int vset_tr(lua_State* L) {
+    ccQuad3* self = static_cast<ccQuad3*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tr'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex3F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->tr = *static_cast<ccVertex3F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccQuad3(lua_State* L) {
-    tolua_cclass(L, "ccQuad3", "ccQuad3", "", nullptr);
+    tolua_cclass(L, "ccQuad3", "ccQuad3", "", gc_ccQuad3);
     tolua_beginmodule(L, "ccQuad3");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccQuad3");
-    }
-    tolua_variable(L, "bl", vstub_bl, vstub_bl);
-    tolua_variable(L, "br", vstub_br, vstub_br);
-    tolua_variable(L, "tl", vstub_tl, vstub_tl);
-    tolua_variable(L, "tr", vstub_tr, vstub_tr);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "bl", vget_bl, vset_bl);
+    tolua_variable(L, "br", vget_br, vset_br);
+    tolua_variable(L, "tl", vget_tl, vset_tl);
+    tolua_variable(L, "tr", vget_tr, vset_tr);
     tolua_endmodule(L);
 }
 

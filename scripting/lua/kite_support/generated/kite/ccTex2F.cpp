@@ -2,32 +2,109 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_u(lua_State* L) {
-    return luaL_error(L, "'u' of ccTex2F is not bound yet");
+static int gc_ccTex2F(lua_State* L) {
+    ccTex2F* self = static_cast<ccTex2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccTex2F", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_v(lua_State* L) {
-    return luaL_error(L, "'v' of ccTex2F is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccTex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
+    tolua_pushusertype(L, r, "ccTex2F");
+    ::kite::luabind::NoteOwned("ccTex2F", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccTex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
+    ::kite::luabind::PushOwned(L, r, "ccTex2F");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccTex2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
+    ::kite::luabind::PushOwned(L, r, "ccTex2F");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_u(lua_State* L) {
+    ccTex2F* self = static_cast<ccTex2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'u'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->u));
+    return 1;
+}
+
+static int vset_u(lua_State* L) {
+    ccTex2F* self = static_cast<ccTex2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'u'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->u = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_v(lua_State* L) {
+    ccTex2F* self = static_cast<ccTex2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'v'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->v));
+    return 1;
+}
+
+static int vset_v(lua_State* L) {
+    ccTex2F* self = static_cast<ccTex2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'v'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->v = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccTex2F(lua_State* L) {
-    tolua_cclass(L, "ccTex2F", "ccTex2F", "", nullptr);
+    tolua_cclass(L, "ccTex2F", "ccTex2F", "", gc_ccTex2F);
     tolua_beginmodule(L, "ccTex2F");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccTex2F");
-    }
-    tolua_variable(L, "u", vstub_u, vstub_u);
-    tolua_variable(L, "v", vstub_v, vstub_v);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "u", vget_u, vset_u);
+    tolua_variable(L, "v", vget_v, vset_v);
     tolua_endmodule(L);
 }
 

@@ -2,37 +2,127 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_vertices(lua_State* L) {
-    return luaL_error(L, "'vertices' of ccV2F_C4B_T2F is not bound yet");
+static int gc_ccV2F_C4B_T2F(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccV2F_C4B_T2F", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_colors(lua_State* L) {
-    return luaL_error(L, "'colors' of ccV2F_C4B_T2F is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F(); });
+    tolua_pushusertype(L, r, "ccV2F_C4B_T2F");
+    ::kite::luabind::NoteOwned("ccV2F_C4B_T2F", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_texCoords(lua_State* L) {
-    return luaL_error(L, "'texCoords' of ccV2F_C4B_T2F is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F(); });
+    ::kite::luabind::PushOwned(L, r, "ccV2F_C4B_T2F");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F(); });
+    ::kite::luabind::PushOwned(L, r, "ccV2F_C4B_T2F");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_vertices(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'vertices'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->vertices, "ccVertex2F", 1);
+    return 1;
+}
+
+static int vset_vertices(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'vertices'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->vertices = *static_cast<ccVertex2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_colors(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'colors'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->colors, "ccColor4B", 1);
+    return 1;
+}
+
+static int vset_colors(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'colors'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->colors = *static_cast<ccColor4B*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_texCoords(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->texCoords, "ccTex2F", 1);
+    return 1;
+}
+
+static int vset_texCoords(lua_State* L) {
+    ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccTex2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->texCoords = *static_cast<ccTex2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccV2F_C4B_T2F(lua_State* L) {
-    tolua_cclass(L, "ccV2F_C4B_T2F", "ccV2F_C4B_T2F", "", nullptr);
+    tolua_cclass(L, "ccV2F_C4B_T2F", "ccV2F_C4B_T2F", "", gc_ccV2F_C4B_T2F);
     tolua_beginmodule(L, "ccV2F_C4B_T2F");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccV2F_C4B_T2F");
-    }
-    tolua_variable(L, "vertices", vstub_vertices, vstub_vertices);
-    tolua_variable(L, "colors", vstub_colors, vstub_colors);
-    tolua_variable(L, "texCoords", vstub_texCoords, vstub_texCoords);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "vertices", vget_vertices, vset_vertices);
+    tolua_variable(L, "colors", vget_colors, vset_colors);
+    tolua_variable(L, "texCoords", vget_texCoords, vset_texCoords);
     tolua_endmodule(L);
 }
 

@@ -2,42 +2,145 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_bl(lua_State* L) {
-    return luaL_error(L, "'bl' of ccV2F_C4B_T2F_Quad is not bound yet");
+static int gc_ccV2F_C4B_T2F_Quad(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccV2F_C4B_T2F_Quad", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_br(lua_State* L) {
-    return luaL_error(L, "'br' of ccV2F_C4B_T2F_Quad is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F_Quad", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F_Quad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F_Quad(); });
+    tolua_pushusertype(L, r, "ccV2F_C4B_T2F_Quad");
+    ::kite::luabind::NoteOwned("ccV2F_C4B_T2F_Quad", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_tl(lua_State* L) {
-    return luaL_error(L, "'tl' of ccV2F_C4B_T2F_Quad is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F_Quad", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F_Quad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F_Quad(); });
+    ::kite::luabind::PushOwned(L, r, "ccV2F_C4B_T2F_Quad");
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_tr(lua_State* L) {
-    return luaL_error(L, "'tr' of ccV2F_C4B_T2F_Quad is not bound yet");
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "ccV2F_C4B_T2F_Quad", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const int top = lua_gettop(L);
+    ccV2F_C4B_T2F_Quad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4B_T2F_Quad(); });
+    ::kite::luabind::PushOwned(L, r, "ccV2F_C4B_T2F_Quad");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_bl(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'bl'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->bl, "ccV2F_C4B_T2F", 1);
+    return 1;
+}
+
+static int vset_bl(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'bl'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4B_T2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->bl = *static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_br(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'br'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->br, "ccV2F_C4B_T2F", 1);
+    return 1;
+}
+
+static int vset_br(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'br'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4B_T2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->br = *static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_tl(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tl'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->tl, "ccV2F_C4B_T2F", 1);
+    return 1;
+}
+
+static int vset_tl(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tl'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4B_T2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->tl = *static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_tr(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tr'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->tr, "ccV2F_C4B_T2F", 1);
+    return 1;
+}
+
+static int vset_tr(lua_State* L) {
+    ccV2F_C4B_T2F_Quad* self = static_cast<ccV2F_C4B_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tr'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4B_T2F", 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->tr = *static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccV2F_C4B_T2F_Quad(lua_State* L) {
-    tolua_cclass(L, "ccV2F_C4B_T2F_Quad", "ccV2F_C4B_T2F_Quad", "", nullptr);
+    tolua_cclass(L, "ccV2F_C4B_T2F_Quad", "ccV2F_C4B_T2F_Quad", "", gc_ccV2F_C4B_T2F_Quad);
     tolua_beginmodule(L, "ccV2F_C4B_T2F_Quad");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccV2F_C4B_T2F_Quad");
-    }
-    tolua_variable(L, "bl", vstub_bl, vstub_bl);
-    tolua_variable(L, "br", vstub_br, vstub_br);
-    tolua_variable(L, "tl", vstub_tl, vstub_tl);
-    tolua_variable(L, "tr", vstub_tr, vstub_tr);
+    tolua_function(L, "new", w_new_00);
+    tolua_function(L, "new_local", w_new_local_00);
+    tolua_function(L, ".call", w__call_00);
+    tolua_variable(L, "bl", vget_bl, vset_bl);
+    tolua_variable(L, "br", vget_br, vset_br);
+    tolua_variable(L, "tl", vget_tl, vset_tl);
+    tolua_variable(L, "tr", vget_tr, vset_tr);
     tolua_endmodule(L);
 }
 

@@ -2,23 +2,65 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_mat(lua_State* L) {
-    return luaL_error(L, "'mat' of kmMat4 is not bound yet");
+static int gc_kmMat4(lua_State* L) {
+    kmMat4* self = static_cast<kmMat4*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("kmMat4", -1);
+    delete self;
+    return 0;
+}
+
+static int aget_mat(lua_State* L) {
+    lua_pushstring(L, ".self");
+    lua_rawget(L, 1);
+    kmMat4* self = static_cast<kmMat4*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!self) tolua_error(L, "invalid 'self' in accessing array 'mat'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in array indexing.", &err);
+    const double at = tolua_tonumber(L, 2, 0);
+    if (!(at > -1.0 && at < 16.0))
+        tolua_error(L, "array indexing out of range.", nullptr);
+    const int i = static_cast<int>(at);
+    lua_pushnumber(L, static_cast<lua_Number>(self->mat[i]));
+    return 1;
+}
+
+static int aset_mat(lua_State* L) {
+    lua_pushstring(L, ".self");
+    lua_rawget(L, 1);
+    kmMat4* self = static_cast<kmMat4*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!self) tolua_error(L, "invalid 'self' in accessing array 'mat'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in array indexing.", &err);
+    const double at = tolua_tonumber(L, 2, 0);
+    if (!(at > -1.0 && at < 16.0))
+        tolua_error(L, "array indexing out of range.", nullptr);
+    const int i = static_cast<int>(at);
+    self->mat[i] = static_cast<float>(tolua_tonumber(L, 3, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_kmMat4(lua_State* L) {
-    tolua_cclass(L, "kmMat4", "kmMat4", "", nullptr);
+    tolua_cclass(L, "kmMat4", "kmMat4", "", gc_kmMat4);
     tolua_beginmodule(L, "kmMat4");
-    tolua_array(L, "mat", vstub_mat, vstub_mat);
+    tolua_array(L, "mat", aget_mat, aset_mat);
     tolua_endmodule(L);
 }
 
