@@ -7,6 +7,7 @@
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
+#include "kite/textures/TextureServices.h"
 
 namespace kite {
 
@@ -18,6 +19,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The director runs the services of the layers above it that registered
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
+    RegisterTextureServices();
     doubles::RegisterStandIns();
     CCDirector* director = CCDirector::sharedDirector();
     CCOpenLog(director->GetLogMoule(), getResourceRootPath().c_str());
