@@ -100,6 +100,11 @@ void TexDecoder::Stop() {
     for (auto& entry : requests) FreeRequest(entry.second);
 }
 
+size_t TexDecoder::FinishedCount() {
+    std::lock_guard<std::mutex> lock(m_finishedLock);
+    return m_finished.size() + (m_handOut.size() - m_handOutCursor);
+}
+
 void TexDecoder::FreeRequest(TextureDecoderRequestInfo* request) {
     for (TextureDecoderResult& result : request->results) {
         if (result.image) result.image->release();
@@ -210,6 +215,7 @@ bool TexDecoder::DecodeImageImpl(const SrcImageInfo& source, TextureDecoderResul
     } else {
         CCLog(kLogError, "TexDecoder: cannot decode %s", source.name.c_str());
     }
+    result.ok = ok;
     return ok;
 }
 
@@ -222,6 +228,7 @@ bool TexDecoder::RunDecodeWithTimeout(TextureDecoderRequestInfo* request, Decode
             const SrcImageInfo& source = request->sources[at];
             TextureDecoderResult& result = request->results[at];
             const bool ok = m_decode ? m_decode(*this, source, result) : DecodeImageImpl(source, result);
+            result.ok = ok;
             request->allOk = request->allOk && ok;
             ++request->cursor;
             if (steps) ++*steps;

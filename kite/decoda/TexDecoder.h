@@ -122,8 +122,10 @@ public:
     // Set before Start; null puts the real decode back.
     void SetDecodeFunction(DecodeFunction decode);
 
-    // Requests known by id (queued, decoding, finished or being handed out).
+    // Requests known by id (queued, decoding, finished or waiting for their
+    // hand-out), and those of them the worker has finished.
     size_t PendingCount() const { return m_requests.size(); }
+    size_t FinishedCount();
 
 private:
     static void* TextureDecoderHandleFunc(void* self);
