@@ -123,8 +123,13 @@ uint64_t LevelBytes(const ccPVRTexturePixelFormatInfo* info, uint32_t width, uin
     return blockSize * info->bpp / 8 * widthBlocks * heightBlocks;
 }
 
+// The configuration knows the IMG extension only; Mesa offers BGRA uploads
+// through the EXT one.
 bool BGRAUnsupported(const ccPVRTexturePixelFormatInfo* info) {
-    return info == &kFormats[kBGRA8888] && !CCConfiguration::sharedConfiguration()->supportsBGRA8888();
+    if (info != &kFormats[kBGRA8888]) return false;
+    CCConfiguration* configuration = CCConfiguration::sharedConfiguration();
+    return !configuration->supportsBGRA8888() &&
+           !configuration->checkForGLExtension("GL_EXT_texture_format_BGRA8888");
 }
 
 }  // namespace
