@@ -193,16 +193,19 @@ void BM_WorkerThroughput(benchmark::State& state) {
         return kind == 0 ? Source(e.png, nullptr, id) : kind == 1 ? Source(e.jpeg, nullptr, id) : Source(e.jpeg, &e.alpha, id);
     };
     for (auto _ : state) {
+        int decodedOk = 0;
         auto start = Clock::now();
         for (int i = 0; i < count; ++i) {
             CCImage image;
             if (kind == 2) {
-                image.initWithTwoJpgForCsprite(e.jpeg.data(), int(e.jpeg.size()), e.alpha.data(), int(e.alpha.size()));
+                decodedOk += image.initWithTwoJpgForCsprite(e.jpeg.data(), int(e.jpeg.size()), e.alpha.data(),
+                                                            int(e.alpha.size()));
             } else {
                 const auto& bytes = kind == 0 ? e.png : e.jpeg;
-                image.initWithImageData(bytes.data(), int(bytes.size()));
+                decodedOk += image.initWithImageData(bytes.data(), int(bytes.size()));
             }
         }
+        if (decodedOk != count) state.SkipWithError("the baseline's pictures do not decode");
         const double loopRate = count / std::chrono::duration<double>(Clock::now() - start).count();
 
         TexDecoder* decoder = new TexDecoder();
