@@ -240,6 +240,14 @@ TEST_F(PvrTest, FilesGLCannotTakeAreRefusedBeforeAnyUpload) {
         EXPECT_TRUE(log.Contains(c.logged));
     }
     EXPECT_EQ(Load(dir / "missing.pvr"), nullptr);
+
+    // Raw PVRTC data: refused, and the texture lets itself go.
+    CCTexture2D* texture = new CCTexture2D();
+    texture->retain();
+    EXPECT_FALSE(texture->initWithPVRTCData(pvrtc.data(), 0, 4, true, 64, kCCTexture2DPixelFormat_PVRTC4));
+    EXPECT_EQ(texture->retainCount(), 1u);
+    texture->release();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace
