@@ -307,7 +307,7 @@ TEST_F(TextureTest, HeroTextureZeroDrawsAsReviewed) {
     Clear(0, 0, 0);
     ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     texture->drawAtPoint(CCPoint(-kWidth / 2, -kHeight / 2));
-    EXPECT_MATCHES_GOLDEN_TOL(Capture(), "texture_hero_tex0", 1);
+    EXPECT_MATCHES_GOLDEN(Capture(), "texture_hero_tex0");
 }
 
 }  // namespace
