@@ -30,6 +30,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCTime.h"
+#include "kite/textures/TextureServices.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 
@@ -85,6 +86,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The director runs the services of the layers above it that registered
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
+    RegisterTextureServices();
     CCParticleDataManager::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.

@@ -78,9 +78,9 @@ void CCAtlasNode::updateAtlasValues() {
     CCLog(kLogError, "assertion failed:(%s) %s", "false", "CCAtlasNode:Abstract updateAtlasValue not overridden");
 }
 
-CCTexture2D* CCAtlasNode::getTexture() { return m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr; }
+CCTextureBase* CCAtlasNode::getTexture() { return m_pTextureAtlas ? m_pTextureAtlas->getTexture() : nullptr; }
 
-void CCAtlasNode::setTexture(CCTexture2D* texture) {
+void CCAtlasNode::setTexture(CCTextureBase* texture) {
     if (!m_pTextureAtlas) {
         CCLog(kLogError, "CCAtlasNode::setTexture: the node has no texture atlas");
         return;
@@ -91,7 +91,7 @@ void CCAtlasNode::setTexture(CCTexture2D* texture) {
 }
 
 void CCAtlasNode::updateBlendFunc() {
-    CCTexture2D* texture = getTexture();
+    CCTextureBase* texture = getTexture();
     if (texture && !texture->hasPremultipliedAlpha()) {
         m_tBlendFunc.src = GL_SRC_ALPHA;
         m_tBlendFunc.dst = GL_ONE_MINUS_SRC_ALPHA;
@@ -99,12 +99,12 @@ void CCAtlasNode::updateBlendFunc() {
 }
 
 void CCAtlasNode::updateOpacityModifyRGB() {
-    CCTexture2D* texture = getTexture();
+    CCTextureBase* texture = getTexture();
     m_bIsOpacityModifyRGB = texture && texture->hasPremultipliedAlpha();
 }
 
 void CCAtlasNode::calculateMaxItems() {
-    CCTexture2D* texture = getTexture();
+    CCTextureBase* texture = getTexture();
     if (!texture || m_uItemWidth == 0 || m_uItemHeight == 0) return;
     const CCSize& s = texture->getContentSize();
     m_uItemsPerColumn = static_cast<unsigned int>(s.height / m_uItemHeight);

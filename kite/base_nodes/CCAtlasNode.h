@@ -56,9 +56,9 @@ public:
     virtual void setQuadsToDraw(unsigned int quadsToDraw) { m_uQuadsToDraw = quadsToDraw; }
     // Subclasses fill the atlas; this one only reports that it was called.
     virtual void updateAtlasValues();
-    CCTexture2D* getTexture() override;
+    CCTextureBase* getTexture() override;
     // Blend function and opacity handling follow the texture's alpha.
-    void setTexture(CCTexture2D* texture) override;
+    void setTexture(CCTextureBase* texture) override;
 
     void draw() override;
 

@@ -12,10 +12,9 @@
 #include <GLES2/gl2.h>
 
 #include "kite/cocoa/ccTypes.h"
+#include "kite/textures/CCTextureBase.h"
 
 namespace kite {
-
-class CCTexture2D;
 
 class CCRGBAProtocol {
 public:
@@ -47,8 +46,8 @@ public:
 
 class CCTextureProtocol : public CCBlendProtocol {
 public:
-    virtual CCTexture2D* getTexture() = 0;
-    virtual void setTexture(CCTexture2D* texture) = 0;
+    virtual CCTextureBase* getTexture() = 0;
+    virtual void setTexture(CCTextureBase* texture) = 0;
 };
 
 class CCLabelProtocol {

@@ -31,19 +31,6 @@ CCEngineService PurgeOnly(void (*purge)()) {
 }  // namespace
 
 void RegisterStandIns() {
-    CCEngineService decoder;
-    decoder.start = [](CCDirector*) -> CCObject* {
-        TexDecoder* d = new TexDecoder();
-        d->Start();
-        return d;
-    };
-    decoder.end = [](CCObject* object) {
-        if (!object) return;
-        static_cast<TexDecoder*>(object)->Stop();
-        object->release();
-    };
-    CCRegisterEngineService(kCCServiceTextureDecoder, decoder);
-
     CCRegisterEngineService(kCCServiceCsprites, Owned<CCResCspriteManager>());
     CCRegisterEngineService(kCCServiceSkeletons, Owned<CCSkeleton3DManager>());
     CCRegisterEngineService(kCCServiceMeshes, Owned<CCMeshManager>());

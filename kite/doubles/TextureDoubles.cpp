@@ -4,15 +4,6 @@
 
 namespace kite {
 
-TexDecoder::TexDecoder() { doubles::Note("TexDecoder()"); }
-TexDecoder::~TexDecoder() { doubles::Note("~TexDecoder"); }
-bool TexDecoder::Start() {
-    doubles::Note("TexDecoder::Start");
-    return true;
-}
-void TexDecoder::Stop() { doubles::Note("TexDecoder::Stop"); }
-void TexDecoder::update(float) { doubles::Note("TexDecoder::update"); }
-
 namespace {
 CCTextureCache* s_textureCache = nullptr;
 }

@@ -1,5 +1,5 @@
-// Stand-in doubles of the texture decoder, the texture, sprite-frame and
-// animation caches and the csprite manager, until textures and sprites land.
+// Stand-in doubles of the texture, sprite-frame and animation caches and the
+// csprite manager, until sprites land.
 // They record what the director does to them (see
 // kite/support/StandInRecord.h); RegisterStandIns (StandIns.h) hands them to
 // the director.
@@ -8,16 +8,6 @@
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
-
-// mempool-roster: stand-in double
-class TexDecoder : public CCObject {
-public:
-    TexDecoder();
-    ~TexDecoder() override;
-    bool Start();
-    void Stop();
-    void update(float dt) override;
-};
 
 // mempool-roster: stand-in double
 class CCTextureCache : public CCObject {

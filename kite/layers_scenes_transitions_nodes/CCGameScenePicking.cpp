@@ -9,7 +9,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
 #include "kite/sprite_nodes/CCSprite.h"
-#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureBase.h"
 
 namespace kite {
 
@@ -44,7 +44,7 @@ bool IsSearchedByPoint(int groupId) { return groupId != 30 && (groupId < 88 || g
 //
 // A sprite flipped horizontally mirrors px across its bottom edge. Negative
 // values become huge as unsigned, which the texture answers with a miss.
-bool TextureHit(CCSprite* sprite, CCTexture2D* texture, float x, float y) {
+bool TextureHit(CCSprite* sprite, CCTextureBase* texture, float x, float y) {
     const float w = static_cast<float>(texture->getPixelsWide());
     const float h = static_cast<float>(texture->getPixelsHigh());
     const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
@@ -109,7 +109,7 @@ void IntersectionVisitor::OnQueryObject(const void* object, float x, float y) {
     if (m_nMask != 0 && (node->getPickType() & m_nMask) == 0) return;
     if (node->getPickMode() == 0) {
         CCSprite* sprite = dynamic_cast<CCSprite*>(node);
-        CCTexture2D* texture = sprite ? sprite->getTexture() : nullptr;
+        CCTextureBase* texture = sprite ? sprite->getTexture() : nullptr;
         if (texture && !TextureHit(sprite, texture, x, y)) return;
     }
     // One node per pick info: the first one found stands for the rest.

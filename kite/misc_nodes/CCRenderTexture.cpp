@@ -15,7 +15,7 @@ CCRenderTexture* CCRenderTexture::create(int width, int height) {
     target->m_pSprite = CCSprite::create();
     target->m_pSprite->retain();
     target->m_pSprite->setTexture(
-        CCTexture2D::create(static_cast<unsigned int>(width), static_cast<unsigned int>(height)));
+        CCTextureBase::createBlank(static_cast<unsigned int>(width), static_cast<unsigned int>(height)));
     target->setContentSize(CCSize(static_cast<float>(width), static_cast<float>(height)));
     target->autorelease();
     return target;

@@ -48,14 +48,27 @@ void ByteBuffer::append(const void* bytes, uint32_t count) {
     // A buffer at or above 100 MiB is almost surely a runaway append; the
     // append still goes on.
     KITE_ASSERT(size()<100*1024*1024, "ByteBuffern too long!");
+    // A size past 32 bits would wrap: the copy would land past a small block.
+    if (count > UINT32_MAX - m_wpos) {
+        CCLog(kLogError, "ByteBuffer: cannot append %u bytes to %u, the size would pass 4 GiB", count, m_wpos);
+        return;
+    }
     if (m_capacity < m_wpos + count) reserve(m_wpos + count);
+    if (m_capacity < m_wpos + count) return;
     std::memcpy(m_data + m_wpos, bytes, count);
     m_wpos += count;
 }
 
 void ByteBuffer::reserve(uint32_t size) {
     if (m_capacity >= size) return;
-    if (m_grow_pot) size = ccNextPOT(size);
+    if (m_grow_pot) {
+        // The next power of two above 2^31 does not fit in 32 bits.
+        if (size > 0x80000000u) {
+            CCLog(kLogError, "ByteBuffer: cannot reserve %u bytes as a power of two", size);
+            return;
+        }
+        size = ccNextPOT(size);
+    }
     uint8_t* data = new uint8_t[size];
     if (m_data) std::memcpy(data, m_data, std::min(size, m_capacity));
     delete[] m_data;

@@ -92,7 +92,7 @@ void CCRenderToTextureHelper::setUpdateInterval(float seconds) {
     m_fUpdateInterval = seconds;
 }
 
-CCTexture2D* CCRenderToTextureHelper::getTexture2D() const {
+CCTextureBase* CCRenderToTextureHelper::getTexture2D() const {
     if (!m_pRenderTexture) return nullptr;
     CCSprite* sprite = m_pRenderTexture->getSprite();
     return sprite ? sprite->getTexture() : nullptr;

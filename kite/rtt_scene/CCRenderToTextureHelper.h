@@ -23,7 +23,7 @@ namespace kite {
 
 class CCGameScene;
 class CCRenderTexture;
-class CCTexture2D;
+class CCTextureBase;
 
 class CCRenderToTextureHelper : public CCObject {
 public:
@@ -47,7 +47,7 @@ public:
 
     // The render target's texture: the same object for the helper's life
     // (null when the render texture could not be made).
-    CCTexture2D* getTexture2D() const;
+    CCTextureBase* getTexture2D() const;
 
 private:
     bool m_bRendering;

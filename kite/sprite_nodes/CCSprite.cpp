@@ -12,7 +12,7 @@ CCSprite::~CCSprite() {
     if (m_pTexture) m_pTexture->release();
 }
 
-void CCSprite::setTexture(CCTexture2D* texture) {
+void CCSprite::setTexture(CCTextureBase* texture) {
     if (texture) texture->retain();
     if (m_pTexture) m_pTexture->release();
     m_pTexture = texture;

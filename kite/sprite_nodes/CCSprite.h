@@ -6,7 +6,7 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/ccTypes.h"
-#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureBase.h"
 
 namespace kite {
 
@@ -20,8 +20,8 @@ public:
     static CCSprite* create();
     ~CCSprite() override;
 
-    CCTexture2D* getTexture() { return m_pTexture; }
-    void setTexture(CCTexture2D* texture);
+    CCTextureBase* getTexture() { return m_pTexture; }
+    void setTexture(CCTextureBase* texture);
     // Corners top left, bottom left, top right, bottom right.
     ccV3F_C4B_T2F_Quad getQuad() const { return m_sQuad; }
     void setQuad(const ccV3F_C4B_T2F_Quad& quad) { m_sQuad = quad; }
@@ -54,7 +54,7 @@ private:
 
     CCRect m_obRect;
     CCPoint m_obUnflippedOffsetPositionFromCenter;
-    CCTexture2D* m_pTexture = nullptr;
+    CCTextureBase* m_pTexture = nullptr;
     ccV3F_C4B_T2F_Quad m_sQuad = {};
     bool m_bFlipX = false;
     CCPoint m_obOffsetPosition;

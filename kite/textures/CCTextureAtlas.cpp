@@ -1,7 +1,5 @@
 #include "kite/textures/CCTextureAtlas.h"
 
-#include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "kite/platform/CCCommon.h"
@@ -18,26 +16,17 @@ CCTextureAtlas::~CCTextureAtlas() {
 
 bool CCTextureAtlas::initWithFile(const char* file, unsigned int capacity) {
     const std::string path = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(file ? file : "");
-    // A PNG's width and height are the big-endian words at bytes 16 and 20.
-    unsigned char header[24] = {};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    const size_t got = f ? std::fread(header, 1, sizeof(header), f) : 0;
-    if (f) std::fclose(f);
-    if (got != sizeof(header) || header[1] != 'P' || header[2] != 'N' || header[3] != 'G') {
+    CCTextureBase* texture = CCTextureBase::createFromFile(path.c_str());
+    if (!texture) {
         CCLog(kLogError, "CCTextureAtlas: cannot load texture %s", path.c_str());
         return false;
     }
-    auto word = [&header](int at) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = (v << 8) | header[at + i];
-        return static_cast<float>(v);
-    };
-    setTexture(CCTexture2D::createDouble(CCSize(word(16), word(20)), true));
+    setTexture(texture);
     m_uCapacity = capacity;
     return true;
 }
 
-void CCTextureAtlas::setTexture(CCTexture2D* texture) {
+void CCTextureAtlas::setTexture(CCTextureBase* texture) {
     if (texture) texture->retain();
     if (m_pTexture) m_pTexture->release();
     m_pTexture = texture;

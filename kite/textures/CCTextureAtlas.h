@@ -2,7 +2,7 @@
 #pragma once
 
 #include "kite/cocoa/CCObject.h"
-#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureBase.h"
 
 namespace kite {
 
@@ -14,18 +14,17 @@ public:
     CCTextureAtlas();
     ~CCTextureAtlas() override;
 
-    // The texture of a PNG file (its size read from the file, alpha
-    // premultiplied as the image loader does); false, logged, when the file
-    // cannot be read or is no PNG.
+    // The texture of an image file, made by the texture layer; false, logged,
+    // when the file cannot be read or decoded, or no texture layer is there.
     bool initWithFile(const char* file, unsigned int capacity);
-    CCTexture2D* getTexture() { return m_pTexture; }
+    CCTextureBase* getTexture() { return m_pTexture; }
     // Retained.
-    void setTexture(CCTexture2D* texture);
+    void setTexture(CCTextureBase* texture);
     unsigned int getCapacity() const { return m_uCapacity; }
     void drawNumberOfQuads(unsigned int n, unsigned int start);
 
 private:
-    CCTexture2D* m_pTexture;
+    CCTextureBase* m_pTexture;
     unsigned int m_uCapacity;
 };
 

@@ -14,6 +14,7 @@
 #include "kite/CCScheduler.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/decoda/TexDecoder.h"
 #include "kite/doubles/Record.h"
 #include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -22,6 +23,8 @@
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
+#include "kite/textures/CCTextureBase.h"
+#include "kite/textures/TextureServices.h"
 #include "tests/support/fake_clock.h"
 
 namespace kite {
@@ -119,14 +122,47 @@ private:
     std::string m_name;
 };
 
+// The real texture decoder, noting what the director does to it in the
+// stand-ins' record: "TexDecoder()", "TexDecoder::Start", "TexDecoder::update",
+// "TexDecoder::Stop", "~TexDecoder".
+class NotedTexDecoder : public TexDecoder {
+public:
+    NotedTexDecoder() { doubles::Note("TexDecoder()"); }
+    ~NotedTexDecoder() override { doubles::Note("~TexDecoder"); }
+    void update(float dt) override {
+        doubles::Note("TexDecoder::update");
+        TexDecoder::update(dt);
+    }
+
+    // Takes the decoder slot RegisterTextureServices filled.
+    static void Register() {
+        CCEngineService service;
+        service.start = [](CCDirector*) -> CCObject* {
+            NotedTexDecoder* decoder = new NotedTexDecoder();
+            doubles::Note("TexDecoder::Start");
+            decoder->Start();
+            return decoder;
+        };
+        service.end = [](CCObject* object) {
+            if (!object) return;
+            doubles::Note("TexDecoder::Stop");
+            static_cast<TexDecoder*>(object)->Stop();
+            object->release();
+        };
+        CCRegisterEngineService(kCCServiceTextureDecoder, service);
+    }
+};
+
 class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         doubles::SetRecording(true);
         doubles::ClearRecord();
         // The services the client's launch registers: the real resource
-        // service and the stand-ins of the rest.
+        // service and texture layer, and the stand-ins of the rest.
         ResService::RegisterWithDirector();
+        RegisterTextureServices();
+        NotedTexDecoder::Register();
         CCParticleDataManager::RegisterWithDirector();
         doubles::RegisterStandIns();
     }
@@ -134,6 +170,7 @@ protected:
         if (director) Purge();
         CCPoolManager::purgePoolManager();
         CCClearEngineServices();
+        CCTextureBase::setMakers(CCTextureBase::Makers());
         doubles::SetRecording(false);
     }
 

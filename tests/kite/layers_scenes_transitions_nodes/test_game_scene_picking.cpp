@@ -9,7 +9,9 @@
 
 #include "kite/doubles/Record.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/textures/CCTexture2D.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
+#include "tests/support/gl_test.h"
 
 namespace kite {
 namespace test {
@@ -36,7 +38,36 @@ std::vector<std::string> HitTests(size_t mark) {
     return out;
 }
 
+// A real texture that notes each hit test as "CCTexture2D::hitTest x,y".
+class NotedTexture : public CCTexture2D {
+public:
+    // Autoreleased, w x h, its pick bitmap sampled from a picture opaque in
+    // the listed 20 x 20 cells (col, row) only. Sampling visits a pixel of
+    // every cell the tests name.
+    static NotedTexture* make(unsigned int w, unsigned int h, std::vector<std::pair<unsigned, unsigned>> cells) {
+        NotedTexture* texture = new NotedTexture();
+        texture->initWithData(nullptr, kCCTexture2DPixelFormat_RGBA8888, w, h, CCSize(float(w), float(h)));
+        std::vector<unsigned char> rgba(size_t(w) * h * 4, 0);
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x)
+                for (const auto& cell : cells)
+                    if (x / 20 == cell.first && y / 20 == cell.second) rgba[(size_t(y) * w + x) * 4 + 3] = 255;
+        texture->initHitSampling(rgba.data(), w, h);
+        texture->autorelease();
+        return texture;
+    }
+    bool hitTest(unsigned int x, unsigned int y) override {
+        doubles::Note("CCTexture2D::hitTest " + std::to_string(x) + "," + std::to_string(y));
+        return CCTexture2D::hitTest(x, y);
+    }
+};
+
 class PickingTest : public GameSceneTest {
+public:
+    // Textures are GL objects.
+    static void SetUpTestSuite() { GLTest::SetUpTestSuite(); }
+    static void TearDownTestSuite() { GLTest::TearDownTestSuite(); }
+
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
@@ -85,8 +116,7 @@ TEST_F(PickingTest, OnlyTheWorldGroupsAreSearched) {
 // Sprites with a texture are asked whether the texture is opaque at the
 // point; other nodes are taken on their box.
 TEST_F(PickingTest, TransparentSpritesAreLeftOut) {
-    CCTexture2D* texture = CCTexture2D::create(64, 64);
-    texture->setPickCell(0, 0, true);  // the top left 20 x 20 pixels only
+    CCTexture2D* texture = NotedTexture::make(64, 64, {{0, 0}});  // the top left 20 x 20 pixels only
     struct Case {
         const char* name;
         bool sprite, textured;
@@ -142,9 +172,10 @@ TEST_F(PickingTest, TheTexturePointOfAWorldPoint) {
         {"below the rectangle", false, 110, 130, "10,134", false},
         {"above the rectangle", false, 110, 270, "10,4294967290", false},
     };
-    CCTexture2D* texture = CCTexture2D::create(64, 64);
+    std::vector<std::pair<unsigned, unsigned>> all;
     for (unsigned int col = 0; col < 4; ++col)
-        for (unsigned int row = 0; row < 4; ++row) texture->setPickCell(col, row, true);
+        for (unsigned int row = 0; row < 4; ++row) all.push_back({col, row});
+    CCTexture2D* texture = NotedTexture::make(64, 64, all);
     CCSprite* sprite = CCSprite::create();
     sprite->setTexture(texture);
     sprite->setPosition(100, 200);
@@ -258,8 +289,8 @@ TEST_F(PickingTest, TheBoxQuerySearchesTheCullingSet) {
 
 // The box query tests textures at the box's minimum corner.
 TEST_F(PickingTest, TheBoxQueryTestsTexturesAtItsMinimumCorner) {
-    CCTexture2D* texture = CCTexture2D::create(64, 64);
-    texture->setPickCell(0, 3, true);  // bottom left
+    // Bottom left; 50 wide, as sampling a 64-wide picture never visits that cell.
+    CCTexture2D* texture = NotedTexture::make(50, 64, {{0, 3}});
     CCSprite* sprite = CCSprite::create();
     sprite->setTexture(texture);
     sprite->setContentSize(CCSize(64, 64));

@@ -8,7 +8,9 @@
 #include "kite/doubles/Record.h"
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/rtt_scene/CCRenderToTextureHelper.h"
+#include "kite/textures/CCTextureBase.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
+#include "tests/support/gl_test.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
@@ -52,6 +54,11 @@ private:
 };
 
 class RenderToTextureTest : public GameSceneTest {
+public:
+    // The render texture's texture is a GL object.
+    static void SetUpTestSuite() { GLTest::SetUpTestSuite(); }
+    static void TearDownTestSuite() { GLTest::TearDownTestSuite(); }
+
 protected:
     void SetUp() override {
         GameSceneTest::SetUp();
@@ -153,7 +160,7 @@ TEST_F(RenderToTextureTest, SwappingScenesKeepsTheState) {
 
 TEST_F(RenderToTextureTest, TheTextureIsOneObjectForLife) {
     CCRenderToTextureHelper* helper = Make(128, 64);
-    CCTexture2D* texture = helper->getTexture2D();
+    CCTextureBase* texture = helper->getTexture2D();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->getPixelsWide(), 128u);
     EXPECT_EQ(texture->getPixelsHigh(), 64u);

@@ -6,22 +6,26 @@
 #include <string>
 #include <vector>
 
+#include "kite/CCEngineServices.h"
 #include "kite/base_nodes/CCAtlasNode.h"
 #include "kite/doubles/Record.h"
+#include "kite/platform/linux/ImageCodec.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/textures/CCTextureAtlas.h"
+#include "kite/textures/TextureServices.h"
 #include "tests/support/gl_scene_test.h"
+#include "tests/support/picture_files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace kite {
 namespace {
 
-// The first 24 bytes of a PNG: signature and the IHDR chunk's size fields.
-std::string PngHeader(uint32_t width, uint32_t height) {
-    std::string bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-    for (uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>((v >> shift) & 0xFF));
-    return bytes;
+// A half-transparent PNG of the size: its texture has premultiplied alpha.
+std::string Png(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4, 128);
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(EncodePng(rgba.data(), width, height, true, &png));
+    return std::string(png.begin(), png.end());
 }
 
 std::vector<std::string> Draws() {
@@ -36,7 +40,8 @@ protected:
     void SetUp() override {
         GLSceneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        tiles = dir.Write("tiles.png", PngHeader(256, 128));
+        tiles = dir.Write("tiles.png", Png(256, 128));
+        RegisterTextureServices();
     }
     // The colour uniform as GL holds it after a draw.
     std::vector<float> DrawnColour(CCAtlasNode* node) {
@@ -45,6 +50,12 @@ protected:
         GLfloat c[4] = {-1, -1, -1, -1};
         glGetUniformfv(program, glGetUniformLocation(program, "u_color"), c);
         return {c[0] * 255, c[1] * 255, c[2] * 255, c[3] * 255};
+    }
+
+    void TearDown() override {
+        GLSceneTest::TearDown();
+        CCClearEngineServices();
+        CCTextureBase::setMakers(CCTextureBase::Makers());
     }
 
     test::ScratchDir dir;
@@ -103,7 +114,16 @@ TEST_F(AtlasNodeTest, BlendingFollowsTheTexturesAlpha) {
         SCOPED_TRACE(c.premultiplied ? "premultiplied" : "straight alpha");
         CCAtlasNode* node = CCAtlasNode::create(tiles.c_str(), 32, 32, 4);
         ASSERT_NE(node, nullptr);
-        node->setTexture(CCTexture2D::createDouble(CCSize(64, 64), c.premultiplied));
+        // A PNG with alpha arrives premultiplied, a JPEG straight.
+        std::string file = tiles;
+        if (!c.premultiplied) {
+            file = dir / "tiles.jpg";
+            test::WriteJpeg(file, 64, 64);
+        }
+        CCTextureBase* texture = CCTextureBase::createFromFile(file.c_str());
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->hasPremultipliedAlpha(), c.premultiplied);
+        node->setTexture(texture);
         EXPECT_EQ(node->getBlendFunc().src, c.src);
         EXPECT_EQ(node->getBlendFunc().dst, c.dst);
         EXPECT_EQ(node->isOpacityModifyRGB(), c.opacityModifiesRGB);

@@ -1,0 +1,19 @@
+#include "kite/textures/CCTextureBase.h"
+
+namespace kite {
+
+namespace {
+CCTextureBase::Makers s_makers;
+}
+
+CCTextureBase* CCTextureBase::createBlank(unsigned int pixelsWide, unsigned int pixelsHigh) {
+    return s_makers.blank ? s_makers.blank(pixelsWide, pixelsHigh) : nullptr;
+}
+
+CCTextureBase* CCTextureBase::createFromFile(const char* path) {
+    return s_makers.fromFile ? s_makers.fromFile(path) : nullptr;
+}
+
+void CCTextureBase::setMakers(const Makers& makers) { s_makers = makers; }
+
+}  // namespace kite
