@@ -485,6 +485,10 @@ TEST_F(EmitterTest, PositionListsInTurnAtRandomAndReplaced) {
     EXPECT_EQ(Emit(turn, 2)[1].m_vPosition.x, 7.0f);
     turn->SetAttribute("position_list", "1 0 0|2 0 0|3 0 0");
     Emit(turn, 2);
+    turn->SetAttribute("position_list", "5 0 0|6 0 0|7 0 0");
+    EXPECT_EQ(Emit(turn, 1)[0].m_vPosition.x, 5.0f) << "a new list starts at its first point";
+    turn->SetAttribute("position_list", "1 0 0|2 0 0|3 0 0");
+    Emit(turn, 2);
     turn->SetAttribute("position", "4 0 0");  // appending keeps the turn
     xs.clear();
     for (const CCParticle& p : Emit(turn, 3)) xs.push_back(p.m_vPosition.x);
