@@ -4,7 +4,13 @@
 #include "kite/CCEngineServices.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticleAffector.h"
+#include "kite/particle_system/CCParticleBoxEmitter.h"
+#include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
+#include "kite/particle_system/CCParticleLineEmitter.h"
+#include "kite/particle_system/CCParticlePointEmitter.h"
+#include "kite/particle_system/CCParticlePositionEmitter.h"
+#include "kite/particle_system/CCParticleSphereEmitter.h"
 #include "kite/particle_system/CCParticleRenderer.h"
 #include "kite/particle_system/CCParticleSystemReader.h"
 
@@ -38,6 +44,12 @@ void Erase(Map& map, const std::string& key) {
 CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemReader()) {
     // The emitter, affector and renderer classes register their factories
     // here as they land, in the order of the script format's type table.
+    AddEmitterFactory(new CCParticleCircleEmitterFactory());
+    AddEmitterFactory(new CCParticleBoxEmitterFactory());
+    AddEmitterFactory(new CCParticlePointEmitterFactory());
+    AddEmitterFactory(new CCParticleLineEmitterFactory());
+    AddEmitterFactory(new CCParticlePositionEmitterFactory());
+    AddEmitterFactory(new CCParticleSphereEmitterFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {
