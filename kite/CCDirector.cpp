@@ -13,7 +13,7 @@
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCString.h"
-#include "kite/doubles/ActionDoubles.h"
+#include "kite/actions/CCActionManager.h"
 #include "kite/doubles/DeviceDoubles.h"
 #include "kite/doubles/EffectDoubles.h"
 #include "kite/doubles/NodeDoubles.h"

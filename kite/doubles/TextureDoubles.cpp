@@ -4,11 +4,31 @@
 #include <cstdio>
 #include <string>
 
+#include "kite/actions/CCActionInstant.h"
 #include "kite/doubles/Record.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCFileUtils.h"
 
 namespace kite {
+
+namespace {
+
+// The flip actions reach sprites through these.
+bool FlipSpriteX(CCNode* node, bool flip) {
+    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+    if (sprite) sprite->setFlipX(flip);
+    return sprite != nullptr;
+}
+
+bool FlipSpriteY(CCNode* node, bool flip) {
+    CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+    if (sprite) sprite->setFlipY(flip);
+    return sprite != nullptr;
+}
+
+[[maybe_unused]] const bool kSpriteFlipsRegistered = (RegisterSpriteFlips(&FlipSpriteX, &FlipSpriteY), true);
+
+}  // namespace
 
 TexDecoder::TexDecoder() { doubles::Note("TexDecoder()"); }
 TexDecoder::~TexDecoder() { doubles::Note("~TexDecoder"); }

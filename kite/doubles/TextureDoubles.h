@@ -97,7 +97,8 @@ private:
 // A sprite as nodes read it: the texture rectangle and the unflipped offset
 // of its image (bones place attached nodes on top of it), its tint and its
 // opacity; and as picking reads it: its texture (retained), quad, horizontal
-// flip and offset position. It draws nothing.
+// flip and offset position; the flip actions set both flips (the double
+// registers them with the actions). It draws nothing.
 // mempool-roster: stand-in double
 class CCSprite : public CCNode {
 public:
@@ -111,6 +112,8 @@ public:
     void setQuad(const ccV3F_C4B_T2F_Quad& quad) { m_sQuad = quad; }
     bool isFlipX() const { return m_bFlipX; }
     void setFlipX(bool flip) { m_bFlipX = flip; }
+    bool isFlipY() const { return m_bFlipY; }
+    void setFlipY(bool flip) { m_bFlipY = flip; }
     const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
     void setOffsetPosition(const CCPoint& offset);
     // The custom box when on, else the offset position with the content size.
@@ -141,6 +144,7 @@ private:
     CCTexture2D* m_pTexture = nullptr;
     ccV3F_C4B_T2F_Quad m_sQuad = {};
     bool m_bFlipX = false;
+    bool m_bFlipY = false;
     CCPoint m_obOffsetPosition;
     std::string m_tint = "ShaderPositionTextureColor";
     unsigned char m_cOpacity = 255;

@@ -38,7 +38,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"CCActionManager()", "TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
+              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
                      "CCParticleDataManager()"}));
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
@@ -275,8 +275,8 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTick) {
     size_t mark = Mark();
     Tick();
     director = nullptr;
-    Calls ended = Since(mark, {"A.", "~CCActionManager"});
-    EXPECT_EQ(ended, (Calls{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~", "~CCActionManager"}));
+    Calls ended = Since(mark, {"A."});
+    EXPECT_EQ(ended, (Calls{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~"}));
 }
 
 TEST_F(DirectorTest, PopToRootScene) {
@@ -368,7 +368,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
-                     "~CCActionManager", "CCWaterEffectManager::PurgeWaterEffectMgr",
+                     "CCWaterEffectManager::PurgeWaterEffectMgr",
                      "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 
@@ -386,7 +386,8 @@ TEST_F(DirectorTest, ANewDirectorAfterThePurge) {
     Purge();
     doubles::ClearRecord();
     Start();
-    EXPECT_EQ(doubles::Record().front(), "CCActionManager()");
+    EXPECT_EQ(doubles::Record().front(), "TexDecoder()");
+    EXPECT_NE(director->getActionManager(), nullptr);
     director->runWithScene(Scene::make("A"));
     Tick();
     EXPECT_EQ(director->getTotalFrames(), 1u);
