@@ -10,6 +10,9 @@
 //   a->onStep = [&] { node->stopAllActions(); };
 //   node->runAction(a);
 //
+// It is a finite-time action, so that it can also stand inside a speed. A
+// copy is a probe of the same name, journal, priority and length.
+//
 // Header only: the tests, the kite_fx tool and the benchmarks share it.
 #pragma once
 
@@ -18,22 +21,46 @@
 #include <vector>
 
 #include "kite/actions/CCAction.h"
+#include "kite/cocoa/CCObject.h"
 
 namespace kite {
 namespace test {
 
-class ProbeAction : public CCAction {
+class ProbeAction : public CCFiniteTimeAction {
 public:
     // Autoreleased.
     static ProbeAction* make(std::string name, std::vector<std::string>* journal, int priority = 0) {
-        ProbeAction* probe = new ProbeAction(std::move(name), journal, priority);
+        ProbeAction* probe = owned(std::move(name), journal, priority);
         probe->autorelease();
         return probe;
+    }
+    // The caller owns the one reference (no autorelease pool involved).
+    static ProbeAction* owned(std::string name, std::vector<std::string>* journal, int priority = 0) {
+        return new ProbeAction(std::move(name), journal, priority);
+    }
+    ~ProbeAction() override {
+        if (onDestroy) onDestroy();
+    }
+
+    CCObject* copyWithZone(CCZone* pZone) override {
+        ProbeAction* copy = nullptr;
+        CCZone* made = nullptr;
+        if (pZone && pZone->m_pCopyTarget) {
+            copy = static_cast<ProbeAction*>(pZone->m_pCopyTarget);
+        } else {
+            copy = owned(m_name, m_journal, m_nPriority);
+            made = new CCZone(copy);
+            pZone = made;
+        }
+        CCFiniteTimeAction::copyWithZone(pZone);
+        copy->stepsToDone = stepsToDone;
+        delete made;
+        return copy;
     }
 
     void startWithTarget(CCNode* pTarget) override {
         Note("start");
-        CCAction::startWithTarget(pTarget);
+        CCFiniteTimeAction::startWithTarget(pTarget);
     }
     void step(float dt) override {
         lastDt = dt;
@@ -54,7 +81,7 @@ public:
     void stop() override {
         ++stops;
         Note("stop");
-        CCAction::stop();
+        CCFiniteTimeAction::stop();
         if (onStop) onStop();
     }
 
@@ -67,6 +94,7 @@ public:
     float lastDt = 0;
     std::function<void()> onStep;
     std::function<void()> onStop;
+    std::function<void()> onDestroy;
 
 private:
     ProbeAction(std::string name, std::vector<std::string>* journal, int priority)
