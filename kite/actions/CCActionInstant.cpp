@@ -257,7 +257,8 @@ void CCCallFunc::update(float time) {
 }
 
 void CCCallFunc::execute() {
-    if (m_pCallFunc && m_pSelectorTarget) (m_pSelectorTarget->*m_pCallFunc)();
+    CCObject* selectorTarget = m_pSelectorTarget;
+    if (m_pCallFunc && selectorTarget) (selectorTarget->*m_pCallFunc)();
     if (m_nScriptHandler) {
         CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
         if (engine) engine->executeCallFuncActionEvent(this, nullptr, nullptr);
@@ -296,7 +297,10 @@ CCObject* CCCallFuncN::copyWithZone(CCZone* pZone) {
 }
 
 void CCCallFuncN::execute() {
-    if (m_pCallFuncN && m_pSelectorTarget) (m_pSelectorTarget->*m_pCallFuncN)(m_pTarget);
+    CCObject* selectorTarget = m_pSelectorTarget;
+    CCNode* target = m_pTarget;
+    SEL_CallFuncN callback = m_pCallFuncN;
+    if (callback && selectorTarget) (selectorTarget->*callback)(target);
     if (m_nScriptHandler) {
         CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
         if (engine)
@@ -336,7 +340,10 @@ CCObject* CCCallFuncND::copyWithZone(CCZone* pZone) {
 }
 
 void CCCallFuncND::execute() {
-    if (m_pCallFuncND && m_pSelectorTarget) (m_pSelectorTarget->*m_pCallFuncND)(m_pTarget, m_pData);
+    CCObject* selectorTarget = m_pSelectorTarget;
+    CCNode* target = m_pTarget;
+    SEL_CallFuncND callback = m_pCallFuncND;
+    if (callback && selectorTarget) (selectorTarget->*callback)(target, m_pData);
 }
 
 long CCCallFuncND::getClassTypeInfo() {
@@ -378,7 +385,10 @@ CCObject* CCCallFuncO::copyWithZone(CCZone* pZone) {
 }
 
 void CCCallFuncO::execute() {
-    if (m_pCallFuncO && m_pSelectorTarget) (m_pSelectorTarget->*m_pCallFuncO)(m_pObject);
+    CCObject* selectorTarget = m_pSelectorTarget;
+    CCObject* object = m_pObject;
+    SEL_CallFuncO callback = m_pCallFuncO;
+    if (callback && selectorTarget) (selectorTarget->*callback)(object);
 }
 
 long CCCallFuncO::getClassTypeInfo() {
