@@ -149,6 +149,37 @@ TEST_F(ManagerTest, RemovingTheNextOrThePreviousActionFromAStepKeepsTheWalk) {
     }
 }
 
+// Taking the stepping action out moves the walk's position before its slot;
+// an action added right after must neither be stepped in the slot's place nor
+// push the walk past the action that slid into it.
+TEST_F(ManagerTest, AnActionThatRemovesItselfAndAddsAnotherLeavesNoOneOut) {
+    CCNode* node = RunningNode();
+    ProbeAction* s = Probe("s");
+    ProbeAction* b = Probe("b");
+    node->runAction(s);
+    node->runAction(b);
+    s->onStep = [&] {
+        node->stopAction(s);
+        node->runAction(Probe("n"));
+    };
+    EXPECT_EQ(Only(Update(), "step"), (Lines{"step s", "step b", "step n"}));
+}
+
+// A stop that empties its own node while the manager removes that very
+// action: the manager must not read the action after its list let it go.
+TEST_F(ManagerTest, AStopThatTakesOutItsOwnActionDuringARemoval) {
+    CCNode* node = RunningNode();
+    bool destroyed = false;
+    ProbeAction* a = ProbeAction::owned("a", &journal);
+    a->onDestroy = [&] { destroyed = true; };
+    a->onStop = [&] { node->stopAllActions(); };
+    node->runAction(a);
+    a->release();
+    node->stopAction(a);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(node->numberOfRunningActions(), 0u);
+}
+
 TEST_F(ManagerTest, AFinishedActionIsStoppedTwiceAndItsEntryGoesInTheSameFrame) {
     CCNode* node = RunningNode();
     const unsigned int references = node->retainCount();
