@@ -1,7 +1,7 @@
 // kite_fx as a separate process: the "actions" case traces what the manager
 // does frame by frame exactly as the reviewed trace in tests/data/fx says, it
 // lists its commands, and it refuses unknown commands and bad arguments with
-// status 2.
+// status 2. --out leaves the last frame as a PNG of the whole 960 x 640 view.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -10,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "linux/gl/FrameCapture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -42,6 +45,19 @@ TEST(KiteFxActions, TracesTheReviewedFrames) {
     const Result result = RunTool("actions --frames 3 --trace");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, ReadFile(std::string(KITE_TEST_SOURCE_DIR) + "/data/fx/actions.txt"));
+}
+
+TEST(KiteFxActions, WritesTheLastFrame) {
+    kite::test::ScratchDir dir;
+    const std::string png = dir / "last.png";
+    const Result result = RunTool("actions --frames 2 --out " + png);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "") << "no trace unless asked";
+    kite::RGBAImage image;
+    std::string error;
+    ASSERT_TRUE(kite::ReadPNG(png, &image, &error)) << error;
+    EXPECT_EQ(image.width, 960);
+    EXPECT_EQ(image.height, 640);
 }
 
 TEST(KiteFxActions, ListsCommandsAndRefusesBadArguments) {
