@@ -2,9 +2,11 @@
 
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
+#include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCEGLView.h"
+#include "kite/resource/CCResService.h"
 
 namespace kite {
 
@@ -13,6 +15,10 @@ AppDelegate::AppDelegate() {}
 AppDelegate::~AppDelegate() {}
 
 bool AppDelegate::applicationDidFinishLaunching() {
+    // The director runs the services of the layers above it that registered
+    // before it was made; the doubles stand in for those not built yet.
+    ResService::RegisterWithDirector();
+    doubles::RegisterStandIns();
     CCDirector* director = CCDirector::sharedDirector();
     CCOpenLog(director->GetLogMoule(), getResourceRootPath().c_str());
     CCLog(kLogInfo, "kite: %s", kiteVersion());

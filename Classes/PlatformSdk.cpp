@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "kite/doubles/Record.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 
 namespace {
 void Said(const char* call) {
     CCLog(kLogInfo, "PlatformSdk: %s", call);
-    doubles::Note(std::string("PlatformSdk::") + call);
+    if (doubles::IsRecording()) doubles::Note(std::string("PlatformSdk::") + call);
 }
 }  // namespace
 

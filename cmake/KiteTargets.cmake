@@ -1,10 +1,22 @@
-# kite_library(NAME DIRS dir... [DEPS target...])
+# kite_library(NAME DIRS dir... [SOURCES file...] [HEADERS file...] [DEPS target...])
 #   A static library of one layer, made of every .cpp/.c file below the listed
 #   folders (relative to the top of the tree) plus any SOURCES named one by one
-#   (for folders that several layers share). Public include root is
+#   (for folders that several layers share). HEADERS names header-only files
+#   of such shared folders, for the layering check. Public include root is
 #   the top of the tree, so code includes "kite/cocoa/CCObject.h" style paths.
+#   Every library is written to the layer manifest the layering check reads
+#   (tools/layering_check.py, written by kite_write_layer_manifest).
 function(kite_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES;HEADERS" ${ARGN})
+  set(entry "layer ${name}\n")
+  foreach(kind IN ITEMS DIRS SOURCES HEADERS DEPS)
+    string(TOLOWER ${kind} word)
+    string(REGEX REPLACE "s$" "" word ${word})
+    foreach(item IN LISTS L_${kind})
+      string(APPEND entry "${word} ${item}\n")
+    endforeach()
+  endforeach()
+  set_property(GLOBAL APPEND_STRING PROPERTY KITE_LAYER_MANIFEST "${entry}")
   list(TRANSFORM L_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE srcs)
   foreach(d IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
@@ -22,6 +34,14 @@ function(kite_library name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${L_DEPS})
   endif()
+endfunction()
+
+# kite_write_layer_manifest(FILE)
+#   Writes every kite_library declared so far (name, folders, sources,
+#   header-only files, dependencies) to FILE, for tools/layering_check.py.
+function(kite_write_layer_manifest file)
+  get_property(manifest GLOBAL PROPERTY KITE_LAYER_MANIFEST)
+  file(CONFIGURE OUTPUT ${file} CONTENT "${manifest}" @ONLY)
 endfunction()
 
 # What every test process gets in its environment: LeakSanitizer skips the

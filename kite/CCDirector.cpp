@@ -9,28 +9,24 @@
 #include "enginesrc/log/_logmodule.h"
 #include "kite/CCConfiguration.h"
 #include "kite/CCScheduler.h"
+#include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCString.h"
-#include "kite/actions/CCActionManager.h"
-#include "kite/doubles/DeviceDoubles.h"
-#include "kite/doubles/EffectDoubles.h"
-#include "kite/doubles/NodeDoubles.h"
-#include "kite/resource/CCResObjManager.h"
-#include "kite/resource/CCResService.h"
-#include "kite/doubles/TextDoubles.h"
-#include "kite/doubles/TextureDoubles.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/kazmath/mat4.h"
 #include "kite/kazmath/vec3.h"
 #include "kite/kazmath/vec4.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
+#include "kite/platform/CCAccelerometerDelegate.h"
+#include "kite/platform/CCApplicationProtocol.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCEGLViewProtocol.h"
 #include "kite/platform/CCFileUtils.h"
-#include "kite/platform/linux/CCApplication.h"
-#include "kite/platform/linux/CCEGLView.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -142,11 +138,8 @@ CCDirector::CCDirector()
       m_pszFPS(nullptr),
       m_pNotificationNode(nullptr),
       m_pProjectionDelegate(nullptr),
-      m_pResService(nullptr),
-      m_pTexDecoder(nullptr),
-      m_pCspriteManager(nullptr),
-      m_pSkeletonManager(nullptr),
-      m_pMeshManager(nullptr),
+      m_serviceHooks{},
+      m_pServices{},
       m_pEngTime(nullptr),
       m_obBackColor{0, 0, 0, 1},
       m_pScriptsLoader(nullptr),
@@ -205,29 +198,14 @@ bool CCDirector::init() {
     m_pKeypadDispatcher = new CCKeypadDispatcher();
     m_pAccelerometer = new CCAccelerometer();
 
-    m_pResService = new ResService(1);
-    // The HTTP workers time their retries on the engine clock.
-    m_pResService->SetEngineTimeSource([this] { return getEngTimeI(); });
-    m_pResService->Start();
-    m_pScheduler->scheduleUpdateForTarget(m_pResService, kCCPrioritySystem, false);
-    // Resource objects time their delayed releases on the engine clock; the
-    // managers' memory gate reads the process's memory use.
-    ResObjManager::SetEngineTimeSource([this] { return getEngTimeI(); });
-    ResObjManager::SetMemoryUsageSource(&CCDevice::get_memory_usage);
-
-    m_pTexDecoder = new TexDecoder();
-    m_pTexDecoder->Start();
-    m_pScheduler->scheduleUpdateForTarget(m_pTexDecoder, kCCPrioritySystem, false);
-
-    m_pCspriteManager = new CCResCspriteManager();
-    m_pScheduler->scheduleUpdateForTarget(m_pCspriteManager, kCCPrioritySystem, false);
-
-    m_pSkeletonManager = new CCSkeleton3DManager();
-    m_pScheduler->scheduleUpdateForTarget(m_pSkeletonManager, kCCPrioritySystem, false);
-    m_pMeshManager = new CCMeshManager();
-    m_pScheduler->scheduleUpdateForTarget(m_pMeshManager, kCCPrioritySystem, false);
-
-    m_pScheduler->scheduleUpdateForTarget(CCParticleDataManager::SharedParticleDataMgr(), kCCPrioritySystem, false);
+    // The later layers' services, in slot order: resource service, texture
+    // decoder, csprite, skeleton and mesh managers, particle data.
+    for (int slot = 0; slot < kCCServiceSlotCount; ++slot) {
+        m_serviceHooks[slot] = CCGetEngineService(static_cast<CCEngineServiceSlot>(slot));
+        if (!m_serviceHooks[slot].start) continue;
+        m_pServices[slot] = m_serviceHooks[slot].start(this);
+        if (m_pServices[slot]) m_pScheduler->scheduleUpdateForTarget(m_pServices[slot], kCCPrioritySystem, false);
+    }
 
     m_pLogModule = new LogModule();
     m_pLogModule->Init();
@@ -245,17 +223,10 @@ CCDirector::~CCDirector() {
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
 
-    SafeRelease(m_pCspriteManager);
-    SafeRelease(m_pSkeletonManager);
-    SafeRelease(m_pMeshManager);
-    ResObjManager::SetEngineTimeSource(nullptr);
-    ResObjManager::SetMemoryUsageSource(nullptr);
-
     // The services with threads are stopped before they are released.
-    if (m_pTexDecoder) m_pTexDecoder->Stop();
-    SafeRelease(m_pTexDecoder);
-    if (m_pResService) m_pResService->Stop();
-    SafeRelease(m_pResService);
+    for (CCEngineServiceSlot slot :
+         {kCCServiceCsprites, kCCServiceSkeletons, kCCServiceMeshes, kCCServiceTextureDecoder, kCCServiceResources})
+        endService(slot);
 
     releaseStatsLabels();
     SafeRelease(m_pRunningScene);
@@ -268,8 +239,8 @@ CCDirector::~CCDirector() {
     delete m_pAccelerometer;
     m_pAccelerometer = nullptr;
 
-    CCWaterEffectManager::PurgeWaterEffectMgr();
-    CCParticleDataManager::PurgeParticleDataMgr();
+    endService(kCCServiceWaterEffect);
+    endService(kCCServiceParticleData);
 
     delete m_pLastUpdate;
     m_pLastUpdate = nullptr;
@@ -292,7 +263,12 @@ CCDirector::~CCDirector() {
     }
 
     // Tools and tests may run the engine without an application object.
-    if (CCApplication* app = CCApplication::sharedApplication()) app->Release();
+    if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication()) app->Release();
+}
+
+void CCDirector::endService(CCEngineServiceSlot slot) {
+    if (m_serviceHooks[slot].end) m_serviceHooks[slot].end(m_pServices[slot]);
+    m_pServices[slot] = nullptr;
 }
 
 long CCDirector::getClassTypeInfo() {
@@ -319,10 +295,9 @@ void CCDirector::purgeDirector() {
     stopAnimation();
     releaseStatsLabels();
 
-    CCLabelBMFont::purgeCachedData();
-    CCAnimationCache::purgeSharedAnimationCache();
-    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
-    CCTextureCache::purgeSharedTextureCache();
+    for (CCEngineServiceSlot slot :
+         {kCCServiceBitmapFonts, kCCServiceAnimations, kCCServiceSpriteFrames, kCCServiceTextures})
+        if (m_serviceHooks[slot].purge) m_serviceHooks[slot].purge();
     CCShaderCache::purgeSharedShaderCache();
     CCFileUtils::purgeFileUtils();
     CCConfiguration::purgeConfiguration();
@@ -333,7 +308,7 @@ void CCDirector::purgeDirector() {
     if (m_pobOpenGLView) {
         // The view's end removes the frame driver's display link, so no tick
         // reaches this director once it is gone.
-        CCEGLView* view = m_pobOpenGLView;
+        CCEGLViewProtocol* view = m_pobOpenGLView;
         m_pobOpenGLView = nullptr;
         view->end();
     }
@@ -588,13 +563,15 @@ void CCDirector::showStats() {
         m_pDrawsLabel->initTexture();
 
         if (m_pCPULabel) {
-            std::snprintf(m_pszFPS, kStatsTextSize, "%4d", CCDevice::get_cpu_usage());
+            CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
+            std::snprintf(m_pszFPS, kStatsTextSize, "%4d", app ? app->getCpuUsage() : 0);
             m_pCPULabel->setString(m_pszFPS);
             m_pCPULabel->initTexture();
         }
         if (m_pMemLabel) {
+            CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
             std::snprintf(m_pszFPS, kStatsTextSize, "%4lld",
-                          static_cast<long long>(CCDevice::get_memory_usage() >> 20));
+                          static_cast<long long>((app ? app->getMemoryUsage() : 0) >> 20));
             m_pMemLabel->setString(m_pszFPS);
             m_pMemLabel->initTexture();
         }
@@ -647,7 +624,7 @@ void CCDirector::createStatsLabel() {
 
 // ------------------------------------------------------------ view
 
-void CCDirector::setOpenGLView(CCEGLView* pobOpenGLView) {
+void CCDirector::setOpenGLView(CCEGLViewProtocol* pobOpenGLView) {
     if (!KITE_ASSERT(pobOpenGLView, "opengl view should not be null")) return;
     if (m_pobOpenGLView == pobOpenGLView) return;
 
@@ -821,24 +798,29 @@ void CCDirector::ReloadAllScripts(bool bReport) {
 }
 
 std::string CCDirector::getResourceRootPath() {
-    CCApplication* app = CCApplication::sharedApplication();
+    CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
     return app ? app->getResourceRootPath() : std::string();
 }
 
 std::string CCDirector::getCachePath() {
-    CCApplication* app = CCApplication::sharedApplication();
+    CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
     return app ? app->getCachePath() : std::string();
 }
 
 bool CCDirector::IsFileExist(CCString* pPath) {
     if (!KITE_ASSERT(pPath, "path should not be null")) return false;
-    return ResService::sharedResService()->IsFileExist(pPath->getCString());
+    bool (*fileExists)(const char*) = m_serviceHooks[kCCServiceResources].fileExists;
+    if (!fileExists) {
+        CCLog(kLogWarning, "kite: IsFileExist(%s) before a resource service registered itself", pPath->getCString());
+        return false;
+    }
+    return fileExists(pPath->getCString());
 }
 
 void CCDirector::purgeCachedData() {
-    CCLabelBMFont::purgeCachedData();
-    if (s_SharedDirector && s_SharedDirector->getOpenGLView())
-        CCTextureCache::sharedTextureCache()->removeUnusedTextures();
+    if (m_serviceHooks[kCCServiceBitmapFonts].trim) m_serviceHooks[kCCServiceBitmapFonts].trim();
+    if (s_SharedDirector && s_SharedDirector->getOpenGLView() && m_serviceHooks[kCCServiceTextures].trim)
+        m_serviceHooks[kCCServiceTextures].trim();
     CCFileUtils::sharedFileUtils()->purgeCachedEntries();
 }
 
@@ -869,7 +851,8 @@ void CCDisplayLinkDirector::setAnimationInterval(double dValue) {
 void CCDisplayLinkDirector::startAnimation() {
     CCTime::gettimeofdayKite(m_pLastUpdate, nullptr);
     m_bInvalid = false;
-    if (CCApplication* app = CCApplication::sharedApplication()) app->setAnimationInterval(m_dAnimationInterval);
+    if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication())
+        app->setAnimationInterval(m_dAnimationInterval);
 }
 
 void CCDisplayLinkDirector::stopAnimation() { m_bInvalid = true; }

@@ -3,7 +3,10 @@
 // It owns the scheduler, the action manager, the touch and keypad
 // dispatchers, the accelerometer, the engine clock, the log module and the
 // engine services that tick every frame (resource service, texture decoder,
-// csprite, skeleton and mesh managers, particle data manager). It keeps the
+// csprite, skeleton and mesh managers, particle data manager). Those services
+// live in later layers and register with it (CCEngineServices.h); the host
+// reaches it through the view protocol it is given and the application
+// protocol it asks (CCApplicationProtocol.h). It keeps the
 // stack of scenes and switches between them, sets the GL projection, draws
 // one frame per display tick, shows the optional statistics labels, and ends
 // the engine in a fixed order.
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "kite/CCEngineServices.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/cocoa/ccTypes.h"
@@ -43,13 +47,8 @@ class CCTouchDispatcher;
 class CCKeypadDispatcher;
 class CCAccelerometer;
 class CCLabelTTF;
-class CCEGLView;
+class CCEGLViewProtocol;
 class CCScriptEngineProtocol;
-class ResService;
-class TexDecoder;
-class CCResCspriteManager;
-class CCSkeleton3DManager;
-class CCMeshManager;
 
 enum ccDirectorProjection : int32_t {
     // Orthographic, the world's origin at the centre of the screen.
@@ -131,8 +130,8 @@ public:
 
     // ----- view and projection
     // Takes ownership of the view (the one it replaces is deleted).
-    void setOpenGLView(CCEGLView* pobOpenGLView);
-    CCEGLView* getOpenGLView() { return m_pobOpenGLView; }
+    void setOpenGLView(CCEGLViewProtocol* pobOpenGLView);
+    CCEGLViewProtocol* getOpenGLView() { return m_pobOpenGLView; }
     void setGLDefaultValues();
     void setAlphaBlending(bool bOn);
     void setDepthTest(bool bOn);
@@ -198,6 +197,8 @@ protected:
     void createStatsLabel();
     void calculateMPF();
     void releaseStatsLabels();
+    // Runs the slot's end hook on what its start made, and forgets it.
+    void endService(CCEngineServiceSlot slot);
 
     CCScheduler* m_pScheduler;
     CCActionManager* m_pActionManager;
@@ -205,7 +206,7 @@ protected:
     CCKeypadDispatcher* m_pKeypadDispatcher;
     CCAccelerometer* m_pAccelerometer;
     bool m_bPurgeDirecotorInNextLoop;
-    CCEGLView* m_pobOpenGLView;
+    CCEGLViewProtocol* m_pobOpenGLView;
     double m_dAnimationInterval;
     double m_dOldAnimationInterval;
     bool m_bDisplayStats;
@@ -237,11 +238,10 @@ protected:
     char* m_pszFPS;
     CCNode* m_pNotificationNode;
     CCDirectorDelegate* m_pProjectionDelegate;
-    ResService* m_pResService;
-    TexDecoder* m_pTexDecoder;
-    CCResCspriteManager* m_pCspriteManager;
-    CCSkeleton3DManager* m_pSkeletonManager;
-    CCMeshManager* m_pMeshManager;
+    // The later layers' services as registered when init ran, and what
+    // their start made.
+    CCEngineService m_serviceHooks[kCCServiceSlotCount];
+    CCObject* m_pServices[kCCServiceSlotCount];
     TimerHolder* m_pEngTime;
     ccColor4F m_obBackColor;
     CCScriptEngineProtocol* m_pScriptsLoader;

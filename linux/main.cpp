@@ -12,7 +12,6 @@
 #include <string>
 
 #include "Classes/AppDelegate.h"
-#include "kite/doubles/Record.h"
 #include "linux/HostMain.h"
 #include "linux/HostOptions.h"
 
@@ -35,7 +34,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;
     }
-    // The stand-in services would otherwise record every call of the run.
-    kite::doubles::SetRecording(false);
     return kite::HostMain(options);
 }

@@ -17,11 +17,11 @@
 #include "extensions/network/HttpUrlCoding.h"
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
+#include "kite/platform/CCApplicationProtocol.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/script_support/CCScriptSupport.h"
-#include "kite/platform/linux/CCApplication.h"
 
 namespace kite {
 namespace extension {
@@ -149,7 +149,7 @@ int processPostTask(TransferState* state, CCHttpRequest* request, WriteFunction 
                 curl_mime_data(part, pair.second.data(), pair.second.size()) != CURLE_OK)
                 return false;
         }
-        CCApplication* app = CCApplication::sharedApplication();
+        CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
         const std::string cache = app ? app->getCachePath() : std::string();
         for (const auto& pair : request->getUploadFilePath()) {
             std::string path = PathTool::CombinePath(cache, pair.second);

@@ -5,13 +5,11 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
+#include "kite/sprite_nodes/CCSprite.h"
 
 namespace kite {
 
 namespace {
-
-SpriteFlipSetter g_flipX = nullptr;
-SpriteFlipSetter g_flipY = nullptr;
 
 template <class T>
 T* CopyTarget(CCZone*& pZone, CCZone*& made) {
@@ -35,18 +33,15 @@ bool HasTarget(CCNode* target, const char* who) {
     return target != nullptr;
 }
 
-void Flip(CCNode* target, bool flip, SpriteFlipSetter setter, const char* who) {
-    if (!HasTarget(target, who)) return;
-    if (!setter || !setter(target, flip))
-        CCLog(kLogError, "%s: the target (%s) is no sprite; nothing flipped", who, target->getTypeName());
+// The sprite the flip works on, or null (reported) when the target is none.
+CCSprite* FlipTarget(CCNode* target, const char* who) {
+    if (!HasTarget(target, who)) return nullptr;
+    CCSprite* sprite = dynamic_cast<CCSprite*>(target);
+    if (!sprite) CCLog(kLogError, "%s: the target (%s) is no sprite; nothing flipped", who, target->getTypeName());
+    return sprite;
 }
 
 }  // namespace
-
-void RegisterSpriteFlips(SpriteFlipSetter flipX, SpriteFlipSetter flipY) {
-    g_flipX = flipX;
-    g_flipY = flipY;
-}
 
 // ------------------------------------------------------------ CCActionInstant
 
@@ -177,7 +172,7 @@ CCObject* CCFlipX::copyWithZone(CCZone* pZone) {
 
 void CCFlipX::update(float time) {
     (void)time;
-    Flip(m_pTarget, m_bFlipX, g_flipX, "CCFlipX");
+    if (CCSprite* sprite = FlipTarget(m_pTarget, "CCFlipX")) sprite->setFlipX(m_bFlipX);
 }
 
 CCFiniteTimeAction* CCFlipX::reverse() { return CCFlipX::create(!m_bFlipX); }
@@ -206,7 +201,7 @@ CCObject* CCFlipY::copyWithZone(CCZone* pZone) {
 
 void CCFlipY::update(float time) {
     (void)time;
-    Flip(m_pTarget, m_bFlipY, g_flipY, "CCFlipY");
+    if (CCSprite* sprite = FlipTarget(m_pTarget, "CCFlipY")) sprite->setFlipY(m_bFlipY);
 }
 
 CCFiniteTimeAction* CCFlipY::reverse() { return CCFlipY::create(!m_bFlipY); }

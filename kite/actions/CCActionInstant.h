@@ -15,9 +15,7 @@
 // belongs to the action, which lets it go when destroyed; copies and
 // reverses carry no handler, so they call no script.
 //
-// Sprites live in a layer above the actions: that layer registers how a
-// flip reaches a sprite (RegisterSpriteFlips). A flip on a node that is no
-// sprite, or before any registration, is reported and changes nothing.
+// A flip on a node that is no sprite is reported and changes nothing.
 //
 // Main thread only.
 #pragma once
@@ -27,11 +25,6 @@
 #include "kite/support/TypeInfo.h"
 
 namespace kite {
-
-// Sets one flip of a sprite; false when the node is no sprite.
-typedef bool (*SpriteFlipSetter)(CCNode* node, bool flip);
-// Called by the sprites' layer; null setters undo the registration.
-void RegisterSpriteFlips(SpriteFlipSetter flipX, SpriteFlipSetter flipY);
 
 class CCActionInstant : public CCFiniteTimeAction {
 public:

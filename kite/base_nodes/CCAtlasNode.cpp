@@ -1,10 +1,10 @@
 #include "kite/base_nodes/CCAtlasNode.h"
 
-#include "kite/doubles/TextureDoubles.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
+#include "kite/textures/CCTextureAtlas.h"
 
 namespace kite {
 

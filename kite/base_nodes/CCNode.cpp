@@ -10,14 +10,14 @@
 #include "kite/actions/CCActionManager.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCString.h"
-#include "kite/doubles/ActionDoubles.h"
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/effects/CCGrid.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sap/ArraySAP.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/shaders/CCGLProgram.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 
 namespace kite {

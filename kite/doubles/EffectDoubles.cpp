@@ -1,6 +1,6 @@
 #include "kite/doubles/EffectDoubles.h"
 
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 

@@ -1,6 +1,7 @@
 // Stand-in doubles of the skeleton, mesh and particle data managers, until
 // particle effects and meshes land. They record what the director does to
-// them (see Record.h).
+// them (see
+// kite/support/StandInRecord.h).
 #pragma once
 
 #include "kite/cocoa/CCObject.h"

@@ -6,9 +6,10 @@
 
 #include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCArray.h"
-#include "kite/doubles/TextureDoubles.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/textures/CCTexture2D.h"
 
 namespace kite {
 

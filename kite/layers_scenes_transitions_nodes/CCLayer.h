@@ -37,7 +37,7 @@
 
 #include "kite/base_nodes/CCNode.h"
 #include "kite/keypad_dispatcher/CCKeypadDelegate.h"
-#include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/CCAccelerometerDelegate.h"
 #include "kite/touch_dispatcher/CCTouchDelegateProtocol.h"
 
 namespace kite {

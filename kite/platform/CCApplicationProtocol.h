@@ -4,9 +4,16 @@
 // The application class (AppDelegate) implements the three launch and
 // lifecycle handlers; CCApplication supplies the interval, language and
 // platform answers. Every other operation has a harmless default, so a
-// minimal application needs only the three handlers. Main thread only.
+// minimal application needs only the three handlers.
+//
+// The engine sits below the host, so it reaches the application only through
+// this protocol: the host's application object registers itself here when it
+// is made (setSharedApplication), and the director asks it for the display
+// link's interval, the folders, the device's memory and processor figures and
+// the final release. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kite {
@@ -37,6 +44,11 @@ class CCApplicationProtocol {
 public:
     virtual ~CCApplicationProtocol() {}
 
+    // The registered application object, null before one registered.
+    static CCApplicationProtocol* sharedApplication();
+    // Registers the application object; null forgets it.
+    static void setSharedApplication(CCApplicationProtocol* pApplication);
+
     // The launch handler: starts the whole engine. The frame loop starts only
     // when it answers true.
     virtual bool applicationDidFinishLaunching() = 0;
@@ -45,6 +57,15 @@ public:
     virtual void setAnimationInterval(double interval) = 0;
     virtual ccLanguageType getCurrentLanguage() = 0;
     virtual TargetPlatform getTargetPlatform() = 0;
+
+    // The writable resource root and the cache folder, without a trailing "/".
+    virtual std::string getResourceRootPath() const { return ""; }
+    virtual std::string getCachePath() const { return ""; }
+    // The device's figures the director's statistics and the resource
+    // managers' memory gate read: resident bytes of the process (0 when
+    // unknown) and processor use.
+    virtual uint64_t getMemoryUsage() { return 0; }
+    virtual int getCpuUsage() { return 0; }
 
     // Per-frame work before the director's main loop.
     virtual void frameUpdate() {}

@@ -4,7 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/platform/CCApplicationProtocol.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/resource/CCResObjManager.h"
 #include "kite/resource/ResRequest.h"
 #include "kite/resource/basefilepack.h"
 #include "kite/resource/memtool.h"
@@ -38,6 +42,33 @@ ResService::~ResService() {
 ResService* ResService::sharedResService() {
     if (!g_sharedResService) new ResService(1);
     return g_sharedResService;
+}
+
+void ResService::RegisterWithDirector() {
+    CCEngineService service;
+    service.start = [](CCDirector* director) -> CCObject* {
+        ResService* resService = new ResService(1);
+        // The HTTP workers time their retries on the engine clock.
+        resService->SetEngineTimeSource([director] { return director->getEngTimeI(); });
+        resService->Start();
+        // Resource objects time their delayed releases on the engine clock;
+        // the managers' memory gate reads the process's memory use.
+        ResObjManager::SetEngineTimeSource([director] { return director->getEngTimeI(); });
+        ResObjManager::SetMemoryUsageSource([]() -> uint64_t {
+            CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
+            return app ? app->getMemoryUsage() : 0;
+        });
+        return resService;
+    };
+    service.end = [](CCObject* object) {
+        ResObjManager::SetEngineTimeSource(nullptr);
+        ResObjManager::SetMemoryUsageSource(nullptr);
+        if (!object) return;
+        static_cast<ResService*>(object)->Stop();
+        object->release();
+    };
+    service.fileExists = [](const char* path) { return sharedResService()->IsFileExist(path); };
+    CCRegisterEngineService(kCCServiceResources, service);
 }
 
 bool ResService::Start() {

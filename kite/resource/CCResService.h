@@ -90,6 +90,15 @@ public:
     // exists.
     static ResService* sharedResService();
 
+    // Takes the resource service's place among the director's services
+    // (kite/CCEngineServices.h): each director then makes a service with the
+    // setting 1, times its HTTP retries and the resource objects' delayed
+    // releases on the engine clock, gates the managers on the application's
+    // memory figure, starts it, ticks it, answers IsFileExist from its packs
+    // and stops it when it ends. Called by the application's launch before
+    // the director is made.
+    static void RegisterWithDirector();
+
     // Starts the local worker; false (logged) when it cannot be started.
     bool Start();
     // Joins the local worker (a read in progress is finished first), stops

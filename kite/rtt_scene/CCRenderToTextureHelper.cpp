@@ -4,9 +4,9 @@
 
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
-#include "kite/doubles/TextDoubles.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCCommon.h"
 
 namespace kite {

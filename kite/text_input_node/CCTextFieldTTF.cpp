@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "kite/CCDirector.h"
-#include "kite/platform/linux/CCEGLView.h"
+#include "kite/platform/CCEGLViewProtocol.h"
 
 namespace kite {
 
@@ -12,7 +12,7 @@ namespace {
 bool IsContinuationByte(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 
 void SetKeyboardState(bool open) {
-    if (CCEGLView* view = CCDirector::sharedDirector()->getOpenGLView()) view->setIMEKeyboardState(open);
+    if (CCEGLViewProtocol* view = CCDirector::sharedDirector()->getOpenGLView()) view->setIMEKeyboardState(open);
 }
 
 CCTextFieldTTF* Made(CCTextFieldTTF* field, const char* placeholder, bool ok) {

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "kite/cocoa/ccTypes.h"
-#include "kite/doubles/TextDoubles.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/text_input_node/CCIMEDelegate.h"
 
 namespace kite {

@@ -15,12 +15,16 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "tests/support/action_probe.h"
-#include "tools/kite_fx/fx_command.h"
+#include "tools/kite_fx/fx_case.h"
+#include "tools/kite_fx/fx_commands.h"
 
-namespace kite {
-namespace fx {
+namespace kite_fx {
+
+const char kActionsUsage[] = "       kite_fx actions [--frames N] [--trace] [--out PNG]\n";
 
 namespace {
+
+using namespace kite;
 
 // The member callback of the call action: it writes the call into the trace.
 class CallTracer : public CCObject {
@@ -34,11 +38,12 @@ private:
 
 }  // namespace
 
-int RunActionsCase(int argc, char** argv) {
+int RunActions(int argc, char** argv) {
+    using namespace kite;
     CaseOptions options;
     std::string error;
     if (!ParseCaseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "kite_fx actions: %s\n", error.c_str());
+        std::fprintf(stderr, "kite_fx actions: %s\n%s", error.c_str(), kActionsUsage);
         return 2;
     }
     FxDirector fx;
@@ -101,5 +106,4 @@ int RunActionsCase(int argc, char** argv) {
     return status;
 }
 
-}  // namespace fx
-}  // namespace kite
+}  // namespace kite_fx

@@ -3,16 +3,20 @@
 #include <string>
 
 #include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
+#include "kite/doubles/StandIns.h"
+#include "kite/resource/CCResService.h"
 #include "kite/support/CCTime.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
-#include "tools/kite_fx/fx_command.h"
+#include "tools/kite_fx/fx_case.h"
 
-namespace kite {
-namespace fx {
+namespace kite_fx {
+
+using namespace kite;
 
 namespace {
 
@@ -79,6 +83,9 @@ bool FxDirector::Start(std::string* error) {
     if (!m_context) return false;
     SetClock(m_clock.get());
     doubles::SetRecording(false);
+    // The services the client's launch registers.
+    ResService::RegisterWithDirector();
+    doubles::RegisterStandIns();
     m_pDirector = CCDirector::sharedDirector();
     m_pDirector->setContentScaleFactor(1.0f);
     m_pDirector->setOpenGLView(new test::SizedTestView(kWidth, kHeight));
@@ -101,9 +108,9 @@ void FxDirector::End() {
     m_pDirector->mainLoop();
     m_pDirector = nullptr;
     CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
     SetClock(nullptr);
     m_context.reset();
 }
 
-}  // namespace fx
-}  // namespace kite
+}  // namespace kite_fx

@@ -2,16 +2,10 @@
 
 namespace kite {
 
-void CCAccelerometer::setDelegate(CCAccelerometerDelegate* pDelegate) {
-    AccelerometerDispatcher::sharedAccelerometerDispather()->addDelegate(pDelegate);
-}
-
-void CCAccelerometer::setAccelerometerInterval(float interval) {
-    AccelerometerDispatcher::sharedAccelerometerDispather()->setAccelerometerInterval(interval);
-}
-
 AccelerometerDispatcher* AccelerometerDispatcher::sharedAccelerometerDispather() {
     static AccelerometerDispatcher dispatcher;
+    static const bool registered = (CCAccelerometer::setProvider(&dispatcher), true);
+    (void)registered;
     return &dispatcher;
 }
 

@@ -10,32 +10,14 @@
 #include <cstddef>
 #include <deque>
 
+#include "kite/platform/CCAccelerometerDelegate.h"
+
 namespace kite {
 
-struct CCAcceleration {
-    double x = 0;
-    double y = 0;
-    double z = 0;
-    double timestamp = 0;
-};
-
-class CCAccelerometerDelegate {
-public:
-    virtual ~CCAccelerometerDelegate() = default;
-    virtual void didAccelerate(CCAcceleration* pAccelerationValue) = 0;
-};
-
-// Owned by the director; forwards to the shared dispatcher.
-class CCAccelerometer {
-public:
-    CCAccelerometer() = default;
-    ~CCAccelerometer() = default;
-    void setDelegate(CCAccelerometerDelegate* pDelegate);
-    void setAccelerometerInterval(float interval);
-};
-
-// The receiver of the platform's samples; one for the process.
-class AccelerometerDispatcher {
+// The receiver of the platform's samples; one for the process. The first use
+// registers it as the engine's accelerometer provider; the application object
+// makes that first use when it is constructed.
+class AccelerometerDispatcher : public CCAccelerometerProvider {
 public:
     enum Orientation { kPortrait, kPortraitUpsideDown, kLandscapeLeft, kLandscapeRight };
 
@@ -43,7 +25,8 @@ public:
 
     // A null delegate stops delivery, also of samples already queued.
     void addDelegate(CCAccelerometerDelegate* delegate);
-    void setAccelerometerInterval(double seconds) { m_interval = seconds; }
+    void setAccelerometerInterval(double seconds) override { m_interval = seconds; }
+    void setAccelerometerDelegate(CCAccelerometerDelegate* delegate) override { addDelegate(delegate); }
     double accelerometerInterval() const { return m_interval; }
 
     // One sample of the platform, delivered at once when there is a delegate.

@@ -11,6 +11,8 @@
 #include "enginesrc/common/syspath.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/CCDirectorCaller.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "kite/resource/pathtool.h"
@@ -95,13 +97,21 @@ bool CopyFile(const std::string& source, const std::string& target, std::string*
 CCApplication::CCApplication() {
     // A later application takes the singleton over.
     sm_pSharedApplication = this;
+    CCApplicationProtocol::setSharedApplication(this);
+    // The engine reaches the host's accelerometer only once it registered.
+    AccelerometerDispatcher::sharedAccelerometerDispather();
     m_resourceRootPath = FolderPath(HostSystem::libraryFolder());
     m_cachePath = FolderPath(HostSystem::cachesFolder());
 }
 
 CCApplication::~CCApplication() {
     if (sm_pSharedApplication == this) sm_pSharedApplication = nullptr;
+    if (CCApplicationProtocol::sharedApplication() == this) CCApplicationProtocol::setSharedApplication(nullptr);
 }
+
+uint64_t CCApplication::getMemoryUsage() { return CCDevice::get_memory_usage(); }
+
+int CCApplication::getCpuUsage() { return CCDevice::get_cpu_usage(); }
 
 CCApplication* CCApplication::sharedApplication() { return sm_pSharedApplication; }
 

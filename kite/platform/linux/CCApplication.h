@@ -2,7 +2,9 @@
 // application class.
 //
 // Constructing it makes it the application singleton (the shell makes the
-// one static instance before main). It owns the resource root (the device's
+// one static instance before main) and registers the host with the engine:
+// the application with CCApplicationProtocol, the accelerometer's receiver
+// with CCAccelerometer. It owns the resource root (the device's
 // per-user Library folder) and the cache path (its Caches folder), both taken
 // from HostSystem and normalised, without a trailing "/"; starts the frame
 // loop once the launch handler succeeded; forwards the director's animation
@@ -48,8 +50,10 @@ public:
     // folder cannot be read.
     virtual bool exportResourceDirectory(const std::string& path, bool overwrite);
 
-    std::string getResourceRootPath() const { return m_resourceRootPath; }
-    std::string getCachePath() const { return m_cachePath; }
+    std::string getResourceRootPath() const override { return m_resourceRootPath; }
+    std::string getCachePath() const override { return m_cachePath; }
+    uint64_t getMemoryUsage() override;
+    int getCpuUsage() override;
     void setResourceRootPath(const std::string& path) { m_resourceRootPath = path; }
     void setCachePath(const std::string& path) { m_cachePath = path; }
 

@@ -11,7 +11,7 @@
 
 #include "kite/actions/CCActionInstant.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/support/TypeInfo.h"
 #include "tests/kite/actions/action_fixture.h"

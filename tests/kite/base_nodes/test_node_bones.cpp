@@ -2,7 +2,7 @@
 // position, a mode and a type.
 #include <gtest/gtest.h>
 
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 
 namespace kite {

@@ -1,7 +1,7 @@
 // Culling-set membership, the world box, tinting and touch tests of nodes.
 #include <gtest/gtest.h>
 
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sap/ArraySAP.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/log_capture.h"

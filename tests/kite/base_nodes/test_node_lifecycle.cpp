@@ -8,7 +8,7 @@
 
 #include "kite/CCCamera.h"
 #include "kite/actions/CCActionManager.h"
-#include "kite/doubles/ActionDoubles.h"
+#include "kite/effects/CCGrid.h"
 #include "kite/doubles/Record.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/action_probe.h"

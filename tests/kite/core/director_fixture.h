@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
 #include "kite/CCScheduler.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/Record.h"
+#include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
@@ -122,10 +124,16 @@ protected:
     void SetUp() override {
         doubles::SetRecording(true);
         doubles::ClearRecord();
+        // The services the client's launch registers: the real resource
+        // service and the stand-ins of the rest.
+        ResService::RegisterWithDirector();
+        doubles::RegisterStandIns();
     }
     void TearDown() override {
         if (director) Purge();
         CCPoolManager::purgePoolManager();
+        CCClearEngineServices();
+        doubles::SetRecording(false);
     }
 
     CCDirector* Start() {

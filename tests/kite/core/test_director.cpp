@@ -9,7 +9,7 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCString.h"
-#include "kite/doubles/DeviceDoubles.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/resource/CCResService.h"
 #include "tests/support/scratch_dir.h"
 #include "kite/stat/PerformanceModule.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kite/doubles/DeviceDoubles.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/stat/PerformanceModule.h"
 #include "tests/kite/core/director_fixture.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kite/doubles/Record.h"
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
 
 namespace kite {

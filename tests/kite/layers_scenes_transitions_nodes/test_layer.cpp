@@ -9,6 +9,7 @@
 
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
+#include "kite/platform/linux/CCAccelerometer.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <functional>
 
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
 
 namespace kite {

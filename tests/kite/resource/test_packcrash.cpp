@@ -69,6 +69,9 @@ struct Packs {
         const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
         packs.raw.WriteFile(test::PathInfo(path), bytes, static_cast<int>(body.size()), version, "");
         packs.db.WriteFile(test::PathInfo(path), bytes, static_cast<int>(body.size()), version, "");
+        // One byte per pair written, so the parent can kill among writes
+        // however slowly a busy machine runs this loop.
+        if (write(readyFd, &ready, 1) != 1) _exit(1);
     }
     _exit(0);
 }
@@ -96,11 +99,15 @@ TEST(PackCrashTest, KilledWriterLeavesEveryRowWithAWholeBody) {
         if (child == 0) Writer(game, run, ready[1]);
         close(ready[1]);
         // Every fourth run is killed while the packs open, at a varied
-        // moment; the others after opening, within the first few dozen
-        // writes (each writes a body of up to 40 KB twice).
+        // moment; the others after opening and a varied number of writes
+        // (each writes a body of up to 40 KB twice), a moment later.
         const auto delay = std::chrono::microseconds((run * 7919) % 30000);
         char byte = 0;
-        const bool opened = run % 4 == 0 || read(ready[0], &byte, 1) == 1;
+        bool opened = true;
+        if (run % 4 != 0) {
+            opened = read(ready[0], &byte, 1) == 1;
+            for (int pairs = 1 + run % 7; opened && pairs > 0; --pairs) opened = read(ready[0], &byte, 1) == 1;
+        }
         std::this_thread::sleep_for(delay);
         kill(child, SIGKILL);
         close(ready[0]);

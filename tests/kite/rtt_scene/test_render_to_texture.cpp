@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "kite/doubles/Record.h"
-#include "kite/doubles/TextDoubles.h"
+#include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/rtt_scene/CCRenderToTextureHelper.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
 #include "tests/support/log_capture.h"

@@ -8,7 +8,7 @@
 
 #include "kite/base_nodes/CCAtlasNode.h"
 #include "kite/doubles/Record.h"
-#include "kite/doubles/TextureDoubles.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "tests/support/gl_scene_test.h"
 #include "tests/support/scratch_dir.h"

@@ -97,6 +97,9 @@ TEST_F(SoundRecorderTest, RecordingIsSavedReportedAndPlayed) {
     EXPECT_FALSE(recorder->StartRecord(7));
     now += 2.9;
     EXPECT_TRUE(recorder->StopRecord());
+    // Asked before the slow checks below: on a loaded machine the 2.9 s clip
+    // may already have ended by the time they finish.
+    EXPECT_TRUE(audio()->isPlaying()) << "a new clip is played at once";
 
     const auto calls = engine->CallsTo("CallFunctionInStackTop");
     ASSERT_EQ(calls.size(), 1u);
@@ -121,8 +124,6 @@ TEST_F(SoundRecorderTest, RecordingIsSavedReportedAndPlayed) {
     const Sound heard = Measure(WaveSamples(kite::DecodeAMRToWAVE(clip)));
     EXPECT_NEAR(heard.hz, 1000, 20);
     EXPECT_NEAR(Db(heard.rms / (8000 / std::sqrt(2.0))), 0.0, 3.0) << heard.rms;
-
-    EXPECT_TRUE(audio()->isPlaying()) << "a new clip is played at once";
 }
 
 TEST_F(SoundRecorderTest, LengthIsTruncatedToWholeSeconds) {

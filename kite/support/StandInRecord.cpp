@@ -1,4 +1,4 @@
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 namespace doubles {
@@ -8,20 +8,15 @@ std::vector<std::string>& Calls() {
     static auto* calls = new std::vector<std::string>();
     return *calls;
 }
-bool g_recording = true;
 }  // namespace
 
-void Note(const std::string& call) {
-    if (g_recording) Calls().push_back(call);
-}
+void detail::Append(const std::string& call) { Calls().push_back(call); }
+
+void detail::Append(const char* call) { Calls().emplace_back(call); }
 
 const std::vector<std::string>& Record() { return Calls(); }
 
 void ClearRecord() { Calls().clear(); }
-
-void SetRecording(bool on) { g_recording = on; }
-
-bool IsRecording() { return g_recording; }
 
 }  // namespace doubles
 }  // namespace kite

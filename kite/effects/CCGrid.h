@@ -1,5 +1,6 @@
-// Stand-in double of the effect grid, until grids land. The grid is off
-// until a test switches it on, and records its draws (see Record.h).
+// The effect grid a node draws through, a stand-in until grid effects land:
+// off until a test switches it on, it records its draws (see
+// kite/support/StandInRecord.h) and draws nothing.
 #pragma once
 
 #include "kite/cocoa/CCObject.h"

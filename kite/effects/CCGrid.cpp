@@ -1,6 +1,6 @@
-#include "kite/doubles/ActionDoubles.h"
+#include "kite/effects/CCGrid.h"
 
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 

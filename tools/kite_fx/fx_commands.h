@@ -1,0 +1,20 @@
+// The commands of kite_fx. Each takes the arguments after its own name and
+// returns the exit status: 0 done, 1 the work failed, 2 bad arguments (it
+// has printed its usage to stderr).
+#pragma once
+
+namespace kite_fx {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* usage;
+};
+
+int RunValue(int argc, char** argv);
+extern const char kValueUsage[];
+// fx_actions.cpp: the action manager's order, frame by frame.
+int RunActions(int argc, char** argv);
+extern const char kActionsUsage[];
+
+}  // namespace kite_fx

@@ -1,0 +1,49 @@
+// kite_fx: the effect system from the command line, for people looking into
+// effect data and for the tests.
+//
+//   kite_fx --list            every command name, one a line
+//   kite_fx COMMAND ARGS...   runs one command (fx_commands.h)
+//
+// An unknown command or bad arguments exit with status 2. Random draws are
+// seeded with a fixed value, so runs repeat. The engine's log lines (bad
+// values in effect texts, for one) go to stderr.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kite/platform/CCCommon.h"
+#include "tools/kite_fx/fx_commands.h"
+
+namespace {
+
+// One line per command; later commands join this table.
+const kite_fx::Command kCommands[] = {
+    {"value", kite_fx::RunValue, kite_fx::kValueUsage},
+    {"actions", kite_fx::RunActions, kite_fx::kActionsUsage},
+};
+
+void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
+
+int Usage() {
+    std::fprintf(stderr, "usage: kite_fx --list\n");
+    for (const kite_fx::Command& c : kCommands) std::fprintf(stderr, "%s", c.usage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    if (std::strcmp(argv[1], "--list") == 0) {
+        if (argc != 2) return Usage();
+        for (const kite_fx::Command& c : kCommands) std::printf("%s\n", c.name);
+        return 0;
+    }
+    kite::CCSetLogObserver(&LogToStderr, nullptr);
+    std::srand(1);
+    for (const kite_fx::Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "kite_fx: unknown command \"%s\"\n", argv[1]);
+    return Usage();
+}
