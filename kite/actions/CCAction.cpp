@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kite/CCDirector.h"
+#include "kite/actions/ActionCopy.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
@@ -14,18 +15,6 @@ namespace {
 bool Check(bool held, const char* condition, const char* message) {
     if (!held) CCLog(kLogError, "assertion failed:(%s) %s", condition, message);
     return held;
-}
-
-// The object a copy chain fills: the zone's, or a new one of the copying
-// class (then *made names the temporary zone the caller deletes).
-template <class T>
-T* CopyTarget(CCZone*& pZone, CCZone*& made) {
-    made = nullptr;
-    if (pZone && pZone->m_pCopyTarget) return static_cast<T*>(pZone->m_pCopyTarget);
-    T* copy = new T();
-    made = new CCZone(copy);
-    pZone = made;
-    return copy;
 }
 
 }  // namespace
@@ -50,7 +39,7 @@ std::string CCAction::description() const {
 
 CCObject* CCAction::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCAction* copy = CopyTarget<CCAction>(pZone, made);
+    CCAction* copy = ActionCopyTarget<CCAction>(pZone, made);
     copy->m_nTag = m_nTag;
     delete made;
     return copy;
@@ -79,7 +68,7 @@ CCFiniteTimeAction::CCFiniteTimeAction() : m_fDuration(0) {}
 
 CCObject* CCFiniteTimeAction::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCFiniteTimeAction* copy = CopyTarget<CCFiniteTimeAction>(pZone, made);
+    CCFiniteTimeAction* copy = ActionCopyTarget<CCFiniteTimeAction>(pZone, made);
     CCAction::copyWithZone(pZone);
     copy->m_fDuration = m_fDuration;
     delete made;
@@ -115,7 +104,7 @@ bool CCSpeed::initWithAction(CCFiniteTimeAction* pAction, float fSpeed) {
 
 CCObject* CCSpeed::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCSpeed* copy = CopyTarget<CCSpeed>(pZone, made);
+    CCSpeed* copy = ActionCopyTarget<CCSpeed>(pZone, made);
     CCAction::copyWithZone(pZone);
     if (m_pInnerAction) {
         CCFiniteTimeAction* inner = static_cast<CCFiniteTimeAction*>(m_pInnerAction->copy());
@@ -223,7 +212,7 @@ bool CCFollow::initWithTarget(CCNode* pFollowedNode, const CCRect& rect) {
 
 CCObject* CCFollow::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCFollow* copy = CopyTarget<CCFollow>(pZone, made);
+    CCFollow* copy = ActionCopyTarget<CCFollow>(pZone, made);
     CCAction::copyWithZone(pZone);
     delete made;
     return copy;

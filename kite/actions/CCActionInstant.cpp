@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "kite/actions/ActionCopy.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -10,16 +11,6 @@
 namespace kite {
 
 namespace {
-
-template <class T>
-T* CopyTarget(CCZone*& pZone, CCZone*& made) {
-    made = nullptr;
-    if (pZone && pZone->m_pCopyTarget) return static_cast<T*>(pZone->m_pCopyTarget);
-    T* copy = new T();
-    made = new CCZone(copy);
-    pZone = made;
-    return copy;
-}
 
 template <class T>
 T* Autoreleased(T* action) {
@@ -51,7 +42,7 @@ CCActionInstant::~CCActionInstant() {}
 
 CCObject* CCActionInstant::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCActionInstant* copy = CopyTarget<CCActionInstant>(pZone, made);
+    CCActionInstant* copy = ActionCopyTarget<CCActionInstant>(pZone, made);
     CCFiniteTimeAction::copyWithZone(pZone);
     delete made;
     return copy;
@@ -74,7 +65,7 @@ CCShow* CCShow::create() { return Autoreleased(new CCShow()); }
 
 CCObject* CCShow::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCShow* copy = CopyTarget<CCShow>(pZone, made);
+    CCShow* copy = ActionCopyTarget<CCShow>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     delete made;
     return copy;
@@ -91,7 +82,7 @@ CCHide* CCHide::create() { return Autoreleased(new CCHide()); }
 
 CCObject* CCHide::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCHide* copy = CopyTarget<CCHide>(pZone, made);
+    CCHide* copy = ActionCopyTarget<CCHide>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     delete made;
     return copy;
@@ -108,7 +99,7 @@ CCToggleVisibility* CCToggleVisibility::create() { return Autoreleased(new CCTog
 
 CCObject* CCToggleVisibility::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCToggleVisibility* copy = CopyTarget<CCToggleVisibility>(pZone, made);
+    CCToggleVisibility* copy = ActionCopyTarget<CCToggleVisibility>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     delete made;
     return copy;
@@ -134,7 +125,7 @@ bool CCPlace::initWithPosition(const CCPoint& pos) {
 
 CCObject* CCPlace::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCPlace* copy = CopyTarget<CCPlace>(pZone, made);
+    CCPlace* copy = ActionCopyTarget<CCPlace>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     copy->initWithPosition(m_tPosition);
     delete made;
@@ -163,7 +154,7 @@ bool CCFlipX::initWithFlipX(bool x) {
 
 CCObject* CCFlipX::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCFlipX* copy = CopyTarget<CCFlipX>(pZone, made);
+    CCFlipX* copy = ActionCopyTarget<CCFlipX>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     copy->initWithFlipX(m_bFlipX);
     delete made;
@@ -192,7 +183,7 @@ bool CCFlipY::initWithFlipY(bool y) {
 
 CCObject* CCFlipY::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCFlipY* copy = CopyTarget<CCFlipY>(pZone, made);
+    CCFlipY* copy = ActionCopyTarget<CCFlipY>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     copy->initWithFlipY(m_bFlipY);
     delete made;
@@ -238,7 +229,7 @@ bool CCCallFunc::initWithTarget(CCObject* pSelectorTarget) {
 
 CCObject* CCCallFunc::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCCallFunc* copy = CopyTarget<CCCallFunc>(pZone, made);
+    CCCallFunc* copy = ActionCopyTarget<CCCallFunc>(pZone, made);
     CCActionInstant::copyWithZone(pZone);
     copy->initWithTarget(m_pSelectorTarget);
     copy->m_pCallFunc = m_pCallFunc;
@@ -284,7 +275,7 @@ bool CCCallFuncN::initWithTarget(CCObject* pSelectorTarget, SEL_CallFuncN select
 
 CCObject* CCCallFuncN::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCCallFuncN* copy = CopyTarget<CCCallFuncN>(pZone, made);
+    CCCallFuncN* copy = ActionCopyTarget<CCCallFuncN>(pZone, made);
     CCCallFunc::copyWithZone(pZone);
     copy->initWithTarget(m_pSelectorTarget, m_pCallFuncN);
     delete made;
@@ -327,7 +318,7 @@ bool CCCallFuncND::initWithTarget(CCObject* pSelectorTarget, SEL_CallFuncND sele
 
 CCObject* CCCallFuncND::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCCallFuncND* copy = CopyTarget<CCCallFuncND>(pZone, made);
+    CCCallFuncND* copy = ActionCopyTarget<CCCallFuncND>(pZone, made);
     CCCallFunc::copyWithZone(pZone);
     copy->initWithTarget(m_pSelectorTarget, m_pCallFuncND, m_pData);
     delete made;
@@ -372,7 +363,7 @@ bool CCCallFuncO::initWithTarget(CCObject* pSelectorTarget, SEL_CallFuncO select
 
 CCObject* CCCallFuncO::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCCallFuncO* copy = CopyTarget<CCCallFuncO>(pZone, made);
+    CCCallFuncO* copy = ActionCopyTarget<CCCallFuncO>(pZone, made);
     CCCallFunc::copyWithZone(pZone);
     copy->initWithTarget(m_pSelectorTarget, m_pCallFuncO, m_pObject);
     delete made;

@@ -47,8 +47,8 @@ CCActionManager::CCActionManager() : m_pTargets(nullptr), m_pCurrentTarget(nullp
 
 CCActionManager::~CCActionManager() {
     removeAllActions();
-    // A stop that keeps adding actions to its own target would otherwise
-    // leave entries behind; the second pass lets such actions go unstopped.
+    // Actions that stops added meanwhile get a second pass; whatever even
+    // that leaves (a stop that always adds another) goes without a stop.
     if (m_pTargets) removeAllActions();
     while (m_pTargets) {
         CCLog(kLogError, "CCActionManager: actions added while the manager was being destroyed are dropped");
