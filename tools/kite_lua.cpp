@@ -1,20 +1,27 @@
 // kite-lua: runs Lua chunks in the engine's own script host.
 //
-//   kite-lua [--echo-log] [--http-log URL] [--script-dir DIR] [-e CODE | FILE]...
+//   kite-lua [--echo-log] [--http-log URL] [--data DIR] [--script-dir DIR]
+//            [-e CODE | FILE | --create-cookie NAME | --write-cookies]...
 //
 // The engine is the process's default engine, installed in the script engine
 // manager as the client installs it. --http-log switches the error reports'
-// HTTP sending on with that address; --script-dir prepares the scripts of a
-// plain directory (FirstLoader). The chunks run in the order given: -e CODE
-// as a string, anything else as a file. --echo-log copies every log line but
+// HTTP sending on with that address; --data DIR is the resource root, as for
+// the client (script packages in DIR/scriptspak, cookies in DIR/cookies/);
+// --script-dir prepares the scripts (FirstLoader: the packages, and DIR as a
+// plain folder on the search path). The steps run in the order given: -e CODE
+// as a string, anything else as a file, --create-cookie NAME restores (or
+// makes) a cookie, --write-cookies saves every cookie into the cookie folder;
+// the two cookie steps need --data. --echo-log copies every log line but
 // the worker threads' start-up notes to standard output in the client log's
 // format,
 //     [2014-03-01 09:15:02] lua (Info): text
-// Exit status 0 only when every chunk answered 0; 2 for a bad command line.
+// Exit status 0 only when the scripts were prepared and every chunk answered
+// 0; 2 for a bad command line.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,7 @@
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCApplication.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 
@@ -61,15 +69,24 @@ private:
     std::map<int, std::string> m_names;
 };
 
-struct Chunk {
-    bool code;
+// The application object, for the resource root the engine reads through
+// the director.
+class ToolApplication : public kite::CCApplication {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+struct Step {
+    enum Kind { kCode, kFile, kCreateCookie, kWriteCookies } kind;
     std::string text;
 };
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: kite-lua [--echo-log] [--http-log URL] [--script-dir DIR] "
-                 "[-e CODE | FILE]...\n");
+                 "usage: kite-lua [--echo-log] [--http-log URL] [--data DIR] [--script-dir DIR] "
+                 "[-e CODE | FILE | --create-cookie NAME | --write-cookies]...\n");
     return 2;
 }
 
@@ -79,21 +96,39 @@ int main(int argc, char** argv) {
     bool echo = false;
     std::string httpUrl;
     std::string scriptDir;
-    std::vector<Chunk> chunks;
+    std::string dataDir;
+    bool cookieSteps = false;
+    std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--echo-log") echo = true;
         else if (arg == "--http-log" && hasValue) httpUrl = argv[++i];
+        else if (arg == "--data" && hasValue && argv[i + 1][0]) dataDir = argv[++i];
         else if (arg == "--script-dir" && hasValue) scriptDir = argv[++i];
-        else if (arg == "-e" && hasValue) chunks.push_back({true, argv[++i]});
+        else if (arg == "-e" && hasValue) steps.push_back({Step::kCode, argv[++i]});
+        else if (arg == "--create-cookie" && hasValue) steps.push_back({Step::kCreateCookie, argv[++i]});
+        else if (arg == "--write-cookies") steps.push_back({Step::kWriteCookies, ""});
         else if (!arg.empty() && arg[0] == '-') return Usage();
-        else chunks.push_back({false, arg});
+        else steps.push_back({Step::kFile, arg});
+        cookieSteps = cookieSteps || arg == "--create-cookie" || arg == "--write-cookies";
     }
+    // Cookies go below the resource root; without one they would land in
+    // whatever folder the tool was started from.
+    if (cookieSteps && dataDir.empty()) return Usage();
 
     using namespace kite;
     EchoLog logModule(echo);
+    // Without --data there is no application object, so no resource root:
+    // nothing is read from or written to a folder the run did not name.
+    std::unique_ptr<ToolApplication> application;
+    if (!dataDir.empty()) {
+        application.reset(new ToolApplication());
+        application->setResourceRootPath(dataDir);
+        application->setCachePath(dataDir + "/Caches");
+    }
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    if (!dataDir.empty()) engine->SetCookiePath(dataDir.c_str());
     // Bound after the engine, whose director logs its start-up banner.
     CCOpenLog(&logModule, "/kite-lua");
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
@@ -104,10 +139,13 @@ int main(int argc, char** argv) {
 
     bool ok = engine->getLuaState() != nullptr;
     if (ok && !scriptDir.empty()) ok = engine->FirstLoader(scriptDir.c_str()) == 0;
-    for (const Chunk& chunk : chunks) {
-        const int answer = chunk.code ? engine->executeString(chunk.text.c_str())
-                                      : engine->executeScriptFile(chunk.text.c_str());
-        ok = ok && answer == 0;
+    for (const Step& step : steps) {
+        switch (step.kind) {
+            case Step::kCode: ok = engine->executeString(step.text.c_str()) == 0 && ok; break;
+            case Step::kFile: ok = engine->executeScriptFile(step.text.c_str()) == 0 && ok; break;
+            case Step::kCreateCookie: ok = engine->CreateCookie(step.text.c_str(), nullptr) && ok; break;
+            case Step::kWriteCookies: engine->WriteAllCookie(nullptr); break;
+        }
     }
     engine->Close();
 

@@ -20,6 +20,19 @@
 //   kite_packtool deflate IN OUT
 //       Writes IN compressed as the game's ".xml" and ".layout" files are
 //       shipped (a zlib stream at level 1).
+//   kite_packtool pak-write OUT [--prefix P] DIR
+//       A script package of every file below DIR, stored as "P/<path below
+//       DIR>" in name order; folders above OUT are made.
+//   kite_packtool pak-list FILE
+//       "count=N", then "offset packed size name" per record in index order.
+//       Exit 1 for a package the reader refuses.
+//   kite_packtool pak-cat FILE NAME
+//       The plain bytes of the entry named exactly NAME.
+//   kite_packtool cookie-dump FILE
+//       The Lua source a cookie file holds.
+//   kite_packtool cookie-write FILE SOURCE
+//       A cookie file holding the Lua source in the file SOURCE as it is (for
+//       fixtures in any text, older ones included).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -35,6 +48,7 @@
 #include "kite/resource/basefilepack.h"
 #include "kite/resource/pathtool.h"
 #include "kite/resource/remoteversionreader.h"
+#include "tools/pakfile/pakfile.h"
 
 namespace {
 
@@ -46,7 +60,12 @@ int Usage() {
                  "PATH=VERSION...\n"
                  "       kite_packtool wvf-dump FILE\n"
                  "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n"
-                 "       kite_packtool deflate IN OUT\n");
+                 "       kite_packtool deflate IN OUT\n"
+                 "       kite_packtool pak-write OUT [--prefix P] DIR\n"
+                 "       kite_packtool pak-list FILE\n"
+                 "       kite_packtool pak-cat FILE NAME\n"
+                 "       kite_packtool cookie-dump FILE\n"
+                 "       kite_packtool cookie-write FILE SOURCE\n");
     return 2;
 }
 
@@ -224,6 +243,81 @@ int Deflate(int argc, char** argv) {
     return 0;
 }
 
+namespace pak = kite::pakfile;
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "kite_packtool: %s\n", what.c_str());
+    return 1;
+}
+
+bool ReadPackage(const char* path, pak::Package& package, std::string& error) {
+    std::string bytes;
+    if (!pak::ReadFile(path, bytes)) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    return pak::Parse(bytes, package, error);
+}
+
+int PakWrite(int argc, char** argv) {
+    std::string prefix;
+    std::vector<std::string> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--prefix" && i + 1 < argc) prefix = argv[++i];
+        else rest.push_back(arg);
+    }
+    if (rest.size() != 2) return Usage();
+    pak::FileList files;
+    std::string error;
+    if (!pak::CollectFiles(rest[1], prefix, files, error)) return Fail(error);
+    if (!pak::WriteFile(rest[0], pak::Serialise(pak::Build(files)))) return Fail("cannot write " + rest[0]);
+    return 0;
+}
+
+int PakList(int argc, char** argv) {
+    if (argc != 1) return Usage();
+    pak::Package package;
+    std::string error;
+    if (!ReadPackage(argv[0], package, error)) return Fail(error);
+    std::printf("count=%zu\n", package.records.size());
+    for (const pak::Record& r : package.records)
+        std::printf("%" PRIu32 " %" PRIu32 " %" PRIu32 " %s\n", r.offset, r.packedSize, r.size, r.name.c_str());
+    return 0;
+}
+
+int PakCat(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    pak::Package package;
+    std::string error;
+    if (!ReadPackage(argv[0], package, error)) return Fail(error);
+    for (const pak::Record& r : package.records) {
+        if (r.name != argv[1]) continue;
+        std::string plain;
+        if (!pak::ReadEntry(package, r, plain, error)) return Fail(r.name + ": " + error);
+        std::fwrite(plain.data(), 1, plain.size(), stdout);
+        return 0;
+    }
+    return Fail(std::string("no entry ") + argv[1]);
+}
+
+int CookieDump(int argc, char** argv) {
+    if (argc != 1) return Usage();
+    std::string bytes, source, error;
+    if (!pak::ReadFile(argv[0], bytes)) return Fail(std::string("cannot read ") + argv[0]);
+    if (!pak::CookieSource(bytes, source, error)) return Fail(error);
+    std::fwrite(source.data(), 1, source.size(), stdout);
+    return 0;
+}
+
+int CookieWrite(int argc, char** argv) {
+    if (argc != 2) return Usage();
+    std::string source;
+    if (!pak::ReadFile(argv[1], source)) return Fail(std::string("cannot read ") + argv[1]);
+    if (!pak::WriteFile(argv[0], pak::CookieFile(source))) return Fail(std::string("cannot write ") + argv[0]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -233,5 +327,10 @@ int main(int argc, char** argv) {
     if (command == "wvf-dump") return WvfDump(argc - 2, argv + 2);
     if (command == "pack-write") return PackWrite(argc - 2, argv + 2);
     if (command == "deflate") return Deflate(argc - 2, argv + 2);
+    if (command == "pak-write") return PakWrite(argc - 2, argv + 2);
+    if (command == "pak-list") return PakList(argc - 2, argv + 2);
+    if (command == "pak-cat") return PakCat(argc - 2, argv + 2);
+    if (command == "cookie-dump") return CookieDump(argc - 2, argv + 2);
+    if (command == "cookie-write") return CookieWrite(argc - 2, argv + 2);
     return Usage();
 }

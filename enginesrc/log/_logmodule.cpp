@@ -84,26 +84,45 @@ int LogModule::RegisterCatagory(const char* name, const char* target, bool synch
     if (count >= kMaxCatagories) return -1;
 
     const std::string targetName = (target && *target) ? std::string(target) : m_defaultTarget;
-    ILogImpl* impl = nullptr;
-    const int targets = m_targetCount.load(std::memory_order_acquire);
-    for (int i = 0; i < targets && !impl; ++i)
-        if (m_targets[i]->GetTarget() == targetName) impl = m_targets[i];
-    if (!impl) {
-        if (targets >= kMaxTargets) return -1;
-        if (targetName == "1") impl = new StdoutLog();
-        else if (targetName == "0") impl = new NulLog();
-        else impl = new FileLog(targetName.c_str(), keepOld);
-        if (synchronous) impl->SetSyn();
-        // Published before the count grows: the writer thread reads the list
-        // without a lock.
-        m_targets[targets] = impl;
-        m_targetCount.store(targets + 1, std::memory_order_release);
-    }
+    ILogImpl* impl = TargetNamed(targetName, synchronous, keepOld);
+    if (!impl) return -1;
     Catagory& entry = m_catagories[count];
     entry.name = name;
     entry.target.store(impl, std::memory_order_release);
     m_catagoryCount.store(count + 1, std::memory_order_release);
     return count;
+}
+
+ILogImpl* LogModule::TargetNamed(const std::string& targetName, bool synchronous, bool keepOld) {
+    const int targets = m_targetCount.load(std::memory_order_acquire);
+    for (int i = 0; i < targets; ++i)
+        if (m_targets[i]->GetTarget() == targetName) return m_targets[i];
+    if (targets >= kMaxTargets) return nullptr;
+    ILogImpl* impl;
+    if (targetName == "1") impl = new StdoutLog();
+    else if (targetName == "0") impl = new NulLog();
+    else impl = new FileLog(targetName.c_str(), keepOld);
+    if (synchronous) impl->SetSyn();
+    // Published before the count grows: the writer thread reads the list
+    // without a lock.
+    m_targets[targets] = impl;
+    m_targetCount.store(targets + 1, std::memory_order_release);
+    return impl;
+}
+
+bool LogModule::RetargetCatagory(const char* name, const char* target, bool synchronous, bool keepOld) {
+    if (!name) return false;
+    const int count = m_catagoryCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count; ++i) {
+        if (m_catagories[i].name != name) continue;
+        const std::string targetName = (target && *target) ? std::string(target) : m_defaultTarget;
+        ILogImpl* impl = TargetNamed(targetName, synchronous, keepOld);
+        if (!impl) return false;
+        // A line in flight may still reach the old target, which lives on.
+        m_catagories[i].target.store(impl, std::memory_order_release);
+        return true;
+    }
+    return false;
 }
 
 ILogImpl* LogModule::TargetFor(int level, int catagory) {

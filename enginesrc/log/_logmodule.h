@@ -60,6 +60,12 @@ public:
     // it and keeps the synchronous mode of the category that created it.
     virtual int RegisterCatagory(const char* name, const char* target, bool synchronous,
                                  bool keepOld);
+    // Points the existing category `name` at the target `target` (made like
+    // a registration's when no category names it yet), so that a category
+    // opened again elsewhere writes there and not silently to its old file.
+    // The old target stays until Release. False when `name` is no category
+    // or no target can be made; main thread.
+    bool RetargetCatagory(const char* name, const char* target, bool synchronous, bool keepOld);
 
     // Local time now as "%Y-%m-%d %H:%M:%S".
     static std::string GetAckTime();
@@ -72,6 +78,8 @@ public:
 
 private:
     void WriteThreadHelper();
+    // The target of that name, made when missing; null when 32 exist.
+    ILogImpl* TargetNamed(const std::string& targetName, bool synchronous, bool keepOld);
     // The category's target when a message of `level` should be written to
     // it, else null.
     ILogImpl* TargetFor(int level, int catagory);

@@ -15,6 +15,7 @@
 
 #include "enginesrc/common/syspath.h"
 #include "extensions/network/HttpUrlCoding.h"
+#include "kite/common/httprequester/IHttpRequester.h"
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/platform/CCApplicationProtocol.h"
@@ -58,11 +59,24 @@ int s_pendingCount = 0;
 // A file name taken from a URL is cut to this many characters.
 constexpr size_t kMaxFileNameLength = 255;
 
+// Where the transfer thread puts a body, and how much of it may come.
+struct BodySink {
+    std::vector<char>* body = nullptr;
+    int64_t cap = 0;
+    bool overCap = false;
+};
+
 size_t writeData(void* data, size_t size, size_t count, void* target) {
     size_t length = size * count;
-    auto* body = static_cast<std::vector<char>*>(target);
+    auto* sink = static_cast<BodySink*>(target);
+    // A server that sends more than the cap ends the transfer: answering a
+    // short count makes libcurl fail it with a write error.
+    if (static_cast<uint64_t>(sink->body->size()) + length > static_cast<uint64_t>(sink->cap)) {
+        sink->overCap = true;
+        return 0;
+    }
     const char* bytes = static_cast<const char*>(data);
-    body->insert(body->end(), bytes, bytes + length);
+    sink->body->insert(sink->body->end(), bytes, bytes + length);
     return length;
 }
 
@@ -105,9 +119,27 @@ int RunTransfer(TransferState* state, CCHttpRequest* request, WriteFunction writ
     if (ok && headers) ok = curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
     curl_mime* form = nullptr;
     ok = ok && setUp(handle, &form);
+    auto* sink = static_cast<BodySink*>(stream);
     ok = ok && curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
-         curl_easy_setopt(handle, CURLOPT_WRITEDATA, stream) == CURLE_OK;
+         curl_easy_setopt(handle, CURLOPT_WRITEDATA, stream) == CURLE_OK &&
+         // An announced length past the cap fails before the body is read.
+         curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink->cap)) == CURLE_OK;
     CURLcode result = ok ? curl_easy_perform(handle) : CURLE_FAILED_INIT;
+    if (sink->overCap || result == CURLE_FILESIZE_EXCEEDED) {
+        char* host = nullptr;
+        CURLU* parsed = curl_url();
+        if (parsed && curl_url_set(parsed, CURLUPART_URL, request->getUrl(), 0) == CURLUE_OK)
+            curl_url_get(parsed, CURLUPART_HOST, &host, 0);
+        CCLog(kLogError, "[HTTP_TRACE] body larger than the cap of %lld bytes, host %s",
+              static_cast<long long>(sink->cap), host ? host : "?");
+        std::snprintf(state->errorBuffer, sizeof state->errorBuffer, "body larger than the cap of %lld bytes",
+                      static_cast<long long>(sink->cap));
+        curl_free(host);
+        curl_url_cleanup(parsed);
+        sink->body->clear();
+        sink->body->shrink_to_fit();
+        result = CURLE_FILESIZE_EXCEEDED;
+    }
     long status = 0;
     if (curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status != 0)
         *responseCode = static_cast<int>(status);
@@ -205,14 +237,17 @@ void networkThread(TransferState* state) {
 
         int responseCode = -1;
         int failed = 0;
+        BodySink sink;
+        sink.body = response->getResponseData();
+        sink.cap = state->client->getMaxBodyLength();
         switch (request->getRequestType()) {
             case CCHttpRequest::kHttpGet:
                 CCLog(kLogInfo, "[HTTP_TRACE] networkThread http get url [%s]", request->getUrl());
-                failed = processGetTask(state, request, writeData, response->getResponseData(), &responseCode);
+                failed = processGetTask(state, request, writeData, &sink, &responseCode);
                 break;
             case CCHttpRequest::kHttpPost:
                 CCLog(kLogInfo, "[HTTP_TRACE] networkThread http post url [%s]", request->getUrl());
-                failed = processPostTask(state, request, writeData, response->getResponseData(), &responseCode);
+                failed = processPostTask(state, request, writeData, &sink, &responseCode);
                 break;
             default:
                 break;
@@ -251,7 +286,11 @@ bool WriteResponseFile(CCHttpRequest* request, const std::vector<char>& body, st
         CCLog(kLogError, "[HTTP_TRACE] write-file mode without a resource service, url %s", url.c_str());
         return false;
     }
-    std::string path = PathTool::CombinePath(service->GetAbsolutePath(request->getDownloadPath()), fileName);
+    // The name comes from the URL: it may not leave the download folder.
+    std::string path;
+    if (!PathTool::ResolveBelowRoot(service->GetAbsolutePath(request->getDownloadPath()), fileName, path,
+                                    "[HTTP_TRACE] write-file mode"))
+        return false;
     std::string folder = path;
     if (SysPath::Up(folder)) SysPath::CreateDir(folder.c_str());
 
@@ -341,7 +380,8 @@ void CCHttpClient::destroyInstance() {
     s_pHttpClient->release();
 }
 
-CCHttpClient::CCHttpClient() : m_timeoutForConnect(30), m_timeoutForRead(60) {}
+CCHttpClient::CCHttpClient()
+    : m_timeoutForConnect(30), m_timeoutForRead(60), m_maxBodyLength(kite::IHttpRequester::kDefaultMaxBodyLength) {}
 
 CCHttpClient::~CCHttpClient() {
     if (s_state) {

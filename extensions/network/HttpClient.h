@@ -30,6 +30,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 #include "enginesrc/common/memory/classmempool.h"
 #include "extensions/network/HttpRequest.h"
@@ -58,6 +59,10 @@ public:
     int getTimeoutForConnect() const { return m_timeoutForConnect; }
     void setTimeoutForRead(int value) { m_timeoutForRead = value; }
     int getTimeoutForRead() const { return m_timeoutForRead; }
+    // The cap of one response body in bytes (the HTTP requester's default
+    // unless set): a transfer past it fails with a log line naming the host.
+    void setMaxBodyLength(int64_t bytes) { m_maxBodyLength = bytes < 1 ? 1 : bytes; }
+    int64_t getMaxBodyLength() const { return m_maxBodyLength; }
 
     // The scheduled delivery step: at most one response per call.
     void dispatchResponseCallbacks(float delta);
@@ -83,6 +88,7 @@ private:
     // Read by the transfer thread while the main thread may set them.
     std::atomic<int> m_timeoutForConnect;
     std::atomic<int> m_timeoutForRead;
+    std::atomic<int64_t> m_maxBodyLength;
 };
 
 }  // namespace extension

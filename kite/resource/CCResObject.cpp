@@ -144,7 +144,17 @@ void ResObj::CallLoadedListners() {
     Notification notification;
     notification.pending = TakeListners();
     notification.outer = m_notifying;
+    // The object points at this frame only while it lasts: either it is
+    // restored below, or the object is gone and nothing reads it again.
+    // The optimiser cannot see the second case and warns of the first.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     m_notifying = &notification;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     while (!notification.object_gone && !notification.pending.empty()) {
         Listner* listener = notification.pending.begin()->second;
         notification.pending.erase(notification.pending.begin());

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -234,9 +235,13 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
         if (!SendHttpResRequest(info, requester)) break;
         finished = true;
         if (info->load_result == kResLoadNoMemory) break;
-        const std::string file =
-            PathTool::TrimSlash(PathTool::CombinePath(GameRootForWorker(), info->path_info.path));
-        if (PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
+        // Below the game root, never relative to the working directory.
+        std::string file;
+        const bool inside =
+            PathTool::ResolveBelowRoot(GameRootForWorker(), PathTool::FieldText(info->path_info.path,
+                                                                                sizeof info->path_info.path),
+                                       file, "ResService CGI save");
+        if (inside && PathTool::SaveDataToFile(file, info->data, static_cast<uint32_t>(info->data_len))) {
             info->load_result = kResLoadOk;
         } else {
             MemTool::FreeResLoadInfo(*info);
@@ -310,14 +315,26 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
         info->load_result = kResLoadHttpFailed;
         return false;
     }
-    if (length < 0 || length > INT32_MAX || !MemTool::MallocResLoadInfo(*info, static_cast<int>(length))) {
-        info->load_result = kResLoadNoMemory;
-        info->data = nullptr;
-        info->data_len = 0;
+    // The body is handed on as the requester holds it: a large download is
+    // never in memory twice.
+    char* taken = nullptr;
+    int64_t takenLength = 0;
+    if (length >= 0 && length <= INT32_MAX && requester->TakeContent(&taken, &takenLength)) {
+        if (MemTool::AdoptResLoadInfo(*info, reinterpret_cast<unsigned char*>(taken),
+                                      static_cast<int>(takenLength))) {
+            info->load_result = kResLoadOk;
+            return true;
+        }
+        std::free(taken);
+    } else if (length >= 0 && length <= INT32_MAX &&
+               MemTool::MallocResLoadInfo(*info, static_cast<int>(length))) {
+        if (length > 0) std::memcpy(info->data, body, static_cast<size_t>(length));
+        info->load_result = kResLoadOk;
         return true;
     }
-    if (length > 0) std::memcpy(info->data, body, static_cast<size_t>(length));
-    info->load_result = kResLoadOk;
+    info->load_result = kResLoadNoMemory;
+    info->data = nullptr;
+    info->data_len = 0;
     return true;
 }
 

@@ -41,7 +41,10 @@ bool DevelopFilePack::WriteFile(const RealPathInfo& info, const unsigned char* d
         CCLog(kLogWarning, "DevelopFilePack::WriteFile: no data for %s (length %d)", info.path, length);
         return false;
     }
-    const std::string path = PathTool::CombinePath(m_game_root, info.path);
+    std::string path;
+    if (!PathTool::ResolveBelowRoot(m_game_root, PathTool::FieldText(info.path, sizeof info.path), path,
+                                    "DevelopFilePack::WriteFile"))
+        return false;
     if (PathTool::IsFileExsit(path) && std::remove(path.c_str()) != 0) return false;
 
     std::string folder = path;

@@ -17,6 +17,11 @@ public:
     // Clears data, length and mark first. A length of 0 or less gives true
     // with no buffer; false (data null) when the heap is exhausted.
     static bool MallocResLoadInfo(ResLoadInfo& info, int length);
+    // Makes `buffer` (from malloc, `length` bytes followed by a 0 byte) the
+    // record's data without copying it; the record owns it from then on.
+    // False, the buffer untouched and still the caller's, when the test
+    // seam below refuses the length.
+    static bool AdoptResLoadInfo(ResLoadInfo& info, unsigned char* buffer, int length);
     // Frees a successful record's buffer. A record whose load_result is not
     // 0 owns no buffer and is left untouched.
     static void FreeResLoadInfo(ResLoadInfo& info);

@@ -1,8 +1,11 @@
 // PathTool: normalisation, the path hash, joining and splitting, whole files.
 #include "kite/resource/pathtool.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -138,14 +141,87 @@ std::string PathTool::CombinePath(const std::string& base, const std::string& re
     std::vector<std::string> segments;
     if (!base.empty() && base[0] == '/') segments.emplace_back();
     for (std::string& s : BreakPaths(base)) segments.push_back(std::move(s));
+    // The first segment (the base's first folder, or the empty segment of
+    // an absolute base) is never removed.
     for (std::string& s : BreakPaths(relative)) {
         if (s == "..") {
-            if (!segments.empty()) segments.pop_back();
+            if (segments.size() > 1) segments.pop_back();
         } else if (s != ".") {
             segments.push_back(std::move(s));
         }
     }
     return GeneratePathFromStrVec(segments);
+}
+
+bool PathTool::NameLeavesRoot(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return true;
+    // Every resource path starts with one separator; a second one, or a
+    // drive, makes the rest a place of its own rather than a name below a
+    // root.
+    std::size_t start = !name.empty() && IsSeparator(name[0]) ? 1 : 0;
+    if (start < name.size() && IsSeparator(name[start])) return true;
+    // A drive: one letter, ":", then nothing or a separator ("/a:b.png" is
+    // an ordinary name).
+    if (name.size() >= start + 2 && name[start + 1] == ':' &&
+        (name.size() == start + 2 || IsSeparator(name[start + 2])) &&
+        ((name[start] >= 'a' && name[start] <= 'z') || (name[start] >= 'A' && name[start] <= 'Z')))
+        return true;
+    long depth = 0;
+    for (const std::string& segment : BreakPaths(name)) {
+        if (segment == "..") {
+            if (--depth < 0) return true;
+        } else if (segment != "." && !segment.empty()) {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+bool PathTool::ResolveBelowRoot(const std::string& root, const std::string& name, std::string& out,
+                                const char* who) {
+    out.clear();
+    if (NameLeavesRoot(name)) {
+        CCLog(kLogError, "%s: refused the name \"%s\": it leaves its root %s", who, PrintableName(name).c_str(),
+              root.c_str());
+        return false;
+    }
+    // The joined path must still begin with every segment of the root and
+    // go further: a name that resolves to the root itself is no file.
+    std::vector<std::string> rootSegments = BreakPaths(root);
+    if (!root.empty() && root[0] == '/') rootSegments.insert(rootSegments.begin(), std::string());
+    while (!rootSegments.empty() && rootSegments.back().empty() && rootSegments.size() > 1) rootSegments.pop_back();
+    const std::string joined = CombinePath(root, name);
+    std::vector<std::string> joinedSegments = BreakPaths(joined);
+    if (!joined.empty() && joined[0] == '/') joinedSegments.insert(joinedSegments.begin(), std::string());
+    bool inside = joinedSegments.size() > rootSegments.size();
+    for (std::size_t i = 0; inside && i < rootSegments.size(); ++i) inside = joinedSegments[i] == rootSegments[i];
+    if (!inside) {
+        CCLog(kLogError, "%s: refused the name \"%s\": %s is not inside the root %s", who,
+              PrintableName(name).c_str(), joined.c_str(), root.c_str());
+        return false;
+    }
+    out = joined;
+    return true;
+}
+
+std::string PathTool::FieldText(const char* field, size_t size) {
+    if (!field) return std::string();
+    while (size > 0 && field[size - 1] == '\0') --size;
+    return std::string(field, size);
+}
+
+std::string PathTool::PrintableName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::string PathTool::GeneratePathFromStrVec(const std::vector<std::string>& segments) {
@@ -175,7 +251,12 @@ bool PathTool::GetFileSize(const std::string& path, uint32_t& size) {
 bool PathTool::DeleteFile(const std::string& path) { return std::remove(path.c_str()) == 0; }
 
 bool PathTool::SaveDataToFile(const std::string& path, const void* data, uint32_t length) {
-    if (IsFileExsit(path) && std::remove(path.c_str()) != 0) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        CCLog(kLogError, "PathTool::SaveDataToFile: %s is a folder", path.c_str());
+        return false;
+    }
+    if (length > 0 && !data) return false;
 
     const std::size_t last = path.rfind('/');
     if (last != std::string::npos && last > 0) {
@@ -183,17 +264,40 @@ bool PathTool::SaveDataToFile(const std::string& path, const void* data, uint32_
         std::filesystem::create_directories(path.substr(0, last), ignored);
     }
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    // Beside the target, so the rename stays on one file system; unique per
+    // process and call, so two savers never share a temporary file.
+    static std::atomic<unsigned> serial{0};
+    const std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
         std::printf("error write to file %s\n", path.c_str());
         return false;
     }
-    const bool written = length == 0 || (data && std::fwrite(data, length, 1, file) == 1);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed)
-        CCLog(kLogError, "PathTool::SaveDataToFile: writing %u bytes to %s failed: %s", length,
-              path.c_str(), std::strerror(errno));
-    return written && closed;
+    const char* bytes = static_cast<const char*>(data);
+    uint32_t done = 0;
+    bool ok = true;
+    while (ok && done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<uint32_t>(n);
+    }
+    // Synced before the rename: a crash must not leave the new name on an
+    // empty file.
+    ok = ok && ::fsync(fd) == 0;
+    const int err = ok ? 0 : errno;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) {
+        CCLog(kLogError, "PathTool::SaveDataToFile: writing %u bytes to %s failed (%u written): %s; the old file stays",
+              length, path.c_str(), done, std::strerror(err ? err : errno));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string PathTool::GetFileExtName(const std::string& path) {

@@ -69,16 +69,36 @@ public:
     // segment, a text of separators alone none.
     static std::vector<std::string> BreakPaths(const std::string& path);
     // Joins base and relative, resolving "." and ".." in the relative part
-    // only. A ".." with nothing left to remove is skipped.
+    // only. A ".." never removes the first segment of the base (the empty
+    // segment of an absolute base included), so an absolute base stays
+    // absolute and nothing climbs above the base's first folder.
     static std::string CombinePath(const std::string& base, const std::string& relative);
+
+    // Names that come from servers and files are hostile. A name leaves its
+    // root when it holds a NUL, names a place of its own (a second leading
+    // separator after the one every resource path has, or a drive such as
+    // "C:"), or has a ".." that climbs above its first segment.
+    static bool NameLeavesRoot(const std::string& name);
+    // The file-system path of `name` below `root`: false, with a level-1 log
+    // line naming `who` and the name, when the name leaves the root or the
+    // joined path does not lie strictly inside it. Nothing is touched on disk.
+    static bool ResolveBelowRoot(const std::string& root, const std::string& name, std::string& out,
+                                 const char* who);
+    // The text of a zero-padded fixed field up to its last non-zero byte, so
+    // a NUL inside the name stays visible to NameLeavesRoot.
+    static std::string FieldText(const char* field, size_t size);
+    // The name with control bytes (a NUL among them) as "\xNN", for logs.
+    static std::string PrintableName(const std::string& name);
     static std::string GeneratePathFromStrVec(const std::vector<std::string>& segments);
 
     static bool IsFileExsit(const std::string& path);
     static bool GetFileSize(const std::string& path, uint32_t& size);
     static bool DeleteFile(const std::string& path);
-    // Replaces the file whole, creating missing parent folders. False when an
-    // old entry cannot be removed, the file cannot be opened, or the write or
-    // the close falls short.
+    // Replaces the file whole, creating missing parent folders: the bytes go
+    // to a temporary file beside it, which is renamed over the old file only
+    // once it is written and synced. A failed or short write leaves the old
+    // file as it was and removes the temporary one. False when the file
+    // cannot be written, or the path is a folder.
     static bool SaveDataToFile(const std::string& path, const void* data, uint32_t length);
     // The text after the last "." of the whole path ("dir.old/file" gives
     // "old/file"), or empty.

@@ -30,7 +30,11 @@ ResLoadInfo RawFilePack::ReadFile(const RealPathInfo& info) {
 }
 
 bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data, int length) {
-    const std::string target = PathTool::CombinePath(m_game_root, info.path);
+    // Checked before any folder is made: a hostile name creates nothing.
+    std::string target;
+    if (!PathTool::ResolveBelowRoot(m_game_root, PathTool::FieldText(info.path, sizeof info.path), target,
+                                    ("RawFilePack " + m_name).c_str()))
+        return false;
     std::string folder = target;
     if (SysPath::Up(folder) && !folder.empty()) SysPath::CreateDir(folder.c_str());
 

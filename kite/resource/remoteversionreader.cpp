@@ -1,11 +1,13 @@
 #include "kite/resource/remoteversionreader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "kite/platform/CCCommon.h"
+#include "kite/resource/pathtool.h"
 
 namespace kite {
 
@@ -66,23 +68,30 @@ void RemoteVersionReader::Read(const std::string& path) {
         return;
     }
 
-    m_entries.resize(static_cast<size_t>(entries));
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    m_entries.reserve(static_cast<size_t>(entries));
+    const unsigned char* names = body.data() + static_cast<size_t>(entries) * kEntrySize;
+    for (size_t i = 0; i < static_cast<size_t>(entries); ++i) {
         const unsigned char* e = body.data() + i * kEntrySize;
-        RealPathInfo& info = m_entries[i];
-        info = RealPathInfo{};
+        RealPathInfo info{};
         info.hash = {ReadLE32(e), ReadLE32(e + 4), ReadLE32(e + 8)};
         info.version = static_cast<int32_t>(ReadLE32(e + 12));
-    }
-    if (hasNames) {
-        const unsigned char* names = body.data() + m_entries.size() * kEntrySize;
-        for (size_t i = 0; i < m_entries.size(); ++i) {
-            // A slot filled to the end has no terminator: keep what fits.
+        if (hasNames) {
+            // The server's names are hostile: an entry whose name would
+            // leave the root (a NUL inside its slot among them) is dropped,
+            // so nothing downstream is asked to fetch or write it.
             const char* slot = reinterpret_cast<const char*>(names + i * kNameSize);
-            const size_t length = strnlen(slot, sizeof m_entries[i].path - 1);
-            std::memcpy(m_entries[i].path, slot, length);
-            m_entries[i].path[length] = '\0';
+            const std::string name = PathTool::FieldText(slot, kNameSize);
+            if (PathTool::NameLeavesRoot(name)) {
+                CCLog(kLogError, "RemoteVersionReader %s: entry %zu dropped: its name \"%s\" leaves the root",
+                      path.c_str(), i, PathTool::PrintableName(name).c_str());
+                continue;
+            }
+            // A slot filled to the end has no terminator: keep what fits.
+            const size_t length = std::min(name.size(), sizeof info.path - 1);
+            std::memcpy(info.path, name.data(), length);
+            info.path[length] = '\0';
         }
+        m_entries.push_back(info);
     }
     for (size_t i = 0; i < m_entries.size(); ++i) m_index.emplace(m_entries[i].hash, i);
 

@@ -16,7 +16,9 @@
 // A missing file makes an invalid list silently; a wrong magic or a file
 // shorter than its header promises makes it invalid with a log line, and
 // nothing is allocated from its count. Two entries of one path hash: the
-// first answers QueryVersion, GetAllFileInfo lists both. A reader never
+// first answers QueryVersion, GetAllFileInfo lists both. An entry whose name
+// would leave the game root (PathTool::NameLeavesRoot) is dropped with a log
+// line; the rest of the list stays valid. A reader never
 // changes after it is made, so any thread may read it.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kite/platform/CCCommon.h"
+#include "kite/resource/pathtool.h"
 
 namespace kite {
 
@@ -78,6 +79,16 @@ void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& remote_ex
     }
 }
 
+bool VersionFilePack::RefusedName(const RealPathInfo& info) const {
+    // The row names the file by its path: a name that would leave the pack's
+    // root is refused for the blob pack too, so no pack ever hands it on.
+    const std::string name = PathTool::FieldText(info.path, sizeof info.path);
+    if (!PathTool::NameLeavesRoot(name)) return false;
+    CCLog(kLogError, "VersionFilePack %s: refused the name \"%s\": it leaves the pack's root; nothing written",
+          m_name.c_str(), PathTool::PrintableName(name).c_str());
+    return true;
+}
+
 DbFileInfo VersionFilePack::MakeRow(const RealPathInfo& info, int version, const std::string& md5) const {
     DbFileInfo row;
     row.hash_info = info.hash;
@@ -95,6 +106,7 @@ bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* d
               length);
         return false;
     }
+    if (RefusedName(info)) return false;
     // Made before the hooks: nothing between them may throw.
     const DbFileInfo row = MakeRow(info, version, md5);
     PreWriteHandle();
@@ -110,6 +122,7 @@ bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* d
 }
 
 void VersionFilePack::UpdateFileVersionInfo(const RealPathInfo& info, int version, const std::string& md5) {
+    if (RefusedName(info)) return;
     const DbFileInfo row = MakeRow(info, version, md5);
     PreWriteHandle();
     if (!Sqlite3Tool::UpdateFileVersionInfo(m_db, row))

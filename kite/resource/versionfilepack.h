@@ -18,6 +18,8 @@
 //                                 └─ failed ──► WriteFailedHandle
 //
 // WriteFile succeeds when the body was stored and AfterWriteHandle kept it.
+// A name that would leave the pack's root (PathTool::NameLeavesRoot) is
+// refused before anything is written, by both packs.
 //
 // Threads: the remote map is guarded by the pack's lock (m_lock); the index
 // connection is shared by every worker and serialised inside SQLite.
@@ -89,6 +91,8 @@ protected:
 private:
     // Reads the list at m_list_path; a valid one replaces reader and map.
     void LoadList_locked();
+    // True (logged) when the record's name leaves the root.
+    bool RefusedName(const RealPathInfo& info) const;
     DbFileInfo MakeRow(const RealPathInfo& info, int version, const std::string& md5) const;
     bool FindRemote_locked(const RealPathInfo& info, int& version) const;
 

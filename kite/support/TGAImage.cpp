@@ -47,8 +47,8 @@ void swapRedBlue(unsigned char* pixels, uint64_t count, int bpp) {
 // Run-length pixels (type 10). Each packet starts with a byte whose bit 7
 // marks a repeat packet (one pixel value used 1 + n times) and whose low
 // seven bits n count the pixels after the first (a raw packet then holds
-// 1 + n pixel values). A stream that runs out stops the decoding without
-// error; the pixels it did not reach stay as allocated (zero).
+// 1 + n pixel values). decode has checked that the packets cover the
+// image; the decoder still stops where the data does.
 void loadRLE(const unsigned char* buffer, unsigned long bufSize, sImageTGA* info) {
     const int bpp = bytesPerPixel(info);
     const uint64_t total = uint64_t(info->width) * uint64_t(info->height);
@@ -81,6 +81,30 @@ void loadRLE(const unsigned char* buffer, unsigned long bufSize, sImageTGA* info
     }
 }
 
+// How many pixels the packets present can fill, counting no further than
+// `wanted`: walks the packet headers only, so it costs one step a packet.
+// A packet cut short counts its whole pixels.
+uint64_t rleCoverage(const unsigned char* buffer, unsigned long bufSize, int bpp, uint64_t wanted) {
+    uint64_t pos = pixelOffset(buffer);
+    uint64_t covered = 0;
+    while (covered < wanted && pos < bufSize) {
+        const unsigned char header = buffer[pos++];
+        const uint64_t count = uint64_t(header & 0x7f) + 1;
+        const uint64_t left = bufSize - pos;
+        if (header & 0x80) {
+            if (left < uint64_t(bpp)) break;
+            covered += count;
+            pos += bpp;
+        } else {
+            const uint64_t whole = left / bpp;
+            covered += whole < count ? whole : count;
+            if (whole < count) break;
+            pos += count * bpp;
+        }
+    }
+    return covered;
+}
+
 // Everything after reading the file: the outcome as a status code.
 int decode(const unsigned char* buffer, unsigned long size, sImageTGA* info) {
     if (!tgaLoadHeader(buffer, size, info)) return kTgaBadHeader;
@@ -93,6 +117,17 @@ int decode(const unsigned char* buffer, unsigned long size, sImageTGA* info) {
 
     const uint64_t bytes = imageBytes(info);
     if (bytes > kMaxImageBytes) return kTgaBadHeader;
+    // The file must hold the pixels it claims before they are allocated: a
+    // few bytes claiming 32767 x 16383 pixels would otherwise cost
+    // gigabytes.
+    if (info->type == 10) {
+        if (rleCoverage(buffer, size, bpp, uint64_t(info->width) * uint64_t(info->height)) <
+            uint64_t(info->width) * uint64_t(info->height))
+            return kTgaShortData;
+    } else {
+        const uint64_t offset = pixelOffset(buffer);
+        if (offset > size || size - offset < bytes) return kTgaShortData;
+    }
     info->imageData = static_cast<unsigned char*>(std::calloc(bytes, 1));
     if (!info->imageData) return kTgaBadHeader;
 

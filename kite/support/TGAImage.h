@@ -21,6 +21,10 @@
 //       17     1  descriptor: 0x20 set = rows stored top row first
 //       18        identifier, colour map, then the pixels
 //
+// Files are hostile: an image whose pixel data cannot fill its claimed size
+// (too few bytes, or run-length packets that cover too few pixels) is
+// refused with kTgaShortData before its pixels are allocated.
+//
 // The tile-map atlas reads its layout from such images; the texture decoder
 // uses tgaLoadHeader alone to recognise TGA data. Free functions, no state.
 #pragma once
@@ -33,7 +37,7 @@ namespace kite {
 // sImageTGA::status. There is no code 1: an unreadable file gives no record.
 enum TgaStatus {
     kTgaOk = 0,
-    kTgaShortData = 2,     // fewer pixel bytes than the header promises
+    kTgaShortData = 2,     // fewer pixels in the file than the header promises
     kTgaColourMapped = 3,  // type 1
     kTgaBadHeader = 4,     // header short or bad, or no memory for the pixels
     kTgaUnsupported = 5,   // any other type, or a depth outside 8..32 bits

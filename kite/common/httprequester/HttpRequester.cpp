@@ -215,6 +215,7 @@ void HttpRequester::Reset(const char* rootUrl) {
     m_recvLen = 0;
     m_contentLen = 0;
     m_header.Clear();
+    ShrinkBuffers();
     if (!(keepAlive && host == m_hostname && port == m_port)) Close();
 
     CCLog(kLogInfo, "HttpRequester::Reset root_url [%s] hostname [%s]", rootUrl ? rootUrl : "",
@@ -308,6 +309,8 @@ int HttpRequester::Request(const RequestSetting& setting) {
     // The hops of a redirect chain run one after another in this frame; the
     // copy carries the caller's setting with each hop's path and query.
     RequestSetting hop = setting;
+    // The last body is no longer wanted: a large one gives its memory back.
+    ShrinkBuffers();
     uint32_t remaining = setting.timeout;
     uint32_t mark = PITime();
     int redirects = 0;
@@ -384,6 +387,10 @@ int HttpRequester::Exchange(RequestSetting& hop, uint32_t& remaining, uint32_t& 
         CCLog(kLogInfo, "HttpRequester::Request error, recv data failed, hostname [%s]",
               m_hostname.c_str());
         Close();
+        // What a failed exchange received is of no use to anyone.
+        m_recvLen = 0;
+        m_contentLen = 0;
+        ShrinkBuffers();
         return result;
     }
     if (!m_header.keepAlive) Close();
@@ -588,8 +595,27 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
     m_recv[0] = '\0';
     m_content[0] = '\0';
     m_header.Clear();
+    m_overCap = false;
 
     int held = 0, lineStart = 0, scan = 0;
+    // Parses what is held; interim replies (1xx) are dropped from the front
+    // of the header buffer and the next reply is parsed in their place.
+    // 0 final header complete, -1 more bytes needed, -2 no status line,
+    // -3 a 101 (a protocol switch never asked for).
+    auto parseHeld = [&]() -> int {
+        for (;;) {
+            int parsed = ParseHeader(lineStart, held, scan, m_header);
+            if (parsed != 0) return parsed;
+            if (m_header.replyCode[0] != '1') return 0;
+            if (std::strcmp(m_header.replyCode, "101") == 0) return -3;
+            std::memmove(m_headerBuff, m_headerBuff + scan, static_cast<size_t>(held - scan));
+            held -= scan;
+            m_headerBuff[held] = '\0';
+            lineStart = scan = 0;
+            m_header.Clear();
+            if (held == 0) return -1;
+        }
+    };
     for (;;) {
         if (held >= kHeaderBufferSize) {
             CCLog(kLogInfo,
@@ -627,17 +653,33 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
         }
         held += n;
         m_headerBuff[held] = '\0';
-        if (ParseHeader(lineStart, held, scan, m_header) == 0) break;
+        const int parsed = parseHeld();
+        if (parsed == 0) break;
+        if (parsed < -1) {
+            Close();
+            CCLog(kLogInfo, "HttpRequester::RecvData error, %s, hostname [%s]",
+                  parsed == -2 ? "no HTTP/1.x status line" : "unexpected reply 101", m_hostname.c_str());
+            return -1;
+        }
     }
 
     // The header as one string: its last line feed becomes the terminator.
     m_headerBuff[scan - 1] = '\0';
     if (!ParseHeaderInfo()) {
+        Close();
         CCLog(kLogInfo, "HttpRequester::RecvData error, bad content length [%s], hostname [%s]",
               GetHeaderInfo("Content-Length"), m_hostname.c_str());
         return -1;
     }
-    if (!PushDataToRecv(m_headerBuff + scan, held - scan)) return -1;
+    // An announced length past the cap fails before any of it is read.
+    if (!m_header.chunked && OverCap(m_header.contentLength)) {
+        Close();
+        return -1;
+    }
+    if (!PushDataToRecv(m_headerBuff + scan, held - scan)) {
+        Close();
+        return -1;
+    }
     StepNotify(setting, "Recv Header Finished");
 
     const char* code = m_header.replyCode;
@@ -693,6 +735,11 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
     // Kept for the next exchange only when the response ended exactly where
     // its framing says.
     bool reusable = true;
+    // A plain body of announced length gets its buffer once.
+    if (direct && announced > m_contentCapacity && !ResizeContent(announced)) {
+        Close();
+        return -1;
+    }
 
     for (;;) {
         if (!chunked) {
@@ -760,13 +807,19 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
         char* into;
         int64_t room;
         if (direct) {
-            if (m_contentCapacity - m_contentLen < kInitialBufferSize &&
-                !ResizeContent(std::max(m_contentCapacity * 2, m_contentLen + 2 * kInitialBufferSize))) {
+            // Grown by doubling up to the cap and one byte beyond it, so a
+            // body that passes the cap shows at that byte.
+            // An announced length was given its buffer above; only a body
+            // without one grows.
+            const int64_t wanted = announced >= 0 ? std::min(left, kInitialBufferSize) : kInitialBufferSize;
+            if (m_contentCapacity - m_contentLen < wanted &&
+                !ResizeContent(std::min(std::max(m_contentCapacity * 2, m_contentLen + 2 * kInitialBufferSize),
+                                        m_maxBody + 1))) {
                 Close();
                 return -1;
             }
             into = m_content + m_contentLen;
-            room = m_contentCapacity - m_contentLen;
+            room = std::min(m_contentCapacity, m_maxBody + 1) - m_contentLen;
         } else {
             if (m_recvLen >= m_recvCapacity) {
                 int64_t grown = m_recvCapacity * 2;
@@ -808,9 +861,18 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
             m_contentLen += take;
             m_content[m_contentLen] = '\0';
             if (announced >= 0) left -= take;
+            if (OverCap(m_contentLen)) {
+                Close();
+                return -1;
+            }
         } else {
             m_recvLen += n;
             m_recv[m_recvLen] = '\0';
+            // Undecoded bytes of one chunk pile up until it is whole.
+            if (OverCap(m_recvLen - kMaxChunkLine - kInitialBufferSize)) {
+                Close();
+                return -1;
+            }
         }
     }
 

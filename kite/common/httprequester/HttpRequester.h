@@ -5,10 +5,18 @@
 //
 //   Request ─ keep-alive window passed? close ─ Connect (DNS, at most two
 //   addresses) ─ MakeRequestData ─ SendRequestData ─ RecvData:
-//       header phase: read up to 8,192 bytes, ParseHeader after every read
+//       header phase: read up to 8,192 bytes, ParseHeader after every read;
+//                     interim 1xx replies dropped, the final one read
 //       3xx: Redirect (absolute "Location" only, at most kMaxRedirects hops)
 //       body phase: Content-Length, chunked, or until the server closes;
 //                   gzip / zlib bodies inflated as they arrive
+//
+// The server is not trusted: a first line that is no "HTTP/1.x NNN", a
+// length that is no decimal number or comes twice with two values, a chunk
+// size line that is no hexadecimal number, chunk data not followed by CRLF
+// and a body (as decoded) past the cap all fail the exchange and close the
+// connection. Buffers grown past kKeepCapacity are given back after their
+// exchange; TakeContent hands a body on without copying it.
 //
 // One time budget covers the whole exchange, redirects included; every wait
 // is a poll on the single socket within what is left of it.
@@ -63,6 +71,11 @@ public:
     static constexpr int kRequestBufferSize = 65536;
     static constexpr int kHeaderBufferSize = 8192;
     static constexpr int64_t kInitialBufferSize = 32768;
+    // A receive or content buffer larger than this is given back after its
+    // exchange.
+    static constexpr int64_t kKeepCapacity = 1024 * 1024;
+    // A chunk size line (extensions included) longer than this is refused.
+    static constexpr int64_t kMaxChunkLine = 4096;
     // Characters of a request target (root path, path and query).
     static constexpr int kMaxTargetLength = 2047;
     // A redirect chain longer than this fails with -1.
@@ -91,6 +104,8 @@ public:
         // 0 none, 1 gzip, 2 deflate.
         int contentEncoding;
         bool keepAlive;
+        // Two "Content-Length" fields of different values.
+        bool lengthConflict;
         // By exact name; a repeated name keeps its last value.
         std::map<std::string, std::string> fields;
         std::map<std::string, Cookie> cookies;
@@ -106,6 +121,8 @@ public:
     void Reset(const char* rootUrl) override;
     int Request(const RequestSetting& setting) override;
     void SetRunningFlag(const std::atomic<bool>* running) override { m_running = running; }
+    void SetMaxBodyLength(int64_t bytes) override { m_maxBody = bytes < 1 ? 1 : bytes; }
+    bool TakeContent(char** data, int64_t* length) override;
 
     char* GetRequest() override { return m_request; }
     char* GetHeaderBuff() override { return m_headerBuff; }
@@ -121,6 +138,8 @@ public:
     const std::string& GetRootPath() const { return m_rootPath; }
     int GetKeepAliveTimeout() const { return m_keepAliveTimeout; }
     bool IsConnected() const { return m_socket >= 0; }
+    int64_t GetContentCapacity() const { return m_contentCapacity; }
+    int64_t GetRecvCapacity() const { return m_recvCapacity; }
 
 private:
     // RecvData's answer for a 3xx response; never leaves Request.
@@ -156,10 +175,12 @@ private:
 
     // ---- response parsing (HttpResponseParser.cpp) ----
     // 0 when the header is complete (`scan` then at the first body byte),
-    // -1 when more bytes are needed. Positions are offsets into the header
+    // -1 when more bytes are needed, -2 when the first line is no
+    // "HTTP/1.x NNN" status line. Positions are offsets into the header
     // buffer kept by the caller across calls, both 0 at first.
     int ParseHeader(int& lineStart, int held, int& scan, HttpHeader& header);
-    // False for a length that cannot be a body's (negative or too large).
+    // False for a length that cannot frame a body: not a decimal number,
+    // negative, overflowing, or two different values.
     bool ParseHeaderInfo();
     static void ParseCookie(const char* text, std::map<std::string, HttpHeader::Cookie>& cookies);
     static void ParseKeepAlive(const char* text, int& timeout, int& max);
@@ -167,7 +188,9 @@ private:
     // False when inflating fails or memory runs out.
     bool ParseDataforContent(const char* data, int64_t count, z_stream* stream);
     // 1 when the final chunk's size line has been read, 0 when more bytes
-    // are needed, -1 on a chunk size too large or a decoding failure.
+    // are needed, -1 on a size line that is no hexadecimal number (empty,
+    // signed, other characters before a ";" extension, too long or too
+    // large), chunk data not followed by CRLF, or a decoding failure.
     int ParseChuckedInfo(int64_t& position, int& chunkSize, const char* data, int64_t length,
                          z_stream* stream);
     // True when the chunked body's closing blank line (after any trailer
@@ -177,6 +200,12 @@ private:
     bool PushDataToContent(const char* data, int64_t count);
     bool ResizeRecvBuff(int64_t capacity);
     bool ResizeContent(int64_t capacity);
+    // True (logged once, with the host and the cap) when `length` bytes of
+    // body would pass the cap.
+    bool OverCap(int64_t length);
+    // Gives a buffer that grew past kKeepCapacity back, so one large body
+    // does not pin its memory for the requester's life.
+    void ShrinkBuffers();
 
     std::string m_hostname;
     std::string m_port;
@@ -198,6 +227,9 @@ private:
 
     // Set by ParseDataforContent when a compressed stream reached its end.
     bool m_streamEnded;
+    int64_t m_maxBody = kDefaultMaxBodyLength;
+    // Set when the body of this exchange passed the cap.
+    bool m_overCap = false;
     // The query of a redirect location, cut into the hop's query entries.
     std::string m_redirectQuery;
     // The URL-encoded body of a POST, built before its length is written.

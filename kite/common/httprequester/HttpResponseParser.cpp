@@ -12,11 +12,14 @@
 // place in the receive buffer; a size line's extension after ";" is ignored.
 #include <errno.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "kite/common/httprequester/HttpRequester.h"
+#include "kite/platform/CCCommon.h"
 
 namespace kite {
 
@@ -62,7 +65,90 @@ int64_t GrownCapacity(int64_t capacity, int64_t needed) {
     return doubled < needed ? needed + 32768 : doubled;
 }
 
+// "HTTP/1.x NNN", then the end of the line, a blank or a carriage return.
+bool IsStatusLine(const char* line, const char* end) {
+    const int64_t length = end - line;
+    if (length < 12 || std::memcmp(line, "HTTP/1.", 7) != 0) return false;
+    if (line[7] < '0' || line[7] > '9' || line[8] != ' ') return false;
+    for (int i = 9; i < 12; ++i)
+        if (line[i] < '0' || line[i] > '9') return false;
+    return length == 12 || line[12] == ' ' || line[12] == '\r';
+}
+
+// A Content-Length value: decimal digits, or a list of equal ones
+// ("5, 5"); no sign, no blanks inside a number, no overflow.
+bool ParseLengthList(const std::string& text, int64_t& out) {
+    out = -1;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string piece = TrimmedRange(text.data() + start, text.data() + end);
+        if (piece.empty()) return false;
+        int64_t value = 0;
+        for (char c : piece) {
+            if (c < '0' || c > '9') return false;
+            if (value > (INT64_MAX - (c - '0')) / 10) return false;
+            value = value * 10 + (c - '0');
+        }
+        if (out >= 0 && value != out) return false;
+        out = value;
+        if (end == text.size()) return true;
+        start = end + 1;
+    }
+}
+
 }  // namespace
+
+bool HttpRequester::OverCap(int64_t length) {
+    if (length <= m_maxBody) return false;
+    if (!m_overCap)
+        CCLog(kLogError, "HttpRequester::RecvData error, body larger than the cap of %lld bytes, hostname [%s]",
+              static_cast<long long>(m_maxBody), m_hostname.c_str());
+    m_overCap = true;
+    return true;
+}
+
+void HttpRequester::ShrinkBuffers() {
+    if (m_recvCapacity > kKeepCapacity) {
+        if (char* small = static_cast<char*>(std::malloc(kInitialBufferSize + 1))) {
+            std::free(m_recv);
+            m_recv = small;
+            m_recvCapacity = kInitialBufferSize;
+            m_recvLen = 0;
+            m_recv[0] = '\0';
+        }
+    }
+    if (m_contentCapacity > kKeepCapacity) {
+        if (char* small = static_cast<char*>(std::malloc(kInitialBufferSize + 1))) {
+            std::free(m_content);
+            m_content = small;
+            m_contentCapacity = kInitialBufferSize;
+            m_contentLen = 0;
+            m_content[0] = '\0';
+        }
+    }
+}
+
+bool HttpRequester::TakeContent(char** data, int64_t* length) {
+    if (!data || !length) return false;
+    char* fresh = static_cast<char*>(std::malloc(kInitialBufferSize + 1));
+    if (!fresh) return false;
+    char* body = m_content;
+    *length = m_contentLen;
+    // Doubling leaves up to half the buffer unused; shrinking in place
+    // (realloc to a smaller size) gives it back without a copy.
+    if (m_contentCapacity - m_contentLen > kInitialBufferSize) {
+        if (char* fitted = static_cast<char*>(std::realloc(body, static_cast<size_t>(m_contentLen) + 1)))
+            body = fitted;
+    }
+    *data = body;
+    m_content = fresh;
+    m_content[0] = '\0';
+    m_contentLen = 0;
+    m_contentCapacity = kInitialBufferSize;
+    return true;
+}
 
 void HttpRequester::HttpHeader::Clear() {
     std::memset(replyCode, 0, sizeof replyCode);
@@ -70,6 +156,7 @@ void HttpRequester::HttpHeader::Clear() {
     chunked = 0;
     contentEncoding = 0;
     keepAlive = false;
+    lengthConflict = false;
     fields.clear();
     cookies.clear();
 }
@@ -87,8 +174,8 @@ int HttpRequester::ParseHeader(int& lineStart, int held, int& scan, HttpHeader& 
         const char* lineEnd = buf + lineFeed;
 
         if (lineStart == 0) {
-            const char* space = static_cast<const char*>(std::memchr(line, ' ', lineEnd - line));
-            if (space && lineEnd - (space + 1) >= 3) std::memcpy(header.replyCode, space + 1, 3);
+            if (!IsStatusLine(line, lineEnd)) return -2;
+            std::memcpy(header.replyCode, line + 9, 3);
         }
         if (line == lineEnd || *line == '\r') {
             scan = lineFeed + 1;
@@ -99,6 +186,10 @@ int HttpRequester::ParseHeader(int& lineStart, int held, int& scan, HttpHeader& 
             std::string name = TrimmedRange(line, colon);
             std::string value = TrimmedRange(colon + 1, lineEnd);
             if (name == "Set-Cookie") ParseCookie(value.c_str(), header.cookies);
+            if (name == "Content-Length") {
+                auto known = header.fields.find(name);
+                if (known != header.fields.end() && known->second != value) header.lengthConflict = true;
+            }
             header.fields[name] = std::move(value);
         }
         lineStart = lineFeed + 1;
@@ -111,11 +202,11 @@ bool HttpRequester::ParseHeaderInfo() {
     auto& fields = m_header.fields;
     auto it = fields.find("Content-Length");
     if (it != fields.end()) {
-        // Text that is no number reads as 0; a negative or overflowing length
-        // cannot frame a body.
-        errno = 0;
-        long long length = std::strtoll(it->second.c_str(), nullptr, 10);
-        if (errno == ERANGE || length < 0) return false;
+        // A body framed by a length that is no number, or by two lengths,
+        // cannot be told from a cut or padded one: the reply is refused.
+        if (m_header.lengthConflict) return false;
+        int64_t length = -1;
+        if (!ParseLengthList(it->second, length)) return false;
         m_header.contentLength = length;
     }
     it = fields.find("Transfer-Encoding");
@@ -217,7 +308,7 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
         // Inflated straight into the content buffer, which keeps some room
         // free for every call.
         if (m_contentCapacity - m_contentLen < kInflateRoom &&
-            !ResizeContent(GrownCapacity(m_contentCapacity, m_contentLen + kInflateRoom)))
+            !ResizeContent(std::min(GrownCapacity(m_contentCapacity, m_contentLen + kInflateRoom), m_maxBody + 1)))
             return false;
         const int64_t room = m_contentCapacity - m_contentLen;
         stream->next_out = reinterpret_cast<Bytef*>(m_content + m_contentLen);
@@ -226,6 +317,10 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
         int result = inflate(stream, Z_NO_FLUSH);
         m_contentLen += offered - stream->avail_out;
         m_content[m_contentLen] = '\0';
+        // An inflated body counts against the cap as it grows: a small
+        // compressed reply may not unpack into gigabytes. The buffer stops
+        // one byte past the cap, where this shows.
+        if (OverCap(m_contentLen)) return false;
         if (result == Z_STREAM_END) {
             m_streamEnded = true;
             return true;
@@ -245,22 +340,30 @@ int HttpRequester::ParseChuckedInfo(int64_t& position, int& chunkSize, const cha
             const char* crlf = available >= 2
                                    ? static_cast<const char*>(memmem(start, available, "\r\n", 2))
                                    : nullptr;
-            if (!crlf) return 0;
-            // Hex digits up to the first other character (";ext" is
-            // ignored); at most 127 characters of the line are read.
-            int64_t size = 0;
+            if (!crlf) return available > kMaxChunkLine ? -1 : 0;
             const int64_t lineLength = crlf - start;
-            for (int64_t i = 0; i < lineLength && i < 127; ++i) {
+            if (lineLength > kMaxChunkLine) return -1;
+            // One or more hex digits, then optional blanks, then the end or
+            // a ";" extension (ignored). Anything else is no size.
+            int64_t size = 0;
+            int64_t i = 0;
+            for (; i < lineLength; ++i) {
                 int digit = HexValue(start[i]);
                 if (digit < 0) break;
                 size = size * 16 + digit;
                 if (size > kMaxChunkSize) return -1;
             }
+            if (i == 0) return -1;
+            while (i < lineLength && (start[i] == ' ' || start[i] == '\t')) ++i;
+            if (i < lineLength && start[i] != ';') return -1;
             position = (crlf + 2) - data;
             if (size == 0) return 1;
+            // A chunk that alone passes the cap fails before it is gathered.
+            if (OverCap(m_contentLen + size)) return -1;
             chunkSize = static_cast<int>(size);
         }
         if (length - position < static_cast<int64_t>(chunkSize) + 2) return 0;
+        if (data[position + chunkSize] != '\r' || data[position + chunkSize + 1] != '\n') return -1;
         if (!ParseDataforContent(data + position, chunkSize, stream)) return -1;
         position += static_cast<int64_t>(chunkSize) + 2;
         chunkSize = -1;
@@ -295,7 +398,9 @@ bool HttpRequester::ResizeContent(int64_t capacity) {
 }
 
 bool HttpRequester::PushDataToRecv(const char* data, int64_t count) {
-    if (count < 0) return false;
+    // The receive buffer holds undecoded bytes (chunk framing, compressed
+    // data); it may exceed the decoded cap by a little framing only.
+    if (count < 0 || OverCap(m_recvLen + count - kMaxChunkLine - kInitialBufferSize)) return false;
     if (m_recvLen + count > m_recvCapacity && !ResizeRecvBuff(GrownCapacity(m_recvCapacity, m_recvLen + count)))
         return false;
     if (count > 0) std::memcpy(m_recv + m_recvLen, data, count);
@@ -305,7 +410,7 @@ bool HttpRequester::PushDataToRecv(const char* data, int64_t count) {
 }
 
 bool HttpRequester::PushDataToContent(const char* data, int64_t count) {
-    if (count < 0) return false;
+    if (count < 0 || OverCap(m_contentLen + count)) return false;
     if (m_contentLen + count > m_contentCapacity &&
         !ResizeContent(GrownCapacity(m_contentCapacity, m_contentLen + count)))
         return false;

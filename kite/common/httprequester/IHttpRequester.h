@@ -14,13 +14,19 @@
 // Result codes of Request:
 //    0 success: the decoded body is complete
 //   -1 no address, connect, send or receive error, closed early, header over
-//      8,192 bytes, bad length or chunk size, corrupt or cut compressed body,
-//      a request too long to compose, a redirect that cannot be followed
+//      8,192 bytes, a broken status line, a bad or conflicting length, a bad
+//      chunk size line or chunk end, a body over the cap, a corrupt or cut
+//      compressed body, a request too long to compose, a redirect that
+//      cannot be followed
 //   -2 time budget used up while connecting     -3 ... while sending
 //   -4 ... while receiving the header           -5 ... while receiving the body
 //   -6 reply 4xx or 5xx other than 404          -7 the receive control stopped
 //   -8 reply 404
 // Every failure closes the connection, so the next exchange starts clean.
+// Interim replies (1xx, but 101) are skipped and the final reply is read.
+//
+// Every byte a server sends is hostile: one body (as decoded) may not exceed
+// the cap, kDefaultMaxBodyLength unless SetMaxBodyLength says otherwise.
 //
 // Depends on: the engine library's sockets and clock, zlib, the engine log.
 #pragma once
@@ -72,6 +78,10 @@ public:
         UrlParam cookies[kMaxParams];
     };
 
+    // The cap of one body: large enough for any file the update server
+    // publishes, small enough that a lying server cannot take the heap.
+    static constexpr int64_t kDefaultMaxBodyLength = 64LL * 1024 * 1024;
+
     virtual ~IHttpRequester() {}
 
     // Takes the root URL of the next request: "http://" is optional, the
@@ -84,6 +94,18 @@ public:
     // once it is false. Null (the default) for none; the flag must outlive
     // the requester's use of it.
     virtual void SetRunningFlag(const std::atomic<bool>* running) { (void)running; }
+
+    // The cap of the bodies of this requester's exchanges, in bytes (at
+    // least 1).
+    virtual void SetMaxBodyLength(int64_t bytes) { (void)bytes; }
+    // Hands the body of the last exchange over without copying it: a buffer
+    // from malloc holding `length` bytes and a terminating NUL, which the
+    // caller frees with free(). The requester keeps an empty body. False
+    // (nothing handed over) when it has none to give.
+    virtual bool TakeContent(char** data, int64_t* length) {
+        (void)data, (void)length;
+        return false;
+    }
 
     // What the last exchange left; valid until the next Reset or Request.
     virtual char* GetRequest() = 0;

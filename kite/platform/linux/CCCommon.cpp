@@ -113,6 +113,17 @@ void CCOpenLog(LogModule* module, const char* folder) {
         return;
     }
     const std::string path = std::string(folder) + kClientLog;
+    // A module that already has the categories (opened before in another
+    // folder) would keep writing to the old file: they move to this one.
+    if (module) {
+        for (const char* name : {"engine", "lua"}) {
+            const int index = module->RegisterCatagory(name, path.c_str(), false, false);
+            if (index < 0 || !module->RetargetCatagory(name, path.c_str(), false, false)) {
+                CCLog(kLogError, "CCOpenLog: the %s log cannot move to %s; it stays where it was", name,
+                      path.c_str());
+            }
+        }
+    }
     // Forget an earlier binding's category first: binding a named agent
     // registers it at once, with the old path and keep-old set.
     g_log.SetCatagory(nullptr, nullptr, false, false);

@@ -4,8 +4,9 @@
 // logging `loginfo`, tolua++ and the binding packages, the reference tables,
 // cjson (through package.preload), the "memory" module, "bit", the profiler
 // and the "Cookies" table; then it guards every bound class against use of a
-// removed object. Scripts come from plain directories through the templates
-// of `package.path` (`FirstLoader`, `addSearchPath`).
+// removed object. Scripts come from the script packages of the resource root
+// and from plain directories, through the templates of `package.path`
+// (`FirstLoader`, `addSearchPath`).
 //
 // Every call into Lua follows one convention (CCLuaEngineCall.cpp): push the
 // callee, call it with typed arguments and results described by a format, and

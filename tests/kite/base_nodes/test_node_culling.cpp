@@ -1,8 +1,8 @@
 // Culling-set membership, the world box, tinting and touch tests of nodes.
 #include <gtest/gtest.h>
 
-#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sap/ArraySAP.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/log_capture.h"
 

@@ -8,8 +8,8 @@
 
 #include "kite/CCCamera.h"
 #include "kite/actions/CCActionManager.h"
-#include "kite/effects/CCGrid.h"
 #include "kite/doubles/Record.h"
+#include "kite/effects/CCGrid.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/action_probe.h"
 #include "tests/support/log_capture.h"

@@ -64,6 +64,25 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     early->release();
 }
 
+TEST_F(DirectorTest, WithoutRegisteredServicesTheCoreRunsAlone) {
+    CCClearEngineServices();
+    Start();
+    EXPECT_EQ(doubles::Record(), Calls{"CCActionManager()"});
+    director->runWithScene(CCScene::create());
+    size_t mark = Mark();
+    Tick();
+    EXPECT_EQ(Since(mark, {"update"}), Calls{"CCActionManager::update"});
+
+    test::LogCapture cap;
+    EXPECT_FALSE(director->IsFileExist(CCString::create("ui/a.png")));
+    EXPECT_TRUE(cap.Contains("kite: IsFileExist(ui/a.png) before a resource service registered itself"));
+    AttachView();
+    mark = Mark();
+    director->purgeCachedData();
+    Purge();
+    EXPECT_EQ(Since(mark, {"Manager", "Cache", "BMFont", "Decoder", "ResService", "Water"}), Calls{"~CCActionManager"});
+}
+
 TEST_F(DirectorTest, DrawsAFrameInOrder) {
     Start();
     test::NotingView* view = AttachView();

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kite/platform/linux/CCDevice.h"
 #include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/stat/PerformanceModule.h"
 #include "tests/kite/core/director_fixture.h"
 #include "tests/support/log_capture.h"

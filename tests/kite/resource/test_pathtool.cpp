@@ -190,10 +190,10 @@ TEST(PathTool, CombinePath) {
         {"/a/../b", "c", "/a/../b/c"},
         {"root/", "/x", "root/x"},
         {"C:\\games\\kite", "res\\a.png", "C:/games/kite/res/a.png"},
-        // ".." climbing above everything collected: the leading empty
-        // segment goes first, then nothing is left to remove.
-        {"/a", "../../x", "x"},
-        {"a", "../../../b", "b"},
+        // ".." stops at the base's first segment: an absolute base stays
+        // absolute, a relative one keeps its first folder.
+        {"/a", "../../x", "/x"},
+        {"a", "../../../b", "a/b"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.base) + " + " + c.relative);

@@ -41,6 +41,8 @@ TEST(TgaTest, RefusedFilesReportWhy) {
         {"height_zero.tga", kTgaBadHeader},    {"huge.tga", kTgaBadHeader},
         {"short_by_one.tga", kTgaShortData},   {"id_past_end.tga", kTgaShortData},
         {"map_past_end.tga", kTgaShortData},
+        // Run-length packets that cannot fill the image.
+        {"rle_early_end.tga", kTgaShortData},  {"rle_cut_in_pixel.tga", kTgaShortData},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -68,10 +70,6 @@ TEST(TgaTest, PixelsComeOutRedFirstAndBottomRowFirst) {
         {"rle_mixed.tga", 2, 2, {3, 2, 1, 4, 7, 6, 5, 8, 11, 10, 9, 12, 11, 10, 9, 12}},
         {"rle_with_id.tga", 1, 1, {3, 2, 1}},
         {"rle_top_first.tga", 2, 2, {2, 2, 1, 1}},
-        // Streams that end early still count as read; what they did not
-        // reach is zero.
-        {"rle_early_end.tga", 2, 2, {3, 2, 1, 6, 5, 4, 0, 0, 0, 0, 0, 0}},
-        {"rle_cut_in_pixel.tga", 2, 1, {3, 2, 1, 0, 0, 0}},
         // A run longer than the image stops at the image's end.
         {"rle_runs_past.tga", 2, 1, {3, 2, 1, 3, 2, 1}},
     };
@@ -128,9 +126,9 @@ TEST(TgaTest, PartsRefuseDataTooShortForThem) {
     EXPECT_EQ(pixel[0], 3);
 }
 
-TEST(TgaTest, EveryTruncationOfARunLengthFileLoadsSafely) {
-    // Each prefix of the file loads without reading past it: short headers
-    // are refused, and short streams leave zero pixels behind.
+TEST(TgaTest, EveryTruncationOfARunLengthFileIsRefused) {
+    // Each prefix of the file is refused without reading past it: short
+    // headers as such, short streams as data too short for the image.
     const Bytes file = ReadFile(Fixture("rle_mixed.tga"));
     ASSERT_GT(file.size(), 18u);
     test::ScratchDir dir;
@@ -139,10 +137,8 @@ TEST(TgaTest, EveryTruncationOfARunLengthFileLoadsSafely) {
         SCOPED_TRACE(n);
         Loaded l(dir.Write("cut.tga", std::string(file.begin(), file.begin() + n)));
         ASSERT_NE(l.tga, nullptr);
-        EXPECT_EQ(l.tga->status, n < 18 ? kTgaBadHeader : kTgaOk);
-        if (n == 18) {
-            EXPECT_EQ(l.Pixels(), Bytes(16, 0));
-        }
+        EXPECT_EQ(l.tga->status, n < 18 ? kTgaBadHeader : kTgaShortData);
+        EXPECT_EQ(l.tga->imageData, nullptr);
     }
 }
 

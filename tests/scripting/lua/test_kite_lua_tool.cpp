@@ -77,9 +77,9 @@ TEST(KiteLuaTool, ScriptDirectoryAndFiles) {
     const Result result =
         RunTool("--echo-log --script-dir " + dir / "scripts" + " " + file + " " + dir / "missing.lua");
     EXPECT_EQ(result.status, 1) << "the missing file fails";
-    ASSERT_GE(result.lines.size(), 2u);
-    EXPECT_NE(result.lines[0].find("Raw Package Module!"), std::string::npos);
-    EXPECT_NE(result.lines[1].find("lua (Info): main from\tdir"), std::string::npos);
+    // Without --data there is no package folder: the plain folder serves.
+    ASSERT_GE(result.lines.size(), 1u);
+    EXPECT_NE(result.lines[0].find("lua (Info): main from\tdir"), std::string::npos);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "kite/base_nodes/CCAtlasNode.h"
 #include "kite/doubles/Record.h"
-#include "kite/textures/CCTextureAtlas.h"
 #include "kite/shaders/CCGLProgram.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "tests/support/gl_scene_test.h"
 #include "tests/support/scratch_dir.h"
 

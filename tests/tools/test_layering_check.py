@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""The layering check on small trees: each case is a tree of a few files, a
+manifest of three layers and a README table; the check must report exactly
+the faults listed, naming the file, the line and the include."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tools"))
+
+import layering_check  # noqa: E402
+
+MANIFEST = """layer kite_foundation
+dir base
+layer kite_core
+dir core
+source platform/CCView.cpp
+dep kite_foundation
+layer kite_doubles
+dir doubles
+dep kite_core
+layer kite_host
+source platform/linux/CCWindow.cpp
+header platform/linux/HostTypes.h
+dep kite_core
+layer kite_testsupport
+dir tests/support
+dep kite_host
+"""
+
+TABLE = """# Tree
+
+| layer (target) | folders | what it holds |
+|---|---|---|
+| `kite_foundation` | `base/` | values |
+| `kite_core` | `core/` | director |
+| `kite_doubles` | `doubles/` | stand-ins |
+| `kite_host` | `platform/linux/` | window |
+"""
+
+CLEAN = {
+    "base/Value.h": "#pragma once\n",
+    "core/Director.cpp": '#include "core/Director.h"\n#include "base/Value.h"\n#include <vector>\n',
+    "core/Director.h": '#pragma once\n#include "platform/CCView.h"\n',
+    "platform/CCView.h": "#pragma once\n",
+    "platform/CCView.cpp": '#include "platform/CCView.h"\n',
+    "platform/CCWindow.h": '#pragma once\n#include "platform/CCView.h"\n',
+    "platform/linux/CCWindow.cpp": '#include "platform/CCWindow.h"\n#include "doubles/StandIns.h"\n',
+    "platform/linux/HostTypes.h": '#include "core/Director.h"\n',
+    "doubles/StandIns.h": '#pragma once\n#include "core/Director.h"\n',
+    "tests/support/helper.h": '#include "platform/CCWindow.h"\n',
+}
+
+
+class LayeringCheckTest(unittest.TestCase):
+    def run_tree(self, changes, manifest=MANIFEST, table=TABLE):
+        files = dict(CLEAN)
+        files.update(changes)
+        with tempfile.TemporaryDirectory() as root:
+            for rel, text in files.items():
+                path = os.path.join(root, rel)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w") as f:
+                    f.write(text)
+            with open(os.path.join(root, "manifest.txt"), "w") as f:
+                f.write(manifest)
+            with open(os.path.join(root, "README.md"), "w") as f:
+                f.write(table)
+            faults, _, _ = layering_check.check(root, os.path.join(root, "manifest.txt"),
+                                                os.path.join(root, "README.md"))
+            return faults
+
+    def test_trees(self):
+        cases = [
+            ("a clean tree", {}, MANIFEST, TABLE, []),
+            ("core includes a host header (placed by its linux/ source)",
+             {"core/Director.cpp": '#include "base/Value.h"\n\n#include "platform/CCWindow.h"\n'}, MANIFEST, TABLE,
+             ['core/Director.cpp:3: kite_core includes "platform/CCWindow.h" of kite_host, a layer above it']),
+            ("foundation includes a header-only file the host lists",
+             {"base/Value.h": '#include "platform/linux/HostTypes.h"\n'}, MANIFEST, TABLE,
+             ['base/Value.h:1: kite_foundation includes "platform/linux/HostTypes.h" of kite_host, '
+              'a layer above it']),
+            ("a product file includes a test header",
+             {"platform/CCView.cpp": '#include "tests/support/helper.h"\n'}, MANIFEST, TABLE,
+             ['platform/CCView.cpp:1: kite_core includes "tests/support/helper.h", a test header']),
+            ("a host header includes a stand-in header; the host's source may",
+             {"platform/CCWindow.h": '#include "doubles/StandIns.h"\n'}, MANIFEST, TABLE,
+             ['platform/CCWindow.h:1: header of kite_host includes the stand-in header "doubles/StandIns.h"']),
+            ("core links the host",
+             {}, MANIFEST.replace("dep kite_foundation\n", "dep kite_foundation\ndep kite_host\n"), TABLE,
+             ["kite_core links kite_host, a layer listed after it"]),
+            ("the table misses a library and names one that is gone",
+             {}, MANIFEST, TABLE.replace("`kite_doubles`", "`kite_gone`"),
+             ["README.md: library kite_doubles has no row in the layer table",
+              "README.md: the layer table names kite_gone, which the build does not declare"]),
+        ]
+        for name, changes, manifest, table, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_tree(changes, manifest, table), expected)
+
+
+if __name__ == "__main__":
+    unittest.main()
