@@ -67,7 +67,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
 TEST_F(DirectorTest, WithoutRegisteredServicesTheCoreRunsAlone) {
     CCClearEngineServices();
     Start();
-    EXPECT_EQ(doubles::Record(), Calls{"CCActionManager()"});
+    EXPECT_TRUE(doubles::Record().empty()) << "only the core's own services start, and they keep no record";
     director->runWithScene(CCScene::create());
     size_t mark = Mark();
     Tick();
@@ -80,7 +80,7 @@ TEST_F(DirectorTest, WithoutRegisteredServicesTheCoreRunsAlone) {
     mark = Mark();
     director->purgeCachedData();
     Purge();
-    EXPECT_EQ(Since(mark, {"Manager", "Cache", "BMFont", "Decoder", "ResService", "Water"}), Calls{"~CCActionManager"});
+    EXPECT_EQ(Since(mark, {"Manager", "Cache", "BMFont", "Decoder", "ResService", "Water"}), Calls{});
 }
 
 TEST_F(DirectorTest, DrawsAFrameInOrder) {
