@@ -7,6 +7,7 @@
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
+#include "scripting/lua/kite_support/LuaBindingPackages.h"
 
 namespace kite {
 
@@ -19,6 +20,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
     doubles::RegisterStandIns();
+    // Every script engine made from here on opens the binding packages.
+    RegisterBindingPackages();
     CCDirector* director = CCDirector::sharedDirector();
     CCOpenLog(director->GetLogMoule(), getResourceRootPath().c_str());
     CCLog(kLogInfo, "kite: %s", kiteVersion());

@@ -1,13 +1,15 @@
-# kite_library(NAME DIRS dir... [SOURCES file...] [HEADERS file...] [DEPS target...])
+# kite_library(NAME DIRS dir... [EXCLUDE dir...] [SOURCES file...] [HEADERS file...] [DEPS target...])
 #   A static library of one layer, made of every .cpp/.c file below the listed
 #   folders (relative to the top of the tree) plus any SOURCES named one by one
-#   (for folders that several layers share). HEADERS names header-only files
-#   of such shared folders, for the layering check. Public include root is
+#   (for folders that several layers share); files below an EXCLUDE folder
+#   belong to another layer (which lists that folder, the deeper one, as its
+#   own). HEADERS names header-only files of shared folders, for the layering
+#   check. Public include root is
 #   the top of the tree, so code includes "kite/cocoa/CCObject.h" style paths.
 #   Every library is written to the layer manifest the layering check reads
 #   (tools/layering_check.py, written by kite_write_layer_manifest).
 function(kite_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES;HEADERS" ${ARGN})
+  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES;HEADERS;EXCLUDE" ${ARGN})
   set(entry "layer ${name}\n")
   foreach(kind IN ITEMS DIRS SOURCES HEADERS DEPS)
     string(TOLOWER ${kind} word)
@@ -21,6 +23,9 @@ function(kite_library name)
   foreach(d IN LISTS L_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
+    foreach(x IN LISTS L_EXCLUDE)
+      list(FILTER found EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
+    endforeach()
     list(APPEND srcs ${found})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY KITE_LAYERS ${name})

@@ -789,9 +789,14 @@ void CCDirector::setNotificationNode(CCNode* node) {
 
 // ------------------------------------------------------------ engine additions
 
+void CCDirector::UnregistScriptsLoader(CCScriptEngineProtocol* pEngine) {
+    if (s_SharedDirector && s_SharedDirector->m_pScriptsLoader == pEngine)
+        s_SharedDirector->m_pScriptsLoader = nullptr;
+}
+
 void CCDirector::ReloadAllScripts(bool bReport) {
     if (!m_pScriptsLoader) {
-        CCLog(kLogWarning, "kite: ReloadAllScripts before a script engine registered itself");
+        CCLog(kLogWarning, "kite: ReloadAllScripts without a script engine (none registered, or it was destroyed)");
         return;
     }
     m_pScriptsLoader->HotUpdateAllScripts(bReport);

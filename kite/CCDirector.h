@@ -180,6 +180,9 @@ public:
     void AddEnablePixelPickMatchKey(const std::string& key) { m_vPixelPickMatchKeys.push_back(key); }
     const std::vector<std::string>& GetEnablePixelPickMatchKeyList() const { return m_vPixelPickMatchKeys; }
     void RegistScriptsLoader(CCScriptEngineProtocol* pEngine) { m_pScriptsLoader = pEngine; }
+    // An engine that goes away takes itself back, so a reload asked for later
+    // finds no engine instead of a freed one; no director is made for this.
+    static void UnregistScriptsLoader(CCScriptEngineProtocol* pEngine);
     void ReloadAllScripts(bool bReport);
     std::string getResourceRootPath();
     std::string getCachePath();

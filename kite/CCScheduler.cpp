@@ -108,7 +108,8 @@ bool CCTimer::initWithScriptHandler(int nHandler, float fSeconds) {
 void CCTimer::fire() {
     if (m_pTarget && m_pfnSelector) (m_pTarget->*m_pfnSelector)(m_fElapsed);
     if (m_nScriptHandler) {
-        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        if (CCScriptEngineProtocol* engine =
+                CCScriptEngineManager::sharedManager()->getScriptEngineFor(m_nScriptHandler, "a scheduled tick"))
             engine->executeSchedule(this, m_fElapsed);
     }
 }

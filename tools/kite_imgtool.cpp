@@ -7,6 +7,10 @@
 //       renders TEXT as a label would and prints the bitmap's "WxH"
 //   kite_imgtool decode FILE
 //       prints "WxH alpha=A premul=P" of the decoded picture
+//   kite_imgtool compare ACTUAL GOLDEN [TOLERANCE]
+//       the tests' golden comparison on two PNG files: exit 0 when no channel
+//       differs by more than TOLERANCE (default 0); else 1, with the actual
+//       picture and a diff image written beside ACTUAL and the reason printed
 //
 // Fonts are looked up in DIR/fonts first when --bundle is given. Exit status
 // 0 on success, 1 on failure, 2 on bad arguments.
@@ -17,6 +21,10 @@
 
 #include "kite/platform/CCImage.h"
 #include "kite/platform/CCPlatformPaths.h"
+#if KITE_IMGTOOL_COMPARE
+#include "linux/gl/FrameCapture.h"
+#include "tests/support/gl_test.h"
+#endif
 
 namespace {
 
@@ -25,7 +33,8 @@ int Usage() {
                  "usage: kite_imgtool text TEXT [--box WxH] [--align 0xVH] [--font NAME] "
                  "[--size PX] [--weight W] [--color R,G,B] [--stroke SIZE[,R,G,B]] "
                  "[--shadow DX,DY[,BLUR]] [--bundle DIR] --out FILE.png\n"
-                 "       kite_imgtool decode FILE\n");
+                 "       kite_imgtool decode FILE\n"
+                 "       kite_imgtool compare ACTUAL GOLDEN [TOLERANCE]\n");
     return 2;
 }
 
@@ -139,9 +148,42 @@ int Decode(int argc, char** argv) {
 
 }  // namespace
 
+#if KITE_IMGTOOL_COMPARE
+int Compare(int argc, char** argv) {
+    if (argc != 4 && argc != 5) return Usage();
+    int tolerance = 0;
+    if (argc == 5) {
+        char* end = nullptr;
+        const long t = std::strtol(argv[4], &end, 10);
+        if (*end || t < 0 || t > 255) return Usage();
+        tolerance = static_cast<int>(t);
+    }
+    kite::RGBAImage actual;
+    std::string error;
+    if (!kite::ReadPNG(argv[2], &actual, &error)) {
+        std::fprintf(stderr, "kite_imgtool: cannot read %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    std::string folder = argv[2];
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    const ::testing::AssertionResult result =
+        kite::test::MatchesGolden(actual, argv[3], folder, tolerance);
+    if (result) return 0;
+    std::fprintf(stderr, "kite_imgtool: %s\n", result.message());
+    return 1;
+}
+#else
+int Compare(int, char**) {
+    std::fprintf(stderr, "kite_imgtool: compare needs a build with tests\n");
+    return 2;
+}
+#endif
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     if (std::strcmp(argv[1], "text") == 0) return Text(argc, argv);
     if (std::strcmp(argv[1], "decode") == 0) return Decode(argc, argv);
+    if (std::strcmp(argv[1], "compare") == 0) return Compare(argc, argv);
     return Usage();
 }

@@ -33,6 +33,7 @@
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
+#include "scripting/lua/kite_support/LuaBindingPackages.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         application->setResourceRootPath(dataDir);
         application->setCachePath(dataDir + "/Caches");
     }
+    RegisterBindingPackages();
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     if (!dataDir.empty()) engine->SetCookiePath(dataDir.c_str());
     // Bound after the engine, whose director logs its start-up banner.

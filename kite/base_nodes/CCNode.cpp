@@ -729,7 +729,8 @@ void CCNode::drawSubtree(bool dynamicZOrder) {
 // ------------------------------------------------------------ lifecycle and script events
 
 void CCNode::sendScriptEvent(int event) {
-    CCScriptEngineProtocol* engine = ScriptEngine();
+    CCScriptEngineProtocol* engine =
+        CCScriptEngineManager::sharedManager()->getScriptEngineFor(m_nScriptHandler, "a node event");
     if (engine) engine->executeNodeEvent(this, event);
 }
 

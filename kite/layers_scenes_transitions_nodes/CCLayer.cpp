@@ -11,7 +11,10 @@ namespace kite {
 
 namespace {
 
-CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
+// The engine for a layer's script entry; null without either.
+CCScriptEngineProtocol* ScriptEngineFor(CCScriptHandlerEntry* entry, const char* event) {
+    return CCScriptEngineManager::sharedManager()->getScriptEngineFor(entry ? entry->getHandler() : 0, event);
+}
 
 CCTouchDispatcher* TouchDispatcher() { return CCDirector::sharedDirector()->getTouchDispatcher(); }
 
@@ -162,12 +165,12 @@ bool CCLayer::touchHitInside(CCTouch* touch) {
 }
 
 int CCLayer::excuteScriptTouchHandler(int nEventType, CCTouch* pTouch) {
-    CCScriptEngineProtocol* engine = ScriptEngine();
+    CCScriptEngineProtocol* engine = ScriptEngineFor(m_pScriptTouchHandlerEntry, "a touch");
     return engine ? engine->executeLayerTouchEvent(this, nEventType, pTouch) : 0;
 }
 
 int CCLayer::excuteScriptTouchHandler(int nEventType, CCSet* pTouches) {
-    CCScriptEngineProtocol* engine = ScriptEngine();
+    CCScriptEngineProtocol* engine = ScriptEngineFor(m_pScriptTouchHandlerEntry, "a touch");
     return engine ? engine->executeLayerTouchesEvent(this, nEventType, pTouches) : 0;
 }
 
@@ -267,12 +270,12 @@ void CCLayer::registerScriptKeypadHandler(int nHandler) {
 void CCLayer::unregisterScriptKeypadHandler() { ReleaseEntry(m_pScriptKeypadHandlerEntry); }
 
 void CCLayer::keyBackClicked() {
-    CCScriptEngineProtocol* engine = ScriptEngine();
+    CCScriptEngineProtocol* engine = ScriptEngineFor(m_pScriptKeypadHandlerEntry, "a key");
     if (m_pScriptKeypadHandlerEntry && engine) engine->executeLayerKeypadEvent(this, 1);
 }
 
 void CCLayer::keyMenuClicked() {
-    CCScriptEngineProtocol* engine = ScriptEngine();
+    CCScriptEngineProtocol* engine = ScriptEngineFor(m_pScriptKeypadHandlerEntry, "a key");
     if (m_pScriptKeypadHandlerEntry && engine) engine->executeLayerKeypadEvent(this, 2);
 }
 

@@ -1,5 +1,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 
+#include "kite/platform/CCCommon.h"
+
 namespace kite {
 
 // ---- handler entries ------------------------------------------------------
@@ -54,18 +56,34 @@ void CCScriptEngineManager::purgeSharedManager() {
     s_pSharedScriptEngineManager = nullptr;
 }
 
-CCScriptEngineManager::~CCScriptEngineManager() { removeScriptEngine(); }
+CCScriptEngineManager::~CCScriptEngineManager() {
+    if (m_pScriptEngine) removeScriptEngine();
+}
 
 void CCScriptEngineManager::setScriptEngine(CCScriptEngineProtocol* pScriptEngine) {
     // Removing first would destroy the engine about to be installed.
     if (pScriptEngine == m_pScriptEngine) return;
-    removeScriptEngine();
+    if (m_pScriptEngine) removeScriptEngine();
     m_pScriptEngine = pScriptEngine;
+    m_bMissingEngineLogged = false;
     refreshScriptType();
 }
 
+CCScriptEngineProtocol* CCScriptEngineManager::getScriptEngineFor(int nHandler, const char* pszEvent) {
+    if (m_pScriptEngine || !nHandler) return m_pScriptEngine;
+    if (!m_bMissingEngineLogged) {
+        m_bMissingEngineLogged = true;
+        CCLog(kLogWarning, "CCScriptEngineManager: script handler %d of %s not run, no script engine installed",
+              nHandler, pszEvent ? pszEvent : "an event");
+    }
+    return nullptr;
+}
+
 void CCScriptEngineManager::removeScriptEngine() {
-    if (!m_pScriptEngine) return;
+    if (!m_pScriptEngine) {
+        CCLog(kLogWarning, "CCScriptEngineManager::removeScriptEngine: no script engine installed");
+        return;
+    }
     // Forget it before destroying it: objects destroyed by the engine's own
     // destructor must not call back into it.
     CCScriptEngineProtocol* pEngine = m_pScriptEngine;

@@ -96,7 +96,9 @@ public:
     virtual int CallGlobalFunctionAdv(const char* pszFunctionName, const char* pszFormat, ...) = 0;
     virtual int CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) = 0;
     // SaveStackTop and RestoreStackTop bracket one pushFunction and one
-    // CallFunctionInStackTop; sequences do not nest.
+    // CallFunctionInStackTop. A sequence may run inside another's call (a
+    // script calling native code that calls a script): each restores its
+    // own saved top.
     virtual int SaveStackTop() = 0;
     virtual void RestoreStackTop() = 0;
     virtual bool pushFunction(int nHandler) = 0;
@@ -136,8 +138,13 @@ public:
     // Destroys the engine installed before and takes ownership of the new one.
     // Installing the engine that is already installed changes nothing.
     void setScriptEngine(CCScriptEngineProtocol* pScriptEngine);
-    // Destroys the installed engine, if any.
+    // Destroys the installed engine; without one it logs and does nothing.
     void removeScriptEngine();
+    // The installed engine, for an event whose script handler is `nHandler`
+    // (0: none). Null without an engine; the first handler that finds no
+    // engine after an install (or ever) is logged with the event's name, the
+    // later ones quietly, so a timer left behind does not fill the log.
+    CCScriptEngineProtocol* getScriptEngineFor(int nHandler, const char* pszEvent);
 
     // The installed engine's script type as read when it was installed; 0
     // without an engine.
@@ -154,6 +161,7 @@ private:
 
     CCScriptEngineProtocol* m_pScriptEngine = nullptr;
     int m_nScriptType = 0;
+    bool m_bMissingEngineLogged = false;
 
     static CCScriptEngineManager* s_pSharedScriptEngineManager;
     // The destructor of every object reads the manager without creating it.
@@ -167,8 +175,9 @@ private:
 // function. True when the function was called.
 template <typename... Args>
 bool CallScriptHandler(int handler, const char* functionName, const char* format, Args... args) {
-    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    if (!engine || !handler) return false;
+    if (!handler) return false;
+    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngineFor(handler, functionName);
+    if (!engine) return false;
     engine->SaveStackTop();
     const bool pushed = engine->pushFunction(handler);
     if (pushed) engine->CallFunctionInStackTop(functionName, format, args...);

@@ -31,7 +31,7 @@ CCNotificationObserver::CCNotificationObserver(CCObject* target, SEL_CallFuncO s
 CCNotificationObserver::~CCNotificationObserver() { delete[] m_name; }
 
 void CCNotificationObserver::performSelector(CCObject* obj) {
-    if (!m_target || !m_selector) return;
+    if (m_removed || !m_target || !m_selector) return;
     (m_target->*m_selector)(obj ? obj : m_object);
 }
 
@@ -53,8 +53,13 @@ CCNotificationCenter* CCNotificationCenter::sharedNotificationCenter() {
 }
 
 void CCNotificationCenter::purgeNotificationCenter() {
-    if (s_sharedNotifCenter) s_sharedNotifCenter->release();
+    CCNotificationCenter* centre = s_sharedNotifCenter;
+    if (!centre) return;
     s_sharedNotifCenter = nullptr;
+    // A post under way keeps the centre alive; its targets can no longer
+    // remove themselves from it, so none of them is called any more.
+    for (CCObject* o : *centre->m_observers) static_cast<CCNotificationObserver*>(o)->markRemoved();
+    centre->release();
 }
 
 bool CCNotificationCenter::observerExisted(CCObject* target, const char* name) {
@@ -80,6 +85,7 @@ void CCNotificationCenter::removeObserver(CCObject* target, const char* name) {
     for (CCObject* o : *m_observers) {
         auto* observer = static_cast<CCNotificationObserver*>(o);
         if (observer->getTarget() == target && std::strcmp(observer->getName(), name) == 0) {
+            observer->markRemoved();
             m_observers->removeObject(observer);
             return;
         }
@@ -101,8 +107,10 @@ void CCNotificationCenter::unregisterScriptObserver() {
 void CCNotificationCenter::postNotification(const char* name, CCObject* object) {
     if (!KITE_ASSERT(name, "CCNotificationCenter: a notification needs a name")) return;
 
+    // A callback may purge the centre; it goes once this post is done.
+    retain();
     // The observers of this moment, kept alive for the whole delivery even
-    // when a callback removes them.
+    // when a callback removes them (a removed one is skipped).
     CCArray* observers = CCArray::createWithCapacity(m_observers->capacity());
     observers->addObjectsFromArray(m_observers);
     for (CCObject* o : *observers) {
@@ -113,8 +121,11 @@ void CCNotificationCenter::postNotification(const char* name, CCObject* object) 
     }
 
     if (m_scriptHandler) {
-        if (CCScriptEngineProtocol* engine = ScriptEngine()) engine->executeNotificationEvent(this, name);
+        if (CCScriptEngineProtocol* engine =
+                CCScriptEngineManager::sharedManager()->getScriptEngineFor(m_scriptHandler, "a notification"))
+            engine->executeNotificationEvent(this, name);
     }
+    release();
 }
 
 void CCNotificationCenter::postNotification(const char* name) { postNotification(name, nullptr); }

@@ -4,7 +4,10 @@
 // then the one script handler, which hears every posted name.
 //
 // Observers do not retain their targets: an object removes its observers
-// before it dies. Main thread only; nothing is locked.
+// before it dies. An observer removed while a post is under way (by another
+// observer, or by its target's destructor run from one) is not called later
+// in that post, so a dead target is never reached. Main thread only; nothing
+// is locked.
 #pragma once
 
 #include "kite/cocoa/CCObject.h"
@@ -23,8 +26,11 @@ public:
     ~CCNotificationObserver() override;
 
     // Calls the selector on the target with obj, or with the observer's own
-    // sender filter when obj is null.
+    // sender filter when obj is null; nothing once removed.
     void performSelector(CCObject* obj);
+    // Set when the centre lets go of the observer; a post that copied it
+    // before then skips it.
+    void markRemoved() { m_removed = true; }
 
     virtual CCObject* getTarget();
     virtual SEL_CallFuncO getSelector();
@@ -36,6 +42,7 @@ private:
     SEL_CallFuncO m_selector;
     char* m_name;
     CCObject* m_object;
+    bool m_removed = false;
 };
 
 class CCNotificationCenter : public CCObject {
@@ -59,8 +66,8 @@ public:
 
     // Calls the observers of the name whose filter is the sender or null
     // (with no sender, every observer of the name), then the script handler
-    // once. Observers added or removed meanwhile take effect for the next
-    // post.
+    // once. Observers added meanwhile are heard from the next post on;
+    // observers removed meanwhile are not called again.
     void postNotification(const char* name, CCObject* object);
     void postNotification(const char* name);
 

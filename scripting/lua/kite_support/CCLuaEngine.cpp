@@ -7,13 +7,16 @@
 #include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "scripting/lua/kite_support/CCLuaError.h"
-#include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/LuaConvert.h"
 #include "scripting/lua/kite_support/Lua_extensions.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "scripting/lua/lua_helper/LuaSnapshot.h"
 
 namespace kite {
+
+CCLuaEngine::PackagesOpener CCLuaEngine::s_packagesOpener = nullptr;
+
+void CCLuaEngine::setPackagesOpener(PackagesOpener opener) { s_packagesOpener = opener; }
 
 namespace {
 
@@ -52,6 +55,21 @@ int luaEngineLogInfo(lua_State* L) {
     return 0;
 }
 
+// Pushes the table "package" and its field, both read raw: they are the
+// engine's own, and a script's metatable on the globals must not run (or
+// raise) here. False, with the stack as found, when "package" is no table.
+bool PushPackageField(lua_State* L, const char* field) {
+    lua_pushstring(L, "package");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushstring(L, field);
+    lua_rawget(L, -2);
+    return true;
+}
+
 }  // namespace
 
 CCLuaEngine* CCLuaEngine::m_defaultEngine = nullptr;
@@ -72,6 +90,7 @@ CCLuaEngine::CCLuaEngine() = default;
 
 CCLuaEngine::~CCLuaEngine() {
     if (m_defaultEngine == this) m_defaultEngine = nullptr;
+    CCDirector::UnregistScriptsLoader(this);
 }
 
 bool CCLuaEngine::HasState(const char* pszOperation) const {
@@ -91,21 +110,14 @@ bool CCLuaEngine::init() {
     }
     lua_State* L = m_state;
     luaL_openlibs(L);
+    MakeProtectedBodies();
 
     lua_register(L, "print", luaEnginePrint);
     lua_register(L, "loginfo", luaEngineLogInfo);
 
     // The packages register through tolua++'s tables, which must exist first.
     tolua_open(L);
-    tolua_Kite_open(L);
-    tolua_SystemExtension_open(L);
-    tolua_GUIExtention_open(L);
-    tolua_NetExtention_open(L);
-    tolua_HttpExtension_open(L);
-    tolua_UtilExtension_open(L);
-    tolua_animation_open(L);
-    tolua_math_open(L);
-    tolua_tCookie_open(L);
+    if (s_packagesOpener) s_packagesOpener(L);
     lua_settop(L, 0);
 
     toluafix_open(L);
@@ -168,7 +180,10 @@ int CCLuaEngine::executeGlobalFunction(const char* functionName) {
         LUA_ERROR("[LUA ERROR] name '%s' does not represent a Lua function", "(null)");
         return 0;
     }
-    lua_getglobal(L, functionName);
+    if (!PushGlobal(functionName)) {
+        lua_pop(L, 1);
+        return 0;
+    }
     if (!lua_isfunction(L, -1)) {
         LUA_ERROR("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
         lua_pop(L, 1);
@@ -193,20 +208,18 @@ void CCLuaEngine::addSearchPath(const char* pszDirectory) {
         return;
     }
     lua_State* L = m_state;
-    lua_getglobal(L, "package");
-    if (!lua_istable(L, -1)) {
+    if (!PushPackageField(L, "path")) {
         CCLog(kLogError, "CCLuaEngine::addSearchPath: package is not a table");
-        lua_pop(L, 1);
         return;
     }
-    lua_getfield(L, -1, "path");
     const char* current = lua_tostring(L, -1);
     std::string path = current ? current : "";
     path += ';';
     path += pszDirectory;
     path += "/?.lua";
+    lua_pushstring(L, "path");
     lua_pushlstring(L, path.data(), path.size());
-    lua_setfield(L, -3, "path");
+    lua_rawset(L, -4);
     lua_pop(L, 2);
 }
 
@@ -214,9 +227,7 @@ void CCLuaEngine::addLuaLoader(lua_CFunction func) {
     if (!func || !HasState("addLuaLoader")) return;
     lua_State* L = m_state;
     const int top = lua_gettop(L);
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) lua_getfield(L, -1, "loaders");
-    if (!lua_istable(L, -1)) {
+    if (!PushPackageField(L, "loaders") || !lua_istable(L, -1)) {
         CCLog(kLogError, "CCLuaEngine::addLuaLoader: package.loaders is not a table");
         lua_settop(L, top);
         return;
@@ -275,22 +286,18 @@ void CCLuaEngine::LoadConfigFile() {
 void CCLuaEngine::HotUpdateAllScripts(bool bReport) {
     if (!HasState("HotUpdateAllScripts")) return;
     lua_State* L = m_state;
-    lua_getglobal(L, "package");
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loaded");
-        if (lua_istable(L, -1)) {
-            // Clearing the entry under traversal is allowed by lua_next.
+    const int top = lua_gettop(L);
+    if (PushPackageField(L, "loaded") && lua_istable(L, -1)) {
+        // Clearing the entry under traversal is allowed by lua_next.
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
             lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                lua_pop(L, 1);
-                lua_pushvalue(L, -1);
-                lua_pushnil(L);
-                lua_rawset(L, -4);
-            }
+            lua_rawset(L, -4);
         }
-        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
+    lua_settop(L, top);
 
     if (m_mainPath.empty()) return;
     Timer* timer = m_timerHolder.GetTimer();
@@ -310,6 +317,8 @@ void CCLuaEngine::Close() {
     m_profile.EndProfile();
     lua_close(m_state);
     m_state = nullptr;
+    m_openSavedTops.clear();
+    m_nTraceBackRef = m_nGetVariableRef = m_nSetVariableRef = LUA_NOREF;
 }
 
 void CCLuaEngine::StopProfile() { m_profile.Stop(); }

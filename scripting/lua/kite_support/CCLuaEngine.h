@@ -15,12 +15,23 @@
 // (CCLuaEngineEvents.cpp). Every failure is reported through LUA_ERROR or the
 // log and answered by a code; nothing is raised to the native caller.
 //
+// Calls nest: a handler may call back into the engine, which calls another
+// handler, to any depth. Every sequence leaves the stack as it found it: the
+// callback sequence keeps one saved top per open sequence, and an event
+// raised from inside a running Lua function keeps that function's values
+// (only an event from native code with no Lua function running empties the
+// stack first). Globals named by callers are read so that a metamethod on the
+// globals table runs protected (a raise is reported with its traceback and
+// the call answers its failure); the engine's own fixed globals ("package",
+// "__G__TRACKBACK__") are read raw.
+//
 // After `Close` (or before `init`) there is no state: every operation that
 // needs one logs a line naming itself and answers its failure value (1, -1,
 // 0 or false), while removing an object or a handler does nothing.
 //
 // The destructor does not close the state: call `Close` first when an engine
-// is dropped. Main thread only.
+// is dropped. It takes the engine back from the director, so a reload asked
+// for afterwards finds no engine rather than a freed one. Main thread only.
 #pragma once
 
 #include <cstdarg>
@@ -46,6 +57,13 @@ public:
     // A new engine after `init`, registered with the director as its script
     // loader; the caller owns it (usually by installing it in the manager).
     static CCLuaEngine* create();
+
+    // The binding packages bind every engine layer, so they build above the
+    // script host and the host cannot name them: their layer hands it the
+    // function that opens them all (RegisterBindingPackages), and `init`
+    // calls it. An engine made with none registered opens no package.
+    typedef void (*PackagesOpener)(lua_State* L);
+    static void setPackagesOpener(PackagesOpener opener);
 
     CCLuaEngine();
     ~CCLuaEngine() override;
@@ -179,11 +197,35 @@ protected:
 
     // False, with a log line naming the operation, when there is no state.
     bool HasState(const char* pszOperation) const;
+    // Pushes the global `pszName` as a plain global read would. A read that
+    // reaches an __index metamethod of the globals table runs protected; when
+    // it raises, the error and its traceback are reported, nil is pushed and
+    // the answer is false.
+    bool PushGlobal(const char* pszName);
+    // The stack top an event starts from: the current top when a Lua function
+    // is running (its values stay), else 0 after emptying the stack.
+    int EventBase();
+    // Makes the native functions below once per state (CCLuaEngineCall.cpp).
+    void MakeProtectedBodies();
+    // Runs the body with the light userdata as its one argument, protected,
+    // ErrorTraceBack reporting a raise; the stack as found. The Lua status.
+    int RunProtected(int nBodyRef, void* pData);
 
     static CCLuaEngine* m_defaultEngine;
+    static PackagesOpener s_packagesOpener;
 
     lua_State* m_state = nullptr;
+    // The top the last RestoreStackTop went back to (or the last saved one),
+    // and the saved tops of the callback sequences still open, outermost
+    // first: a sequence run inside another's call restores its own top, and
+    // the outer one then finds its own again.
     int m_nSavedStackTop = 0;
+    std::vector<int> m_openSavedTops;
+    // Registry references of ErrorTraceBack and of the variable path bodies,
+    // made once so that the calls of every frame allocate no closure.
+    int m_nTraceBackRef = LUA_NOREF;
+    int m_nGetVariableRef = LUA_NOREF;
+    int m_nSetVariableRef = LUA_NOREF;
     CookieHandler m_cookieHandler;
     EncryptLuaLoader m_scriptLoader;
     std::string m_mainPath;

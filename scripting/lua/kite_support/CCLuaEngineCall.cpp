@@ -271,7 +271,7 @@ void PushKey(lua_State* L, const PathKey& key) {
     else lua_pushinteger(L, key.index);
 }
 
-// lua_cpcall body: text keys index with metamethods, which may raise.
+// Protected body: text keys index with metamethods, which may raise.
 int GetVariableProtected(lua_State* L) {
     VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
     lua_getglobal(L, vp.global);
@@ -322,7 +322,7 @@ void PushValue(lua_State* L, const VariablePath& vp) {
     else lua_pushnumber(L, vp.number);
 }
 
-// lua_cpcall body: missing or non-table steps become new tables.
+// Protected body: missing or non-table steps become new tables.
 int SetVariableProtected(lua_State* L) {
     VariablePath& vp = *static_cast<VariablePath*>(lua_touserdata(L, 1));
     if (vp.keyCount == 0) {
@@ -358,17 +358,58 @@ int SetVariableProtected(lua_State* L) {
     return 0;
 }
 
+// lua_CFunction: the global named by the string at 1, read with metamethods.
+int ReadGlobalProtected(lua_State* L) {
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    return 1;
+}
+
 }  // namespace
 
 int CCLuaEngine::SaveStackTop() {
     if (!HasState("SaveStackTop")) return 0;
     m_nSavedStackTop = lua_gettop(m_state);
+    m_openSavedTops.push_back(m_nSavedStackTop);
     return m_nSavedStackTop;
 }
 
 void CCLuaEngine::RestoreStackTop() {
     if (!HasState("RestoreStackTop")) return;
+    // With no sequence open (a second restore), the last top is used again.
+    if (!m_openSavedTops.empty()) {
+        m_nSavedStackTop = m_openSavedTops.back();
+        m_openSavedTops.pop_back();
+    }
     lua_settop(m_state, m_nSavedStackTop);
+}
+
+bool CCLuaEngine::PushGlobal(const char* pszName) {
+    lua_State* L = m_state;
+    lua_pushstring(L, pszName);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    if (!lua_isnil(L, -1)) return true;
+    // A nil global reaches the metatable's __index, which a script may have
+    // set to raise (strict globals); without one the answer is nil already.
+    if (!lua_getmetatable(L, LUA_GLOBALSINDEX)) return true;
+    lua_pushstring(L, "__index");
+    lua_rawget(L, -2);
+    const bool index = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    if (!index) return true;
+    lua_pop(L, 1);
+
+    const int top = lua_gettop(L);
+    pushErrorHandleFunc();
+    lua_pushcfunction(L, ReadGlobalProtected);
+    lua_pushstring(L, pszName);
+    if (lua_pcall(L, 1, 1, top + 1) != 0) {
+        // ErrorTraceBack has reported the text and the traceback.
+        lua_settop(L, top);
+        lua_pushnil(L);
+        return false;
+    }
+    lua_remove(L, top + 1);
+    return true;
 }
 
 bool CCLuaEngine::pushFunction(int nHandler) {
@@ -382,8 +423,29 @@ bool CCLuaEngine::pushFunction(int nHandler) {
 
 int CCLuaEngine::pushErrorHandleFunc() {
     if (!HasState("pushErrorHandleFunc")) return 0;
-    lua_pushcfunction(m_state, ErrorTraceBack);
+    lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_nTraceBackRef);
     return lua_gettop(m_state);
+}
+
+void CCLuaEngine::MakeProtectedBodies() {
+    lua_State* L = m_state;
+    lua_pushcfunction(L, ErrorTraceBack);
+    m_nTraceBackRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, GetVariableProtected);
+    m_nGetVariableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, SetVariableProtected);
+    m_nSetVariableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int CCLuaEngine::RunProtected(int nBodyRef, void* pData) {
+    lua_State* L = m_state;
+    const int top = lua_gettop(L);
+    pushErrorHandleFunc();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, nBodyRef);
+    lua_pushlightuserdata(L, pData);
+    const int status = lua_pcall(L, 1, 0, top + 1);
+    lua_settop(L, top);
+    return status;
 }
 
 int CCLuaEngine::CallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, ...) {
@@ -401,7 +463,10 @@ int CCLuaEngine::CallGlobalFunctionAdv(const char* pszFunctionName, const char* 
                   "(null)");
         return 1;
     }
-    lua_getglobal(m_state, pszFunctionName);
+    if (!PushGlobal(pszFunctionName)) {
+        lua_pop(m_state, 1);
+        return 1;
+    }
     va_list args;
     va_start(args, pszFormat);
     const int result = VCallFunctionInStackTop(pszFunctionName, pszFormat, args);
@@ -453,12 +518,17 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
     const char* name = OrEmpty(pszFunctionName);
     const int top = lua_gettop(L);
     const int letters = pszFormat ? static_cast<int>(std::strlen(pszFormat)) : 0;
-    if (!lua_checkstack(L, letters + 2)) {
+    // The handler, the function, one value per letter, and the metatable
+    // and __index a global read may look at.
+    if (!lua_checkstack(L, letters + 4)) {
         LUA_ERROR("Call Function[%s] Error.", name);
         return -1;
     }
-    lua_pushcfunction(L, ErrorTraceBack);
-    lua_getglobal(L, name);
+    pushErrorHandleFunc();
+    if (!PushGlobal(name)) {
+        lua_settop(L, top);
+        return 1;
+    }
     if (!lua_isfunction(L, -1)) {
         LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name);
         lua_settop(L, top);
@@ -517,7 +587,6 @@ void CCLuaEngine::RemoveTableHandle(int nTableHandle) {
 int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
     if (!pszPath) return 1;
     if (!HasState("getLuaVariable")) return 1;
-    lua_State* L = m_state;
     VariablePath vp;
     vp.path = pszPath;
     va_list args;
@@ -533,13 +602,9 @@ int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
         CCLog(kLogInfo, "GetGlobal Format Error![%s]", pszPath);
         return 1;
     }
-    const int top = lua_gettop(L);
-    if (lua_cpcall(L, GetVariableProtected, &vp) != 0) {
-        LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
-        lua_settop(L, top);
-        return 1;
-    }
-    lua_settop(L, top);
+    // A raise (from a metamethod on the way) has been reported with its
+    // traceback.
+    if (RunProtected(m_nGetVariableRef, &vp) != 0) return 1;
     if (vp.outcome == VariablePath::kNumberMismatch) {
         CCLog(kLogInfo, "GetGlobal/GetGlobal Format Error![%s]", pszPath);
         return 1;
@@ -554,7 +619,6 @@ int CCLuaEngine::getLuaVariable(const char* pszPath, ...) {
 int CCLuaEngine::setLuaVariable(const char* pszPath, ...) {
     if (!pszPath) return 1;
     if (!HasState("setLuaVariable")) return 1;
-    lua_State* L = m_state;
     VariablePath vp;
     vp.path = pszPath;
     va_list args;
@@ -586,11 +650,7 @@ int CCLuaEngine::setLuaVariable(const char* pszPath, ...) {
         LUA_ERROR("SetGlobal Format Error![%s]", pszPath);
         return 1;
     }
-    const int top = lua_gettop(L);
-    const int status = lua_cpcall(L, SetVariableProtected, &vp);
-    if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
-    lua_settop(L, top);
-    return status == 0 ? 0 : 1;
+    return RunProtected(m_nSetVariableRef, &vp) == 0 ? 0 : 1;
 }
 
 }  // namespace kite

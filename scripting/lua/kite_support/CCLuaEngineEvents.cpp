@@ -1,8 +1,10 @@
 // Engine events to their script handlers.
 //
-// Each slot finds the handler id in its source object, empties the Lua stack,
-// pushes the event's arguments and runs the handler through
-// executeFunctionByHandler, whose answer it returns (0 without a handler):
+// Each slot finds the handler id in its source object, empties the Lua stack
+// (or, raised from inside a running Lua function, keeps that function's
+// values below its own), pushes the event's arguments and runs the handler
+// through executeFunctionByHandler, whose answer it returns (0 without a
+// handler); the stack is then as the slot found it:
 //
 //   node          {name = "enter"} / {name = "exit"}; other actions call nothing
 //   menu item     the item's tag
@@ -18,7 +20,9 @@
 //                 that Lua's collector deletes
 //
 // A script-defined global "__G__TRACKBACK__" function becomes the error
-// handler of the call and the engine then reports nothing itself.
+// handler of the call and the engine then reports nothing itself. It is read
+// raw, from the globals table itself: a strict-globals metatable would raise
+// for it, outside any protected call, in a script that never defined it.
 //
 // The menu-item and csprite-animation classes come with their own
 // subsystems; until they exist their slots have no source to read and answer
@@ -178,6 +182,15 @@ void CCLuaEngine::cleanStack() {
     lua_settop(m_state, 0);
 }
 
+int CCLuaEngine::EventBase() {
+    // Level 0 exists while a function runs on the state: the event comes
+    // from a native function called by Lua, whose values are still in use.
+    lua_Debug running;
+    if (lua_getstack(m_state, 0, &running)) return lua_gettop(m_state);
+    lua_settop(m_state, 0);
+    return 0;
+}
+
 // ---- the common worker ----
 
 int CCLuaEngine::executeFunctionByHandler(int nHandler, int nArgs) {
@@ -196,7 +209,10 @@ int CCLuaEngine::executeFunctionByHandler(int nHandler, int nArgs) {
     lua_insert(L, base + 1);
 
     int handler = 0;
-    lua_getglobal(L, "__G__TRACKBACK__");
+    // Read raw: a strict-globals metatable would raise here, outside any
+    // protected call, for a script that never defined the name.
+    lua_pushstring(L, "__G__TRACKBACK__");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (lua_isfunction(L, -1)) {
         lua_insert(L, base + 1);
         handler = base + 1;
@@ -224,7 +240,7 @@ int CCLuaEngine::dispatchNodeEvent(int nHandler, int nAction) {
     if (!nHandler || !HasState("executeNodeEvent")) return 0;
     const char* name = nAction == 0 ? "enter" : nAction == 1 ? "exit" : nullptr;
     if (!name) return 0;
-    cleanStack();
+    EventBase();
     lua_newtable(m_state);
     lua_pushstring(m_state, name);
     lua_setfield(m_state, -2, "name");
@@ -233,28 +249,28 @@ int CCLuaEngine::dispatchNodeEvent(int nHandler, int nAction) {
 
 int CCLuaEngine::dispatchIntEvent(int nHandler, int nValue) {
     if (!nHandler || !HasState("dispatchIntEvent")) return 0;
-    cleanStack();
+    EventBase();
     pushInt(nValue);
     return executeFunctionByHandler(nHandler, 1);
 }
 
 int CCLuaEngine::dispatchStringEvent(int nHandler, const char* pszText) {
     if (!nHandler || !HasState("dispatchStringEvent")) return 0;
-    cleanStack();
+    EventBase();
     pushString(pszText);
     return executeFunctionByHandler(nHandler, 1);
 }
 
 int CCLuaEngine::dispatchObjectEvent(int nHandler, CCObject* pObject, const char* pszTypeName) {
     if (!nHandler || !HasState("dispatchObjectEvent")) return 0;
-    cleanStack();
+    EventBase();
     pushCCObject(pObject, pszTypeName);
     return executeFunctionByHandler(nHandler, 1);
 }
 
 int CCLuaEngine::dispatchNumberEvent(int nHandler, double value) {
     if (!nHandler || !HasState("dispatchNumberEvent")) return 0;
-    cleanStack();
+    EventBase();
     lua_pushnumber(m_state, value);
     return executeFunctionByHandler(nHandler, 1);
 }
@@ -262,7 +278,7 @@ int CCLuaEngine::dispatchNumberEvent(int nHandler, double value) {
 int CCLuaEngine::dispatchTouchesEvent(int nHandler, int eventType,
                                       const std::vector<kmVec2>& viewLocations) {
     if (!nHandler || !HasState("executeLayerTouchesEvent")) return 0;
-    cleanStack();
+    EventBase();
     lua_State* L = m_state;
     lua_pushinteger(L, eventType);
     lua_createtable(L, static_cast<int>(viewLocations.size() * 2), 0);
@@ -280,7 +296,7 @@ int CCLuaEngine::dispatchTouchEvent(int nHandler, int eventType, const kmVec2& v
     if (!nHandler || !HasState("executeLayerTouchEvent")) return 0;
     const CCPoint gl =
         CCDirector::sharedDirector()->convertToGL(CCPoint(viewLocation.x, viewLocation.y));
-    cleanStack();
+    EventBase();
     lua_State* L = m_state;
     lua_pushinteger(L, eventType);
     lua_pushnumber(L, gl.x);
@@ -291,7 +307,7 @@ int CCLuaEngine::dispatchTouchEvent(int nHandler, int eventType, const kmVec2& v
 int CCLuaEngine::dispatchAccelerationEvent(int nHandler, double x, double y, double z,
                                            double timestamp) {
     if (!nHandler || !HasState("executeAccelerometerEvent")) return 0;
-    cleanStack();
+    EventBase();
     lua_State* L = m_state;
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);
@@ -371,7 +387,7 @@ int CCLuaEngine::executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* pAction,
 int CCLuaEngine::executeControlEvent(int nHandler, int nEvent, CCNode* pSender,
                                      const CCPoint& location) {
     if (!nHandler || !HasState("executeControlEvent")) return 0;
-    cleanStack();
+    EventBase();
     lua_State* L = m_state;
     lua_pushinteger(L, nEvent);
     if (pSender) pushCCObject(pSender, NodeScriptTypeName(pSender));

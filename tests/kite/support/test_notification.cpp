@@ -21,16 +21,10 @@ public:
     explicit Listener(std::string tag) : m_tag(std::move(tag)) {}
     void onA(CCObject* obj) { g_journal.push_back(m_tag + ".a(" + TagOf(obj) + ")"); }
     void onB(CCObject* obj) { g_journal.push_back(m_tag + ".b(" + TagOf(obj) + ")"); }
-    // Removes another listener's observer while a post is being delivered.
-    void onRemove(CCObject* obj) {
-        g_journal.push_back(m_tag + ".remove(" + TagOf(obj) + ")");
-        CCNotificationCenter::sharedNotificationCenter()->removeObserver(victim, "n");
-    }
     static std::string TagOf(CCObject* obj) {
         auto* l = dynamic_cast<Listener*>(obj);
         return obj ? (l ? l->m_tag : "?") : "null";
     }
-    CCObject* victim = nullptr;
 
 private:
     std::string m_tag;
@@ -89,15 +83,6 @@ TEST_F(NotificationTest, SenderFilters) {
         Center()->postNotification("n", c.sender);
         EXPECT_EQ(c.heard, g_journal);
     }
-}
-
-TEST_F(NotificationTest, RemovedDuringDeliveryStillHearsThatPost) {
-    x.victim = &y;
-    Center()->addObserver(&x, static_cast<SEL_CallFuncO>(&Listener::onRemove), "n", nullptr);
-    Center()->addObserver(&y, A, "n", nullptr);
-    Center()->postNotification("n");
-    Center()->postNotification("n");
-    EXPECT_EQ((std::vector<std::string>{"x.remove(null)", "y.a(null)", "x.remove(null)"}), g_journal);
 }
 
 TEST_F(NotificationTest, ScriptHandlerRunsOncePerPostAfterTheObservers) {

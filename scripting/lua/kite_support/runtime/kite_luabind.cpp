@@ -1,0 +1,210 @@
+#include "scripting/lua/kite_support/runtime/kite_luabind.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+
+namespace kite {
+namespace luabind {
+
+namespace {
+
+// Registry key of the table that maps a reference box to its holder; weak
+// keys, so the entry goes with the reference and then the holder is free.
+const char kHolders[] = "kite_luabind_holders";
+
+std::map<std::string, int>& OwnedCounts() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+bool IsRegistered(lua_State* L, const char* type) {
+    if (!type || !*type) return false;
+    luaL_getmetatable(L, type);
+    const bool found = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
+int StubCall(lua_State* L) {
+    return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+int IsNull(lua_State* L) {
+    bool null = lua_isnoneornil(L, 1);
+    if (!null && lua_type(L, 1) == LUA_TUSERDATA) {
+        void** box = static_cast<void**>(lua_touserdata(L, 1));
+        null = !box || !*box;
+    }
+    lua_pushboolean(L, null ? 1 : 0);
+    return 1;
+}
+
+}  // namespace
+
+void OpenRuntime(lua_State* L) {
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "isnull");
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!present) {
+            lua_pushcfunction(L, IsNull);
+            lua_setfield(L, -2, "isnull");
+        }
+    }
+    lua_pop(L, 1);
+}
+
+int32_t ToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+uint32_t ToUInt(double v) {
+    if (std::isnan(v) || v <= 0) return 0;
+    if (v >= 4294967295.0) return UINT32_MAX;
+    return static_cast<uint32_t>(v);
+}
+
+uint8_t ToU8(double v) { return static_cast<uint8_t>(static_cast<uint32_t>(ToInt(v)) & 0xffu); }
+uint16_t ToU16(double v) { return static_cast<uint16_t>(static_cast<uint32_t>(ToInt(v)) & 0xffffu); }
+
+const char* CStrArg(lua_State* L, int idx, const char* def) {
+    if (lua_gettop(L) < idx) return def;
+    if (lua_isnil(L, idx)) return nullptr;
+    return lua_tostring(L, idx);
+}
+
+const char* StdStrArg(lua_State* L, int idx, const char* def) {
+    if (lua_gettop(L) < idx) return def ? def : "";
+    const char* text = lua_isnil(L, idx) ? nullptr : lua_tostring(L, idx);
+    return text ? text : "";
+}
+
+void* VoidpArg(lua_State* L, int idx) {
+    if (lua_islightuserdata(L, idx)) return lua_touserdata(L, idx);
+    if (lua_isuserdata(L, idx)) {
+        void** box = static_cast<void**>(lua_touserdata(L, idx));
+        return box ? *box : nullptr;
+    }
+    return nullptr;
+}
+
+void SelfError(lua_State* L, const char* member) {
+    char text[160];
+    std::snprintf(text, sizeof text, "invalid 'self' in function '%s'", member);
+    tolua_error(L, text, nullptr);
+    std::abort();  // tolua_error does not return
+}
+
+void ArgError(lua_State* L, const char* member, tolua_Error* err) {
+    char text[160];
+    std::snprintf(text, sizeof text, "#ferror in function '%s'.", member);
+    tolua_error(L, text, err);
+    std::abort();
+}
+
+void PushObject(lua_State* L, CCObject* obj, const char* type, const char* declared) {
+    if (!obj) {
+        lua_pushnil(L);
+        return;
+    }
+    const char* name = IsRegistered(L, type) ? type : declared;
+    toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
+                                   name);
+}
+
+void PushRef(lua_State* L, void* ptr, const char* type) {
+    if (!ptr) {
+        lua_pushnil(L);
+        return;
+    }
+    tolua_pushusertype(L, ptr, type);
+}
+
+void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx) {
+    holderIdx = holderIdx < 0 ? lua_gettop(L) + holderIdx + 1 : holderIdx;
+    PushRef(L, ptr, type);
+    if (lua_isnil(L, -1) || !lua_isuserdata(L, holderIdx)) return;
+    lua_getfield(L, LUA_REGISTRYINDEX, kHolders);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kHolders);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushvalue(L, holderIdx);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void PushVoidp(lua_State* L, void* ptr) {
+    if (ptr) lua_pushlightuserdata(L, ptr);
+    else lua_pushnil(L);
+}
+
+void PushCStr(lua_State* L, const char* text) {
+    if (text) lua_pushstring(L, text);
+    else lua_pushnil(L);
+}
+
+void PushAddress(lua_State* L, const void* ptr) {
+    lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<uintptr_t>(ptr)));
+}
+
+void NoteOwned(const char* type, int delta) { OwnedCounts()[type ? type : ""] += delta; }
+
+int OwnedCount(const char* type) {
+    auto it = OwnedCounts().find(type ? type : "");
+    return it == OwnedCounts().end() ? 0 : it->second;
+}
+
+void PushOwned(lua_State* L, void* value, const char* type) {
+    tolua_pushusertype(L, value, type);
+    tolua_register_gc(L, lua_gettop(L));
+    NoteOwned(type, 1);
+}
+
+void RegisterStub(lua_State* L, const char* name, const char* owner) {
+    lua_pushstring(L, name);
+    if (owner && *owner) lua_pushfstring(L, "'%s' of %s is not bound yet", name, owner);
+    else lua_pushfstring(L, "'%s' is not bound yet", name);
+    lua_pushcclosure(L, StubCall, 1);
+    lua_rawset(L, -3);
+}
+
+void RegisterStubs(lua_State* L, const char* const* names, const char* owner) {
+    for (; *names; ++names) RegisterStub(L, *names, owner);
+}
+
+void RaiseCaught(lua_State* L, const char* member, const char* what) {
+    CCLog(kLogError, "lua binding '%s': %s", member, what);
+    luaL_error(L, "error in function '%s': %s", member, what);
+    std::abort();
+}
+
+#ifndef NDEBUG
+void CheckPushed(lua_State* L, int top, int pushed, const char* member) {
+    if (lua_gettop(L) != top + pushed) {
+        CCLog(kLogError, "lua binding '%s' pushed %d values but returns %d", member,
+              lua_gettop(L) - top, pushed);
+        std::abort();
+    }
+}
+#endif
+
+}  // namespace luabind
+}  // namespace kite

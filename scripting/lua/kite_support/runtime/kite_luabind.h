@@ -1,0 +1,128 @@
+// The wrappers' shim: what every generated binding calls between the Lua
+// stack and the engine.
+//
+// The wrappers check arguments with tolua++'s own checks and raise its
+// argument error; this header adds what tolua++ leaves to each binding:
+// number conversions with saturation, texts, value copies owned by Lua with
+// their collectors, engine-object pushes through the script host's object
+// registry, references that keep their holder alive, stubs for members not
+// bound yet, and the one place where a C++ exception is caught before it can
+// reach Lua.
+//
+// Main thread only, like the Lua state itself. Nothing here keeps state
+// between calls except the live counts of Lua-owned values, which tests read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "lua.hpp"
+#include "tolua++.h"
+
+namespace kite {
+
+class CCObject;
+
+namespace luabind {
+
+// ---- numbers: every integer form truncates toward zero and saturates; NaN
+// has no integer value, so it gives 0 rather than an undefined cast.
+int32_t ToInt(double v);
+uint32_t ToUInt(double v);
+// The signed rule, then the low bits: 300 gives 44, -1 gives 255.
+uint8_t ToU8(double v);
+uint16_t ToU16(double v);
+
+inline double NumberArg(lua_State* L, int idx, double def) { return tolua_tonumber(L, idx, def); }
+inline bool BoolArg(lua_State* L, int idx, int def) { return tolua_toboolean(L, idx, def) != 0; }
+// nil (or an absent argument) gives null.
+const char* CStrArg(lua_State* L, int idx, const char* def);
+// nil gives "" (a std::string parameter never sees null).
+const char* StdStrArg(lua_State* L, int idx, const char* def);
+// A light userdata's address or a box's pointer; null otherwise.
+void* VoidpArg(lua_State* L, int idx);
+
+// ---- errors. Both raise a Lua error and do not return.
+[[noreturn]] void SelfError(lua_State* L, const char* member);
+[[noreturn]] void ArgError(lua_State* L, const char* member, tolua_Error* err);
+
+// ---- pushes
+// An engine object, recorded in the object-id tables at its first push.
+// `type` names a registered type; when it is not registered (the engine
+// records a few names no package declares) the `declared` type is used.
+void PushObject(lua_State* L, CCObject* obj, const char* type, const char* declared);
+// A box that owns nothing; nil for null.
+void PushRef(lua_State* L, void* ptr, const char* type);
+// A reference into a value or object held by the box at `holderIdx`: the
+// reference keeps its holder reachable for as long as Lua holds the reference.
+void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx);
+// A light userdata, nil for null.
+void PushVoidp(lua_State* L, void* ptr);
+void PushCStr(lua_State* L, const char* text);
+// The whole pointer as a number: exact in a double for every user-space
+// address, so two live objects never share a number.
+void PushAddress(lua_State* L, const void* ptr);
+
+// Lua-owned values. Counts of those alive per collected class (tests use it to see
+// that a collected copy really went back).
+void NoteOwned(const char* type, int delta);
+int OwnedCount(const char* type);
+
+// Pushes `value` (already made with new, so a pooled class comes from its
+// pool) as a box of `type` and hands it to the class's collector, which the
+// generator writes per class and which calls NoteOwned(type, -1).
+void PushOwned(lua_State* L, void* value, const char* type);
+
+template <class T>
+void PushCopy(lua_State* L, const T& value, const char* type) {
+    PushOwned(L, new T(value), type);
+}
+
+// ---- registration helpers
+// What the packages need of the runtime beyond tolua_open: tolua.isnull,
+// which tells a removed object's box (or nil) from a live one. Safe to run
+// again; each package's open does.
+void OpenRuntime(lua_State* L);
+// Registers `name` in the current module as a member that raises
+// "'name' of Class is not bound yet".
+void RegisterStub(lua_State* L, const char* name, const char* owner);
+// Each name of a null-terminated list, as RegisterStub.
+void RegisterStubs(lua_State* L, const char* const* names, const char* owner);
+// ---- the exception barrier: every wrapper's engine call runs inside it.
+// A C++ exception becomes the Lua error "<member>: <what>" raised after the
+// handler has been left.
+template <class F>
+void Guarded(lua_State* L, const char* member, F&& call);
+[[noreturn]] void RaiseCaught(lua_State* L, const char* member, const char* what);
+
+template <class F>
+void Guarded(lua_State* L, const char* member, F&& call) {
+    char what[256];
+    what[0] = 0;
+    bool failed = false;
+    try {
+        call();
+    } catch (const std::exception& e) {
+        failed = true;
+        const char* text = e.what();
+        size_t n = 0;
+        for (; text[n] && n + 1 < sizeof what; ++n) what[n] = text[n];
+        what[n] = 0;
+    } catch (...) {
+        failed = true;
+    }
+    if (failed) RaiseCaught(L, member, what[0] ? what : "unknown exception");
+}
+
+// The debug check that a wrapper returns exactly what it pushed.
+#ifndef NDEBUG
+void CheckPushed(lua_State* L, int top, int pushed, const char* member);
+#define KITE_LB_RETURN(L, top, n, member) \
+    return (::kite::luabind::CheckPushed((L), (top), (n), (member)), (n))
+#else
+#define KITE_LB_RETURN(L, top, n, member) return ((void)(top), (n))
+#endif
+
+}  // namespace luabind
+}  // namespace kite

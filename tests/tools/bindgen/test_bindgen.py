@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""The binding generator on small tables: a malformed or inconsistent table
+stops it with file:line and writes nothing; the check mode names a stale,
+missing or extra file and the refresh target; the conformance it derives
+from an overload chain expects the error of the chain's first registration
+and leaves out the calls that another registration takes.
+"""
+
+import io
+import os
+import sys
+import tempfile
+import unittest
+from contextlib import redirect_stderr
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "tools", "bindgen"))
+import bindgen  # noqa: E402
+
+ORDER = """package Toy open=LuaToy
+types CCObject CCNode CCSize
+class CCObject
+  retain
+class CCSize base=CCObject collector=heap
+  new x2
+  new_local x2
+  .call x2
+class CCNode base=CCObject
+  addChild x3
+  getTag
+  setScale
+  create
+function ccp
+const N 1
+"""
+
+BIND = """label bindings
+class CCNode
+  void addChild(CCNode* child)
+  void addChild(CCNode* child, int z)
+  void addChild(CCNode* child, int z, int tag)
+  int getTag() const
+"""
+
+
+class Tables:
+    def __init__(self, order=ORDER, bind=BIND):
+        self.dir = tempfile.TemporaryDirectory()
+        self.root = self.dir.name
+        os.makedirs(os.path.join(self.root, "tables", "toy"))
+        self.order = os.path.join(self.root, "tables", "Toy.order")
+        self.bind = os.path.join(self.root, "tables", "toy", "nodes.bind")
+        with open(self.order, "w") as f:
+            f.write(order)
+        if bind is not None:
+            with open(self.bind, "w") as f:
+                f.write(bind)
+        self.out = os.path.join(self.root, "out")
+
+    def run(self, *extra):
+        err = io.StringIO()
+        with redirect_stderr(err):
+            rc = bindgen.main(["--tables", os.path.join(self.root, "tables"), "--out", self.out] + list(extra))
+        return rc, err.getvalue()
+
+
+class TableErrors(unittest.TestCase):
+    # (order text or None for the default, bind text, file, line, part of the message)
+    CASES = [
+        (None, BIND.replace("int getTag() const", "int getTag( const"), "nodes.bind", 6, "cannot read row"),
+        (None, BIND.replace("int z, int tag", "int z, tag t"), "nodes.bind", 5, "unknown type 'tag'"),
+        (None, BIND + "  void setScale(handler|nil h)\n", "nodes.bind", 7, "'handler|nil' is not supported yet"),
+        (None, BIND + "  void setScale(float s) returns=handlerid\n", "nodes.bind", 7, "not supported yet"),
+        (None, BIND + "  void setScale(float s) ptvec2\n", "nodes.bind", 7, "not supported yet"),
+        (None, BIND + "  void setScale(float s) push=wrong\n", "nodes.bind", 7, "unknown push kind"),
+        (None, BIND + "  void setScale(float s) else=nil\n", "nodes.bind", 7, "else= without guard="),
+        (None, BIND + "  void setScale(float s) lognil\n", "nodes.bind", 7, "lognil needs a pointer result"),
+        (None, BIND + "  void setScale(float s = 1, float t)\n", "nodes.bind", 7, "without default follows"),
+        # order and rows disagree
+        (None, BIND.replace("  void addChild(CCNode* child)\n", ""), "nodes.bind", 3,
+         "'addChild' has 2 row(s), the order file registers it 3 time(s)"),
+        (None, BIND + "  void removeAll()\n", "nodes.bind", 7, "has no member 'removeAll'"),
+        (None, BIND + "class CCSprite\n", "nodes.bind", 7, "class CCSprite is not in Toy.order"),
+        (None, "class CCNode\n", "nodes.bind", 1, "the first line must be 'label NAME'"),
+        # the order file itself
+        (ORDER.replace("types CCObject CCNode CCSize", "types CCObject CCSize"), BIND, "Toy.order", 9,
+         "class CCNode is not declared"),
+        (ORDER.replace("class CCSize base=CCObject", "class CCSize base=CCNode"), BIND, "Toy.order", 5,
+         "base CCNode of CCSize is not registered before it"),
+        (ORDER.replace("addChild x3", "addChild 3"), BIND, "Toy.order", 10, "bad overload count '3'"),
+        (ORDER.replace("addChild x3", "addChild x0"), BIND, "Toy.order", 10, "bad overload count"),
+        (ORDER.replace("const N 1", "const N one"), BIND, "Toy.order", 15, "is not a number"),
+        (ORDER.replace("  getTag\n", "  getTag\n  getTag\n"), BIND, "Toy.order", 12,
+         "getTag listed twice in CCNode (mark a later registration 'again')"),
+        (ORDER.replace("  getTag\n", "  getTag again\n"), BIND, "Toy.order", 11, "'again' on the first"),
+        ("types CCObject\n", BIND, "Toy.order", 1, "the first entry must be 'package NAME'"),
+    ]
+
+    def test_each_fault_is_named_with_its_place_and_nothing_is_written(self):
+        for order, bind, fname, line, text in self.CASES:
+            with self.subTest(text=text):
+                t = Tables(ORDER if order is None else order, bind)
+                rc, err = t.run()
+                self.assertEqual(rc, 1)
+                self.assertIn("%s:%d: " % (fname, line), err)
+                self.assertIn(text, err)
+                self.assertFalse(os.path.exists(t.out), "a failed run writes nothing")
+
+
+class Output(unittest.TestCase):
+    def test_stubs_counts_and_manifest(self):
+        t = Tables()
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "manifest", "Toy.tsv")) as f:
+            rows = [line.split("\t") for line in f.read().splitlines()[1:]]
+        kinds = [(r[0], r[2], r[-1]) for r in rows]
+        self.assertEqual(sum(1 for k in kinds if k[0] == "member"), 1 + 6 + 3 + 1 + 1 + 1)
+        self.assertIn(("member", "addChild", "real"), kinds)
+        self.assertIn(("member", "setScale", "stub"), kinds)
+        self.assertIn(("function", "ccp", "stub"), kinds)
+        self.assertIn(("const", "N", "1"), kinds)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        # Later rows are tried first and hand failures to the earlier ones.
+        self.assertIn("return w_addChild_01(L);", text)
+        self.assertIn("return w_addChild_00(L);", text)
+        self.assertIn('ArgError(L, "addChild", &err)', text)
+
+    def test_a_chain_split_by_other_names_falls_back_across_them(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  setScale again\n"),
+                   BIND + "  void setScale(float s)\n  void setScale(float x, float y)\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        self.assertIn("return w_setScale_00(L);", text)
+        self.assertLess(text.index('tolua_function(L, "setScale", w_setScale_00)'),
+                        text.index('{"create", nullptr}'))
+        self.assertLess(text.index('{"create", nullptr}'),
+                        text.index('tolua_function(L, "setScale", w_setScale_01)'))
+
+    def test_check_mode_names_stale_missing_and_extra_files(self):
+        t = Tables()
+        self.assertEqual(t.run()[0], 0)
+        committed = os.path.join(t.root, "committed")
+        t2 = Tables()
+        t2.out = committed
+        self.assertEqual(t2.run()[0], 0)
+        # same tables: no difference
+        rc, err = t.run("--check", committed)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(committed, "toy", "CCNode.cpp"), "a") as f:
+            f.write("// edited by hand\n")
+        os.remove(os.path.join(committed, "LuaToy.cpp"))
+        with open(os.path.join(committed, "toy", "CCGone.cpp"), "w") as f:
+            f.write("")
+        rc, err = t.run("--check", committed)
+        self.assertEqual(rc, 1)
+        self.assertIn("toy/CCNode.cpp: differs from what its tables give; run the target bindgen_update", err)
+        self.assertIn("LuaToy.cpp: is missing", err)
+        self.assertIn("toy/CCGone.cpp: is not generated any more", err)
+
+
+class ChainConformance(unittest.TestCase):
+    def cases(self, bind_rows, order_extra="", member="addChild"):
+        order = ORDER.replace("  create\n", "  create\n" + order_extra)
+        t = Tables(order, "label bindings\nclass CCNode\n" + bind_rows)
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        m = [x for x in cls.members if x.name == member][0]
+        return dict(bindgen.conformance_cases(model, cls, m))
+
+    def test_addchild_chain_expects_the_first_registrations_error(self):
+        bind = BIND.split("class CCNode\n", 1)[1]
+        cases = self.cases(bind)
+        # A wrong child fails every form; the first one's check names argument 2.
+        self.assertIn('"addChild", 2, "number", "CCNode"', cases["argument 2 wrong (addChild#0)"])
+        # A wrong z: the first form's end-of-arguments check fails first, at 3.
+        self.assertIn('"addChild", 3, "table", "[no object]"', cases["argument 3 wrong (addChild#1)"])
+        # nil self passes every check; the last form that takes the arguments raises.
+        self.assertIn('T.selferr', cases["nil self (addChild#2)"])
+        # A wrong tag: the first form's end-of-arguments check fails first, at 3.
+        self.assertIn('"addChild", 3, "number", "[no object]"', cases["argument 4 wrong (addChild#2)"])
+
+    def test_a_call_another_registration_takes_is_left_out(self):
+        rows = ("  void setScale(bool on)\n"
+                "  void setScale(cstr name)\n")
+        order = ORDER.replace("  setScale\n", "  setScale x2\n")
+        t = Tables(order, "label bindings\nclass CCNode\n" + rows)
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        m = [x for x in cls.members if x.name == "setScale"][0]
+        cases = dict(bindgen.conformance_cases(model, cls, m))
+        # The number that the boolean form refuses is a text to the other
+        # form, which would run: no case for it.
+        self.assertNotIn("argument 2 wrong (setScale#0)", cases)
+        # A table fails both; the first registration's check is named.
+        self.assertIn('"setScale", 2, "table", "boolean"', cases["argument 2 wrong (setScale#1)"])
+
+    def test_const_box_is_refused_where_the_class_itself_is_expected(self):
+        t = Tables()
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        const_box = bindgen.Val("b", "const CCSize", "box", "const CCSize")
+        box = bindgen.Val("b", "CCSize", "box", "CCSize")
+        self.assertFalse(bindgen.box_passes(model, const_box, "CCSize"))
+        self.assertTrue(bindgen.box_passes(model, const_box, "const CCSize"))
+        self.assertTrue(bindgen.box_passes(model, box, "const CCObject"))
+        self.assertTrue(bindgen.box_passes(model, box, "CCObject"))
+        self.assertFalse(bindgen.box_passes(model, box, "CCNode"))
+
+
+if __name__ == "__main__":
+    unittest.main()

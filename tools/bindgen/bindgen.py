@@ -1,0 +1,1446 @@
+#!/usr/bin/env python3
+"""Generates the Lua binding packages from two kinds of table.
+
+  <Package>.order       what a package registers, in registration order:
+                        type declarations, classes with their base and
+                        collector, member names with their overload counts,
+                        variables, arrays, constants, global functions.
+  <package>/<area>.bind one file per engine area, its first line naming the
+                        area's CTest label: the signature rows of the members
+                        that are bound for real.
+
+The two check each other: a class whose rows differ from its order names or
+counts stops the generator with file:line. A name without rows becomes a stub
+that raises "'create' of CCLabelTTF is not bound yet".
+
+Output (every file is rewritten only when its text changes):
+  <out>/<package>/<Class>.cpp    one per class: wrappers and registration
+  <out>/<OpenFile>.cpp           one per package: type declarations, class
+                                 registrations in order, globals, constants
+  <out>/manifest/<Package>.tsv   every registration
+  <out>/conformance/<area>.lua   argument and self checks of every real row
+
+Order file (one registration a line, '#' comments):
+  package NAME [open=FILE] [entry=luaopen_X] [rank=N] [namespace=NS]
+  types NAME...                    declarations; a name may repeat
+  class NAME [base=B] [collector=pool|heap|release] [nomembers]
+    NAME [xN] [again]              N registrations of one name in a row;
+                                   'again' for a later run of the same name
+    var NAME [readonly] | array NAME SIZE | const NAME VALUE
+  function NAME [xN] [again]       a global function
+  const NAME VALUE                 a global constant
+  "new", "new_local", ".call" and ".add" style names are members like any
+  other; "delete" is bound with custom= only.
+
+Bind file:
+  label LABEL                      first line: the CTest label of the area
+  include "header.h"
+  class NAME [cxx=C++Name]         or 'global' for global functions
+    [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
+    new(PARAMS)                    rows of new, new_local and .call at once
+    NAME custom=Function           a hand-written body in custom/
+  Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
+  T* (nonnil T*), val T, cref T, handler, table, voidp, inout float.
+  Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
+  cref T. Flags: push=typename|actiontype|plain|copy|fieldref|light,
+  lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
+  Rows of a name register in row order; the last one is tried first and
+  hands a failed check to the one before it.
+
+Usage: bindgen.py --tables DIR [--tables DIR...] --out DIR
+       bindgen.py ... --check DIR   (compare with DIR instead of writing there)
+Nothing is written when a table has an error.
+"""
+
+import argparse
+import os
+import re
+import shlex
+import sys
+
+NUMBER_TYPES = {"int", "uint", "u8", "u16", "float", "double"}
+SCALAR_TYPES = NUMBER_TYPES | {"bool", "cstr", "stdstr"}
+PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light"}
+COLLECTORS = {"pool", "heap", "release"}
+# Parsed now, refused until their first user arrives.
+RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
+                  "ptvec2", "mode", "own"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom"}
+# Values that derive from the object base but travel as value copies.
+VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
+
+
+class TableError(Exception):
+    def __init__(self, path, line, text):
+        super().__init__("%s:%d: %s" % (path, line, text))
+
+
+# ---------------------------------------------------------------- order files
+
+class OrderMember:
+    def __init__(self, kind, name, count=1, line=0, value=None, readonly=False, size=0, vtype=""):
+        self.kind = kind          # function | var | array | const | new | delete
+        self.name = name
+        self.count = count
+        self.line = line
+        self.value = value
+        self.readonly = readonly
+        self.size = size
+        self.vtype = vtype
+        self.rows = []            # the rows of this occurrence's registrations
+        self.chain = None         # every row of the name, over all its occurrences
+        self.offset = 0           # index of this occurrence's first registration
+        self.again = False        # a later registration of a name listed before
+
+
+class OrderClass:
+    def __init__(self, name, base, collector, module, line):
+        self.name = name
+        self.base = base
+        self.collector = collector
+        self.module = module      # False: registered with no member table
+        self.line = line
+        self.members = []
+        self.cxx = name
+        self.bind = None          # (path, line) of its .bind class header
+        self.includes = []
+
+
+class Package:
+    def __init__(self, name, path):
+        self.name = name
+        self.path = path
+        self.open_file = "Lua" + name
+        self.entry = None
+        self.namespace = "kite"
+        self.rank = 0             # opening order; a base must come from an earlier package
+        self.declarations = []    # (name, line)
+        self.items = []           # ("class", OrderClass) | ("function"|"const", OrderMember)
+        self.classes = {}
+
+
+def parse_count(tok, path, line):
+    m = re.fullmatch(r"x(\d+)", tok)
+    if not m or int(m.group(1)) < 1:
+        raise TableError(path, line, "bad overload count '%s' (want xN)" % tok)
+    return int(m.group(1))
+
+
+def parse_number(tok, path, line):
+    try:
+        if re.fullmatch(r"-?0[xX][0-9a-fA-F]+", tok):
+            return int(tok, 16)
+        if re.fullmatch(r"-?\d+", tok):
+            return int(tok)
+        return float(tok)
+    except ValueError:
+        raise TableError(path, line, "constant value '%s' is not a number" % tok)
+
+
+def parse_order(path):
+    pkg = None
+    cls = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for no, raw in enumerate(lines, 1):
+        text = raw.split("#", 1)[0].rstrip()
+        if not text.strip():
+            continue
+        indented = text[0] in " \t"
+        toks = text.split()
+        head = toks[0]
+        if not indented:
+            cls = None
+        if pkg is None:
+            if head != "package" or len(toks) < 2:
+                raise TableError(path, no, "the first entry must be 'package NAME'")
+            pkg = Package(toks[1], path)
+            for opt in toks[2:]:
+                key, _, val = opt.partition("=")
+                if key == "open" and val:
+                    pkg.open_file = val
+                elif key == "entry" and val:
+                    pkg.entry = val
+                elif key == "namespace" and val:
+                    pkg.namespace = val
+                elif key == "rank" and val.isdigit():
+                    pkg.rank = int(val)
+                else:
+                    raise TableError(path, no, "unknown package option '%s'" % opt)
+            continue
+        if indented:
+            if cls is None:
+                raise TableError(path, no, "member outside a class")
+            if not cls.module:
+                raise TableError(path, no, "class %s is registered without members" % cls.name)
+            cls.members.append(parse_order_member(toks, path, no, in_class=True))
+            continue
+        if head == "types":
+            if len(toks) < 2:
+                raise TableError(path, no, "'types' without a name")
+            pkg.declarations.extend((t, no) for t in toks[1:])
+        elif head == "class":
+            if len(toks) < 2:
+                raise TableError(path, no, "'class' without a name")
+            name = toks[1]
+            base, collector, module = "", None, True
+            for opt in toks[2:]:
+                key, _, val = opt.partition("=")
+                if key == "base" and val:
+                    base = val
+                elif key == "collector" and val in COLLECTORS:
+                    collector = val
+                elif opt == "nomembers":
+                    module = False
+                else:
+                    raise TableError(path, no, "unknown class option '%s'" % opt)
+            if name in pkg.classes:
+                raise TableError(path, no, "class %s registered twice" % name)
+            cls = OrderClass(name, base, collector, module, no)
+            pkg.classes[name] = cls
+            pkg.items.append(("class", cls))
+        elif head in ("function", "const"):
+            pkg.items.append((head, parse_order_member(toks, path, no, in_class=False)))
+        else:
+            raise TableError(path, no, "unknown entry '%s'" % head)
+    if pkg is None:
+        raise TableError(path, 1, "empty order file")
+    return pkg
+
+
+def parse_order_member(toks, path, no, in_class):
+    head = toks[0]
+    if head == "const":
+        if len(toks) != 3:
+            raise TableError(path, no, "want 'const NAME VALUE'")
+        return OrderMember("const", toks[1], line=no, value=parse_number(toks[2], path, no))
+    if head == "function":
+        toks = toks[1:]
+        if not toks:
+            raise TableError(path, no, "'function' without a name")
+    elif not in_class:
+        raise TableError(path, no, "unknown entry '%s'" % head)
+    if in_class and toks[0] == "var":
+        if len(toks) < 2 or len(toks) > 3 or (len(toks) == 3 and toks[2] != "readonly"):
+            raise TableError(path, no, "want 'var NAME [readonly]'")
+        return OrderMember("var", toks[1], line=no, readonly=len(toks) == 3)
+    if in_class and toks[0] == "array":
+        if len(toks) != 3 or not toks[2].isdigit():
+            raise TableError(path, no, "want 'array NAME SIZE'")
+        return OrderMember("array", toks[1], line=no, size=int(toks[2]))
+    name = toks[0]
+    # ".call", ".add" and the like are the runtime's names for a class call
+    # and operators.
+    if not re.fullmatch(r"\.?[A-Za-z_]\w*", name) or (name.startswith(".") and not in_class):
+        raise TableError(path, no, "bad member name '%s'" % name)
+    count = 1
+    again = False
+    rest = toks[1:]
+    if rest and rest[-1] == "again":
+        again = True
+        rest = rest[:-1]
+    if len(rest) == 1:
+        count = parse_count(rest[0], path, no)
+    elif len(rest) > 1:
+        raise TableError(path, no, "unexpected '%s'" % " ".join(rest[1:]))
+    kind = "delete" if in_class and name == "delete" else "function"
+    m = OrderMember(kind, name, count, no)
+    m.again = again
+    return m
+
+
+# ---------------------------------------------------------------- bind files
+
+class Param:
+    def __init__(self, kind, type_, name, default=None, nonnil=False):
+        self.kind = kind      # number base type, bool, cstr, stdstr, stdstrref, ptr, val, cref,
+        self.type = type_     # handler, table, voidp, inout
+        self.name = name
+        self.default = default
+        self.nonnil = nonnil
+
+
+class Row:
+    def __init__(self, path, line):
+        self.path = path
+        self.line = line
+        self.name = ""
+        self.static = False
+        self.const = False
+        self.result = ("void", None)
+        self.params = []
+        self.flags = {}
+        self.custom = None
+        self.ctor = False
+        self.var = None       # (kind, type) for variable rows
+
+
+def parse_type(text, path, line, is_result):
+    """('int', None), ('ptr', 'CCNode'), ('val', 'CCPoint') ..."""
+    t = text.strip()
+    if t == "void" and is_result:
+        return ("void", None)
+    if t in SCALAR_TYPES:
+        return (t, None)
+    if t == "stdstr&" and not is_result:
+        return ("stdstrref", None)
+    if t in ("handler", "table", "voidp") and (not is_result or t == "voidp"):
+        return (t, None)
+    if t == "handler|nil":
+        raise TableError(path, line, "'handler|nil' is not supported yet")
+    m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
+    if m:
+        return (m.group(1), m.group(2))
+    m = re.fullmatch(r"([A-Za-z_]\w*)\s*\*", t)
+    if m:
+        return ("ptr", m.group(1))
+    if t == "inout float" and not is_result:
+        return ("inout", "float")
+    raise TableError(path, line, "unknown type '%s'" % t)
+
+
+def split_params(text):
+    parts, depth, cur = [], 0, ""
+    for ch in text:
+        if ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        if ch == "," and depth == 0:
+            parts.append(cur)
+            cur = ""
+        else:
+            cur += ch
+    if cur.strip():
+        parts.append(cur)
+    return [p.strip() for p in parts]
+
+
+def parse_param(text, path, line):
+    default = None
+    if "=" in text:
+        text, default = text.split("=", 1)
+        text, default = text.strip(), default.strip()
+        if not default:
+            raise TableError(path, line, "empty default")
+    nonnil = False
+    if text.startswith("nonnil "):
+        nonnil = True
+        text = text[len("nonnil "):].strip()
+    m = re.fullmatch(r"(.*?)(?:\s+([A-Za-z_]\w*))?", text)
+    type_text, name = m.group(1), m.group(2)
+    # "float x" is type + name; a lone "float" is a type without a name.
+    if name is None or type_text == "":
+        type_text, name = text, None
+    if type_text in ("val", "cref", "inout"):
+        type_text, name = text, None
+    kind, tname = parse_type(type_text, path, line, is_result=False)
+    if nonnil and kind not in ("ptr",):
+        raise TableError(path, line, "'nonnil' applies to object pointers only")
+    if kind in ("handler", "table") and default is not None:
+        raise TableError(path, line, "a %s parameter has no default" % kind)
+    return Param(kind, tname, name, default, nonnil)
+
+
+HEAD_RE = re.compile(r"^(static\s+)?(.*?)\b([A-Za-z_]\w*)\s*\($")
+
+
+def split_row(text):
+    """(static, result, name, params, const, flags) or None."""
+    open_at = text.find("(")
+    if open_at < 0:
+        return None
+    m = HEAD_RE.match(text[:open_at + 1])
+    if not m:
+        return None
+    depth = 0
+    for i in range(open_at, len(text)):
+        if text[i] == "(":
+            depth += 1
+        elif text[i] == ")":
+            depth -= 1
+            if depth == 0:
+                rest = text[i + 1:].strip()
+                const = False
+                if re.match(r"const\b", rest):
+                    const, rest = True, rest[5:].strip()
+                return (m.group(1), m.group(2), m.group(3), text[open_at + 1:i], const, rest)
+    return None
+
+
+def parse_flags(text, row, path, line):
+    try:
+        toks = shlex.split(text, posix=True)
+    except ValueError as e:
+        raise TableError(path, line, "bad flags: %s" % e)
+    for tok in toks:
+        key, eq, val = tok.partition("=")
+        if key in RESERVED_FLAGS or tok in RESERVED_FLAGS:
+            raise TableError(path, line, "'%s' is not supported yet" % key)
+        if key not in KNOWN_FLAGS:
+            raise TableError(path, line, "unknown flag '%s'" % tok)
+        if key == "lognil":
+            if eq:
+                raise TableError(path, line, "'lognil' takes no value")
+            row.flags["lognil"] = True
+            continue
+        if not val:
+            raise TableError(path, line, "flag '%s' needs a value" % key)
+        if key == "push" and val not in PUSH_KINDS:
+            raise TableError(path, line, "unknown push kind '%s'" % val)
+        if key == "else" and val not in ("nil", "none"):
+            raise TableError(path, line, "else= takes nil or none")
+        row.flags[key] = val
+    if "else" in row.flags and "guard" not in row.flags:
+        raise TableError(path, line, "else= without guard=")
+
+
+def parse_row(text, path, line):
+    row = Row(path, line)
+    toks = text.split()
+    if len(toks) == 2 and toks[1].startswith("custom="):
+        row.name = toks[0]
+        row.custom = toks[1][len("custom="):]
+        if not re.fullmatch(r"[A-Za-z_]\w*", row.custom):
+            raise TableError(path, line, "bad custom function name")
+        return row
+    if toks[0] == "var":
+        m = re.fullmatch(r"var\s+(.*?)\s+([A-Za-z_]\w*)", text.strip())
+        if not m:
+            raise TableError(path, line, "want 'var TYPE NAME'")
+        row.var = parse_type(m.group(1), path, line, is_result=True)
+        row.name = m.group(2)
+        return row
+    parts = split_row(text.strip())
+    if not parts:
+        raise TableError(path, line, "cannot read row '%s'" % text.strip())
+    static, rtype, name, params, const, flags = parts
+    row.name = name
+    row.static = bool(static)
+    row.const = bool(const)
+    if name == "new" and not rtype.strip():
+        row.ctor = True
+        row.static = True
+    else:
+        if not rtype.strip():
+            raise TableError(path, line, "row '%s' has no result type" % name)
+        row.result = parse_type(rtype, path, line, is_result=True)
+    ptexts = split_params(params)
+    row.params = [parse_param(p, path, line) for p in ptexts]
+    seen_default = False
+    for p in row.params:
+        if p.default is not None:
+            seen_default = True
+        elif seen_default and p.kind != "handler":
+            raise TableError(path, line, "a parameter without default follows one with a default")
+    parse_flags(flags, row, path, line)
+    if "push" in row.flags and row.result[0] not in ("ptr", "val", "cref", "voidp"):
+        raise TableError(path, line, "push= needs a pointer or value result")
+    if "lognil" in row.flags and row.result[0] != "ptr":
+        raise TableError(path, line, "lognil needs a pointer result")
+    return row
+
+
+class BindFile:
+    def __init__(self, path, package, area):
+        self.path = path
+        self.package = package
+        self.area = area
+        self.label = None
+        self.includes = []
+        self.classes = []   # (class name or None for globals, [rows], line, cxx)
+
+
+def parse_bind(path, package):
+    area = os.path.splitext(os.path.basename(path))[0]
+    bf = BindFile(path, package, area)
+    current = None
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for no, raw in enumerate(lines, 1):
+        # A quoted flag may hold '#': the comment starts outside quotes only.
+        text = strip_comment(raw)
+        if not text.strip():
+            continue
+        toks = text.split()
+        if bf.label is None:
+            if toks[0] != "label" or len(toks) != 2:
+                raise TableError(path, no, "the first line must be 'label NAME'")
+            bf.label = toks[1]
+            continue
+        if text[0] not in " \t":
+            if toks[0] == "include" and len(toks) == 2:
+                bf.includes.append(toks[1].strip('"'))
+            elif toks[0] == "class" and len(toks) >= 2:
+                cxx = toks[1]
+                for opt in toks[2:]:
+                    if opt.startswith("cxx="):
+                        cxx = opt[4:]
+                    else:
+                        raise TableError(path, no, "unknown class option '%s'" % opt)
+                current = (toks[1], [], no, cxx)
+                bf.classes.append(current)
+            elif toks[0] == "global" and len(toks) == 1:
+                current = (None, [], no, None)
+                bf.classes.append(current)
+            else:
+                raise TableError(path, no, "unknown entry '%s'" % toks[0])
+            continue
+        if current is None:
+            raise TableError(path, no, "row outside a class")
+        current[1].append(parse_row(text, path, no))
+    if bf.label is None:
+        raise TableError(path, 1, "the first line must be 'label NAME'")
+    return bf
+
+
+def strip_comment(raw):
+    out, quoted = "", False
+    for ch in raw:
+        if ch == '"':
+            quoted = not quoted
+        if ch == "#" and not quoted:
+            break
+        out += ch
+    return out.rstrip()
+
+
+# ---------------------------------------------------------------- the model
+
+class Model:
+    def __init__(self):
+        self.packages = []
+        self.binds = []
+        self.bases = {}       # class -> base over every package
+        self.declared = set()
+
+    def ancestors(self, t):
+        out = []
+        seen = set()
+        while t in self.bases and self.bases[t] and self.bases[t] not in seen:
+            t = self.bases[t]
+            seen.add(t)
+            out.append(t)
+        return out
+
+    def is_object(self, t):
+        return t not in VALUE_OBJECTS and (t == "CCObject" or "CCObject" in self.ancestors(t))
+
+
+def load(table_dirs):
+    model = Model()
+    for d in table_dirs:
+        orders = sorted(f for f in os.listdir(d) if f.endswith(".order"))
+        if not orders:
+            raise TableError(d, 0, "no .order file")
+        for f in orders:
+            pkg = parse_order(os.path.join(d, f))
+            model.packages.append(pkg)
+            pkg.tables_dir = d
+    model.packages.sort(key=lambda p: p.rank)
+    for pkg in model.packages:
+        for name, _ in pkg.declarations:
+            model.declared.add(name)
+        declared = {n for n, _ in pkg.declarations}
+        for kind, item in pkg.items:
+            if kind != "class":
+                continue
+            if item.name not in declared:
+                raise TableError(pkg.path, item.line, "class %s is not declared in 'types'" % item.name)
+            # A base is a class registered before, or a type this package
+            # declares without a class.
+            if item.base and item.base not in model.bases and (
+                    item.base not in declared or item.base in pkg.classes):
+                raise TableError(pkg.path, item.line,
+                                 "base %s of %s is not registered before it" % (item.base, item.name))
+            model.bases[item.name] = item.base
+            check_repeats(pkg.path, item.members, item.name)
+        check_repeats(pkg.path, [m for k, m in pkg.items if k != "class"], "the package")
+    # Bind files: tables/<package-dir>/<area>.bind, package dir = lower-case package name.
+    for pkg in model.packages:
+        sub = os.path.join(pkg.tables_dir, pkg.name.lower())
+        if not os.path.isdir(sub):
+            continue
+        for f in sorted(os.listdir(sub)):
+            if not f.endswith(".bind"):
+                continue
+            bf = parse_bind(os.path.join(sub, f), pkg)
+            model.binds.append(bf)
+            attach(model, pkg, bf)
+    return model
+
+
+def check_repeats(path, members, owner):
+    """A name listed again must say so; the overload offsets follow."""
+    counts = {}
+    for m in members:
+        if m.kind == "const" or m.kind in ("var", "array"):
+            key = (m.kind, m.name)
+            if key in counts:
+                raise TableError(path, m.line, "%s listed twice in %s" % (m.name, owner))
+            counts[key] = 1
+            continue
+        if m.name in counts and not m.again:
+            raise TableError(path, m.line, "%s listed twice in %s (mark a later registration 'again')"
+                             % (m.name, owner))
+        if m.again and m.name not in counts:
+            raise TableError(path, m.line, "'again' on the first registration of %s" % m.name)
+        m.offset = counts.get(m.name, 0)
+        counts[m.name] = m.offset + m.count
+
+
+CTOR_NAMES = ("new", "new_local", ".call")
+
+
+def attach(model, pkg, bf):
+    for cname, rows, line, cxx in bf.classes:
+        if cname is None:
+            targets = {}
+            for k, m in pkg.items:
+                if k == "function":
+                    targets.setdefault(m.name, []).append(m)
+            owner = "global functions of %s" % pkg.name
+        else:
+            cls = pkg.classes.get(cname)
+            if cls is None:
+                raise TableError(bf.path, line, "class %s is not in %s" % (cname, os.path.basename(pkg.path)))
+            if cls.bind:
+                raise TableError(bf.path, line, "class %s is bound twice (also %s:%d)" % (cname, cls.bind[0], cls.bind[1]))
+            cls.bind = (bf.path, line)
+            cls.cxx = cxx
+            cls.includes = bf.includes
+            cls.area = bf
+            targets = {}
+            for m in cls.members:
+                targets.setdefault(m.name, []).append(m)
+            owner = "class %s" % cname
+        bf_rows = {}
+        for row in rows:
+            names = [row.name]
+            if row.ctor:
+                names = [n for n in CTOR_NAMES if n in targets]
+                if not names:
+                    raise TableError(row.path, row.line, "%s registers no constructor" % owner)
+            for name in names:
+                occ = targets.get(name)
+                if occ is None:
+                    raise TableError(row.path, row.line, "%s has no member '%s' in %s"
+                                     % (owner, name, os.path.basename(pkg.path)))
+                if (row.var is not None) != (occ[0].kind == "var"):
+                    raise TableError(row.path, row.line, "'%s' is %sa variable of %s"
+                                     % (name, "not " if row.var is not None else "", owner))
+                bf_rows.setdefault(name, []).append(row)
+        for name, rs in bf_rows.items():
+            occ = targets[name]
+            want = sum(m.count if m.kind == "function" else 1 for m in occ)
+            if len(rs) != want:
+                raise TableError(rs[-1].path, rs[0].line,
+                                 "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
+                                 % (owner, name, len(rs), want, os.path.basename(pkg.path), occ[0].line))
+            if occ[0].kind == "delete" and any(not r.custom for r in rs):
+                raise TableError(rs[0].path, rs[0].line, "'delete' is bound with custom= only")
+            for m in occ:
+                m.chain = rs
+                m.rows = rs[m.offset:m.offset + (m.count if m.kind == "function" else 1)]
+                m.area = bf
+        if cname is None:
+            for name, rs in bf_rows.items():
+                for r in rs:
+                    if r.static or r.const:
+                        raise TableError(r.path, r.line, "a global function is neither static nor const")
+
+
+# ---------------------------------------------------------------- C++ output
+
+def cident(name):
+    return re.sub(r"\W", "_", name)
+
+
+def c_string(s):
+    return '"' + s.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+class Emitter:
+    def __init__(self, model, pkg):
+        self.model = model
+        self.pkg = pkg
+
+    def check_expr(self, p, idx):
+        d = "1" if p.default is not None else "0"
+        k = p.kind
+        if k in NUMBER_TYPES or k == "inout":
+            return "tolua_isnumber(L, %d, %s, &err)" % (idx, d)
+        if k == "bool":
+            return "tolua_isboolean(L, %d, %s, &err)" % (idx, d)
+        if k in ("cstr", "stdstr", "stdstrref"):
+            return "tolua_isstring(L, %d, %s, &err)" % (idx, d)
+        if k == "ptr":
+            base = "tolua_isusertype(L, %d, %s, %s, &err)" % (idx, c_string(p.type), d)
+            if p.nonnil:
+                return "(!tolua_isvaluenil(L, %d, &err) && %s)" % (idx, base)
+            return base
+        if k in ("val", "cref"):
+            return "(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err))" % (
+                idx, idx, c_string("const " + p.type), d)
+        if k == "handler":
+            return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
+        if k == "table":
+            return "(!tolua_isvaluenil(L, %d, &err) && toluafix_istable(L, %d, \"LUA_TABLE\", 0, &err))" % (idx, idx)
+        if k == "voidp":
+            return "tolua_isuserdata(L, %d, %s, &err)" % (idx, d)
+        raise AssertionError(k)
+
+    def convert(self, p, idx, var):
+        """Returns (declaration, expression used in the call)."""
+        k = p.kind
+        d = p.default
+        num = "::kite::luabind::NumberArg(L, %d, %s)" % (idx, d if d is not None else "0")
+        if k == "int":
+            return "const int32_t %s = ::kite::luabind::ToInt(%s);" % (var, num), var
+        if k == "uint":
+            return "const uint32_t %s = ::kite::luabind::ToUInt(%s);" % (var, num), var
+        if k == "u8":
+            return "const uint8_t %s = ::kite::luabind::ToU8(%s);" % (var, num), var
+        if k == "u16":
+            return "const uint16_t %s = ::kite::luabind::ToU16(%s);" % (var, num), var
+        if k == "float":
+            return "const float %s = static_cast<float>(%s);" % (var, num), var
+        if k == "double":
+            return "const double %s = %s;" % (var, num), var
+        if k == "inout":
+            return "float %s = static_cast<float>(%s);" % (var, num), "&" + var
+        if k == "bool":
+            return "const bool %s = ::kite::luabind::BoolArg(L, %d, %s);" % (
+                var, idx, "1" if d in ("true", "1") else "0"), var
+        if k == "cstr":
+            return "const char* %s = ::kite::luabind::CStrArg(L, %d, %s);" % (
+                var, idx, d if d is not None else "nullptr"), var
+        if k == "stdstr":
+            return "const char* %s = ::kite::luabind::StdStrArg(L, %d, %s);" % (
+                var, idx, d if d is not None else "nullptr"), "std::string(%s)" % var
+        if k == "stdstrref":
+            return "const char* %s = ::kite::luabind::StdStrArg(L, %d, %s);" % (
+                var, idx, d if d is not None else "nullptr"), var + "_text"
+        if k == "ptr":
+            ct = self.cxx_of(p.type)
+            return "%s* %s = static_cast<%s*>(tolua_tousertype(L, %d, %s));" % (
+                ct, var, ct, idx, d if d is not None else "nullptr"), var
+        if k in ("val", "cref"):
+            ct = self.cxx_of(p.type)
+            return "const %s* %s = static_cast<const %s*>(tolua_tousertype(L, %d, nullptr));" % (
+                ct, var, ct, idx), "(*%s)" % var
+        if k == "handler":
+            return "const int %s = toluafix_ref_function(L, %d, 0);" % (var, idx), var
+        if k == "table":
+            return "const int %s = toluafix_ref_table(L, %d, 0);" % (var, idx), var
+        if k == "voidp":
+            return "void* %s = ::kite::luabind::VoidpArg(L, %d);" % (var, idx), var
+        raise AssertionError(k)
+
+    def cxx_of(self, lua_type):
+        cls = self.find_class(lua_type)
+        return cls.cxx if cls else lua_type
+
+    def find_class(self, name):
+        for pkg in self.model.packages:
+            if name in pkg.classes:
+                return pkg.classes[name]
+        return None
+
+    def result_decl(self, row):
+        k, t = row.result
+        if k == "void":
+            return None, None
+        ctypes = {"int": "int32_t", "uint": "uint32_t", "u8": "uint8_t", "u16": "uint16_t",
+                  "float": "float", "double": "double", "bool": "bool", "cstr": "const char*",
+                  "stdstr": "std::string", "voidp": "void*"}
+        if k in ctypes:
+            init = {"stdstr": "", "cstr": " = nullptr", "voidp": " = nullptr", "bool": " = false"}.get(k, " = 0")
+            return "%s r%s;" % (ctypes[k], init), "r = %s;"
+        if k == "ptr":
+            return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"
+        if k == "val":
+            return "%s* r = nullptr;" % self.cxx_of(t), "r = new %s(%%s);" % self.cxx_of(t)
+        if k == "cref":
+            return "const %s* r = nullptr;" % self.cxx_of(t), "r = &(%s);"
+        raise AssertionError(k)
+
+    def push_result(self, row, name):
+        k, t = row.result
+        push = row.flags.get("push")
+        out = []
+        if k == "void":
+            return out, 0
+        if k in NUMBER_TYPES:
+            out.append("lua_pushnumber(L, static_cast<lua_Number>(r));")
+        elif k == "bool":
+            out.append("lua_pushboolean(L, r ? 1 : 0);")
+        elif k == "cstr":
+            out.append("::kite::luabind::PushCStr(L, r);")
+        elif k == "stdstr":
+            out.append("lua_pushstring(L, r.c_str());")
+        elif k == "voidp":
+            out.append("::kite::luabind::PushVoidp(L, r);")
+        elif k == "val" or push == "copy":
+            if k == "val":
+                out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(t))
+            else:
+                out.append("if (r) ::kite::luabind::PushCopy(L, *r, %s); else lua_pushnil(L);" % c_string(t))
+        elif k == "cref":
+            if push == "fieldref":
+                out.append("::kite::luabind::PushFieldRef(L, const_cast<%s*>(r), %s, 1);" % (self.cxx_of(t), c_string("const " + t)))
+            else:
+                out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t), c_string("const " + t)))
+        elif k == "ptr":
+            if row.flags.get("lognil"):
+                out.append("if (!r) CCLog(kLogError, \"## %s return nil\");" % name)
+            if push == "typename":
+                out.append("::kite::luabind::PushObject(L, r, r ? r->getTypeName() : %s, %s);" % (c_string(t), c_string(t)))
+            elif push == "actiontype":
+                out.append("::kite::luabind::PushObject(L, r, r ? r->getActionType() : \"CCAction\", %s);" % c_string(t))
+            elif push == "plain":
+                out.append("::kite::luabind::PushRef(L, r, %s);" % c_string(t))
+            elif push == "fieldref":
+                out.append("::kite::luabind::PushFieldRef(L, r, %s, 1);" % c_string(t))
+            elif push == "light":
+                out.append("::kite::luabind::PushVoidp(L, r);")
+            elif self.model.is_object(t):
+                out.append("::kite::luabind::PushObject(L, r, %s, %s);" % (c_string(t), c_string(t)))
+            else:
+                out.append("::kite::luabind::PushRef(L, r, %s);" % c_string(t))
+        return out, 1
+
+    def wrapper(self, cls, member, index, row, fname, prev, lua_name):
+        """C++ of one registration. `prev` is the function tried when the checks fail."""
+        name = row.name
+        errname = row.flags.get("errname", "new" if row.ctor else name)
+        selfname = row.flags.get("selfname", name)
+        lines = ["static int %s(lua_State* L) {" % fname]
+        lines.append("    tolua_Error err;")
+        checks = []
+        pos = 1
+        if cls is not None:
+            if row.static:
+                checks.append("tolua_isusertable(L, 1, %s, 0, &err)" % c_string(cls.name))
+            else:
+                t = ("const " + cls.name) if row.const else cls.name
+                checks.append("tolua_isusertype(L, 1, %s, 0, &err)" % c_string(t))
+            pos = 2
+        for i, p in enumerate(row.params):
+            checks.append(self.check_expr(p, pos + i))
+        checks.append("tolua_isnoobj(L, %d, &err)" % (pos + len(row.params)))
+        cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
+        lines.append("    if (%s) {" % cond)
+        if prev:
+            lines.append("        return %s(L);" % prev)
+        else:
+            lines.append("        ::kite::luabind::ArgError(L, %s, &err);" % c_string(errname))
+        lines.append("    }")
+        selfvar = None
+        if cls is not None and not row.static:
+            qual = "const " if row.const else ""
+            lines.append("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1, nullptr));" % (
+                qual, cls.cxx, qual, cls.cxx))
+            selfvar = "self"
+        # Handlers first: an id taken before the self error stays taken.
+        call_args = []
+        decls_late = []
+        for i, p in enumerate(row.params):
+            decl, expr = self.convert(p, pos + i, "a%d" % (i + 1))
+            if p.kind in ("handler", "table"):
+                lines.append("    " + decl)
+            else:
+                decls_late.append(decl)
+            call_args.append(expr)
+        if selfvar:
+            lines.append("    if (!self) ::kite::luabind::SelfError(L, %s);" % c_string(selfname))
+        for d in decls_late:
+            lines.append("    " + d)
+        for i, p in enumerate(row.params):
+            if p.kind == "stdstrref":
+                lines.append("    std::string a%d_text(a%d);" % (i + 1, i + 1))
+        lines.append("    const int top = lua_gettop(L);")
+        # The call expression.
+        if "call" in row.flags:
+            expr = row.flags["call"]
+            for i in range(len(row.params), 0, -1):
+                expr = expr.replace("$%d" % i, call_args[i - 1])
+            if selfvar:
+                expr = "self->" + expr
+            elif cls is not None:
+                expr = "%s::%s" % (cls.cxx, expr)
+        elif row.ctor:
+            expr = "%s(%s)" % (cls.cxx, ", ".join(call_args))
+        else:
+            target = "self->%s" % name if selfvar else ("%s::%s" % (cls.cxx, name) if cls else name)
+            expr = "%s(%s)" % (target, ", ".join(call_args))
+        if "guard" in row.flags:
+            g = row.flags["guard"]
+            for i in range(len(row.params), 0, -1):
+                g = g.replace("$%d" % i, call_args[i - 1])
+            g = g.replace("$self", "self")
+            lines.append("    if (!(%s)) {" % g)
+            lines.append("        CCLog(kLogError, %s);" % c_string("%s: refused (%s)" % (name, row.flags["guard"].replace("%", "%%"))))
+            if row.flags.get("else", "nil") == "nil" and row.result[0] != "void":
+                lines.append("        lua_pushnil(L);")
+                lines.append("        KITE_LB_RETURN(L, top, 1, %s);" % c_string(name))
+            else:
+                lines.append("        KITE_LB_RETURN(L, top, 0, %s);" % c_string(name))
+            lines.append("    }")
+        if row.ctor:
+            ct = cls.cxx
+            lines.append("    %s* r = nullptr;" % ct)
+            lines.append("    ::kite::luabind::Guarded(L, %s, [&] { r = new %s; });" % (c_string(errname), expr))
+            pushes, n = self.ctor_push(cls, lua_name)
+            lines.extend("    " + x for x in pushes)
+        else:
+            decl, assign = self.result_decl(row)
+            if decl:
+                lines.append("    " + decl)
+                body = assign % expr
+            else:
+                body = expr + ";"
+            lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s });" % (c_string(name), body))
+            pushes, n = self.push_result(row, name)
+            lines.extend("    " + x for x in pushes)
+        for i, p in enumerate(row.params):
+            if p.kind == "inout":
+                lines.append("    lua_pushnumber(L, static_cast<lua_Number>(a%d));" % (i + 1))
+                n += 1
+            elif p.kind == "stdstrref":
+                lines.append("    lua_pushstring(L, a%d_text.c_str());" % (i + 1))
+                n += 1
+        lines.append("    KITE_LB_RETURN(L, top, %d, %s);" % (n, c_string(name)))
+        lines.append("}")
+        return "\n".join(lines)
+
+    def ctor_push(self, cls, lua_name):
+        owned = lua_name in ("new_local", ".call")
+        out = []
+        if self.model.is_object(cls.name):
+            out.append("::kite::luabind::PushObject(L, r, %s, %s);" % (c_string(cls.name), c_string(cls.name)))
+            if owned:
+                out.append("tolua_register_gc(L, lua_gettop(L));")
+                out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(cls.name))
+        elif owned:
+            out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(cls.name))
+        else:
+            out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
+        return out, 1
+
+    def collector(self, cls):
+        kind = cls.collector
+        fn = "gc_%s" % cident(cls.name)
+        lines = ["static int %s(lua_State* L) {" % fn,
+                 "    %s* self = static_cast<%s*>(tolua_tousertype(L, 1, nullptr));" % (cls.cxx, cls.cxx),
+                 "    if (!self) return 0;",
+                 "    ::kite::luabind::NoteOwned(%s, -1);" % c_string(cls.name)]
+        if kind == "release":
+            # Lua gives up the one reference it holds; an engine reference
+            # keeps the object alive past its box.
+            lines.append("    self->release();")
+        else:
+            lines.append("    delete self;")
+        lines += ["    return 0;", "}"]
+        return fn, "\n".join(lines)
+
+
+def class_has_rows(cls):
+    return any(m.rows for m in cls.members)
+
+
+def emit_class(model, pkg, cls):
+    em = Emitter(model, pkg)
+    real = class_has_rows(cls)
+    fn = "Register_%s" % cident(cls.name)
+    out = ["// Generated by tools/bindgen from the binding tables; do not edit.",
+           "#include <cstdint>",
+           "#include <string>",
+           ""]
+    incs = ['"lua.hpp"', '"tolua++.h"', '"scripting/lua/kite_support/runtime/kite_luabind.h"']
+    if real or (cls.collector and cls.bind):
+        incs += ['"kite/platform/CCCommon.h"', '"scripting/lua/kite_support/tolua_fix.h"']
+        incs += ['"%s"' % i for i in cls.includes]
+    out += ["#include %s" % i for i in sorted(set(incs))]
+    out += ["", "namespace %s {" % pkg.namespace, "namespace {", ""]
+    customs = sorted({r.custom for m in cls.members for r in m.rows if r.custom})
+    body = []
+    collector_fn = "nullptr"
+    # A class whose rows are all stubs makes no Lua-owned box, so its
+    # collector waits for its first bound constructor (and its headers).
+    if cls.collector and cls.bind:
+        collector_fn, ctext = em.collector(cls)
+        body.append(ctext)
+    reg = []
+    stubs = []
+    for m in cls.members:
+        if m.kind == "const":
+            flush_stubs(reg, stubs, cls.name)
+            reg.append("    tolua_constant(L, %s, %s);" % (c_string(m.name), num_literal(m.value)))
+            continue
+        if m.kind in ("var", "array"):
+            flush_stubs(reg, stubs, cls.name)
+            stub = "vstub_%s" % cident(m.name)
+            body.append("static int %s(lua_State* L) {\n    return luaL_error(L, %s);\n}" % (
+                stub, c_string("'%s' of %s is not bound yet" % (m.name, cls.name))))
+            if m.kind == "var":
+                reg.append("    tolua_variable(L, %s, %s, %s);" % (c_string(m.name), stub, "nullptr" if m.readonly else stub))
+            else:
+                reg.append("    tolua_array(L, %s, %s, %s);" % (c_string(m.name), stub, stub))
+            continue
+        if not m.rows:
+            stubs.extend([m.name] * m.count)
+            continue
+        flush_stubs(reg, stubs, cls.name)
+        register_chain(em, cls, m, "w", body, reg)
+    flush_stubs(reg, stubs, cls.name)
+    for c in customs:
+        out.insert(out.index("namespace {"), "int %s(lua_State* L);  // hand-written, custom/\n" % c)
+    out += body and ["\n\n".join(body), ""] or []
+    out += ["}  // namespace", ""]
+    out.append("void %s(lua_State* L) {" % fn)
+    out.append("    tolua_cclass(L, %s, %s, %s, %s);" % (
+        c_string(cls.name), c_string(cls.name), c_string(cls.base), collector_fn))
+    if cls.module:
+        out.append("    tolua_beginmodule(L, %s);" % c_string(cls.name))
+        out += reg
+        out.append("    tolua_endmodule(L);")
+    out.append("}")
+    out += ["", "}  // namespace %s" % pkg.namespace, ""]
+    return "\n".join(out)
+
+
+def chain_fn(prefix, name, i, row):
+    return row.custom if row.custom else "%s_%s_%02d" % (prefix, cident(name), i)
+
+
+def register_chain(em, cls, m, prefix, body, reg):
+    """Wrappers of one occurrence of a name; each falls back to the
+    registration before it in the name's whole chain."""
+    for i in range(m.offset, m.offset + len(m.rows)):
+        row = m.chain[i]
+        fn = chain_fn(prefix, m.name, i, row)
+        if not row.custom:
+            prev = chain_fn(prefix, m.name, i - 1, m.chain[i - 1]) if i > 0 else None
+            body.append(em.wrapper(cls, m, i, row, fn, prev, m.name))
+        reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
+
+
+def flush_stubs(reg, stubs, owner):
+    if not stubs:
+        return
+    names = ", ".join(c_string(s) for s in stubs)
+    reg.append("    {")
+    reg.append("        static const char* const names[] = {%s, nullptr};" % names)
+    reg.append("        ::kite::luabind::RegisterStubs(L, names, %s);" % c_string(owner))
+    reg.append("    }")
+    del stubs[:]
+
+
+def num_literal(v):
+    if isinstance(v, int):
+        return "%d.0" % v
+    return repr(float(v))
+
+
+def emit_open(model, pkg):
+    em = Emitter(model, pkg)
+    out = ["// Generated by tools/bindgen from the binding tables; do not edit.",
+           "// The %s package: its type declarations and registrations in order." % pkg.name,
+           "#include <cstdint>", "#include <string>", ""]
+    incs = {'"lua.hpp"', '"tolua++.h"', '"scripting/lua/kite_support/runtime/kite_luabind.h"',
+            '"kite/platform/CCCommon.h"', '"scripting/lua/kite_support/tolua_fix.h"'}
+    globals_ = [m for k, m in pkg.items if k == "function"]
+    for bf in model.binds:
+        if bf.package is pkg and any(c is None for c, _, _, _ in bf.classes):
+            incs.update('"%s"' % i for i in bf.includes)
+    out += ["#include %s" % i for i in sorted(incs)]
+    out += ["", "namespace %s {" % pkg.namespace, ""]
+    classes = [c for k, c in pkg.items if k == "class"]
+    for c in classes:
+        out.append("void Register_%s(lua_State* L);" % cident(c.name))
+    body, reg, stubs = [], [], []
+    out += ["", "namespace {", ""]
+    for kind, item in pkg.items:
+        if kind == "class":
+            flush_stubs(reg, stubs, "")
+            reg.append("    Register_%s(L);" % cident(item.name))
+        elif kind == "const":
+            flush_stubs(reg, stubs, "")
+            reg.append("    tolua_constant(L, %s, %s);" % (c_string(item.name), num_literal(item.value)))
+        else:
+            if not item.rows:
+                stubs.extend([item.name] * item.count)
+                continue
+            flush_stubs(reg, stubs, "")
+            register_chain(em, None, item, "g", body, reg)
+    flush_stubs(reg, stubs, "")
+    customs = sorted({r.custom for m in globals_ for r in m.rows if r.custom})
+    for c in customs:
+        out.insert(out.index("namespace {"), "int %s(lua_State* L);  // hand-written, custom/\n" % c)
+    out += body and ["\n\n".join(body), ""] or []
+    names = []
+    seen = set()
+    for n, _ in pkg.declarations:
+        if n not in seen:
+            seen.add(n)
+            names.append(n)
+    if names:
+        out.append("// Declared once each; tolua++ gives every name a \"const\" twin.")
+        out.append("const char* const kTypes[] = {")
+        for i in range(0, len(names), 4):
+            out.append("    " + " ".join(c_string(n) + "," for n in names[i:i + 4]))
+        out.append("};")
+    out += ["", "}  // namespace", ""]
+    open_fn = "tolua_%s_open" % pkg.name
+    out.append("int %s(lua_State* L) {" % open_fn)
+    out.append("    const int top = lua_gettop(L);")
+    out.append("    tolua_open(L);")
+    out.append("    ::kite::luabind::OpenRuntime(L);")
+    if names:
+        out.append("    for (const char* name : kTypes) tolua_usertype(L, name);")
+    out.append("    tolua_module(L, nullptr, 0);")
+    out.append("    tolua_beginmodule(L, nullptr);")
+    out += reg
+    out.append("    tolua_endmodule(L);")
+    out.append("    lua_settop(L, top);")
+    out.append("    return 1;")
+    out.append("}")
+    if pkg.entry:
+        out += ["", "// C++ linkage on purpose: a C symbol of this name could take the place",
+                "// of Lua's own library opener of the same name at link time.",
+                "int %s(lua_State* L) { return %s(L); }" % (pkg.entry, open_fn)]
+    out += ["", "}  // namespace %s" % pkg.namespace, ""]
+    return "\n".join(out)
+
+
+def emit_manifest(model, pkg):
+    rows = ["kind\tclass\tname\toverload\tbase\tcollector\tstate"]
+    seen = set()
+    for n, _ in pkg.declarations:
+        rows.append("type\t\t%s\t\t\t\t%s" % (n, "again" if n in seen else "declared"))
+        seen.add(n)
+    for kind, item in pkg.items:
+        if kind == "class":
+            c = item
+            rows.append("class\t%s\t%s\t\t%s\t%s\t%s" % (c.name, c.name, c.base, c.collector or "",
+                                                         "members" if c.module else "nomembers"))
+            for m in c.members:
+                rows.extend(manifest_member(c.name, m))
+        else:
+            rows.extend(manifest_member("", item))
+    return "\n".join(rows) + "\n"
+
+
+def manifest_member(owner, m):
+    out = []
+    if m.kind == "const":
+        return ["const\t%s\t%s\t\t\t\t%s" % (owner, m.name, fmt_value(m.value))]
+    if m.kind in ("var", "array"):
+        state = "real" if m.rows else "stub"
+        extra = " readonly" if m.readonly else (" %d" % m.size if m.kind == "array" else "")
+        return ["%s\t%s\t%s\t\t\t\t%s%s" % (m.kind, owner, m.name, state, extra)]
+    kind = "function" if owner == "" else "member"
+    for i in range(m.count):
+        state = "stub"
+        if m.rows:
+            state = "custom" if m.rows[i].custom else "real"
+        out.append("%s\t%s\t%s\t%02d\t\t\t%s" % (kind, owner, m.name, m.offset + i, state))
+    return out
+
+
+def fmt_value(v):
+    if isinstance(v, float) and v.is_integer():
+        return str(int(v))
+    return str(v)
+
+
+# ---------------------------------------------------------------- conformance
+
+class Val:
+    """A Lua argument in a conformance case: its Lua text, the type name the
+    error gives for it, and what it is for the checks."""
+
+    def __init__(self, lua, given, kind, box=None):
+        self.lua = lua
+        self.given = given
+        self.kind = kind     # number string boolean nil table function box classtable
+        self.box = box
+
+
+def valid_value(p):
+    k = p.kind
+    if k in NUMBER_TYPES or k == "inout":
+        return Val("1", "number", "number")
+    if k == "bool":
+        return Val("true", "boolean", "boolean")
+    if k in ("cstr", "stdstr", "stdstrref"):
+        return Val('"a"', "string", "string")
+    if k in ("ptr", "val", "cref"):
+        return Val('KiteTest.fakeBox("%s")' % p.type, p.type, "box", p.type)
+    if k == "handler":
+        return Val("function() end", "function", "function")
+    if k == "table":
+        return Val("{}", "table", "table")
+    if k == "voidp":
+        return Val("nil", "nil", "nil")
+    raise AssertionError(k)
+
+
+def wrong_value(p):
+    k = p.kind
+    if k in NUMBER_TYPES or k == "inout" or k in ("cstr", "stdstr", "stdstrref"):
+        return Val("{}", "table", "table")
+    if k in ("bool", "ptr", "val", "cref", "handler", "table", "voidp"):
+        return Val("1", "number", "number")
+    raise AssertionError(k)
+
+
+def check_one(model, p, idx, args):
+    """None when the check passes, else (position, expected)."""
+    present = idx <= len(args)
+    v = args[idx - 1] if present else None
+    has_def = p.default is not None
+    k = p.kind
+    if k in NUMBER_TYPES or k == "inout":
+        if not present:
+            return None if has_def else (idx, "number")
+        return None if v.kind == "number" else (idx, "number")
+    if k == "bool":
+        if not present:
+            return None if has_def else (idx, "boolean")
+        return None if v.kind in ("boolean", "nil") else (idx, "boolean")
+    if k in ("cstr", "stdstr", "stdstrref"):
+        if not present:
+            return None if has_def else (idx, "string")
+        return None if v.kind in ("string", "number", "nil") else (idx, "string")
+    if k in ("ptr", "val", "cref"):
+        t = p.type if k == "ptr" else "const " + p.type
+        if k != "ptr" or p.nonnil:
+            if present and v.kind == "nil":
+                return (idx, "value")
+        if not present:
+            return None if has_def else (idx, t)
+        if v.kind == "nil":
+            return None
+        return None if box_passes(model, v, t) else (idx, t)
+    if k in ("handler", "table"):
+        if present and v.kind == "nil":
+            return (idx, "value")
+        want = "function" if k == "handler" else "table"
+        if present and v.kind == want:
+            return None
+        return (idx, "[not function]" if k == "handler" else "table")
+    if k == "voidp":
+        if not present:
+            return None if has_def else (idx, "userdata")
+        return None if v.kind in ("nil", "box") else (idx, "userdata")
+    raise AssertionError(k)
+
+
+def box_passes(model, v, t):
+    if v.kind != "box":
+        return False
+    const = t.startswith("const ")
+    want = t[6:] if const else t
+    have = v.box
+    have_const = have.startswith("const ")
+    if have_const:
+        have = have[6:]
+        if not const:
+            return False
+    return want == have or want in model.ancestors(have)
+
+
+def simulate(model, cls, row, args):
+    """Runs the checks of one registration; None when all pass."""
+    pos = 1
+    if cls is not None:
+        if not args:
+            return (1, cls.name if not row.static else cls.name)
+        v = args[0]
+        if row.static:
+            if not (v.kind == "classtable" and v.box == cls.name):
+                return (1, cls.name)
+        else:
+            t = ("const " + cls.name) if row.const else cls.name
+            if v.kind != "nil" and not box_passes(model, v, t):
+                return (1, t)
+        pos = 2
+    for i, p in enumerate(row.params):
+        r = check_one(model, p, pos + i, args)
+        if r:
+            return r
+    end = pos + len(row.params)
+    if len(args) >= end:
+        return (end, "[no object]")
+    return None
+
+
+def chain_outcome(model, cls, rows, args):
+    """('run', row) for the registration that runs, or ('error', pos, given, expected)."""
+    for row in reversed(rows):
+        if simulate(model, cls, row, args) is None:
+            return ("run", row)
+    pos, expected = simulate(model, cls, rows[0], args)
+    given = args[pos - 1].given if pos <= len(args) else "[no object]"
+    return ("error", pos, given, expected)
+
+
+def self_value(cls, row):
+    if row.static:
+        return Val(cls.name, "class " + cls.name, "classtable", cls.name)
+    return Val('KiteTest.fakeBox("%s")' % cls.name, cls.name, "box", cls.name)
+
+
+def conformance_cases(model, cls, m):
+    """(title, lua call text, expectation) for each case of one member name."""
+    rows = m.chain
+    if not rows or m.offset != 0 or any(r.custom for r in rows) or m.kind != "function":
+        return []
+    if rows[0].ctor and cls is not None:
+        present = [c.name for c in cls.members if c.name in CTOR_NAMES]
+        if m.name != present[0]:
+            return []  # the other constructor names share the same checks
+    cases = []
+    lua_name = m.name
+    holder = cls.name if cls else None
+    fn_text = ("%s.%s" % (holder, lua_name)) if holder else lua_name
+    for ri, row in enumerate(rows):
+        tag = "%s#%d" % (lua_name, ri) if len(rows) > 1 else lua_name
+        valid = [valid_value(p) for p in row.params]
+        lead = [self_value(cls, row)] if cls is not None else []
+        if cls is not None and not row.static:
+            args = [Val("nil", "nil", "nil")] + valid
+            out = chain_outcome(model, cls, rows, args)
+            if out[0] == "run":
+                cases.append(("nil self (%s)" % tag, fn_text, args,
+                              ("selferr", out[1].flags.get("selfname", out[1].name))))
+        args = lead + valid + [Val("nil", "nil", "nil")]
+        cases.append(("extra nil (%s)" % tag, fn_text, args, chain_outcome(model, cls, rows, args)))
+        for i, p in enumerate(row.params):
+            args = lead + valid[:i] + [wrong_value(p)]
+            out = chain_outcome(model, cls, rows, args)
+            cases.append(("argument %d wrong (%s)" % (len(lead) + i + 1, tag), fn_text, args, out))
+    result = []
+    errname = rows[0].flags.get("errname", "new" if rows[0].ctor else rows[0].name)
+    for title, fn, args, out in cases:
+        if out[0] == "run":
+            continue  # another registration takes these arguments
+        call = "%s(%s)" % (fn, ", ".join(a.lua for a in args))
+        if out[0] == "selferr":
+            result.append((title, 'T.selferr(function() return %s end, "%s")' % (call, out[1])))
+        else:
+            _, pos, given, expected = out
+            result.append((title, 'T.argerr(function() return %s end, "%s", %d, "%s", "%s")'
+                           % (call, errname, pos, given, expected)))
+    return result
+
+
+def emit_conformance(model, bf):
+    lines = ["-- label %s" % bf.label,
+             "-- Generated by tools/bindgen from %s; do not edit." % os.path.basename(bf.path),
+             "-- Every real row: nil self, an extra nil and a wrong type per parameter",
+             "-- raise the errors the overload chain's checks give.",
+             "local T = KiteTest"]
+    count = 0
+    for cname, _, _, _ in bf.classes:
+        pkg = bf.package
+        if cname is None:
+            members = [m for k, m in pkg.items if k == "function"]
+            cls = None
+        else:
+            cls = pkg.classes[cname]
+            members = cls.members
+        for m in members:
+            if not m.rows or getattr(m, "area", None) is not bf:
+                continue
+            for title, check in conformance_cases(model, cls, m):
+                owner = cname or "global"
+                lines.append('T.case("%s.%s: %s", function() %s end)' % (owner, m.name, title, check))
+                count += 1
+    if count == 0:
+        lines.append('T.case("no real rows yet", function() end)')
+    return "\n".join(lines) + "\n"
+
+
+# ---------------------------------------------------------------- driver
+
+def generate(model):
+    files = {}
+    for pkg in model.packages:
+        pdir = pkg.name.lower()
+        for kind, item in pkg.items:
+            if kind == "class":
+                files["%s/%s.cpp" % (pdir, item.name)] = emit_class(model, pkg, item)
+        files["%s.cpp" % pkg.open_file] = emit_open(model, pkg)
+        files["manifest/%s.tsv" % pkg.name] = emit_manifest(model, pkg)
+    for bf in model.binds:
+        files["conformance/%s.lua" % bf.area] = emit_conformance(model, bf)
+    return files
+
+
+def list_existing(root):
+    out = set()
+    if not os.path.isdir(root):
+        return out
+    for d, _, fs in os.walk(root):
+        for f in fs:
+            out.add(os.path.relpath(os.path.join(d, f), root))
+    return out
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--tables", action="append", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--check", help="committed folder to compare the output with")
+    ap.add_argument("--refresh", default="bindgen_update", help="target named in a difference")
+    args = ap.parse_args(argv)
+    try:
+        model = load(args.tables)
+        files = generate(model)
+    except TableError as e:
+        print("bindgen: %s" % e, file=sys.stderr)
+        return 1
+    except OSError as e:
+        print("bindgen: %s" % e, file=sys.stderr)
+        return 1
+    # Written only after every table read cleanly; an unchanged file keeps its
+    # time stamp so the build does not recompile it.
+    stale = set(list_existing(args.out)) - set(files)
+    for rel, text in sorted(files.items()):
+        path = os.path.join(args.out, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        try:
+            with open(path, encoding="utf-8") as f:
+                if f.read() == text:
+                    continue
+        except OSError:
+            pass
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+    for rel in stale:
+        os.remove(os.path.join(args.out, rel))
+    if args.check:
+        committed = list_existing(args.check)
+        bad = []
+        for rel, text in sorted(files.items()):
+            try:
+                with open(os.path.join(args.check, rel), encoding="utf-8") as f:
+                    if f.read() != text:
+                        bad.append((rel, "differs from what its tables give"))
+            except OSError:
+                bad.append((rel, "is missing"))
+        for rel in sorted(committed - set(files)):
+            bad.append((rel, "is not generated any more"))
+        for rel, why in bad:
+            print("bindgen: %s: %s; run the target %s to refresh it"
+                  % (os.path.join(args.check, rel), why, args.refresh), file=sys.stderr)
+        if bad:
+            return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,336 @@
+#include "tools/luatest/LuaTestRunner.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "enginesrc/log/_logmodule.h"
+#include "extensions/network/HttpClient.h"
+#include "kite/CCDirector.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/script_support/CCScriptSupport.h"
+#include "linux/HostOptions.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "scripting/lua/kite_support/CCLuaEngine.h"
+#include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/gl_test.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_application.h"
+#include "tests/support/test_view.h"
+#include "tolua++.h"
+
+namespace kite {
+namespace luatest {
+
+namespace {
+
+const char kLibrary[] =
+#include "tools/luatest/KiteTestLib.lua.inc"
+    ;
+
+constexpr int kViewSize = 64;
+
+// Every log line of the run, for KiteTest.logLines; nothing goes to files.
+class CaptureLog : public LogModule {
+public:
+    int RegisterCatagory(const char* name, const char* target, bool synchronous,
+                         bool keepOld) override {
+        (void)target;
+        return LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+    }
+    void vprintf(int level, int catagory, const char* format, va_list args) override {
+        char text[4096];
+        std::vsnprintf(text, sizeof text, format, args);
+        print(level, catagory, text);
+    }
+    void print(int level, int catagory, const char* text) override {
+        (void)catagory;
+        if (level >= 0 && level > GetLogLevel()) return;
+        if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
+        lines.push_back(text ? text : "");
+    }
+    std::vector<std::string> lines;
+};
+
+struct Run {
+    CaptureLog log;
+    test::FakeClock clock;
+    std::unique_ptr<GLContext> context;
+    RGBAImage lastFrame;
+    bool haveFrame = false;
+    std::string outputDir;
+    std::string goldenDir;
+    std::vector<std::unique_ptr<char[]>> fakes;
+};
+
+Run* s_run = nullptr;
+
+int CountEntries(lua_State* L, const char* registryKey) {
+    lua_getfield(L, LUA_REGISTRYINDEX, registryKey);
+    int n = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            ++n;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return n;
+}
+
+int StepFrames(lua_State* L) {
+    const int n = static_cast<int>(luaL_optnumber(L, 1, 1));
+    const double dt = luaL_optnumber(L, 2, 1.0 / 60);
+    CCDirector* director = CCDirector::sharedDirector();
+    for (int i = 0; i < n; ++i) {
+        s_run->clock.AdvanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
+        director->mainLoop();
+    }
+    if (s_run->context && n > 0) {
+        s_run->lastFrame = CaptureFrame(kViewSize, kViewSize);
+        s_run->haveFrame = true;
+    }
+    return 0;
+}
+
+int DrainAutorelease(lua_State*) {
+    CCPoolManager::sharedPoolManager()->pop();
+    return 0;
+}
+
+int FullGC(lua_State* L) {
+    // Twice: a collected box may hold the last reference to another.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+int PoolInUse(lua_State* L) {
+    lua_pushnumber(L, luabind::OwnedCount(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+int HandlerCount(lua_State* L) {
+    lua_pushnumber(L, CountEntries(L, "toluafix_refid_function_mapping"));
+    return 1;
+}
+
+int ObjectCount(lua_State* L) {
+    lua_pushnumber(L, CountEntries(L, "toluafix_refid_ptr_mapping"));
+    return 1;
+}
+
+// The log lines since the last call with `true`, or since the start.
+int LogLines(lua_State* L) {
+    const bool clear = lua_toboolean(L, 1) != 0;
+    lua_newtable(L);
+    int i = 0;
+    for (const std::string& line : s_run->log.lines) {
+        lua_pushstring(L, line.c_str());
+        lua_rawseti(L, -2, ++i);
+    }
+    if (clear) s_run->log.lines.clear();
+    return 1;
+}
+
+// A box of a registered type over zeroed memory of its own: for checks that
+// must fail before a call reaches the engine. Each box gets fresh memory, so
+// two fakes never share a box.
+int FakeBox(lua_State* L) {
+    const char* type = luaL_checkstring(L, 1);
+    luaL_getmetatable(L, type);
+    const bool known = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (!known) return luaL_error(L, "fakeBox: '%s' is not a registered type", type);
+    s_run->fakes.emplace_back(new char[256]());
+    tolua_pushusertype(L, s_run->fakes.back().get(), type);
+    return 1;
+}
+
+int Isa(lua_State* L) {
+    tolua_Error err;
+    const char* type = luaL_checkstring(L, 2);
+    lua_settop(L, 2);
+    lua_pushboolean(L, !lua_isnil(L, 1) && tolua_isusertype(L, 1, type, 0, &err));
+    return 1;
+}
+
+int MatchGolden(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int tolerance = static_cast<int>(luaL_optnumber(L, 2, 0));
+    if (!s_run->haveFrame) return luaL_error(L, "matchGolden: no frame drawn yet");
+    ::testing::AssertionResult result =
+        test::MatchesGolden(s_run->lastFrame, s_run->goldenDir + "/" + name + ".png",
+                            s_run->outputDir, tolerance);
+    if (!result) return luaL_error(L, "matchGolden: %s", result.message());
+    return 0;
+}
+
+const luaL_Reg kNative[] = {
+    {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
+    {"fullGC", FullGC},           {"poolInUse", PoolInUse},
+    {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
+    {"logLines", LogLines},       {"fakeBox", FakeBox},
+    {"isa", Isa},                 {"matchGolden", MatchGolden},
+    {nullptr, nullptr},
+};
+
+bool OpenKiteTest(lua_State* L) {
+    lua_newtable(L);
+    for (const luaL_Reg* r = kNative; r->name; ++r) {
+        lua_pushcfunction(L, r->func);
+        lua_setfield(L, -2, r->name);
+    }
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, "KiteTest");
+    if (luaL_loadbuffer(L, kLibrary, std::strlen(kLibrary), "=KiteTest") != 0 ||
+        (lua_insert(L, -2), lua_pcall(L, 1, 0, 0)) != 0) {
+        std::fprintf(stderr, "kite_luatest: %s\n", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+void CallLib(lua_State* L, const char* fn, const char* arg) {
+    lua_getglobal(L, "KiteTest");
+    lua_getfield(L, -1, fn);
+    lua_pushstring(L, arg);
+    if (lua_pcall(L, 1, 0, 0) != 0) lua_pop(L, 1);
+    lua_pop(L, 1);
+}
+
+int Traceback(lua_State* L) {
+    const char* message = lua_tostring(L, 1);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_pushstring(L, message ? message : "(error object is not a string)");
+    lua_pushnumber(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+void RunFile(lua_State* L, const std::string& path) {
+    std::string shown = path;
+    const size_t slash = shown.find_last_of('/');
+    if (slash != std::string::npos) shown = shown.substr(slash + 1);
+    CallLib(L, "_setFile", shown.c_str());
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, Traceback);
+    if (luaL_loadfile(L, path.c_str()) != 0 || lua_pcall(L, 0, 0, top + 1) != 0) {
+        CallLib(L, "failOutside", lua_tostring(L, -1));
+    }
+    lua_settop(L, top);
+}
+
+void Counts(lua_State* L, int* passed, int* failed) {
+    lua_getglobal(L, "KiteTest");
+    lua_getfield(L, -1, "_counts");
+    lua_call(L, 0, 2);
+    *passed = static_cast<int>(lua_tonumber(L, -2));
+    *failed = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 3);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: kite_luatest [HOST OPTIONS] [--golden DIR] [--output DIR] FILE.lua...\n");
+    return 2;
+}
+
+}  // namespace
+
+int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
+    std::vector<std::string> files;
+    std::vector<char*> hostArgs{argv[0]};
+    std::string golden = "tests/golden", output = "test-output/kite_luatest";
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--golden" && i + 1 < argc) golden = argv[++i];
+        else if (arg == "--output" && i + 1 < argc) output = argv[++i];
+        else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".lua") == 0) files.push_back(arg);
+        else hostArgs.push_back(argv[i]);
+    }
+    if (files.empty()) return Usage();
+    HostOptions options;
+    std::string error;
+    if (!ParseHostOptions(static_cast<int>(hostArgs.size()), hostArgs.data(), &options, &error)) {
+        std::fprintf(stderr, "kite_luatest: %s\n%s", error.c_str(), HostUsage());
+        return 2;
+    }
+    // Without --data each run gets a folder of its own, so runs in parallel
+    // never share stored settings or logs; it goes when the run ends.
+    test::ScratchDir scratch;
+    if (options.data.empty()) options.data = scratch.path();
+    test::UseDataFolder(options.data);
+    if (!ApplyHostOptions(options, &error)) {
+        std::fprintf(stderr, "kite_luatest: %s\n", error.c_str());
+        return 2;
+    }
+
+    Run run;
+    s_run = &run;
+    run.goldenDir = golden;
+    run.outputDir = output;
+    GLContextConfig config;
+    config.width = kViewSize;
+    config.height = kViewSize;
+    run.context = GLContext::Create(config, &error);
+    if (!run.context) std::fprintf(stderr, "kite_luatest: no GL context (%s); frames are not drawn\n", error.c_str());
+
+    CCDirector* director = CCDirector::sharedDirector();
+    if (run.context) {
+        run.context->MakeCurrent();
+        director->setOpenGLView(new test::SizedTestView(kViewSize, kViewSize));
+    }
+    RegisterBindingPackages();
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    CCOpenLog(&run.log, "/kite_luatest");
+    CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    if (run.context) director->runWithScene(CCScene::create());
+    lua_State* L = engine->getLuaState();
+    if (extraOpen) {
+        extraOpen(L);
+        toluafix_guard_class_events(L);
+        lua_settop(L, 0);
+    }
+
+    int passed = 0, failed = 0;
+    if (OpenKiteTest(L)) {
+        for (const std::string& file : files) RunFile(L, file);
+        Counts(L, &passed, &failed);
+    } else {
+        failed = 1;
+    }
+    std::printf("%d passed, %d failed\n", passed, failed);
+    std::fflush(stdout);
+
+    engine->Close();
+    CCScriptEngineManager::purgeSharedManager();
+    director->RegistScriptsLoader(nullptr);
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCCloseLog();
+    extension::CCHttpClient::destroyInstance();
+    s_run = nullptr;
+    // The GL context lives on, reachable: tearing Mesa down leaves driver
+    // allocations that read as leaks to LSan.
+    static GLContext* s_context = nullptr;
+    s_context = run.context.release();
+    (void)s_context;
+    return failed == 0 && passed > 0 ? 0 : 1;
+}
+
+}  // namespace luatest
+}  // namespace kite
