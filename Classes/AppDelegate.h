@@ -1,20 +1,46 @@
-// AppDelegate: the game's application class, as far as the Linux host needs
-// it until the application layer brings the real one.
+// AppDelegate: the game's application class, the one application object.
 //
-// The launch handler starts what the client runs today: the director, the
-// client log in the resource root, the version line, the OpenGL view, the
-// configuration and the animation on an empty scene. It fails (and purges
-// the director it made, so that the log is written out) when the view has
-// no GL. The lifecycle handlers have nothing to do yet. ExitGame() asks to
-// exit: the next frame update stops the game and ends the director once,
-// and the director's purge then ends the frame loop.
+// The launch builds the client in a fixed order (director, client log,
+// revision, statistics, Lua engine and the application's script functions,
+// view, export of the bundle's starter files, opening music, screen
+// adaptation, script engine and configuration, film and loading screen, the
+// update flow, the start-up statistics request). Then a chain of callbacks
+// carries it on: whichever of the update flow's success (VersionUpdateFinsh)
+// and the film's end (FilmPlayEnd) comes second starts the login; the
+// finished login (LoginFinsh) calls the Lua `Start`. From then on every frame
+// update calls the Lua `Update` with the scripts' clock and runs one
+// incremental garbage-collection step.
+//
+// One frame update runs one branch: an exit asked by the scripts (ExitGame:
+// `Stop`, engine closed, director ended), a reconnection asked by them
+// (ReconnectPlatfrom: a loading scene over the game, the configuration
+// request again; no Lua call until the login is back), else a normal frame.
+// Once the exit has run, no handler calls a script or touches the director
+// again (one would start a second engine); each logs that it was ignored.
+//
+// The configuration comes from the scripts' ConfigTable, PlatformTable and
+// DeviceInfo (DispatchALLConfig, DispatchLoadinConfig, CCLuaConfig.h); the
+// command line (ParseCommandLine, quoted "--key value" parts) gives
+// "luapath", "account" and "devicetype".
 //
 // The shell makes the one instance before main. Main thread only.
 #pragma once
 
+#include <string>
+
+#include "kite/platform/commandlineparser.h"
 #include "kite/platform/linux/CCApplication.h"
 
 namespace kite {
+
+class CCEGLView;
+class CCFilmLayer;
+class CCLuaEngine;
+class TimerHolder;
+
+// The build's revision: the engine revision and the first-run marker
+// "<resource root>/version/<revision>".
+extern int gRevision;
 
 class AppDelegate : public CCApplication {
 public:
@@ -25,11 +51,68 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
     void frameUpdate() override;
+    void Stop() override;
+    void Release() override;
+    std::string GetLuaPath() override;
+    int GetDeviceType() override;
+    void ParseCommandLine(const char* pszLine) override;
+    void DispatchALLConfig() override;
+    void ReconnectPlatfrom(bool bFlag) override;
     void ExitGame() override;
+    // Console commands come with the script tools; until then none works.
+    void SendLuaCmd(const char* pszCommand) override;
+    void FilmPlayEnd() override;
+    void BackLogin() override;
+    void ReceiveMemoryWarning() override;
+    virtual std::string GetAccount();
+    virtual void DispatchLoadinConfig();
+
+    void VersionUpdateFinsh(bool bOk);
+    void LoginFinsh();
+
+    // The scripts' clock (owned).
+    TimerHolder* GetScriptTimer() const { return m_script_timer; }
+    bool IsScriptStarted() const { return m_script_started; }
+    bool IsReconnecting() const { return m_reconnecting; }
+    int GetLuaCmdEnabled() const { return m_lua_cmd_enabled; }
+    CCFilmLayer* GetFilmLayer() const { return m_film_layer; }
+
+protected:
+    // The view the director draws on; tests give one of their own.
+    virtual CCEGLView* launchView();
 
 private:
-    bool m_exitRequested = false;
-    bool m_stopped = false;
+    void FirstLoadScript();
+    void ReLoadScript();
+    void StartScript();
+    void StartLogin(bool fromVersionUpdate);
+    std::string ScriptRoot();
+    // The loading screen in a new scene, the loading manager restarted and
+    // asked for the update configuration again; `replace` puts the scene in
+    // place of the top one rather than over it.
+    void RestartLoading(bool push, bool replace);
+    // True (after one log line naming `what`) once the exit has run.
+    bool Exited(const char* what);
+    bool ScriptsRunning() const { return m_script_started && !m_script_stopped; }
+
+    bool m_script_started = false;
+    bool m_script_stopped = false;
+    bool m_exit_requested = false;
+    bool m_auto_relogin = false;
+    bool m_reconnect_requested = false;
+    bool m_reconnecting = false;
+    bool m_loading_result = true;
+    bool m_version_finished = false;
+    bool m_film_end = false;
+    bool m_memory_warning_reported = false;
+    // The exit branch has run: the director is ended and the engine closed.
+    bool m_exited = false;
+    bool m_exit_frame_logged = false;
+    TimerHolder* m_script_timer = nullptr;
+    CommandLineParser* m_command_line = nullptr;
+    int m_lua_cmd_enabled = 0;
+    CCFilmLayer* m_film_layer = nullptr;
+    int m_no_film = 0;
 };
 
 }  // namespace kite

@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 namespace KiteAudio {
 
 // Effect ids that name no source.
@@ -64,6 +66,16 @@ public:
     void stopAllEffects();
     void preloadEffect(const char* pszFilePath);
     void unloadEffect(const char* pszFilePath);
+
+    // What the facade was last asked to play as music, and the music volume
+    // last set through it, for tests that check which track a caller chose;
+    // ("", false, 1) until then. Unchanged by end().
+    struct MusicRequest {
+        std::string path;
+        bool loop = false;
+        float volume = 1.0f;
+    };
+    static MusicRequest lastMusicRequest();
 };
 
 }  // namespace KiteAudio

@@ -1,6 +1,7 @@
 // Versioned packs against their plain baselines, warm cache:
 //   reading 1,000 files of 16 KiB from a SQLite pack and from a raw pack
-//   (MB/s) vs open/read/close of the raw pack's own files;
+//   (MB/s) vs open/read/close of the raw pack's own files (SqliteVsFread
+//   runs both in the same iterations and reports their `ratio`);
 //   one seven-output version query of a listed path (index row plus list)
 //   vs a bare std::map lookup by path hash;
 //   storing 16 KiB files into a SQLite pack with one transaction per file
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,41 @@ void BM_ReadPlainFiles(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kFiles} * kBodySize);
 }
 
+// The SQLite pack and fopen/fread of the same bodies in the same
+// iterations; ratio is the pack's throughput over fread's.
+void BM_SqliteVsFread(benchmark::State& state) {
+    Fixture& f = Packs();
+    std::vector<std::string> files;
+    for (const RealPathInfo& p : f.paths) files.push_back(f.root + p.path);
+    std::vector<char> buffer(kBodySize);
+    double packSeconds = 0;
+    double freadSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const RealPathInfo& p : f.paths) {
+            ResLoadInfo info = f.db->ReadFile(p);
+            benchmark::DoNotOptimize(info.data);
+            if (info.data_len != kBodySize) state.SkipWithError("short read");
+            MemTool::FreeResLoadInfo(info);
+        }
+        packSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t0 = std::chrono::steady_clock::now();
+        for (const std::string& file : files) {
+            std::FILE* in = std::fopen(file.c_str(), "rb");
+            if (!in || std::fread(buffer.data(), 1, buffer.size(), in) != buffer.size()) state.SkipWithError("read");
+            if (in) std::fclose(in);
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        freadSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    if (packSeconds > 0) {
+        const double mb = static_cast<double>(state.iterations()) * kFiles * kBodySize / 1e6;
+        state.counters["sqlite_MB_s"] = mb / packSeconds;
+        state.counters["fread_MB_s"] = mb / freadSeconds;
+        state.counters["ratio"] = freadSeconds / packSeconds;
+    }
+}
+
 void BM_VersionQuery(benchmark::State& state) {
     Fixture& f = Packs();
     size_t i = 0;
@@ -193,6 +230,7 @@ void BM_StoreTransactionPerBatch(benchmark::State& state) {
 BENCHMARK(BM_ReadSqlitePack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadRawPack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPlainFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteVsFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VersionQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareMapLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreTransactionPerFile)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,14 @@
 // Game messages delivered on the main thread, over the same echo peer on
 // loopback:
-//   - LuaDelivery: into Lua through the script message layer: the frame
+//   - Lua: into Lua through the script message layer: the frame
 //     goes through CCNetManager's Update and the protocol analyser into the
 //     Protocal read buffer, and the script's OnNetRecv reads ten ints with
 //     ReadFmt;
-//   - CppDelivery: the TCP core's Network with a C++ callback that reads the
+//   - C++: the TCP core's Network with a C++ callback that reads the
 //     same ten ints from the body.
 // Each message is a 44-byte body (type and ten ints) sent by the client and
-// echoed back; up to 256 are in flight. Items are messages delivered. The
-// round trip (and the socket thread's 10 ms select wait) bounds both, so the
+// echoed back; up to 256 are in flight. Echo runs both paths in the same
+// iterations and reports their `ratio`. The round trip bounds both, so the
 // Queued variants time the delivery alone: the peer writes 500 messages, and
 // once they all wait as jobs, one timed pass of Updates delivers them.
 #include <benchmark/benchmark.h>
@@ -86,9 +86,14 @@ bool RunBatch(long target, long& sent, SendFn send, UpdateFn update, CountFn cou
     return true;
 }
 
-void BM_LuaDelivery(benchmark::State& state) {
-    kite::test::GamePeer peer;
-    peer.StartEcho();
+// Each iteration echoes one batch through Lua and one through the C++-only
+// callback, so both see the same machine load; ratio is the Lua path's
+// messages per second over the C++ path's.
+void BM_Echo(benchmark::State& state) {
+    kite::test::GamePeer luaPeer;
+    luaPeer.StartEcho();
+    kite::test::GamePeer cppPeer;
+    cppPeer.StartEcho();
     BenchEngine engine;
     engine.executeString(
         "received = 0 sum = 0\n"
@@ -99,58 +104,57 @@ void BM_LuaDelivery(benchmark::State& state) {
         "end\n");
     kite::CCNetManager* manager = kite::CCNetManager::sharedNetManager();
     manager->Start();
-    const int netid = manager->Connect("127.0.0.1", peer.Port(), 5000);
-    if (!peer.ok() || netid < 0) {
+    const int luaNetid = manager->Connect("127.0.0.1", luaPeer.Port(), 5000);
+    SumCallback cb;
+    Network net;
+    net.RegisterCallback(&cb);
+    net.Start();
+    unsigned int cppNetid = 0;
+    if (!luaPeer.ok() || luaNetid < 0 || !cppPeer.ok() ||
+        !net.Connect("127.0.0.1", cppPeer.Port(), &cppNetid, 5000)) {
         state.SkipWithError("no connection to the echo peer");
         kite::CCNetManager::DeleteMe();
         return;
     }
     lua_State* L = engine.getLuaState();
-    auto received = [L] {
+    auto luaReceived = [L] {
         lua_getglobal(L, "received");
         const long n = static_cast<long>(lua_tonumber(L, -1));
         lua_pop(L, 1);
         return n;
     };
     const std::string body = Message();
-    long sent = 0;
+    long luaSent = 0;
+    long cppSent = 0;
+    double luaSeconds = 0;
+    double cppSeconds = 0;
     for (auto _ : state) {
+        auto t0 = Clock::now();
         if (!RunBatch(
-                sent + kBatch, sent,
-                [&] { manager->Send(static_cast<unsigned int>(netid), body.data(), 44); },
-                [&] { manager->Update(); }, received)) {
+                luaSent + kBatch, luaSent,
+                [&] { manager->Send(static_cast<unsigned int>(luaNetid), body.data(), 44); },
+                [&] { manager->Update(); }, luaReceived)) {
             state.SkipWithError("messages stopped arriving");
             break;
         }
-    }
-    state.SetItemsProcessed(state.iterations() * kBatch);
-    kite::CCNetManager::DeleteMe();
-}
-
-void BM_CppDelivery(benchmark::State& state) {
-    kite::test::GamePeer peer;
-    peer.StartEcho();
-    SumCallback cb;
-    Network net;
-    net.RegisterCallback(&cb);
-    net.Start();
-    unsigned int netid = 0;
-    if (!peer.ok() || !net.Connect("127.0.0.1", peer.Port(), &netid, 5000)) {
-        state.SkipWithError("no connection to the echo peer");
-        return;
-    }
-    const std::string body = Message();
-    long sent = 0;
-    for (auto _ : state) {
+        luaSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        t0 = Clock::now();
         if (!RunBatch(
-                sent + kBatch, sent, [&] { net.Send(netid, body.data(), 44); }, [&] { net.Update(); },
-                [&] { return cb.received; })) {
+                cppSent + kBatch, cppSent, [&] { net.Send(cppNetid, body.data(), 44); },
+                [&] { net.Update(); }, [&] { return cb.received; })) {
             state.SkipWithError("messages stopped arriving");
             break;
         }
+        cppSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    state.SetItemsProcessed(state.iterations() * kBatch);
+    const double messages = static_cast<double>(state.iterations() * kBatch);
+    if (luaSeconds > 0 && cppSeconds > 0) {
+        state.counters["lua_msg_s"] = messages / luaSeconds;
+        state.counters["cpp_msg_s"] = messages / cppSeconds;
+        state.counters["ratio"] = cppSeconds / luaSeconds;
+    }
     benchmark::DoNotOptimize(cb.sum);
+    kite::CCNetManager::DeleteMe();
 }
 
 constexpr long kQueued = 500;  // below the network manager's 512 jobs
@@ -229,8 +233,7 @@ void BM_CppDeliveryQueued(benchmark::State& state) {
     benchmark::DoNotOptimize(cb.sum);
 }
 
-BENCHMARK(BM_LuaDelivery)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CppDelivery)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Echo)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaDeliveryQueued)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CppDeliveryQueued)->Unit(benchmark::kMicrosecond);
 

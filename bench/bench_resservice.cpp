@@ -140,6 +140,51 @@ void BM_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRead)->Arg(0)->Arg(1)->ArgName("large")->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One batch through the service and one of open/read/close per iteration,
+// so both see the same machine load; ratio is the service's time per file
+// over the plain read's (lower is better).
+void BM_RequestVsRead(benchmark::State& state) {
+    const std::vector<std::string>& paths = Files().Of(static_cast<int>(state.range(0)));
+    kite::ResService* service = MakeService();
+    std::vector<std::string> full;
+    for (const std::string& path : paths) full.push_back(Files().root + path);
+    std::vector<char> buffer(1 << 20);
+    double serviceSeconds = 0;
+    double readSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = SteadyClock::now();
+        std::atomic<int> delivered{0};
+        for (const std::string& path : paths)
+            service->RequestAsyncLoad(path.c_str(), new CheapListener(&delivered), 0,
+                                      kite::RES_REQUEST_LOCAL, 0, "");
+        while (delivered.load(std::memory_order_relaxed) < static_cast<int>(paths.size())) {
+            service->update(0.f);
+            std::this_thread::yield();
+        }
+        serviceSeconds += std::chrono::duration<double>(SteadyClock::now() - t0).count();
+        t0 = SteadyClock::now();
+        for (const std::string& file : full) {
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            if (fd < 0) {
+                state.SkipWithError("open failed");
+                break;
+            }
+            benchmark::DoNotOptimize(::read(fd, buffer.data(), buffer.size()));
+            ::close(fd);
+        }
+        readSeconds += std::chrono::duration<double>(SteadyClock::now() - t0).count();
+    }
+    service->Stop();
+    service->release();
+    const double files = static_cast<double>(state.iterations() * paths.size());
+    if (files > 0 && readSeconds > 0) {
+        state.counters["service_us"] = serviceSeconds * 1e6 / files;
+        state.counters["read_us"] = readSeconds * 1e6 / files;
+        state.counters["ratio"] = serviceSeconds / readSeconds;
+    }
+}
+BENCHMARK(BM_RequestVsRead)->Arg(0)->Arg(1)->ArgName("large")->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 double ThreadCpuMicros() {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

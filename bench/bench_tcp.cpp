@@ -3,9 +3,8 @@
 //   - echo throughput of 1 KiB and 64 KiB frames (messages per second, a
 //     message being one frame there and back);
 //   - round-trip latency of one 64-byte frame at a time (median and p99).
-// The client's socket thread waits in select with a 10 ms time-out and is not
-// woken by a send, so a lone frame may wait up to that long before it is
-// written: the latency shows it.
+// Each benchmark runs the engine and the raw socket side by side in the
+// same iterations and reports their `ratio`.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/tcp.h>
@@ -107,115 +106,126 @@ struct RawClient {
 long BatchFor(size_t size) { return size <= 1024 ? 2000 : 200; }
 const long kWindow = 256;
 
-void BM_EngineEchoThroughput(benchmark::State& state) {
+// Seconds of one batch of the engine's echo: `batch` frames of `size` bytes
+// out and back with up to kWindow in flight; negative on a closed connection.
+double EngineEchoBatch(EngineClient& c, const std::string& body, long batch, long* sent) {
+    const auto t0 = Clock::now();
+    const long target = *sent + batch;
+    while (c.cb.received < target) {
+        while (*sent < target && *sent - c.cb.received < kWindow) {
+            c.net.Send(c.netid, body.data(), static_cast<unsigned int>(body.size()));
+            ++*sent;
+        }
+        if (c.cb.closed) return -1;
+        const long before = c.cb.received;
+        c.net.Update();
+        // A main thread with nothing delivered lets the socket thread run,
+        // as a game's frame would, rather than spinning against it.
+        if (c.cb.received == before) std::this_thread::yield();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The same batch over the raw socket.
+double RawEchoBatch(RawClient& c, const std::string& frame, long batch, std::vector<char>& in) {
+    const auto t0 = Clock::now();
+    // A writer of its own, as one blocking thread writing a whole batch
+    // would stall against the peer's echo.
+    bool ok = true;
+    std::thread writer([&] {
+        for (long i = 0; i < batch; ++i) {
+            if (!c.WriteAll(frame.data(), frame.size())) return;
+        }
+    });
+    for (long i = 0; i < batch && ok; ++i) ok = c.ReadAll(in.data(), in.size());
+    writer.join();
+    return ok ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
+}
+
+// Each iteration runs one batch through the engine and one through the raw
+// socket, so both see the same machine load; ratio is the engine's frames
+// per second over the raw socket's.
+void BM_EchoThroughput(benchmark::State& state) {
     const size_t size = static_cast<size_t>(state.range(0));
-    EngineClient c;
-    if (!c.ok) {
+    EngineClient e;
+    RawClient r;
+    if (!e.ok || r.fd < 0) {
         state.SkipWithError("no connection to the echo peer");
         return;
     }
     const std::string body(size, 'k');
+    const std::string frame = kite::test::Frame(std::string(size, 'r'));
+    std::vector<char> in(frame.size());
     const long batch = BatchFor(size);
     long sent = 0;
+    double engineSeconds = 0;
+    double rawSeconds = 0;
     for (auto _ : state) {
-        const long target = sent + batch;
-        while (c.cb.received < target) {
-            while (sent < target && sent - c.cb.received < kWindow) {
-                c.net.Send(c.netid, body.data(), static_cast<unsigned int>(size));
-                ++sent;
-            }
-            if (c.cb.closed) break;
-            c.net.Update();
-        }
-        if (c.cb.closed) {
+        const double es = EngineEchoBatch(e, body, batch, &sent);
+        const double rs = RawEchoBatch(r, frame, batch, in);
+        if (es < 0 || rs < 0) {
             state.SkipWithError("connection closed");
             break;
         }
+        engineSeconds += es;
+        rawSeconds += rs;
     }
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.SetBytesProcessed(state.iterations() * batch * static_cast<long>(size));
+    const double frames = static_cast<double>(state.iterations() * batch);
+    if (engineSeconds > 0 && rawSeconds > 0) {
+        state.counters["engine_msg_s"] = frames / engineSeconds;
+        state.counters["raw_msg_s"] = frames / rawSeconds;
+        state.counters["ratio"] = rawSeconds / engineSeconds;
+    }
 }
 
-void BM_RawEchoThroughput(benchmark::State& state) {
-    const size_t size = static_cast<size_t>(state.range(0));
-    RawClient c;
-    if (c.fd < 0) {
-        state.SkipWithError("no connection to the echo peer");
-        return;
-    }
-    const std::string frame = kite::test::Frame(std::string(size, 'r'));
-    const long batch = BatchFor(size);
-    std::vector<char> in(frame.size());
-    for (auto _ : state) {
-        // A writer of its own, as one blocking thread writing a whole batch
-        // would stall against the peer's echo.
-        bool ok = true;
-        std::thread writer([&] {
-            for (long i = 0; i < batch; ++i) {
-                if (!c.WriteAll(frame.data(), frame.size())) return;
-            }
-        });
-        for (long i = 0; i < batch && ok; ++i) ok = c.ReadAll(in.data(), in.size());
-        writer.join();
-        if (!ok) {
-            state.SkipWithError("connection closed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * batch);
-    state.SetBytesProcessed(state.iterations() * batch * static_cast<long>(size));
-}
-
-void ReportLatency(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
+double Median(std::vector<double>& us) {
+    if (us.empty()) return 0;
     std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    return us[us.size() / 2];
 }
 
-void BM_EnginePingPong64(benchmark::State& state) {
-    EngineClient c;
-    if (!c.ok) {
+// One 64-byte frame there and back, alternately through the engine and the
+// raw socket; ratio is the engine's median round trip over the raw one's.
+void BM_PingPong64(benchmark::State& state) {
+    EngineClient e;
+    RawClient r;
+    if (!e.ok || r.fd < 0) {
         state.SkipWithError("no connection to the echo peer");
         return;
     }
     const std::string body(64, 'p');
-    std::vector<double> us;
+    const std::string frame = kite::test::Frame(std::string(64, 'p'));
+    std::vector<char> in(frame.size());
+    std::vector<double> engineUs;
+    std::vector<double> rawUs;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        c.net.Send(c.netid, body.data(), 64);
-        if (!c.WaitFor(c.cb.received + 1)) {
+        auto t0 = Clock::now();
+        e.net.Send(e.netid, body.data(), 64);
+        if (!e.WaitFor(e.cb.received + 1)) {
             state.SkipWithError("no echo");
             break;
         }
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-    }
-    ReportLatency(state, us);
-}
-
-void BM_RawPingPong64(benchmark::State& state) {
-    RawClient c;
-    if (c.fd < 0) {
-        state.SkipWithError("no connection to the echo peer");
-        return;
-    }
-    const std::string frame = kite::test::Frame(std::string(64, 'p'));
-    std::vector<char> in(frame.size());
-    std::vector<double> us;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!c.WriteAll(frame.data(), frame.size()) || !c.ReadAll(in.data(), in.size())) {
+        engineUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        t0 = Clock::now();
+        if (!r.WriteAll(frame.data(), frame.size()) || !r.ReadAll(in.data(), in.size())) {
             state.SkipWithError("connection closed");
             break;
         }
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        rawUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     }
-    ReportLatency(state, us);
+    if (engineUs.empty()) return;
+    std::vector<double> sortedEngine = engineUs;
+    std::sort(sortedEngine.begin(), sortedEngine.end());
+    state.counters["engine_p99_us"] =
+        sortedEngine[std::min(sortedEngine.size() - 1, sortedEngine.size() * 99 / 100)];
+    const double engineMedian = Median(engineUs);
+    const double rawMedian = Median(rawUs);
+    state.counters["engine_median_us"] = engineMedian;
+    state.counters["raw_median_us"] = rawMedian;
+    if (rawMedian > 0) state.counters["ratio"] = engineMedian / rawMedian;
 }
 
-BENCHMARK(BM_EngineEchoThroughput)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawEchoThroughput)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EnginePingPong64)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
-BENCHMARK(BM_RawPingPong64)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(5000);
+BENCHMARK(BM_EchoThroughput)->Arg(1024)->Arg(65536)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PingPong64)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 }  // namespace

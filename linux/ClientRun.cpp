@@ -65,6 +65,12 @@ void ClientRun::TraceService(CCObject* target, int priority, void* user) {
 
 void ClientRun::afterTick() {
     if (m_ended) return;
+    // The game ended the director itself (the scripts' ExitGame): its purge
+    // took the display link away, and the director is gone.
+    if (HostRunLoop::main().displayLinkCount() == 0) {
+        m_ended = true;
+        return;
+    }
     const unsigned int frames = m_director->getTotalFrames();
     if (frames != m_drawn) {
         m_drawn = frames;

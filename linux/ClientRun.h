@@ -7,7 +7,9 @@
 // the last drawn frame) and asks the application to exit; from then on it
 // leaves the director alone, since the next tick purges it. A headless run
 // whose director stays paused with no injected event left to wake it would
-// never draw again: it is asked to exit too, with a line on stderr.
+// never draw again: it is asked to exit too, with a line on stderr. When the
+// game exits by itself (its scripts' ExitGame), the run ends with it and the
+// summary counts the frames drawn until then.
 //
 // The summary line: "frames=<n> dt_mean_ms=<x> size=<w>x<h> mode=headless|window".
 #pragma once

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "KiteAudio/SimpleAudioEngine.h"
 #include "KiteAudio/linux/LongAudioPlayer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
@@ -77,6 +78,9 @@ int HostMain(const HostOptions& options) {
     const int pushToken = loop.addEventSource([&controller] { controller.pumpRemoteNotifications(); });
 
     loop.run();
+    // The sound engine ends while the process's statics it unregisters from
+    // still exist; the application object's own end comes after them.
+    KiteAudio::SimpleAudioEngine::end();
 
     NotificationService::SetStoreFile("");
     loop.removeEventSource(pushToken);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "enginesrc/common/syspath.h"
 #include "kite/platform/CCPlatformPaths.h"
@@ -61,7 +62,8 @@ const char* HostUsage() {
            "            [--window] [--unpaced] [--events FILE] [--screenshot FILE] [--trace-services K]\n"
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
-           "            [--trace-input] [--location-auth authorised|denied|undetermined]\n";
+           "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
+           "            [--luapath DIR] [--account NAME] [--devicetype N]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -80,6 +82,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--input", &HostOptions::events},
         {"--location-auth", &HostOptions::locationAuth},
         {"--device-token", &HostOptions::deviceToken},
+        {"--luapath", &HostOptions::luapath},
+        {"--account", &HostOptions::account},
+        {"--devicetype", &HostOptions::devicetype},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -141,6 +146,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         *error = "--device-token needs up to 64 hex digits, not " + out->deviceToken;
         return false;
     }
+    // The application's parser reads a value up to the next double quote.
+    for (const std::string* value : {&out->luapath, &out->account, &out->devicetype}) {
+        if (value->find('"') != std::string::npos) {
+            *error = "a value with a double quote cannot reach the application: " + *value;
+            return false;
+        }
+    }
     if (!FindDeviceProfile(out->device)) {
         *error = "--device " + out->device + " is none of " + DeviceProfileNames();
         return false;
@@ -187,6 +199,18 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::string ScriptCommandLine(const HostOptions& options) {
+    std::string line;
+    const std::pair<const char*, const std::string*> parts[] = {
+        {"luapath", &options.luapath}, {"account", &options.account}, {"devicetype", &options.devicetype}};
+    for (const auto& part : parts) {
+        if (part.second->empty()) continue;
+        if (!line.empty()) line += ' ';
+        line += std::string("\"--") + part.first + " " + *part.second + "\"";
+    }
+    return line;
 }
 
 std::string DeviceSummary() {

@@ -7,6 +7,7 @@
 //        [--device-id-file FILE] [--wifi on|off] [--print-device]
 //        [--picker-source FILE] [--device-token HEX] [--input FILE]
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
+//        [--luapath DIR] [--account NAME] [--devicetype N]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -25,7 +26,10 @@
 // injects a user's input and the system's events by frame (EventScript.h);
 // --trace-input prints each call the view makes into the engine, one line
 // each; --location-auth is the location permission the host's user gave
-// (default authorised). Relative folders count from the working directory;
+// (default authorised). --luapath, --account and --devicetype go to the
+// application's command line (ScriptCommandLine): a script folder used in
+// place of <data>/scripts (develop mode), the login account (which also
+// runs the client as a robot) and the device type. Relative folders count from the working directory;
 // all three are normalised.
 #pragma once
 
@@ -54,6 +58,9 @@ struct HostOptions {
     bool unpaced = false;    // ticks back to back instead of at 60 Hz
     bool traceInput = false;   // one line per call the view makes into the engine
     std::string locationAuth;  // "authorised", "denied", "undetermined"; empty: authorised
+    std::string luapath;       // application command line: "luapath"
+    std::string account;       // application command line: "account"
+    std::string devicetype;    // application command line: "devicetype"
 };
 
 const char* HostUsage();
@@ -66,6 +73,11 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
 // device profile, the language, the window wish and the pacing. False with
 // *error set when a folder cannot be made or the bundle is not a folder.
 bool ApplyHostOptions(const HostOptions& options, std::string* error);
+
+// The application's command line from the options given: one quoted
+// "--key value" part for each of luapath, account and devicetype that is
+// set, e.g. "\"--luapath /s\" \"--account bob\"".
+std::string ScriptCommandLine(const HostOptions& options);
 
 // One line of the device's screen figures and the design size the screen
 // adaptation gives it, such as

@@ -8,6 +8,7 @@
 // output line is `frames=<n> dt_mean_ms=<x> size=WxH mode=headless|window`.
 // --trace-services K prints, for each of the first K drawn frames, the
 // engine services the scheduler ticked at the system priority, in call order.
+// --luapath, --account and --devicetype reach the application's command line.
 #include <cstdio>
 #include <string>
 
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;
     }
+    // Before run: the launch already reads the account and the script folder.
+    const std::string commandLine = kite::ScriptCommandLine(options);
+    if (!commandLine.empty()) s_sharedApplication.ParseCommandLine(commandLine.c_str());
     if (options.printDevice) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;

@@ -12,6 +12,7 @@ namespace KiteAudio {
 namespace {
 
 SimpleAudioEngine* s_pEngine = nullptr;
+SimpleAudioEngine::MusicRequest s_lastMusic;
 
 ::SimpleAudioEngine* platform() { return ::SimpleAudioEngine::sharedEngine(); }
 
@@ -51,7 +52,11 @@ void SimpleAudioEngine::preloadBackgroundMusic(const char* pszFilePath) {
     platform()->preloadBackgroundMusic(pathOf(pszFilePath));
 }
 
+SimpleAudioEngine::MusicRequest SimpleAudioEngine::lastMusicRequest() { return s_lastMusic; }
+
 void SimpleAudioEngine::playBackgroundMusic(const char* pszFilePath, bool bLoop) {
+    s_lastMusic.path = pathOf(pszFilePath);
+    s_lastMusic.loop = bLoop;
     platform()->playBackgroundMusic(pathOf(pszFilePath), bLoop);
 }
 
@@ -62,7 +67,10 @@ void SimpleAudioEngine::rewindBackgroundMusic() { platform()->rewindBackgroundMu
 bool SimpleAudioEngine::willPlayBackgroundMusic() { return platform()->willPlayBackgroundMusic(); }
 bool SimpleAudioEngine::isBackgroundMusicPlaying() { return platform()->isBackgroundMusicPlaying(); }
 float SimpleAudioEngine::getBackgroundMusicVolume() { return platform()->backgroundMusicVolume(); }
-void SimpleAudioEngine::setBackgroundMusicVolume(float volume) { platform()->setBackgroundMusicVolume(volume); }
+void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
+    s_lastMusic.volume = volume;
+    platform()->setBackgroundMusicVolume(volume);
+}
 float SimpleAudioEngine::getEffectsVolume() { return platform()->effectsVolume(); }
 void SimpleAudioEngine::setEffectsVolume(float volume) { platform()->setEffectsVolume(volume); }
 

@@ -1,7 +1,10 @@
 #include "enginesrc/basicnetwork/basicnetwork.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,14 +21,56 @@ const unsigned int kTableReserve = 32;
 }  // namespace
 
 BasicNetwork::BasicNetwork(_ThreadQueue<Job*>* jobQueue)
-    : m_table(kTableReserve), m_stopped(true), m_jobQueue(jobQueue), m_maxFd(-1) {
+    : m_table(kTableReserve),
+      m_stopped(true),
+      m_jobQueue(jobQueue),
+      m_maxFd(-1),
+      m_wakeFd(-1),
+      m_waitingBytes(0),
+      m_wantDrainWake(false) {
+    m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd >= FD_SETSIZE) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
+    }
+    if (m_wakeFd < 0) {
+        kite::CCLog(kite::kLogWarning, "BasicNetwork: no wake-up descriptor; the socket thread wakes every %d us",
+                    kSelectTimeoutUs);
+    }
     InitSocket_locked();
     std::memset(m_errorText, 0, sizeof m_errorText);
     FD_ZERO(&m_workRead);
     FD_ZERO(&m_workWrite);
 }
 
-BasicNetwork::~BasicNetwork() { Clear(); }
+BasicNetwork::~BasicNetwork() {
+    Clear();
+    if (m_wakeFd >= 0) ::close(m_wakeFd);
+}
+
+void BasicNetwork::Wake() {
+    if (m_wakeFd < 0) return;
+    const uint64_t one = 1;
+    // A full counter (EAGAIN) means a wake-up is already pending.
+    ssize_t ignored = ::write(m_wakeFd, &one, sizeof one);
+    (void)ignored;
+}
+
+void BasicNetwork::DrainWake() {
+    if (m_wakeFd < 0) return;
+    uint64_t count = 0;
+    ssize_t ignored = ::read(m_wakeFd, &count, sizeof count);
+    (void)ignored;
+}
+
+void BasicNetwork::JobTaken(const Job* job) {
+    const long long bytes = job != nullptr ? job->WaitingBytes() : 0;
+    if (bytes > 0) m_waitingBytes.fetch_sub(bytes, std::memory_order_relaxed);
+}
+
+void BasicNetwork::NotifyDrained() {
+    if (m_wantDrainWake.load(std::memory_order_relaxed) && m_wantDrainWake.exchange(false)) Wake();
+}
 
 void BasicNetwork::Start() {
     if (!m_stopped.load(std::memory_order_relaxed)) return;
@@ -39,6 +84,7 @@ void BasicNetwork::Start() {
 void BasicNetwork::Stop() {
     if (m_stopped.load(std::memory_order_relaxed)) return;
     m_stopped.store(true, std::memory_order_relaxed);
+    Wake();
     m_thread.Join();
 }
 
@@ -60,6 +106,8 @@ unsigned int BasicNetwork::Add(BasicNetworkHandler* handler) {
         AddSocket_locked(fd);
     }
     m_tableLock.Unlock();
+    // The new socket joins the read set of the next select.
+    if (netid != kInvalidNetid) Wake();
     if (netid == kInvalidNetid) {
         kite::CCLog(kite::kLogError, "BasicNetwork: no room in the connection table for socket %d", fd);
         delete handler;
@@ -71,10 +119,12 @@ void BasicNetwork::Remove(unsigned int netid) {
     m_removeLock.Lock();
     m_removeList.push_back(netid);
     m_removeLock.Unlock();
+    Wake();
 }
 
 bool BasicNetwork::SendPackage(unsigned int netid, const char* data, unsigned int len) {
     bool queued = false;
+    bool wake = false;
     m_tableLock.Lock();
     auto it = m_table.Find(netid);
     if (it != m_table.End() && it->handler != nullptr &&
@@ -84,12 +134,15 @@ bool BasicNetwork::SendPackage(unsigned int netid, const char* data, unsigned in
         if (len <= static_cast<unsigned int>(TcpHandler::kMaxQueuedBytes) - 4u &&
             it->pendingWrite <= TcpHandler::kMaxQueuedBytes - static_cast<int>(len) - 4 &&
             tcp->SendPackage(data, len)) {
-            if (it->pendingWrite == 0) RegisterSocketWrite_locked(tcp->GetSocket());
+            // A socket already in the write set is served without a wake-up.
+            wake = it->pendingWrite == 0;
+            if (wake) RegisterSocketWrite_locked(tcp->GetSocket());
             it->pendingWrite += static_cast<int>(len) + 4;
             queued = true;
         }
     }
     m_tableLock.Unlock();
+    if (wake) Wake();
     return queued;
 }
 
@@ -97,11 +150,14 @@ bool BasicNetwork::RegisterWrite(unsigned int netid, int n) {
     m_tableLock.Lock();
     auto it = m_table.Find(netid);
     const bool found = it != m_table.End();
+    bool wake = false;
     if (found) {
-        if (it->pendingWrite == 0) RegisterSocketWrite_locked(it->handler->GetSocket());
+        wake = it->pendingWrite == 0;
+        if (wake) RegisterSocketWrite_locked(it->handler->GetSocket());
         it->pendingWrite += n;
     }
     m_tableLock.Unlock();
+    if (wake) Wake();
     return found;
 }
 
@@ -134,7 +190,15 @@ const char* BasicNetwork::GetPeerName(unsigned int netid) {
     return result;
 }
 
-void BasicNetwork::PushJob(Job* job) { m_pendingJobs.push_back(job); }
+void BasicNetwork::PushJob(Job* job) {
+    const long long bytes = job->WaitingBytes();
+    if (bytes > 0) m_waitingBytes.fetch_add(bytes, std::memory_order_relaxed);
+    m_pendingJobs.push_back(job);
+    // A read of many small frames hands over what it has so far, so the
+    // main thread starts on them while the rest is read; a main thread with
+    // nothing to do gets the job at once.
+    if (m_pendingJobs.size() >= kHandOverJobs || m_jobQueue->Count() == 0) PushJobToInvoke();
+}
 
 std::string BasicNetwork::GetErrorString() const {
     m_errorLock.Lock();
@@ -190,7 +254,13 @@ void BasicNetwork::WorkFunc() {
         const bool empty = m_table.Size() == 0;
         m_tableLock.Unlock();
         if (empty) {
-            PISleep(kIdleSleepMs);
+            // Add and Stop end the wait early.
+            if (m_wakeFd >= 0) {
+                pollfd wake{m_wakeFd, POLLIN, 0};
+                if (::poll(&wake, 1, kIdleSleepMs) > 0) DrainWake();
+            } else {
+                PISleep(kIdleSleepMs);
+            }
             continue;
         }
 
@@ -230,6 +300,9 @@ void BasicNetwork::PushJobToInvoke() {
         if (!m_jobQueue->TryPush(m_pendingJobs.front(), 0)) break;
         m_pendingJobs.pop_front();
     }
+    // Asked before the wait, so that a drain between here and the select
+    // still ends it.
+    if (!m_pendingJobs.empty() || ReadingPaused()) m_wantDrainWake.store(true, std::memory_order_relaxed);
 }
 
 void BasicNetwork::PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
@@ -238,12 +311,25 @@ void BasicNetwork::PollSocket(BasicNetworkHandler** readList, int readCapacity, 
     *readCount = 0;
     *writeCount = 0;
     m_tableLock.Lock();
-    const int maxFd = GetSocketFd_locked();
+    int maxFd = GetSocketFd_locked();
+    if (ReadingPaused()) {
+        // Back-pressure: connections stay unread until the main thread has
+        // taken jobs; listening sockets still accept.
+        for (auto it = m_table.Beg(); it != m_table.End(); ++it) {
+            const int fd = it->handler->GetSocket();
+            if (fd >= 0 && it->handler->GetType() == BasicNetworkHandler::kTypeTcp) FD_CLR(fd, &m_workRead);
+        }
+    }
     m_tableLock.Unlock();
+    if (m_wakeFd >= 0) {
+        FD_SET(m_wakeFd, &m_workRead);
+        if (m_wakeFd > maxFd) maxFd = m_wakeFd;
+    }
 
     timeval timeout{0, kSelectTimeoutUs};
     const int ready = select(maxFd + 1, &m_workRead, &m_workWrite, nullptr, &timeout);
     if (ready < 1) return;
+    if (m_wakeFd >= 0 && FD_ISSET(m_wakeFd, &m_workRead)) DrainWake();
 
     m_tableLock.Lock();
     for (auto it = m_table.Beg(); it != m_table.End(); ++it) {
@@ -277,7 +363,10 @@ void BasicNetwork::Clear() {
 
     // Includes the disconnect jobs of the closes above: nobody is left to
     // deliver them to.
-    for (Job* job : m_pendingJobs) delete job;
+    for (Job* job : m_pendingJobs) {
+        JobTaken(job);
+        delete job;
+    }
     m_pendingJobs.clear();
 }
 

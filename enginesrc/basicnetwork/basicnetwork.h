@@ -7,6 +7,19 @@
 // each ready handler read, then write. A socket is in the write set only
 // while bytes are queued on it (its pending write count is above 0).
 //
+// Wake-ups: an eventfd sits in the read set, so a send that puts a socket in
+// the write set, an Add, a Remove or Stop ends the wait at once; the 10 ms
+// time-out and the 100 ms idle wait (no handler in the table) are only upper
+// bounds. The main thread also wakes the thread after draining jobs while
+// the thread waits for room (job queue full, or reading held back).
+//
+// Fair reads and back-pressure: a connection reads at most kReadBudgetBytes
+// per pass, and every pass hands its jobs over, so a flooding peer cannot
+// starve the main thread or other connections. Received jobs not yet
+// delivered are counted in bytes (body plus kJobOverheadBytes); past
+// kMaxWaitingBytes no connection is read until the main thread drains, and
+// the peer is slowed by TCP itself. Frames are never dropped or reordered.
+//
 // Any thread may Add, Remove and SendPackage; closing always happens on the
 // socket thread, so a handler is never destroyed while one of its events
 // runs, and every close makes its disconnect job there.
@@ -51,8 +64,7 @@ public:
     BasicNetwork& operator=(const BasicNetwork&) = delete;
 
     void Start();
-    // Waits for the socket thread to finish its pass (at most about 100 ms
-    // plus the events of that pass).
+    // Wakes the socket thread and waits for it to finish its pass.
     void Stop();
     bool IsRunning() const { return !m_stopped.load(std::memory_order_relaxed); }
 
@@ -73,6 +85,16 @@ public:
 
     // Socket thread only (handlers during their events).
     void PushJob(Job* job);
+    // Any thread: a job made by PushJob has left the queue (delivered or
+    // dropped); its bytes no longer count against kMaxWaitingBytes.
+    void JobTaken(const Job* job);
+    // Main thread, after taking jobs: wakes the socket thread when it waits
+    // for room.
+    void NotifyDrained();
+    // Ends the socket thread's current wait; any thread.
+    void Wake();
+    // Bytes of received jobs not yet taken.
+    long long GetWaitingBytes() const { return m_waitingBytes.load(std::memory_order_relaxed); }
 
     // The last socket error of any connection, kept until cleaned.
     std::string GetErrorString() const;
@@ -90,6 +112,20 @@ public:
     // select's time-out, and the sleep of a pass with nothing to watch.
     static constexpr int kSelectTimeoutUs = 10000;
     static constexpr int kIdleSleepMs = 100;
+    // What one connection may read in one pass: enough for a few large
+    // frames, small enough that the jobs of a flood reach the main thread
+    // every pass.
+    static constexpr int kReadBudgetBytes = 256 * 1024;
+    // Received jobs waiting for the main thread, in bytes; past it reading
+    // pauses. Far above a game's normal traffic, well below what a flood
+    // could pile up.
+    static constexpr long long kMaxWaitingBytes = 64LL * 1024 * 1024;
+    // Jobs a read makes before it hands them over without waiting for the
+    // end of the pass.
+    static constexpr size_t kHandOverJobs = 1024;
+    // What a job costs beyond its body: the job object, the body's
+    // allocation header and its slot in a queue.
+    static constexpr long long kJobOverheadBytes = 128;
 
 private:
     static void* ThreadFunc(void* self);
@@ -99,6 +135,8 @@ private:
     void PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
                     BasicNetworkHandler** writeList, int writeCapacity, int* writeCount);
     void Clear();
+    void DrainWake();
+    bool ReadingPaused() const { return m_waitingBytes.load(std::memory_order_relaxed) >= kMaxWaitingBytes; }
 
     // These need the table lock held.
     void InitSocket_locked();
@@ -126,4 +164,11 @@ private:
     int m_maxFd;
     fd_set m_workRead;   // socket thread only
     fd_set m_workWrite;  // socket thread only
+    // The eventfd that ends the socket thread's wait (-1 when none could be
+    // made: the thread then wakes by its time-outs only).
+    int m_wakeFd;
+    std::atomic<long long> m_waitingBytes;
+    // Set by the socket thread while it waits for the main thread to take
+    // jobs; the main thread wakes it once it has.
+    std::atomic<bool> m_wantDrainWake;
 };

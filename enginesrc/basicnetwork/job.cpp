@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include "enginesrc/basicnetwork/basicnetwork.h"
 #include "enginesrc/basicnetwork/inetworkcallback.h"
 #include "enginesrc/common/platform/socket/pisocket.h"
 
@@ -13,6 +14,8 @@ KITE_MEM_POOL_DEFINE_LOCKED(JobDisconect, 64);
 void JobRecv::Invoke(INetworkCallback* cb) {
     cb->OnRecv(m_netid, reinterpret_cast<const char*>(m_body), static_cast<unsigned int>(m_length));
 }
+
+long long JobRecv::WaitingBytes() const { return m_length + BasicNetwork::kJobOverheadBytes; }
 
 void JobAccept::Invoke(INetworkCallback* cb) {
     sockaddr_in peer{};

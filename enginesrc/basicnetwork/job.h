@@ -17,6 +17,8 @@ class Job {
 public:
     virtual ~Job() {}
     virtual void Invoke(INetworkCallback* cb) = 0;
+    // What the job counts against the socket thread's cap on waiting jobs.
+    virtual long long WaitingBytes() const { return 0; }
 };
 
 // One received frame; the job owns the body.
@@ -28,6 +30,7 @@ public:
         : m_body(body), m_length(length), m_netid(netid) {}
     ~JobRecv() override { delete[] m_body; }
     void Invoke(INetworkCallback* cb) override;
+    long long WaitingBytes() const override;
 
 private:
     MsgMem* m_body;

@@ -1,6 +1,7 @@
 #include "enginesrc/basicnetwork/network.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <climits>
 
 #include <new>
@@ -10,7 +11,6 @@
 #include "enginesrc/basicnetwork/tcphandler.h"
 #include "enginesrc/common/platform/socket/pisocket.h"
 #include "enginesrc/common/platform/system.h"
-#include "enginesrc/common/platform/timer.h"
 #include "kite/platform/CCCommon.h"
 
 namespace {
@@ -65,18 +65,25 @@ void Network::Stop() {
 }
 
 void Network::Update() {
-    CommonTimer timer;
+    // The monotonic clock is read without entering the kernel; the processor
+    // clock a CommonTimer also starts costs a system call on every Update.
+    const auto start = std::chrono::steady_clock::now();
     int update_count = 0;
     Job* job = nullptr;
+    bool took = false;
     while (m_jobQueue.TryPop(job, 0)) {
+        took = true;
+        m_basicNetwork.JobTaken(job);
         job->Invoke(m_callback);
         delete job;
         if (++update_count > kJobsPerClockRead) {
             update_count = 0;
-            if (timer.getMicroseconds() > kUpdateBudgetUs) break;
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (std::chrono::duration_cast<std::chrono::microseconds>(spent).count() > kUpdateBudgetUs) break;
         }
     }
     update_count = 0;
+    if (took) m_basicNetwork.NotifyDrained();
 
     ConnectResult result;
     while (m_connectResults.TryPop(result, 0)) {
@@ -213,5 +220,8 @@ void Network::ConnectThreadHelper() {
 
 void Network::DropJobs() {
     Job* job = nullptr;
-    while (m_jobQueue.TryPop(job, 0)) delete job;
+    while (m_jobQueue.TryPop(job, 0)) {
+        m_basicNetwork.JobTaken(job);
+        delete job;
+    }
 }

@@ -83,6 +83,8 @@ public:
     // Events waiting for Update now: socket events and connect results.
     unsigned int GetJobCount() const { return m_jobQueue.Count(); }
     unsigned int GetConnectResultCount() const { return m_connectResults.Count(); }
+    // Bytes of received frames (with their jobs' overhead) not yet delivered.
+    long long GetWaitingBytes() const { return m_basicNetwork.GetWaitingBytes(); }
 
     static constexpr unsigned int kConnectQueueSize = 256;
     static constexpr unsigned int kConnectThreadStack = 102400;

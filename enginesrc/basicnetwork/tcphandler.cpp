@@ -195,21 +195,39 @@ bool TcpHandler::Feed(const unsigned char* chunk, int r) {
     return true;
 }
 
+bool TcpHandler::RecvFailed(int r) {
+    if (r >= 1) return false;
+    const int err = PISocket::Errno();
+    if ((r == 0 || !WouldBlock(err)) && m_network != nullptr) {
+        char text[BasicNetwork::kErrorTextSize];
+        std::snprintf(text, sizeof text, "Recv ret  [%d] Errno[%d]", r, err);
+        m_network->SetErrorString(text);
+        m_network->Remove(m_netid);
+    }
+    return true;
+}
+
 void TcpHandler::OnCanRead() {
     if (m_socket < 0) return;
     unsigned char chunk[kReadChunkSize];
-    for (;;) {
-        const int r = PISocket::Recv(m_socket, chunk, kReadChunkSize, 0);
-        if (r < 1) {
-            const int err = PISocket::Errno();
-            if ((r == 0 || !WouldBlock(err)) && m_network != nullptr) {
-                char text[BasicNetwork::kErrorTextSize];
-                std::snprintf(text, sizeof text, "Recv ret  [%d] Errno[%d]", r, err);
-                m_network->SetErrorString(text);
-                m_network->Remove(m_netid);
-            }
-            return;
+    // One pass's share: what a flooding peer sends beyond it waits for the
+    // next pass, after this pass's jobs went to the main thread.
+    int budget = BasicNetwork::kReadBudgetBytes;
+    while (budget > 0) {
+        // The bulk of a large body goes straight into its block: no copy
+        // through the chunk, and one call for what the socket holds.
+        const int bodyLeft = m_readPos >= 0 ? m_block.link.length - m_readPos : 0;
+        if (bodyLeft >= kReadChunkSize) {
+            const int r = PISocket::Recv(m_socket, m_block.body + m_readPos, bodyLeft < budget ? bodyLeft : budget, 0);
+            if (RecvFailed(r)) return;
+            m_readPos += r;
+            budget -= r;
+            if (m_readPos == m_block.link.length) DeliverBody();
+            continue;
         }
+        const int r = PISocket::Recv(m_socket, chunk, kReadChunkSize, 0);
+        if (RecvFailed(r)) return;
+        budget -= r;
         if (!Feed(chunk, r)) return;
     }
 }

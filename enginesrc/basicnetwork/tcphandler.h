@@ -16,7 +16,9 @@
 // on after the request's 23 bytes.
 //
 // Receiving reads chunks of 2048 bytes and copies each body once, into a
-// block of its exact length that a receive job then owns. Sending: any
+// block of its exact length that a receive job then owns; the rest of a body
+// of 2048 bytes or more is read straight into its block. One pass reads at
+// most BasicNetwork::kReadBudgetBytes. Sending: any
 // thread appends frames to the queued buffer under the send lock; the socket
 // thread swaps it with the sending buffer and writes that batch out, so the
 // lock is never held during send. The pending write count of the table
@@ -89,6 +91,9 @@ private:
     bool Feed(const unsigned char* chunk, int r);
     void ResetReceive();
     void DeliverBody();
+    // True when a receive of r bytes ended the read (a would-block wait, or
+    // the connection given up and its error noted).
+    bool RecvFailed(int r);
 
     MessageBlock m_block;
     int m_readPos;  // -4 .. -1 in the header, 0 .. length - 1 in the body

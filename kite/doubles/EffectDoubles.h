@@ -1,5 +1,4 @@
-// Stand-in doubles of the skeleton, mesh and particle data managers, until
-// particle effects and meshes land. They record what the director does to
+// Stand-in doubles of the skeleton and mesh managers, until meshes land. They record what the director does to
 // them (see
 // kite/support/StandInRecord.h).
 #pragma once
@@ -22,19 +21,6 @@ public:
     CCMeshManager();
     ~CCMeshManager() override;
     void update(float dt) override;
-};
-
-// mempool-roster: stand-in double
-class CCParticleDataManager : public CCObject {
-public:
-    static CCParticleDataManager* SharedParticleDataMgr();
-    // Destroys the manager if it exists.
-    static void PurgeParticleDataMgr();
-    void update(float dt) override;
-    ~CCParticleDataManager() override;
-
-private:
-    CCParticleDataManager();
 };
 
 }  // namespace kite

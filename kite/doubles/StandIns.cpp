@@ -48,12 +48,6 @@ void RegisterStandIns() {
     CCRegisterEngineService(kCCServiceSkeletons, Owned<CCSkeleton3DManager>());
     CCRegisterEngineService(kCCServiceMeshes, Owned<CCMeshManager>());
 
-    // A singleton made on first use: ticked, then purged.
-    CCEngineService particles;
-    particles.start = [](CCDirector*) -> CCObject* { return CCParticleDataManager::SharedParticleDataMgr(); };
-    particles.end = [](CCObject*) { CCParticleDataManager::PurgeParticleDataMgr(); };
-    CCRegisterEngineService(kCCServiceParticleData, particles);
-
     CCEngineService fonts = PurgeOnly(&CCLabelBMFont::purgeCachedData);
     fonts.trim = &CCLabelBMFont::purgeCachedData;
     CCRegisterEngineService(kCCServiceBitmapFonts, fonts);

@@ -34,8 +34,23 @@ void CCSpriteFrameCache::purgeSharedSpriteFrameCache() { doubles::Note("CCSprite
 
 void CCAnimationCache::purgeSharedAnimationCache() { doubles::Note("CCAnimationCache::purgeSharedAnimationCache"); }
 
-CCResCspriteManager::CCResCspriteManager() { doubles::Note("CCResCspriteManager()"); }
-CCResCspriteManager::~CCResCspriteManager() { doubles::Note("~CCResCspriteManager"); }
+namespace {
+CCResCspriteManager* s_cspriteManager = nullptr;
+}  // namespace
+
+CCResCspriteManager::CCResCspriteManager() {
+    s_cspriteManager = this;
+    doubles::Note("CCResCspriteManager()");
+}
+CCResCspriteManager::~CCResCspriteManager() {
+    if (s_cspriteManager == this) s_cspriteManager = nullptr;
+    doubles::Note("~CCResCspriteManager");
+}
+CCResCspriteManager* CCResCspriteManager::sharedCCResCspriteManger() { return s_cspriteManager; }
+void CCResCspriteManager::SetDelayMem(int mem) {
+    m_delayMem = mem;
+    doubles::Note("CCResCspriteManager::SetDelayMem " + std::to_string(mem));
+}
 void CCResCspriteManager::update(float) { doubles::Note("CCResCspriteManager::update"); }
 
 }  // namespace kite

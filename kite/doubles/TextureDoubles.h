@@ -48,6 +48,14 @@ public:
     CCResCspriteManager();
     ~CCResCspriteManager() override;
     void update(float dt) override;
+    // The one the director runs, null while none does.
+    static CCResCspriteManager* sharedCCResCspriteManger();
+    // The delayed-release memory threshold the application configures.
+    void SetDelayMem(int mem);
+    int GetDelayMem() const { return m_delayMem; }
+
+private:
+    int m_delayMem = 0;
 };
 
 }  // namespace kite

@@ -153,6 +153,9 @@ public:
     // Takes the pack; a name already known keeps its pack, which reloads its
     // remote list, and the new one is deleted.
     void RegisterFilePack(const std::string& name, BaseFilePack* pack);
+    // When a pack of the name is registered, reloads its remote list and
+    // answers true.
+    bool RefreshKnownPack(const std::string& name);
     // The first pack in name order that claims the path; null when none does.
     // Any thread.
     BaseFilePack* FindExpectFilePack(const RealPathInfo& info);

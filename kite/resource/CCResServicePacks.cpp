@@ -76,7 +76,18 @@ ResService::VersionPackFiles ResService::GetVersionPackFiles(const std::string& 
     return files;
 }
 
+bool ResService::RefreshKnownPack(const std::string& name) {
+    // A second pack would open a second index (and a second writer) on the
+    // same file, only to be thrown away.
+    std::lock_guard<std::mutex> lock(m_pack_lock);
+    auto found = m_packs.find(name);
+    if (found == m_packs.end()) return false;
+    found->second->RefreshRemoteVersionInfo();
+    return true;
+}
+
 void ResService::AddRawFilePack(const std::string& roots, const std::string& name) {
+    if (RefreshKnownPack(name)) return;
     const std::vector<std::string> rootList = CleanRoots(roots, name);
     const VersionPackFiles files = GetVersionPackFiles(m_game_root, name, false);
     auto* pack = new RawFilePack(name, m_game_root, files.list, files.index, m_temp_root);
@@ -85,6 +96,7 @@ void ResService::AddRawFilePack(const std::string& roots, const std::string& nam
 }
 
 void ResService::AddSqliteFilePack(const std::string& roots, const std::string& name) {
+    if (RefreshKnownPack(name)) return;
     const std::vector<std::string> rootList = CleanRoots(roots, name);
     const VersionPackFiles files = GetVersionPackFiles(m_game_root, name, true);
     auto* pack = new SqliteFilePack(name, files.index, files.list);

@@ -18,8 +18,7 @@ RawFilePack::RawFilePack(const std::string& name, const std::string& gameRoot, c
       m_temp_root(tempRoot),
       m_index_path(indexPath) {
     InitRemoteVersionReader(listPath);
-    m_db = Sqlite3Tool::OpenOrCreateDb(indexPath);
-    if (!m_db)
+    if (!OpenIndex(indexPath))
         CCLog(kLogError, "RawFilePack %s: no index at %s; files are served but no version is kept",
               name.c_str(), indexPath.c_str());
 }

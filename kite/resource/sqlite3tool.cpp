@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,16 @@ namespace kite {
 
 namespace {
 
-constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_SHAREDCACHE;
+// A shared cache would let the readers of this process see (or wait for)
+// the writer's open transaction; every connection keeps its own.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+// A reader connection is used by one thread at a time.
+constexpr int kReaderFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+// The map a reader reads pages through: enough for a large pack, and only
+// address space until touched.
+constexpr long long kReaderMapBytes = 1LL << 30;
+
+std::atomic<Sqlite3Tool::OpenHook> g_openHook{nullptr};
 
 const char kSchemaSeparator[] = "\n\t\t\t\t\t\n";
 const char* const kSchema[] = {
@@ -34,6 +44,10 @@ const char kFileVersionSql[] =
     "select version  from file_info where hash0 = ? and hash1 = ? and hash2 = ?";
 const char kFileResSql[] =
     "select content,data_len from file_source where hash0 = ? and hash1 = ? and hash2 = ?";
+// Row and body in one statement, so both come from the same commit.
+const char kRowAndResSql[] =
+    "select content from file_source where hash0 = ?1 and hash1 = ?2 and hash2 = ?3 and exists("
+    "select 1 from file_info where hash0 = ?1 and hash1 = ?2 and hash2 = ?3)";
 const char kUpdateInfoSql[] =
     "replace into file_info( hash0, hash1, hash2, version, file_name, file_md5, data_type) "
     "values(?,?,?,?,?,?,?)";
@@ -66,6 +80,8 @@ public:
 private:
     sqlite3_stmt* m_stmt = nullptr;
 };
+
+void CopyBody(sqlite3_stmt* stmt, ResLoadInfo& info);
 
 uint32_t ColumnHash(sqlite3_stmt* stmt, int column) {
     return static_cast<uint32_t>(sqlite3_column_int(stmt, column));
@@ -165,8 +181,11 @@ std::string Sqlite3Tool::SchemaScript() {
     return script;
 }
 
+void Sqlite3Tool::SetOpenHook(OpenHook hook) { g_openHook.store(hook); }
+
 sqlite3* Sqlite3Tool::OpenOrCreateDb(const std::string& path) {
     if (!LibraryIsThreadSafe()) return nullptr;
+    if (OpenHook hook = g_openHook.load()) hook(path);
 
     sqlite3* db = nullptr;
     if (PathTool::IsFileExsit(path)) {
@@ -191,9 +210,8 @@ bool Sqlite3Tool::EnsureDbStatus(sqlite3* db, const std::string& path) {
     int version = 0;
     const int rc = QueryDbVersionCode(db, version);
     if (rc == SQLITE_OK && version == kDbVersion) return true;
-    // Another connection of this process holds a write lock on the shared
-    // cache, or another process one on the file: the index cannot be judged
-    // now, and a good one must never be set aside.
+    // Another connection holds a lock on the file: the index cannot be
+    // judged now, and a good one must never be set aside.
     const int primary = rc & 0xff;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
         CCLog(kLogWarning, "Sqlite3Tool: index %s is in use (%s); kept as it is", path.c_str(),
@@ -230,20 +248,34 @@ bool Sqlite3Tool::ExcuteQueryNoResult(sqlite3* db, const char* sql) {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::vector<DbFileInfo> Sqlite3Tool::CacheFileList(sqlite3* db) {
+namespace {
+
+std::vector<DbFileInfo> ListRows(sqlite3_stmt* stmt) {
     std::vector<DbFileInfo> rows;
-    Statement stmt(db, kFileListSql);
-    if (!stmt) return rows;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
         DbFileInfo row;
-        row.hash_info = {ColumnHash(stmt.get(), 0), ColumnHash(stmt.get(), 1), ColumnHash(stmt.get(), 2)};
-        row.version = sqlite3_column_int(stmt.get(), 3);
-        row.file_name = ColumnText(stmt.get(), 4);
-        row.file_md5 = ColumnText(stmt.get(), 5);
-        row.data_type = sqlite3_column_int(stmt.get(), 6);
+        row.hash_info = {ColumnHash(stmt, 0), ColumnHash(stmt, 1), ColumnHash(stmt, 2)};
+        row.version = sqlite3_column_int(stmt, 3);
+        row.file_name = ColumnText(stmt, 4);
+        row.file_md5 = ColumnText(stmt, 5);
+        row.data_type = sqlite3_column_int(stmt, 6);
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+bool BindHash(sqlite3_stmt* stmt, const PathHashInfo& hash) {
+    return sqlite3_bind_int(stmt, 1, static_cast<int32_t>(hash.hash0)) == SQLITE_OK &&
+           sqlite3_bind_int(stmt, 2, static_cast<int32_t>(hash.hash1)) == SQLITE_OK &&
+           sqlite3_bind_int(stmt, 3, static_cast<int32_t>(hash.hash2)) == SQLITE_OK;
+}
+
+}  // namespace
+
+std::vector<DbFileInfo> Sqlite3Tool::CacheFileList(sqlite3* db) {
+    Statement stmt(db, kFileListSql);
+    if (!stmt) return {};
+    return ListRows(stmt.get());
 }
 
 bool Sqlite3Tool::QueryFileVersionByHashInfo(sqlite3* db, const PathHashInfo& hash, int& version,
@@ -259,24 +291,32 @@ bool Sqlite3Tool::QueryFileVersionByHashInfo(sqlite3* db, const PathHashInfo& ha
 bool Sqlite3Tool::QueryFileResFromDb(sqlite3* db, const PathHashInfo& hash, ResLoadInfo& info) {
     Statement stmt(db, kFileResSql);
     if (!stmt || !stmt.BindHash(hash) || sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+    CopyBody(stmt.get(), info);
+    return true;
+}
+
+namespace {
+
+void CopyBody(sqlite3_stmt* stmt, ResLoadInfo& info) {
     // The blob's own size counts, not the data_len column beside it.
-    const void* blob = sqlite3_column_blob(stmt.get(), 0);
-    const int size = sqlite3_column_bytes(stmt.get(), 0);
+    const void* blob = sqlite3_column_blob(stmt, 0);
+    const int size = sqlite3_column_bytes(stmt, 0);
     if (size > 0) {
         if (!MemTool::MallocResLoadInfo(info, size) || !info.data) {
             CCLog(kLogWarning, "Sqlite3Tool: no memory for the %d bytes of a stored body", size);
             info.data = nullptr;
             info.data_len = 0;
             info.load_result = kResLoadFailed;
-            return true;
+            return;
         }
         std::memcpy(info.data, blob, static_cast<size_t>(size));
     } else {
         MemTool::MallocResLoadInfo(info, 0);
     }
     info.load_result = kResLoadOk;
-    return true;
 }
+
+}  // namespace
 
 bool Sqlite3Tool::UpdateFileVersionInfo(sqlite3* db, const DbFileInfo& row) {
     Statement stmt(db, kUpdateInfoSql);
@@ -315,6 +355,106 @@ bool Sqlite3Tool::RollbackTransition(sqlite3* db) { return ExcuteQueryNoResult(d
 void Sqlite3Tool::CloseDb(sqlite3* db) {
     if (db && sqlite3_close(db) != SQLITE_OK)
         CCLog(kLogError, "Sqlite3Tool: closing an index failed: %s", sqlite3_errmsg(db));
+}
+
+// One reader connection with its statements, each prepared once.
+struct Sqlite3Readers::Reader {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* version = nullptr;
+    sqlite3_stmt* body = nullptr;
+    sqlite3_stmt* list = nullptr;
+
+    ~Reader() {
+        sqlite3_finalize(version);
+        sqlite3_finalize(body);
+        sqlite3_finalize(list);
+        Sqlite3Tool::CloseDb(db);
+    }
+    bool Open(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db, kReaderFlags, nullptr) != SQLITE_OK) {
+            CCLog(kLogError, "Sqlite3Tool: cannot open a reader of index %s: %s", path.c_str(),
+                  db ? sqlite3_errmsg(db) : "no memory");
+            return false;
+        }
+        // Another connection may hold the write lock for a moment (a
+        // checkpoint); a read waits for it rather than failing.
+        sqlite3_busy_timeout(db, 2000);
+        const std::string map = "PRAGMA mmap_size=" + std::to_string(kReaderMapBytes);
+        sqlite3_exec(db, map.c_str(), nullptr, nullptr, nullptr);
+        const unsigned flags = SQLITE_PREPARE_PERSISTENT;
+        if (sqlite3_prepare_v3(db, kFileVersionSql, -1, flags, &version, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v3(db, kRowAndResSql, -1, flags, &body, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v3(db, kFileListSql, -1, flags, &list, nullptr) != SQLITE_OK) {
+            CCLog(kLogError, "Sqlite3Tool: cannot prepare the reads of index %s: %s", path.c_str(),
+                  sqlite3_errmsg(db));
+            return false;
+        }
+        return true;
+    }
+};
+
+Sqlite3Readers::Sqlite3Readers(std::string path) : m_path(std::move(path)) {}
+
+Sqlite3Readers::~Sqlite3Readers() {
+    for (Reader* reader : m_idle) delete reader;
+}
+
+Sqlite3Readers::Reader* Sqlite3Readers::Acquire() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_idle.empty()) {
+            Reader* reader = m_idle.back();
+            m_idle.pop_back();
+            return reader;
+        }
+    }
+    auto* reader = new Reader;
+    if (reader->Open(m_path)) return reader;
+    delete reader;
+    return nullptr;
+}
+
+void Sqlite3Readers::Release(Reader* reader) {
+    // Reset ends the statement's read, so an idle reader holds no snapshot
+    // and does not keep the journal from being checkpointed.
+    sqlite3_reset(reader->version);
+    sqlite3_reset(reader->body);
+    sqlite3_reset(reader->list);
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_idle.size() < kMaxIdle) {
+            m_idle.push_back(reader);
+            return;
+        }
+    }
+    delete reader;
+}
+
+bool Sqlite3Readers::QueryFileVersion(const PathHashInfo& hash, int& version) {
+    version = 0;
+    Reader* reader = Acquire();
+    if (!reader) return false;
+    const bool found = BindHash(reader->version, hash) && sqlite3_step(reader->version) == SQLITE_ROW;
+    if (found) version = sqlite3_column_int(reader->version, 0);
+    Release(reader);
+    return found;
+}
+
+bool Sqlite3Readers::QueryFileRes(const PathHashInfo& hash, ResLoadInfo& info) {
+    Reader* reader = Acquire();
+    if (!reader) return false;
+    const bool found = BindHash(reader->body, hash) && sqlite3_step(reader->body) == SQLITE_ROW;
+    if (found) CopyBody(reader->body, info);
+    Release(reader);
+    return found;
+}
+
+std::vector<DbFileInfo> Sqlite3Readers::CacheFileList() {
+    Reader* reader = Acquire();
+    if (!reader) return {};
+    std::vector<DbFileInfo> rows = ListRows(reader->list);
+    Release(reader);
+    return rows;
 }
 
 }  // namespace kite

@@ -18,9 +18,11 @@
 // "<path>.old" (with its journal files) and a fresh index takes its place at
 // once; nothing is migrated.
 //
-// Threads: one connection per pack, shared by the local worker and every HTTP
-// worker. It is opened in SQLite's serialised mode, so calls from several
-// threads are queued inside SQLite; no lock of ours is taken here.
+// Threads: a pack's writer connection (OpenOrCreateDb) takes its writes and
+// their transactions; it is opened in SQLite's serialised mode, and the
+// pack keeps other writes out of an open transaction. Reads go through
+// Sqlite3Readers, a connection per concurrent reader, so a reader never sees
+// a transaction that is not committed. No connection shares its cache.
 //
 // Durability: the journal is write-ahead and synchronous writes are off, so a
 // killed process loses no committed write (the system still holds it), while
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,46 @@ public:
 
     // The schema script a new index is made with.
     static std::string SchemaScript();
+
+    // Called with the path each time OpenOrCreateDb opens a pack's index;
+    // null for none. For checks that count opens.
+    using OpenHook = void (*)(const std::string& path);
+    static void SetOpenHook(OpenHook hook);
+};
+
+// Sqlite3Readers: the read side of one pack index. A read takes a connection
+// of the pool (opening one when all are in use, so there is one per thread
+// reading at the same moment), runs statements prepared once for that
+// connection and gives it back. With the write-ahead journal a reader sees
+// the last commit before its statement began, never rows of a transaction
+// still open on the writer, and never waits for it. Bodies are read from a
+// memory map of the index and copied once, into the load record.
+class Sqlite3Readers {
+public:
+    explicit Sqlite3Readers(std::string path);
+    ~Sqlite3Readers();
+    Sqlite3Readers(const Sqlite3Readers&) = delete;
+    Sqlite3Readers& operator=(const Sqlite3Readers&) = delete;
+
+    // As Sqlite3Tool::QueryFileVersionByHashInfo.
+    bool QueryFileVersion(const PathHashInfo& hash, int& version);
+    // The body of a file that has its file_info row, as
+    // Sqlite3Tool::QueryFileResFromDb; false, the record untouched, when the
+    // row or the body is missing.
+    bool QueryFileRes(const PathHashInfo& hash, ResLoadInfo& info);
+    std::vector<DbFileInfo> CacheFileList();
+
+    // Readers a pool keeps open when idle; more are closed when given back.
+    static constexpr size_t kMaxIdle = 8;
+
+private:
+    struct Reader;
+    Reader* Acquire();
+    void Release(Reader* reader);
+
+    std::string m_path;
+    std::mutex m_lock;
+    std::vector<Reader*> m_idle;  // under m_lock
 };
 
 }  // namespace kite

@@ -9,8 +9,7 @@ namespace kite {
 SqliteFilePack::SqliteFilePack(const std::string& name, const std::string& indexPath, const std::string& listPath)
     : VersionFilePack(name, kDataTypeBlob, listPath), m_index_path(indexPath) {
     InitRemoteVersionReader(listPath);
-    m_db = Sqlite3Tool::OpenOrCreateDb(indexPath);
-    if (!m_db)
+    if (!OpenIndex(indexPath))
         CCLog(kLogError, "SqliteFilePack %s: no index at %s; the pack holds no file", name.c_str(),
               indexPath.c_str());
 }
@@ -18,10 +17,7 @@ SqliteFilePack::SqliteFilePack(const std::string& name, const std::string& index
 ResLoadInfo SqliteFilePack::ReadFile(const RealPathInfo& info) {
     ResLoadInfo result;
     result.path_info = info;
-    int version = 0;
-    std::string md5;
-    if (!Sqlite3Tool::QueryFileVersionByHashInfo(m_db, info.hash, version, md5) ||
-        !Sqlite3Tool::QueryFileResFromDb(m_db, info.hash, result)) {
+    if (!m_readers || !m_readers->QueryFileRes(info.hash, result)) {
         result.load_result = kResLoadQueued;  // not in this pack
         return result;
     }

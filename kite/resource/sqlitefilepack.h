@@ -2,10 +2,11 @@
 // ("pack/dbpack/<name>.pzdb"), rows of data type 1.
 //
 // A write stores body and row in one transaction, so a process killed at any
-// moment leaves both old or both new. Every worker shares the one connection,
-// and a transaction belongs to the connection, not to a thread: the pack's
-// write lock is held from begin to commit so that no other write joins (or
-// is rolled back with) another's transaction.
+// moment leaves both old or both new. Every write goes through the one
+// writer connection, and a transaction belongs to the connection, not to a
+// thread: the pack's write lock is held from begin to commit so that no
+// other write joins (or is rolled back with) another's transaction. Reads
+// take connections of their own and see committed files only.
 #pragma once
 
 #include <mutex>

@@ -10,7 +10,16 @@ namespace kite {
 VersionFilePack::VersionFilePack(const std::string& name, DataType dataType, const std::string& listPath)
     : BaseFilePack(name), m_data_type(dataType), m_list_path(listPath) {}
 
-VersionFilePack::~VersionFilePack() { Sqlite3Tool::CloseDb(m_db); }
+VersionFilePack::~VersionFilePack() {
+    m_readers.reset();
+    Sqlite3Tool::CloseDb(m_db);
+}
+
+bool VersionFilePack::OpenIndex(const std::string& indexPath) {
+    m_db = Sqlite3Tool::OpenOrCreateDb(indexPath);
+    if (m_db) m_readers = std::make_unique<Sqlite3Readers>(indexPath);
+    return m_db != nullptr;
+}
 
 void VersionFilePack::InitRemoteVersionReader(const std::string& listPath) {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -61,8 +70,7 @@ void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& local_exi
                                        bool& remote_list_loaded) {
     local_exist = remote_exist = false;
     local_version = remote_version = 0;
-    std::string md5;
-    local_exist = Sqlite3Tool::QueryFileVersionByHashInfo(m_db, info.hash, local_version, md5);
+    local_exist = m_readers && m_readers->QueryFileVersion(info.hash, local_version);
     (void)local_md5;
 
     std::lock_guard<std::mutex> lock(m_lock);
@@ -131,7 +139,8 @@ void VersionFilePack::UpdateFileVersionInfo(const RealPathInfo& info, int versio
 }
 
 void VersionFilePack::QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out) {
-    for (DbFileInfo& row : Sqlite3Tool::CacheFileList(m_db)) out.emplace(row.hash_info, std::move(row));
+    if (!m_readers) return;
+    for (DbFileInfo& row : m_readers->CacheFileList()) out.emplace(row.hash_info, std::move(row));
 }
 
 bool VersionFilePack::CheckNeedUpdateFiles(std::vector<RealPathInfo>& out) {

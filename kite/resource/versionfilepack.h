@@ -21,8 +21,9 @@
 // A name that would leave the pack's root (PathTool::NameLeavesRoot) is
 // refused before anything is written, by both packs.
 //
-// Threads: the remote map is guarded by the pack's lock (m_lock); the index
-// connection is shared by every worker and serialised inside SQLite.
+// Threads: the remote map is guarded by the pack's lock (m_lock). Writes go
+// through the index's writer connection; reads through the index's reader
+// pool, a connection per concurrent reader, so they see committed rows only.
 #pragma once
 
 #include <map>
@@ -70,7 +71,8 @@ public:
     void CleanFireVersionInfo() override;
 
     const std::string& GetRemoteListPath() const { return m_list_path; }
-    // The index connection (null when the index could not be opened).
+    // The index's writer connection (null when the index could not be
+    // opened).
     sqlite3* GetDb() const { return m_db; }
 
 protected:
@@ -85,8 +87,13 @@ protected:
     virtual bool AfterWriteHandle() { return true; }
     virtual void WriteFailedHandle() {}
 
-    // Opened by the concrete pack's constructor.
+    // Opens the writer connection and makes the reader pool; called by the
+    // concrete pack's constructor. False when the index cannot be opened.
+    bool OpenIndex(const std::string& indexPath);
+
     sqlite3* m_db = nullptr;
+    // Null while m_db is.
+    std::unique_ptr<Sqlite3Readers> m_readers;
 
 private:
     // Reads the list at m_list_path; a valid one replaces reader and map.

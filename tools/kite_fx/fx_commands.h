@@ -13,6 +13,10 @@ struct Command {
 
 int RunValue(int argc, char** argv);
 extern const char kValueUsage[];
+int RunRun(int argc, char** argv);
+extern const char kRunUsage[];
+int RunRoundtrip(int argc, char** argv);
+extern const char kRoundtripUsage[];
 // fx_actions.cpp: the action manager's order, frame by frame.
 int RunActions(int argc, char** argv);
 extern const char kActionsUsage[];

@@ -19,6 +19,8 @@ namespace {
 // One line per command; later commands join this table.
 const kite_fx::Command kCommands[] = {
     {"value", kite_fx::RunValue, kite_fx::kValueUsage},
+    {"run", kite_fx::RunRun, kite_fx::kRunUsage},
+    {"roundtrip", kite_fx::RunRoundtrip, kite_fx::kRoundtripUsage},
     {"actions", kite_fx::RunActions, kite_fx::kActionsUsage},
 };
 

@@ -19,6 +19,7 @@
 #include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
+#include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
@@ -127,6 +128,7 @@ protected:
         // The services the client's launch registers: the real resource
         // service and the stand-ins of the rest.
         ResService::RegisterWithDirector();
+        CCParticleDataManager::RegisterWithDirector();
         doubles::RegisterStandIns();
     }
     void TearDown() override {
@@ -145,6 +147,7 @@ protected:
             [](CCObject* target, int, void*) {
                 if (dynamic_cast<ResService*>(target)) doubles::Note("ResService::update");
                 if (dynamic_cast<CCActionManager*>(target)) doubles::Note("CCActionManager::update");
+                if (dynamic_cast<CCParticleDataManager*>(target)) doubles::Note("CCParticleDataManager::update");
             },
             nullptr);
         return director;

@@ -38,8 +38,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()",
-                     "CCParticleDataManager()"}));
+              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()"}));
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
     EXPECT_EQ(cap.Lines()[0].level, kLogInfo);
@@ -387,8 +386,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
-                     "CCWaterEffectManager::PurgeWaterEffectMgr",
-                     "CCParticleDataManager::PurgeParticleDataMgr", "~CCParticleDataManager"}));
+                     "CCWaterEffectManager::PurgeWaterEffectMgr"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 
     // Singletons outside the doubles were purged too: they come back fresh.

@@ -75,7 +75,7 @@ TEST(StandIns, RecordingIsOffUntilATestTurnsItOn) {
     doubles::SetRecording(false);
     EXPECT_EQ(doubles::Record().size(), services.ticking() - 1)
         << "one update noted per ticking stand-in; the action manager is the real one and notes nothing";
-    EXPECT_EQ(services.ticking(), 6u) << "action manager, decoder, csprites, skeletons, meshes, particle data";
+    EXPECT_EQ(services.ticking(), 5u) << "action manager, decoder, csprites, skeletons, meshes";
     doubles::ClearRecord();
 }
 

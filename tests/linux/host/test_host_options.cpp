@@ -75,6 +75,24 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_FALSE(defaults.window);
 }
 
+TEST(HostOptions, ScriptOptionsBecomeTheApplicationsCommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"--account", "bob"}, "\"--account bob\""},
+        {{"--devicetype", "2", "--luapath", "/my scripts"}, "\"--luapath /my scripts\" \"--devicetype 2\""},
+    };
+    for (const Case& c : cases) {
+        HostOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, &options, &error)) << error;
+        EXPECT_EQ(ScriptCommandLine(options), c.line);
+    }
+}
+
 TEST(HostOptions, RefusesBadCommandLines) {
     struct Case {
         std::vector<std::string> args;
@@ -93,6 +111,9 @@ TEST(HostOptions, RefusesBadCommandLines) {
         {{"--device-token", std::string(65, 'a')},
          "--device-token needs up to 64 hex digits, not " + std::string(65, 'a')},
         {{"--location-auth", "maybe"}, "--location-auth needs authorised, denied or undetermined, not maybe"},
+        {{"--account"}, "--account needs a value"},
+        {{"--account", "a\"b"}, "a value with a double quote cannot reach the application: a\"b"},
+        {{"--accounts", "bob"}, "unknown option --accounts"},
     };
     for (const Case& c : cases) {
         HostOptions options;

@@ -1,0 +1,15 @@
+// The channel adapter's stand-in (see its header).
+#include "Classes/PlatFormAdapter.h"
+
+#include "kite/doubles/Record.h"
+
+namespace kite {
+
+PlatFormAdapter* PlatFormAdapter::sharedInstance() {
+    static PlatFormAdapter adapter;
+    return &adapter;
+}
+
+void PlatFormAdapter::Logout() { doubles::Note("PlatFormAdapter::Logout"); }
+
+}  // namespace kite

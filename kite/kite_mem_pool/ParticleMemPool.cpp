@@ -1,0 +1,10 @@
+// Pools of the effect system's classes. Effects are made and dropped as the
+// world and the screens show them, so they come from a pool of their own.
+#include "enginesrc/common/memory/classmempool.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+
+namespace kite {
+
+KITE_MEM_POOL_DEFINE(CCMyParticleSystem, 8);
+
+}  // namespace kite

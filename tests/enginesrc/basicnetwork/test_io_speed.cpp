@@ -1,0 +1,211 @@
+// The TCP client at the machine's speed, against a real peer on loopback:
+//   - a flooding peer (16-byte frames as fast as it can for 2 s) has its
+//     first frame on the main thread within 100 ms, every frame arrives once
+//     and in order, the waiting jobs stay under their cap while the main
+//     thread stalls, and the process grows by less than 128 MiB;
+//   - a frame sent from the main thread reaches the peer at once, not after
+//     the socket thread's select time-out (median over 200 sends, on the
+//     peer's clock);
+//   - a handler that stops the network from inside its receive event.
+// Bounds are loose, for a loaded two-core machine; the faults they catch
+// cost 10 ms per frame, or a main thread that sees nothing during a flood.
+//
+// The sanitizer keeps freed blocks resident to catch later use; here those
+// would count as growth the client never holds, so this executable (and
+// only it) keeps few freed blocks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "enginesrc/basicnetwork/network.h"
+#include "tests/enginesrc/basicnetwork/net_test_util.h"
+#include "tests/support/game_peer.h"
+
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
+
+namespace kite {
+namespace test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ResidentBytes() {
+    std::ifstream in("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    in >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Checks the sequence numbers of the flood as they arrive, without keeping
+// the bodies.
+class SequenceChecker : public INetworkCallback {
+public:
+    void OnAccept(unsigned short, unsigned int, unsigned int, unsigned short) override {}
+    void OnRecv(unsigned int, const char* data, unsigned int len) override {
+        uint64_t seq = ~0ull;
+        if (len == 16) std::memcpy(&seq, data, 8);
+        if (seq != received) ++faults;
+        if (received == 0) firstAt = Clock::now();
+        ++received;
+    }
+    void OnDisconnect(unsigned int) override { closed = true; }
+    void OnConnect(bool, int, unsigned int, unsigned int, unsigned short) override {}
+
+    uint64_t received = 0;
+    uint64_t faults = 0;  // frames out of order, twice, or cut
+    bool closed = false;
+    Clock::time_point firstAt;
+};
+
+TEST(IoSpeed, FloodIsDeliveredFromTheStartInOrderWithBoundedMemory) {
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    SequenceChecker cb;
+    Network net;
+    net.RegisterCallback(&cb);
+    net.Start();
+    unsigned int netid = 0;
+    ASSERT_TRUE(net.Connect("127.0.0.1", peer.Port(), &netid, 5000));
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+
+    const long rssBefore = ResidentBytes();
+    std::atomic<uint64_t> sent{0};
+    std::atomic<bool> writerDone{false};
+    std::atomic<bool> writerStarted{false};
+    Clock::time_point floodStart = Clock::now();
+    std::thread writer([&] {
+        floodStart = Clock::now();
+        writerStarted.store(true);
+        // Whole frames, many per write, so the socket is never empty for
+        // long.
+        constexpr int kFramesPerWrite = 4096;
+        std::string wire(static_cast<size_t>(kFramesPerWrite) * 20, '\0');
+        uint64_t seq = 0;
+        while (MsSince(floodStart) < 2000) {
+            for (int i = 0; i < kFramesPerWrite; ++i) {
+                char* f = &wire[static_cast<size_t>(i) * 20];
+                const uint32_t len = 16;
+                std::memcpy(f, &len, 4);
+                const uint64_t s = seq + static_cast<uint64_t>(i);
+                std::memcpy(f + 4, &s, 8);
+                std::memcpy(f + 12, "kite", 4);
+                std::memcpy(f + 16, "tail", 4);
+            }
+            if (!conn->Write(wire, 20000)) break;
+            seq += kFramesPerWrite;
+            sent.store(seq);
+        }
+        writerDone.store(true);
+    });
+
+    while (!writerStarted.load()) std::this_thread::yield();
+    long rssPeak = rssBefore;
+    long long waitingPeak = 0;
+    bool stalled = false;
+    const auto deadline = floodStart + std::chrono::seconds(60);
+    while (!(writerDone.load() && cb.received == sent.load()) && !cb.closed && Clock::now() < deadline) {
+        // Once the flood is under way the main thread stalls for a while, as
+        // a long frame would; reading must pause at the cap.
+        if (!stalled && cb.received > 0 && MsSince(floodStart) > 500) {
+            stalled = true;
+            const auto stallEnd = Clock::now() + std::chrono::milliseconds(700);
+            while (Clock::now() < stallEnd) {
+                waitingPeak = std::max(waitingPeak, net.GetWaitingBytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        net.Update();
+        rssPeak = std::max(rssPeak, ResidentBytes());
+    }
+    writer.join();
+
+    ASSERT_GT(cb.received, 0u);
+    const double firstMs = std::chrono::duration<double, std::milli>(cb.firstAt - floodStart).count();
+    EXPECT_LT(firstMs, 100.0);
+    EXPECT_EQ(cb.received, sent.load());
+    EXPECT_EQ(cb.faults, 0u);
+    EXPECT_FALSE(cb.closed);
+    EXPECT_LE(waitingPeak, BasicNetwork::kMaxWaitingBytes + 8LL * 1024 * 1024);
+    EXPECT_LT(rssPeak - rssBefore, 128L * 1024 * 1024);
+    EXPECT_EQ(net.GetWaitingBytes(), 0);
+}
+
+TEST(IoSpeed, SendWakesTheSocketThread) {
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    Network net;
+    net.Start();
+    unsigned int netid = 0;
+    ASSERT_TRUE(net.Connect("127.0.0.1", peer.Port(), &netid, 5000));
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+
+    constexpr int kSends = 200;
+    std::vector<double> latencyUs;
+    std::atomic<int> arrived{0};
+    std::thread reader([&] {
+        for (int i = 0; i < kSends; ++i) {
+            std::string body;
+            if (!conn->ReadFrame(&body, 5000) || body.size() != 8) return;
+            int64_t stamp = 0;
+            std::memcpy(&stamp, body.data(), 8);
+            const int64_t now = Clock::now().time_since_epoch().count();
+            latencyUs.push_back(static_cast<double>(now - stamp) / 1000.0);
+            arrived.store(i + 1);
+        }
+    });
+    for (int i = 0; i < kSends; ++i) {
+        // Long enough for the socket thread to be back in its wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const int64_t stamp = Clock::now().time_since_epoch().count();
+        ASSERT_TRUE(net.Send(netid, reinterpret_cast<const char*>(&stamp), 8));
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (arrived.load() <= i && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (arrived.load() <= i) break;
+    }
+    reader.join();
+    ASSERT_EQ(latencyUs.size(), static_cast<size_t>(kSends));
+    std::sort(latencyUs.begin(), latencyUs.end());
+    EXPECT_LT(latencyUs[kSends / 2], 2000.0) << "slowest " << latencyUs.back() << " us";
+}
+
+TEST(IoSpeed, StopFromAReceiveHandlerDuringAFlood) {
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    Network net;
+    Recorder rec;
+    rec.onRecv = [&] {
+        if (rec.Count(NetEvent::kRecv) == 10) net.Stop();
+    };
+    net.RegisterCallback(&rec);
+    net.Start();
+    unsigned int netid = 0;
+    ASSERT_TRUE(net.Connect("127.0.0.1", peer.Port(), &netid, 5000));
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+    std::string wire;
+    for (int i = 0; i < 20000; ++i) wire += Frame(PatternBody(16, static_cast<unsigned int>(i)));
+    ASSERT_TRUE(conn->Write(wire));
+    EXPECT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kRecv) >= 10; }));
+    net.Update();
+    EXPECT_EQ(rec.Count(NetEvent::kRecv), 10u);
+    // What the stopped network still held was dropped, and counted out.
+    EXPECT_EQ(net.GetJobCount(), 0u);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite

@@ -1,0 +1,2 @@
+-- Alert texts (none needed by the test run).
+AlertCnLanguage = {}

@@ -1,0 +1,175 @@
+#include "tests/support/fx_runner.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticle.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/particle_system/CCParticleSystemReader.h"
+#include "kite/particle_system/CCParticleTechnique.h"
+#include "kite/resource/CCResService.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fx_test_types.h"
+#include "tests/support/recording_script_engine.h"
+#include "tests/support/test_application.h"
+#include "tests/support/test_view.h"
+
+namespace kite {
+namespace test {
+
+namespace {
+
+const int kLoadFrameLimit = 600;
+const int kPlayEndHandler = 1;
+
+size_t PlayEnds(const RecordingScriptEngine& engine) {
+    size_t n = 0;
+    for (const ScriptCall& call : engine.Calls())
+        if (call.slot == "CallFunctionInStackTop" && call.name == "ParticalPlayEndListener") ++n;
+    return n;
+}
+
+void Trace(std::FILE* out, int frame, CCMyParticleSystem* effect, bool particles) {
+    std::fprintf(out, "frame %d elapsed=%.4f active=%lu\n", frame, effect->GetSinceStartTime(),
+                 effect->GetTotalActiveNum());
+    for (unsigned i = 0; i < effect->GetNumTechniques(); ++i) {
+        CCParticleTechnique* t = effect->GetTechnique(i);
+        std::fprintf(out, "  tech %u %s group=%d active=%u\n", i, t->GetName().c_str(), t->GetRenderGropuID(),
+                     t->GetActiveNum());
+        if (!particles) continue;
+        for (CCParticle* p : t->GetActiveParticles()) {
+            std::fprintf(out,
+                         "    p %d pos=%.4f,%.4f,%.4f dir=%.4f,%.4f,%.4f ttl=%.4f size=%.4f,%.4f,%.4f rot=%.4f "
+                         "col=%.4f,%.4f,%.4f,%.4f uv=%.4f,%.4f,%.4f,%.4f\n",
+                         p->m_nParticleType, p->m_vPosition.x, p->m_vPosition.y, p->m_vPosition.z,
+                         p->m_vDirection.x, p->m_vDirection.y, p->m_vDirection.z, p->m_fTimeToLive, p->m_fWidth,
+                         p->m_fHeight, p->m_fDepth, p->m_fRotation, p->m_Color.r, p->m_Color.g, p->m_Color.b,
+                         p->m_Color.a, p->m_fTexLeft, p->m_fTexTop, p->m_fTexRight, p->m_fTexBottom);
+        }
+    }
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Reads `path` into an effect and saves it to `saved`; false when no effect
+// results.
+bool ReadAndSave(const std::string& path, const std::string& saved) {
+    CCMyParticleSystem* effect = CCMyParticleSystem::ParticleWithFile(path, nullptr);
+    if (!effect) return false;
+    CCParticleDataManager::SharedParticleDataMgr()->SaveScript(effect, saved);
+    return true;
+}
+
+}  // namespace
+
+int RoundtripFx(const std::vector<std::string>& files, bool testTypes, std::FILE* out) {
+    FakeClock clock;
+    CCClearEngineServices();
+    CCParticleDataManager::RegisterWithDirector();
+    CCDirector* director = CCDirector::sharedDirector();
+    if (testTypes) RegisterFxTestTypes();
+    char folder[] = "/tmp/kite_fx_roundtrip.XXXXXX";
+    const bool haveFolder = mkdtemp(folder) != nullptr;
+    int differences = 0;
+    int index = 0;
+    for (const std::string& file : files) {
+        // Saved copies get names of their own: a template name is taken once.
+        const std::string first = std::string(folder) + "/rt" + std::to_string(index) + "a.xml";
+        const std::string second = std::string(folder) + "/rt" + std::to_string(index) + "b.xml";
+        ++index;
+        if (!haveFolder || !ReadAndSave(file, first) || !ReadAndSave(first, second) ||
+            ReadAll(first) != ReadAll(second)) {
+            std::fprintf(out, "differs: %s\n", file.c_str());
+            ++differences;
+        }
+        std::remove(first.c_str());
+        std::remove(second.c_str());
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    if (haveFolder) rmdir(folder);
+    std::fprintf(out, "%zu files, %d differences\n", files.size(), differences);
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    return differences ? 1 : 0;
+}
+
+int RunFx(const FxRunOptions& options, std::FILE* out) {
+    FakeClock clock;
+    ScopedRecordingEngine engine;
+    UseDataFolder(options.root);
+    CCClearEngineServices();
+    ResService::RegisterWithDirector();
+    CCParticleDataManager::RegisterWithDirector();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setOpenGLView(new SizedTestView(960, 640));
+    ResService* service = ResService::sharedResService();
+    service->SetGameRootPath(options.root);
+    service->AddDevelopFilePack("/", "loose");
+    CCParticleDataManager* manager = CCParticleDataManager::SharedParticleDataMgr();
+    if (options.testTypes) RegisterFxTestTypes();
+    manager->SetScriptRootPath(options.scripts);
+
+    CCGameScene* scene = CCGameScene::create();
+    director->runWithScene(scene);
+    const int64_t stepMicros = static_cast<int64_t>(options.dt * 1e6 + 0.5);
+    auto tick = [&] {
+        clock.AdvanceMicros(stepMicros);
+        director->mainLoop();
+    };
+    tick();
+
+    CCMyParticleSystem* effect = CCMyParticleSystem::Create(options.name, scene);
+    effect->retain();
+    effect->SetEnabled(false);
+    if (options.once) effect->SetCycleCustom(false);
+    if (options.group >= 0) effect->SetRenderGroupID(options.group);
+    effect->SetPlayEndListener(kPlayEndHandler);
+
+    int status = 0;
+    for (int waited = 0; !effect->IsLoadFinish(); ++waited) {
+        if (waited >= kLoadFrameLimit || ParticleSystemLoader::LiveCount() == 0) {
+            std::fprintf(out, "failed: loading\n");
+            status = 1;
+            break;
+        }
+        // The script is read on the resource service's worker, in real time.
+        usleep(5000);
+        tick();
+    }
+    if (status == 0) {
+        std::srand(options.seed);
+        effect->ResetData();
+        effect->SetEnabled(true);
+        size_t ends = PlayEnds(*engine);
+        for (int frame = 1; frame <= options.frames; ++frame) {
+            tick();
+            Trace(out, frame, effect, options.particles);
+            for (size_t n = PlayEnds(*engine); ends < n; ++ends) std::fprintf(out, "play_end frame=%d\n", frame);
+        }
+        std::fprintf(out, "ok frames=%d\n", options.frames);
+    }
+    effect->ClearPlayEndListener();
+    effect->release();
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    return status;
+}
+
+}  // namespace test
+}  // namespace kite

@@ -1,0 +1,47 @@
+// The effect runner behind `kite_fx run`, callable in-process by tests: a
+// director with a headless view and a running game scene, the resource
+// service over a loose-file pack on a folder, the recording script engine
+// and a stepped engine clock. It creates one effect by name, waits until it
+// is loaded, resets it and steps it frame by frame, writing a trace:
+//
+//   frame F elapsed=E active=A
+//     tech I NAME group=G active=A
+//       p TYPE pos=X,Y,Z dir=X,Y,Z ttl=T size=W,H,D rot=R col=R,G,B,A uv=L,T,R,B
+//   play_end frame=F
+//   ok frames=N
+//
+// or "failed: loading" (status 1) when the script's request ends without an
+// effect, or 600 frames pass.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace kite {
+namespace test {
+
+struct FxRunOptions {
+    std::string root;              // the pack's folder
+    std::string scripts = "fx/";   // the script root below it
+    float dt = 0.016f;
+    int frames = 1;
+    unsigned seed = 1;
+    int group = -1;                // -1: the effect's own
+    bool once = false;             // SetCycleCustom(false)
+    bool particles = false;        // one line per active particle
+    bool testTypes = false;        // register the test emitter, affector, renderer
+    std::string name;
+};
+
+// 0 done, 1 the effect did not load.
+int RunFx(const FxRunOptions& options, std::FILE* out);
+
+// Reads each plain script file into an effect, saves it, reads the saved
+// file, saves again and compares the two saves; writes
+// "N files, D differences" (a file that cannot be read counts as one).
+// 0 without differences, else 1.
+int RoundtripFx(const std::vector<std::string>& files, bool testTypes, std::FILE* out);
+
+}  // namespace test
+}  // namespace kite
