@@ -6,6 +6,7 @@
 
 #include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
+#include "kite/actions/CCAction.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCString.h"

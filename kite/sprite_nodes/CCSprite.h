@@ -12,8 +12,9 @@ namespace kite {
 
 // A sprite as nodes read it: the texture rectangle and the unflipped offset
 // of its image (bones place attached nodes on top of it), its tint and its
-// opacity; and as picking reads it: its texture (retained), quad, horizontal
-// flip and offset position. It draws nothing.
+// opacity; as picking reads it: its texture (retained), quad, horizontal
+// flip and offset position; and both flips, as the flip actions set them. It
+// draws nothing.
 // mempool-roster: stand-in double
 class CCSprite : public CCNode {
 public:
@@ -27,6 +28,8 @@ public:
     void setQuad(const ccV3F_C4B_T2F_Quad& quad) { m_sQuad = quad; }
     bool isFlipX() const { return m_bFlipX; }
     void setFlipX(bool flip) { m_bFlipX = flip; }
+    bool isFlipY() const { return m_bFlipY; }
+    void setFlipY(bool flip) { m_bFlipY = flip; }
     const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
     void setOffsetPosition(const CCPoint& offset);
     // The custom box when on, else the offset position with the content size.
@@ -57,6 +60,7 @@ private:
     CCTextureBase* m_pTexture = nullptr;
     ccV3F_C4B_T2F_Quad m_sQuad = {};
     bool m_bFlipX = false;
+    bool m_bFlipY = false;
     CCPoint m_obOffsetPosition;
     std::string m_tint = "ShaderPositionTextureColor";
     unsigned char m_cOpacity = 255;

@@ -17,5 +17,8 @@ int RunRun(int argc, char** argv);
 extern const char kRunUsage[];
 int RunRoundtrip(int argc, char** argv);
 extern const char kRoundtripUsage[];
+// fx_actions.cpp: the action manager's order, frame by frame.
+int RunActions(int argc, char** argv);
+extern const char kActionsUsage[];
 
 }  // namespace kite_fx

@@ -21,6 +21,7 @@ const kite_fx::Command kCommands[] = {
     {"value", kite_fx::RunValue, kite_fx::kValueUsage},
     {"run", kite_fx::RunRun, kite_fx::kRunUsage},
     {"roundtrip", kite_fx::RunRoundtrip, kite_fx::kRoundtripUsage},
+    {"actions", kite_fx::RunActions, kite_fx::kActionsUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

@@ -24,12 +24,13 @@
 // raw, from the globals table itself: a strict-globals metatable would raise
 // for it, outside any protected call, in a script that never defined it.
 //
-// The menu-item, call-func and csprite-animation classes come with their own
+// The menu-item and csprite-animation classes come with their own
 // subsystems; until they exist their slots have no source to read and answer
 // 0. The dispatch* workers below are the whole of each slot once the handler
 // id and the values have been read.
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
+#include "kite/actions/CCActionInstant.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCSet.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
@@ -336,11 +337,8 @@ int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCen
 
 int CCLuaEngine::executeCallFuncActionEvent(CCCallFunc* pAction, CCObject* pTarget,
                                             const char* pszTypeName) {
-    // Reads the action's getScriptHandler() once call-func actions exist.
-    (void)pAction;
-    (void)pTarget;
-    (void)pszTypeName;
-    return 0;
+    if (!pAction) return 0;
+    return dispatchObjectEvent(pAction->getScriptHandler(), pTarget, pszTypeName);
 }
 
 int CCLuaEngine::executeSchedule(CCTimer* pTimer, float dt, CCNode* pNode) {

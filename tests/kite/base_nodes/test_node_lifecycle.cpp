@@ -11,6 +11,7 @@
 #include "kite/doubles/Record.h"
 #include "kite/effects/CCGrid.h"
 #include "tests/kite/base_nodes/node_fixture.h"
+#include "tests/support/action_probe.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_script_engine.h"
 
@@ -80,20 +81,27 @@ TEST_F(LifecycleTest, ANodeBuiltBeforeTheEngineSendsNothing) {
 
 TEST_F(LifecycleTest, ActionsRunThroughTheActionManagerPausedUntilEntered) {
     CCActionManager* manager = director->getActionManager();
+    std::vector<std::string> journal;
     CCNode* node = CCNode::create();
-    CCAction* walk = CCAction::create();
+    ProbeAction* walk = ProbeAction::make("walk", &journal);
     walk->setTag(5);
-    CCAction* untagged = CCAction::create();
+    ProbeAction* untagged = ProbeAction::make("untagged", &journal);
     EXPECT_EQ(node->runAction(walk), walk);
     node->runAction(untagged);
-    EXPECT_TRUE(manager->isTargetPaused(node));
+    EXPECT_EQ(journal, (std::vector<std::string>{"start walk", "start untagged"})) << "started when added";
     EXPECT_EQ(node->numberOfRunningActions(), 2u);
     EXPECT_EQ(node->getActionByTag(5), walk);
+    auto stepped = [&] {
+        const int before = walk->steps;
+        manager->update(0.016f);
+        return walk->steps != before;
+    };
+    EXPECT_FALSE(stepped()) << "a node off stage holds its actions";
 
     node->onEnter();
-    EXPECT_FALSE(manager->isTargetPaused(node));
+    EXPECT_TRUE(stepped());
     node->onExit();
-    EXPECT_TRUE(manager->isTargetPaused(node));
+    EXPECT_FALSE(stepped());
 
     LogCapture log;
     EXPECT_EQ(node->runAction(nullptr), nullptr);
@@ -102,13 +110,15 @@ TEST_F(LifecycleTest, ActionsRunThroughTheActionManagerPausedUntilEntered) {
     EXPECT_EQ(node->numberOfRunningActions(), 2u);
     node->stopActionByTag(kCCActionTagInvalid);  // logged, then passed on
     EXPECT_TRUE(log.Contains("assertion failed:(tag != kCCActionTagInvalid) Invalid tag"));
-    EXPECT_EQ(node->numberOfRunningActions(), 1u);
+    EXPECT_EQ(node->numberOfRunningActions(), 1u) << "the untagged action went";
+    EXPECT_EQ(untagged->stops, 1);
 
     // Another manager: the node's actions stop in the old one first.
     CCActionManager* other = new CCActionManager();
     node->setActionManager(other);
     other->release();
     EXPECT_EQ(manager->numberOfRunningActionsInTarget(node), 0u);
+    EXPECT_EQ(walk->stops, 1);
     node->runAction(untagged);
     EXPECT_EQ(other->numberOfRunningActionsInTarget(node), 1u);
     node->cleanup();

@@ -12,6 +12,7 @@
 #include "kite/CCDirector.h"
 #include "kite/CCEngineServices.h"
 #include "kite/CCScheduler.h"
+#include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/decoda/TexDecoder.h"
@@ -176,11 +177,13 @@ protected:
 
     CCDirector* Start() {
         director = CCDirector::sharedDirector();
-        // The resource service is the real one and keeps no record: its
-        // place among the ticking services is noted as it is called.
+        // The resource service and the action manager are the real ones and
+        // keep no record: their places among the ticking services are noted
+        // as they are called.
         director->getScheduler()->setUpdateObserver(
             [](CCObject* target, int, void*) {
                 if (dynamic_cast<ResService*>(target)) doubles::Note("ResService::update");
+                if (dynamic_cast<CCActionManager*>(target)) doubles::Note("CCActionManager::update");
                 if (dynamic_cast<CCParticleDataManager*>(target)) doubles::Note("CCParticleDataManager::update");
             },
             nullptr);

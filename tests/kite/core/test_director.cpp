@@ -38,7 +38,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"CCActionManager()", "TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()"}));
+              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()"}));
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
     EXPECT_EQ(cap.Lines()[0].level, kLogInfo);
@@ -66,7 +66,7 @@ TEST_F(DirectorTest, StartsItsServicesInOrder) {
 TEST_F(DirectorTest, WithoutRegisteredServicesTheCoreRunsAlone) {
     CCClearEngineServices();
     Start();
-    EXPECT_EQ(doubles::Record(), Calls{"CCActionManager()"});
+    EXPECT_TRUE(doubles::Record().empty()) << "only the core's own services start, and they keep no record";
     director->runWithScene(CCScene::create());
     size_t mark = Mark();
     Tick();
@@ -79,7 +79,7 @@ TEST_F(DirectorTest, WithoutRegisteredServicesTheCoreRunsAlone) {
     mark = Mark();
     director->purgeCachedData();
     Purge();
-    EXPECT_EQ(Since(mark, {"Manager", "Cache", "BMFont", "Decoder", "ResService", "Water"}), Calls{"~CCActionManager"});
+    EXPECT_EQ(Since(mark, {"Manager", "Cache", "BMFont", "Decoder", "ResService", "Water"}), Calls{});
 }
 
 TEST_F(DirectorTest, DrawsAFrameInOrder) {
@@ -293,8 +293,8 @@ TEST_F(DirectorTest, PoppingTheLastSceneEndsTheDirectorAtTheNextTick) {
     size_t mark = Mark();
     Tick();
     director = nullptr;
-    Calls ended = Since(mark, {"A.", "~CCActionManager"});
-    EXPECT_EQ(ended, (Calls{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~", "~CCActionManager"}));
+    Calls ended = Since(mark, {"A."});
+    EXPECT_EQ(ended, (Calls{"A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~"}));
 }
 
 TEST_F(DirectorTest, PopToRootScene) {
@@ -386,7 +386,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      // destruction
                      "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
-                     "~CCActionManager", "CCWaterEffectManager::PurgeWaterEffectMgr"}));
+                     "CCWaterEffectManager::PurgeWaterEffectMgr"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
 
     // Singletons outside the doubles were purged too: they come back fresh.
@@ -403,7 +403,8 @@ TEST_F(DirectorTest, ANewDirectorAfterThePurge) {
     Purge();
     doubles::ClearRecord();
     Start();
-    EXPECT_EQ(doubles::Record().front(), "CCActionManager()");
+    EXPECT_EQ(doubles::Record().front(), "TexDecoder()");
+    EXPECT_NE(director->getActionManager(), nullptr);
     director->runWithScene(Scene::make("A"));
     Tick();
     EXPECT_EQ(director->getTotalFrames(), 1u);

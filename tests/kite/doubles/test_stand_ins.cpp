@@ -73,7 +73,8 @@ TEST(StandIns, RecordingIsOffUntilATestTurnsItOn) {
     doubles::SetRecording(true);
     services.scheduler->update(0.016f);
     doubles::SetRecording(false);
-    EXPECT_EQ(doubles::Record().size(), services.ticking()) << "one update noted per ticking service";
+    EXPECT_EQ(doubles::Record().size(), services.ticking() - 1)
+        << "one update noted per ticking stand-in; the action manager is the real one and notes nothing";
     EXPECT_EQ(services.ticking(), 4u) << "action manager, csprites, skeletons, meshes";
     doubles::ClearRecord();
 }

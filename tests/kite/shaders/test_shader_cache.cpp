@@ -273,12 +273,12 @@ TEST_F(ShaderTest, BrokenSourceIsReportedAndDrawsNothing) {
 }
 
 TEST_F(ShaderTest, TimeAndRandomOnlyWhenTheSourceUsesThem) {
-    doubles::SetRecording(true);
-    doubles::ClearRecord();
+    // A director announces itself in the log as it starts.
+    test::LogCapture started;
     CCGLProgram* plain = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionColor);
     plain->use();
     plain->setUniformsForBuiltins();
-    EXPECT_TRUE(doubles::Record().empty()) << "no director was started for the frame count";
+    EXPECT_FALSE(started.Contains("kite: kite-")) << "no director was started for the frame count";
 
     CCGLProgram* timed = new CCGLProgram();
     ASSERT_TRUE(timed->initWithVertexShaderByteArray(
@@ -287,7 +287,7 @@ TEST_F(ShaderTest, TimeAndRandomOnlyWhenTheSourceUsesThem) {
     ASSERT_TRUE(timed->link());
     timed->updateUniforms();
     timed->setUniformsForBuiltins();
-    EXPECT_FALSE(doubles::Record().empty()) << "the director gives the frame count";
+    EXPECT_TRUE(started.Contains("kite: kite-")) << "the director gives the frame count";
     GLfloat cosTime[4] = {}, random[4] = {};
     glGetUniformfv(timed->getProgram(), timed->getBuiltinUniformLocation(kCCUniformCosTime), cosTime);
     glGetUniformfv(timed->getProgram(), timed->getBuiltinUniformLocation(kCCUniformRandom01), random);
