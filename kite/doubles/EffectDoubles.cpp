@@ -24,6 +24,8 @@ CCParticleDataManager* CCParticleDataManager::SharedParticleDataMgr() {
     return s_particleDataManager;
 }
 
+CCParticleDataManager* CCParticleDataManager::Existing() { return s_particleDataManager; }
+
 void CCParticleDataManager::PurgeParticleDataMgr() {
     doubles::Note("CCParticleDataManager::PurgeParticleDataMgr");
     if (s_particleDataManager) s_particleDataManager->release();

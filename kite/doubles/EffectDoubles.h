@@ -30,6 +30,12 @@ public:
     static CCParticleDataManager* SharedParticleDataMgr();
     // Destroys the manager if it exists.
     static void PurgeParticleDataMgr();
+    // The shared manager when one exists (the update flow's Stop must not
+    // make one).
+    static CCParticleDataManager* Existing();
+    // Drops the effect templates; counted for the update flow's tests.
+    void DestoryAllTemplateSystem() { ++destroyedTemplates; }
+    int destroyedTemplates = 0;
     void update(float dt) override;
     ~CCParticleDataManager() override;
 
