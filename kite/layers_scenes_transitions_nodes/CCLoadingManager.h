@@ -32,12 +32,13 @@
 #include "kite/cocoa/CCObject.h"
 #include "kite/cocoa/ccTypes.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
-#include "kite/resource/LoadingFileInfo.h"
-#include "kite/resource/ResRecords.h"
 
 namespace kite {
 
 class CCScheduler;
+struct LoadingFileInfo;
+struct RealPathInfo;
+struct ResLoadInfo;
 
 // Told once whether a flow succeeded, then freed through Free().
 class ILoadFinishListner {
@@ -174,6 +175,8 @@ public:
     const std::vector<LoadingFileInfo>& GetLoadingFiles() const { return m_loading_files; }
     int GetLoadingCount() const { return m_loading_count; }
     int GetMaxLoadingCount() const { return m_max_loading_count; }
+    // The screen without making one (GetLoadingLayer makes and detaches).
+    CCLoadingLayer* PeekLoadingLayer() const { return m_loading_layer; }
     CCNode* GetWifiAlert() const { return m_wifi_alert; }
     const std::string& GetText(const std::string& key) const;
     void GetVersions(int& remote, int& local) const {
@@ -245,8 +248,5 @@ private:
     // The short-circuited flow of the application tests.
     bool m_short_pending = false;
 };
-
-// The download order: signed order values, nothing else compared.
-inline bool operator<(LoadingFileInfo a, LoadingFileInfo b) { return a.order < b.order; }
 
 }  // namespace kite
