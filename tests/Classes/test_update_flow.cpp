@@ -8,6 +8,7 @@
 // difference answer is read with is checked on its own first.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -110,6 +111,11 @@ std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
+bool IsDir(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string Fixture(const std::string& name) { return ReadFile(std::string(KITE_UPDATE_FIXTURE_DIR) + "/" + name); }
 
 std::string Md5(const std::string& bytes) {
@@ -168,6 +174,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files[path] = {status, body};
     }
+    // The path's answer waits this long before its first byte.
+    void Delay(const std::string& path, int ms) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_delays[path] = ms;
+    }
     void Remove(const std::string& path) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files.erase(path);
@@ -190,9 +201,16 @@ private:
         auto it = m_files.find(request.target);
         if (it == m_files.end()) it = m_files.find(request.target.substr(0, request.target.find('?')));
         if (it == m_files.end()) return HttpReply::Of(HttpResponse(404, "missing"));
-        return HttpReply::Of(HttpResponse(it->second.first, it->second.second));
+        HttpReply reply = HttpReply::Of(HttpResponse(it->second.first, it->second.second));
+        auto delay = m_delays.find(it->first);
+        if (delay != m_delays.end()) {
+            reply.stallAt = 0;
+            reply.stallMs = delay->second;
+        }
+        return reply;
     }
 
+    std::map<std::string, int> m_delays;
     std::mutex m_mutex;
     std::map<std::string, std::pair<int, std::string>> m_files;
     HttpTestServer m_server;
@@ -213,6 +231,7 @@ protected:
         configTable = "{ fps = 60, LoadingModule = { loading_tips_6 = 'NET', file_full = 'FULL', "
                       "loading_tips_5 = 'UPDATE', down_fies = 'DOWN' } }";
         bundleFiles["demo.wvf"] = Fixture("demo_100.wvf");
+        bundleFiles["version/bundle.txt"] = "the bundle's version folder\n";
         mobileExtra = "";
         Serve();
         CCDevice::setWifiOverride(1);
@@ -430,6 +449,49 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
         ResService::sharedResService()->QueryVersionInfo("version", "version/remote/version.wvf", remote, local);
         EXPECT_EQ(local, 0);
     }
+}
+
+// The revision marker is made only by a release whose every export held, so
+// an interrupted or failed first start exports again at the next one.
+TEST_F(UpdateFlowTest, OnlyAWholeReleaseMarksTheBuildAsReleased) {
+    const std::string marker = "/version/53526";
+    failingExports = {"pack/"};
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("release incomplete"));
+    EXPECT_FALSE(IsDir(data + marker));
+
+    TearDown();
+    SetUp();
+    failingExports.clear();
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(IsDir(data + marker));
+}
+
+// A version list that cannot be written whole keeps the old one: the store
+// goes through a file beside it, renamed over it only when complete.
+TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
+    WriteData("version/remote/version.wvf", "OLD");
+    server.Set("/diff/version/remote/version.wvf", std::string(300000, 'v'));
+    server.Delay("/diff/version/remote/version.wvf", 300);
+    ASSERT_TRUE(Launch());
+    // Up to the version list request; the limit then binds its store only.
+    for (int i = 0; i < 500 && Manager()->GetLoadingState() != 30; ++i) {
+        clock.AdvanceMillis(16);
+        Frame();
+        usleep(500);
+    }
+    ASSERT_EQ(Manager()->GetLoadingState(), 30);
+    {
+        FileSizeLimit limit(200000);
+        ASSERT_TRUE(limit.ok());
+        Drive();
+    }
+    EXPECT_TRUE(Logged("fwrite [/version/remote/version.wvf] errno[27]"));
+    EXPECT_TRUE(Logged("m_loading_state[32]"));
+    EXPECT_EQ(lastScreen, "NETstate(32)");
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/version/remote/version.wvf"), "OLD");
 }
 
 }  // namespace
