@@ -451,6 +451,69 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
     }
 }
 
+// Off Wi-Fi the player is asked once before more than 0.1 MB (as a float)
+// is fetched: 102 KB is not asked about, 103 KB is, and nothing leaves
+// until the answer; confirming goes on, refusing ends the run in 25.
+TEST_F(UpdateFlowTest, OffWifiTheQuestionHoldsTheDownloadsUntilAnswered) {
+    struct Case {
+        size_t extra;
+        int answer;  // -1 none expected, 0 cancel, 1 confirm
+        int finish;
+    } cases[] = {{0, -1, 110}, {1024, 1, 110}, {1024, 0, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra + c.answer);
+        TearDown();
+        SetUp();
+        CCDevice::setWifiOverride(0);
+        files["/scriptspak/a.pak"] += std::string(c.extra, 'a');
+        Serve();
+        // One server serves every case: count this case's requests only.
+        const size_t before = server.Count("/res/scriptspak/");
+        ASSERT_TRUE(Launch());
+        for (int i = 0; i < 1000 && Manager()->GetLoadingState() != 80 && !Manager()->IsLoadingFinish(); ++i) {
+            Frame();
+            usleep(500);
+        }
+        if (c.answer < 0) {
+            Drive();
+            EXPECT_TRUE(Logged("m_loading_state[110] "));
+            continue;
+        }
+        ASSERT_EQ(Manager()->GetLoadingState(), 80);
+        Frames(30);
+        ASSERT_NE(Manager()->GetWifiAlert(), nullptr);
+        EXPECT_EQ(server.Count("/res/scriptspak/"), before);
+        if (c.answer == 1)
+            Manager()->confirmDownload();
+        else
+            Manager()->cancelDownload();
+        EXPECT_EQ(Manager()->GetWifiAlert(), nullptr);
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.finish) + "] "));
+        EXPECT_EQ(server.Count("/res/scriptspak/") - before, c.answer == 1 ? 3u : 0u);
+    }
+}
+
+// Stop leaves requests queued in the resource service; their completions
+// belong to the run that sent them and are dropped in the next one.
+TEST_F(UpdateFlowTest, ACompletionOfAnEarlierRunDoesNotCountInTheNext) {
+    server.Delay("/cgi/mobile_config.php", 400);
+    ASSERT_TRUE(Launch());
+    for (int i = 0; i < 200 && server.Count("/cgi/mobile_config.php") == 0; ++i) {
+        Frame();
+        usleep(1000);
+    }
+    ASSERT_EQ(Manager()->GetLoadingState(), 20);
+    Manager()->Stop();
+    Manager()->Start();
+    Manager()->SetConfigCGI(server.Base() + "/cgi/mobile_config.php");
+    Manager()->SendGetConfigFileRequest(nullptr, "/version/remote/version.wvf");
+    Drive();
+    EXPECT_TRUE(Logged("completion of an earlier run dropped"));
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    for (const auto& file : files) EXPECT_EQ(ScratchDir::ReadAll(data + file.first), file.second) << file.first;
+}
+
 // The revision marker is made only by a release whose every export held, so
 // an interrupted or failed first start exports again at the next one.
 TEST_F(UpdateFlowTest, OnlyAWholeReleaseMarksTheBuildAsReleased) {
