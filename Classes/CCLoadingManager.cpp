@@ -37,9 +37,6 @@ namespace {
 // Texts of the server's configuration reply are held to this many bytes
 // (with the terminator); a longer one is refused rather than cut.
 constexpr size_t kTextLimit = 512;
-constexpr size_t kUrlLimit = sizeof(HttpRequestInfo::url) - 1;
-constexpr size_t kNameLimit = sizeof(HttpRequestInfo::cgi_name) - 1;
-constexpr uint32_t kHttpTimeoutMs = 30000;
 constexpr ResHttpRetryType kCgiRetry = 3;
 constexpr ResHttpRetryType kFileRetry = 6;
 constexpr uint16_t kPackListPriority = 65500;
@@ -240,12 +237,8 @@ std::string MarkerPath() {
     return PathTool::CombinePath(ResourceRoot(), PathTool::CombinePath("/version/", std::to_string(gRevision)));
 }
 
-HttpRequestInfo NewRecord() {
-    HttpRequestInfo info;
-    info.priority = 0;
-    (void)kHttpTimeoutMs;  // the service applies its own bound; kept for the record's meaning
-    return info;
-}
+// A zero-filled request record; the service applies its own time bound.
+HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
 
 }  // namespace
 
