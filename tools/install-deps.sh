@@ -13,7 +13,7 @@ packages=(
   # script host and its modules
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev lua-bitop-dev
   # network, storage, parsing, compression, codecs, digests
-  libcurl4-openssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libtinyxml-dev
+  libcurl4-openssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libtinyxml-dev nlohmann-json3-dev
   libminizip-dev libopencore-amrnb-dev libmd-dev uthash-dev uuid-dev
   # graphics, images, fonts, sound
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libx11-dev

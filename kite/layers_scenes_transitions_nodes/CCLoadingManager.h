@@ -1,19 +1,44 @@
 // CCLoadingManager: the client's start-up update flow and its loading screen.
 //
-// For now a least stand-in that the application's launch, reconnection and
-// foreground restart drive: it runs no flow, only records its calls (in the
-// doubles' record, "CCLoadingManager::Start" and so on) and reports the
-// outcome to its listener on the frame after a flow was started, as
-// success unless a test asked for a failure (SetNextResultForTest). The
-// update-flow issue replaces it in place. Main thread only.
+// One instance per process, restarted (Stop, then Start) for every run. A run
+// goes through six stages, each a few states of m_loading_state:
+//
+//   10/11  file release: one bundle folder exported per frame (first start of
+//          a build only)
+//   20     configuration request: a Lua chunk defining MobileTable
+//   30/31  version list, then the packs' version lists (40/41), the minimum
+//          application version (50/51)
+//   61     difference request (a JSON answer naming the difference list), then
+//          the list itself (71 on failure)
+//   80/100 downloads: must-load files, then optional ones with 3 in flight
+//   110    success; 90 is the delayed finish when nothing needed updating
+//
+// Every answer of the update server is hostile until checked: a bad one ends
+// the run in its failure state with a log line, never half stored. Network
+// answers come back as completions of small listener objects, delivered on
+// the main thread by the resource service; each listener carries the number
+// of the run that sent it, so an answer that arrives after Stop (the service
+// keeps queued requests across a restart) is dropped instead of counting in
+// the next run. Everything here runs on the main thread.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/ccTypes.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 
 namespace kite {
+
+class CCScheduler;
+struct LoadingFileInfo;
+struct RealPathInfo;
+struct ResLoadInfo;
 
 // Told once whether a flow succeeded, then freed through Free().
 class ILoadFinishListner {
@@ -25,50 +50,203 @@ protected:
     virtual ~ILoadFinishListner() {}
 };
 
-// The loading screen: the manager holds its one reference.
+// The loading screen. For now a recording stand-in: it keeps what the
+// manager last gave it so tests and the run's log can see the outcome.
 class CCLoadingLayer : public CCLayer {
 public:
     CCLoadingLayer();
     ~CCLoadingLayer() override;
     void AddParticle();
+
+    void setString(const std::string& text);
+    void SetSlider(double value);
+    void updateloadResult(double value);
+    void seitipsColor(const ccColor3B& color);
+    void setFontWeight(int weight);
+    void ShowEnterGameButtion();
+    void Update();
+    // The update-message button; pressing it brings up the force prompt.
+    CCNode* getUpdateButton() const { return m_updateButton; }
+    void touchUpInsideAction();
+
+    const std::string& text() const { return m_text; }
+    double slider() const { return m_slider; }
+    const ccColor3B& tipsColor() const { return m_tipsColor; }
+    int fontWeight() const { return m_fontWeight; }
+    bool enterButtonShown() const { return m_enterShown; }
+    int updates() const { return m_updates; }
+
+private:
+    CCNode* m_updateButton = nullptr;
+    std::string m_text;
+    double m_slider = 0;
+    ccColor3B m_tipsColor = {255, 255, 255};
+    int m_fontWeight = 400;
+    bool m_enterShown = false;
+    int m_updates = 0;
 };
 
 class CCLoadingManager : public CCObject {
 public:
-    enum WorkMode { kWorkModeDevelop = 1, kWorkModeSqlite = 3 };
+    enum WorkMode { WM_DEVELOP = 1, WM_RAW = 2, WM_SQLITE = 3, kWorkModeDevelop = 1, kWorkModeSqlite = 3 };
+
+    enum LoadingState {
+        LS_FILE_RELEASE = 10,
+        LS_FILE_RELEASE_SUCCESS = 11,
+        LS_GET_CONFIG = 20,
+        LS_GET_CONFIG_FAIL = 22,
+        LS_CONFIG_FORCE_UPDATE = 23,
+        LS_CONFIG_PARSE_FAIL = 24,
+        LS_DOWNLOAD_CANCEL = 25,
+        LS_GET_VERSION = 30,
+        LS_GET_VERSION_SUCCESS = 31,
+        LS_GET_VERSION_FAIL = 32,
+        LS_PACK_VERSION_SUCCESS = 40,
+        LS_PACK_VERSION_FAIL = 41,
+        LS_MINI_VERSION_SUCCESS = 50,
+        LS_MINI_VERSION_FAIL = 51,
+        LS_GET_DIFF_NAME_SUCCESS = 61,
+        LS_GET_DIFF_NAME_FAIL = 62,
+        LS_GET_DIFF_LIST_FAIL = 71,
+        LS_MUST_LOADING = 80,
+        LS_MUST_LOADING_FAIL = 81,
+        LS_DELAY_FINISH = 90,
+        LS_MUST_LOADIN_SUCCESS = 100,
+        LS_CHOOSE_LOADING_FAIL = 102,
+        LS_LOADING_SUCCESS = 110,
+    };
+
+    typedef void (*ReleaseStep)(CCLoadingManager*);
 
     static CCLoadingManager* sharedLoadingManager();
 
-    // The loading screen, made on first use. A screen still shown in an
-    // older scene is taken out of it first, so the caller can place it anew.
     CCLoadingLayer* GetLoadingLayer();
     void Start();
     void Stop();
+    void setScheduler(CCScheduler* scheduler);
+    void StartScheduler();
+    void unscheduleAllSelectors();
+    void update(float dt) override;
+    bool IsLoadingFinish() const { return m_loading_finish; }
+    uint32_t GetTotoalSize() const { return m_totoal_size; }
+
+    // File release and work configuration.
     void BeginWithFileRelease(ILoadFinishListner* listener, const std::string& versionListPath);
+    void SetWorkMode(WorkMode mode);
+    int GetWorkMode() const { return m_work_mode; }
+    void setLoadingWorkConfig();
+    void setWorkConfig();
+    // A release step's export result; the marker is made only when all held.
+    void NoteExport(bool ok) { m_release_ok = m_release_ok && ok; }
+
+    // Configuration request.
     void SendGetConfigFileRequest(ILoadFinishListner* listener, const std::string& versionListPath);
     void SetConfigCGI(const std::string& url);
-    void SetWorkMode(WorkMode mode);
-    int GetWorkMode() const { return m_workMode; }
-    const std::string& GetConfigCGI() const { return m_configCgi; }
+    const std::string& GetConfigCGI() const { return m_config_cgi; }
+    void SetDiffCgi(const std::string& url) { m_diff_cgi = url; }
+    void SetDiffZipFileRoute(const std::string& url) { m_diff_zip_route = url; }
+    void OnConfigFinish(uint64_t handle, ResLoadInfo& info);
 
-    void update(float dt) override;
+    // Version files and checks.
+    void startBatchLoad(ILoadFinishListner* listener, const std::string& versionListPath);
+    void OnAsyncLoadVersionFinsh(uint64_t handle, ResLoadInfo& info);
+    void onResWVFLoadFinish(int index, ResLoadInfo& info);
+    bool MiniVersionCheck();
+    bool VersionCheck();
 
-    // The outcome the next finished flow reports (true after each report).
+    // Difference list.
+    void SendGetDiffRequest();
+    void OnDiffNameFinish(uint64_t handle, ResLoadInfo& info);
+    void OnDiffFinish(uint64_t handle, ResLoadInfo& info);
+
+    // Downloads and progress.
+    void OnDiffFileFinish(int order, ResLoadInfo& info);
+    void GetLoadinReslutHelp(uint32_t state, double done, double total);
+    void confirmDownload(CCObject* sender = nullptr, unsigned int event = 0);
+    void cancelDownload(CCObject* sender = nullptr, unsigned int event = 0);
+
+    // Prompts and the finish.
+    void LoadingFinsh();
+    void popUpdateMessage();
+    void mustLoadingSuccessEnterGame();
+
+    // What tests and the loading screen look at.
+    int GetLoadingState() const { return m_loading_state; }
+    const std::vector<LoadingFileInfo>& GetLoadingFiles() const { return m_loading_files; }
+    int GetLoadingCount() const { return m_loading_count; }
+    int GetMaxLoadingCount() const { return m_max_loading_count; }
+    // The screen without making one (GetLoadingLayer makes and detaches).
+    CCLoadingLayer* PeekLoadingLayer() const { return m_loading_layer; }
+    CCNode* GetWifiAlert() const { return m_wifi_alert; }
+    const std::string& GetText(const std::string& key) const;
+    void GetVersions(int& remote, int& local) const {
+        remote = m_remote_version;
+        local = m_loacal_version;
+    }
+    uint32_t GetRunNumber() const { return m_run; }
+
+    // The outcome of the next flow is reported one frame after its entry
+    // without running it, while armed (the application tests, which have no
+    // update server); disarmed by default.
     static void SetNextResultForTest(bool success);
+    static void DisarmForTest();
+    // Receives a line for each entry call and outcome ("CCLoadingManager::Start",
+    // "CCLoadingManager::finish 1", ...) while set; the application tests
+    // trace the launch's calls with it.
+    static void SetTraceForTest(std::function<void(const std::string&)> trace);
 
 private:
     CCLoadingManager();
     ~CCLoadingManager() override;
-    void Begin(const char* entry, ILoadFinishListner* listener, const std::string& versionListPath);
-    void Unschedule();
 
-    CCLoadingLayer* m_loadingLayer = nullptr;
-    ILoadFinishListner* m_listener = nullptr;
-    // The scheduler the report waits on (retained: a director may end while
-    // a flow runs, and the next one must not be taken for it).
-    CCObject* m_scheduler = nullptr;
-    int m_workMode = 0;
-    std::string m_configCgi;
+    // Ends the run in `state` with a log line.
+    void Fail(int state, const char* why);
+    void DownloadStep();
+    bool ShortCircuit();
+    // Reads ConfigTable texts and PlatformTable integers once.
+    void ReadSettings();
+    bool StoreVersionList(const ResLoadInfo& info);
+
+    std::deque<ReleaseStep> m_release_steps;
+    int32_t m_release_total = 0;
+    bool m_release_ok = true;
+    ILoadFinishListner* m_load_finish_listner = nullptr;
+    std::string m_version_list_path;
+    int32_t m_loading_count = 0;
+    int32_t m_max_loading_count = 5;
+    uint32_t m_totoal_size = 0;
+    uint32_t m_must_total = 0, m_must_success = 0, m_must_finish = 0;
+    uint32_t m_choose_total = 0, m_choose_success = 0, m_choose_finish = 0;
+    std::vector<LoadingFileInfo> m_loading_files;
+    uint32_t m_next_file = 0;
+    CCScheduler* m_scheduler = nullptr;
+    std::vector<RealPathInfo> m_wvf_files;
+    uint32_t m_wvf_finish = 0, m_wvf_success = 0;
+    CCNode* m_wifi_alert = nullptr;
+    int32_t m_remote_version = 0, m_loacal_version = 0;
+    int32_t m_mini_version = 0, m_local_exe_version = 0, m_tips_exe_verion = 0;
+    CCLoadingLayer* m_loading_layer = nullptr;
+    int32_t m_work_mode = WM_SQLITE;
+    std::string m_diff_cgi;
+    std::string m_config_cgi;
+    std::string m_diff_zip_route;
+    std::string m_update_url;
+    uint32_t m_delay_frames = 0;
+    bool m_deleay_finsh_flag = false;
+    bool m_wifi_confirmed = false;
+    bool m_wifi_alert_shown = false;
+    int32_t m_loading_state = 0;
+    bool m_loading_finish = true;
+    bool m_disk_full = false;
+    std::map<std::string, std::string> m_texts;
+    int32_t m_loading_mode = 0;
+    int32_t m_wifi_tips_open = 1;
+    int32_t m_close_vesion_force_mode = 0;
+    int32_t m_diff_list_version = 0;
+    // Which run a completion belongs to: Stop starts a new one.
+    uint32_t m_run = 1;
+    // The short-circuited flow of the application tests.
+    bool m_short_pending = false;
 };
 
 }  // namespace kite

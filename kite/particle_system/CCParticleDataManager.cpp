@@ -69,6 +69,8 @@ CCParticleDataManager* CCParticleDataManager::SharedParticleDataMgr() {
     return s_particle_data_mgr;
 }
 
+CCParticleDataManager* CCParticleDataManager::Existing() { return s_particle_data_mgr; }
+
 void CCParticleDataManager::PurgeParticleDataMgr() {
     if (!s_particle_data_mgr) return;
     CCParticleDataManager* manager = s_particle_data_mgr;

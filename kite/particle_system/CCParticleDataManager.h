@@ -39,6 +39,9 @@ public:
 
     static CCParticleDataManager* SharedParticleDataMgr();
     static void PurgeParticleDataMgr();
+    // The shared manager when one exists, else null: for callers that only
+    // clear what is there (the update flow's stop) and must not make one.
+    static CCParticleDataManager* Existing();
     // Fills the director's particle-data slot (kite/CCEngineServices.h).
     // Called by the application's launch before the director is made.
     static void RegisterWithDirector();

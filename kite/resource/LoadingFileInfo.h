@@ -18,4 +18,8 @@ struct LoadingFileInfo {
     std::string md5;
 };
 
+// The download order: signed order values, nothing else compared (entries
+// of equal order may come in any order).
+inline bool operator<(LoadingFileInfo a, LoadingFileInfo b) { return a.order < b.order; }
+
 }  // namespace kite

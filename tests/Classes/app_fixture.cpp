@@ -96,7 +96,9 @@ void AppTest::SetUp() {
         {"scriptspak/cn.lua", "AlertCnLanguage = {}\n"},
     };
     mainScript = kMainScript;
+    // No update server here: the flow reports one frame after its entry.
     CCLoadingManager::SetNextResultForTest(true);
+    CCLoadingManager::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
     CCFilmLayer::SetFilmFramesForTest(3);
     CCDevice::resetForTest();
 }

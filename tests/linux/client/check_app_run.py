@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the kite client from the test bundle against the loopback test
-server, as a new user would: background at frame 40, foreground at 45, and
+server, as a new user would: the update flow finds nothing to update and
+ends after its delayed finish; background at frame 200, foreground at 205, and
 the scripts ask for the exit at their 100th Update. Checks the exit code,
 the scripts' journal, the exported files, the client log's launch lines and
 the start-up statistics request the server saw.
@@ -33,7 +34,7 @@ def main():
     shutil.copytree(os.path.join(fixtures, "scripts"), os.path.join(data, "scripts"))
     events = os.path.join(scratch, "events.txt")
     with open(events, "w") as f:
-        f.write("40 background\n45 foreground\n")
+        f.write("200 background\n205 foreground\n")
     port_file = os.path.join(scratch, "port")
     server_journal = os.path.join(scratch, "server.jsonl")
     journal = os.path.join(scratch, "journal.txt")
@@ -89,7 +90,18 @@ def main():
             fail("client.log lacks %r after the earlier launch lines" % needle, log[:4000])
         at = found
 
+    for needle in ("OnAsyncLoadVersionFinsh  set m_deleay_finsh_flag true",
+                   "Key-Path  [LoadingFinsh]  work_module[3]   m_loading_state[110] "):
+        if needle not in log:
+            fail("client.log lacks the update flow's %r" % needle, log[-4000:])
+
     requests = [json.loads(l) for l in open(server_journal)]
+    targets = [r["target"].split("?")[0] for r in requests]
+    for target in ("/mobile_config.php", "/diff/version/remote/version.wvf"):
+        if target not in targets:
+            fail("the update flow did not ask for %s" % target, json.dumps(targets, indent=1))
+    if "/cgi/update.php" in targets:
+        fail("equal versions must ask for no difference list", json.dumps(targets, indent=1))
     statistics = [r for r in requests if r["form"].get("ac") == "init_loading"]
     if len(statistics) != 1 or statistics[0]["method"] != "GET" or \
             not statistics[0]["target"].startswith("/device_static.php?") or \

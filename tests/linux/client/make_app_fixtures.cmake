@@ -10,6 +10,13 @@ execute_process(COMMAND ${PACKTOOL} wvf-write ${OUT}/bundle/demo.wvf /bin/ios.mo
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "kite_packtool wvf-write failed: ${result}")
 endif()
+# The server's version list of the update flow: nothing newer than the client has.
+file(MAKE_DIRECTORY ${OUT}/bundle/diff/version/remote)
+execute_process(COMMAND ${PACKTOOL} wvf-write ${OUT}/bundle/diff/version/remote/version.wvf
+                        /version/remote/version.wvf=0 RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "kite_packtool wvf-write failed: ${result}")
+endif()
 execute_process(COMMAND ${PACKTOOL} pack-write raw ${OUT}/bundle raw_media
                         /res/loading/loading.txt=1:${SRC}/bundle/res/loading/loading.txt
                 RESULT_VARIABLE result)

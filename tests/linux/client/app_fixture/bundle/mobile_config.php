@@ -1,0 +1,14 @@
+-- The update configuration the loopback server answers: the addresses point
+-- back at the same server (its port comes from the run's environment), and
+-- the version list it serves matches the local one, so the flow ends in the
+-- delayed finish.
+local base = "http://127.0.0.1:" .. (os.getenv("KITE_TEST_PORT") or "0")
+MobileTable = {
+  res_root = base .. "/res",
+  error_url = base .. "/error.php",
+  update_cgi_url = base .. "/cgi/update.php",
+  diff_cgi = base .. "/diff",
+  ios_update_url = "",
+  ios_is_violence = 0,
+  ios_is_tip = 0,
+}
