@@ -1,0 +1,51 @@
+// The scratch folder shared by both ways a target runs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz/fuzz_target.h"
+
+namespace kite {
+namespace fuzz {
+
+namespace {
+std::string MakeScratch() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kite-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("kite fuzz: no scratch folder");
+        std::abort();
+    }
+    return pattern;
+}
+
+struct Scratch {
+    std::string root = MakeScratch();
+    ~Scratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+}  // namespace
+
+const std::string& ScratchRoot() {
+    static Scratch scratch;
+    return scratch.root;
+}
+
+std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
+    const std::string path = ScratchRoot() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "kite fuzz: cannot write %s\n", path.c_str());
+        std::abort();
+    }
+    return path;
+}
+
+}  // namespace fuzz
+}  // namespace kite
