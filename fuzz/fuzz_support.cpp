@@ -38,6 +38,9 @@ const std::string& ScratchRoot() {
 
 std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
     const std::string path = ScratchRoot() + "/" + name;
+    // A new file rather than the old one cut to nothing: ext4 flushes a file
+    // truncated to zero when it is closed, which costs milliseconds a run.
+    ::unlink(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {

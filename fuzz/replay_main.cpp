@@ -182,11 +182,22 @@ void OnAbort(int) {
     raise(SIGABRT);
 }
 
+// The slowest input so far, named in the summary: a reader that slows down
+// on some input shows here before it becomes a hang.
+std::string g_slowestName;
+double g_slowest = 0;
+
 bool Run(const std::string& name, const std::string& bytes, size_t cap) {
     g_currentName = &name;
     g_currentBytes = &bytes;
     g_largest.store(0);
+    const auto start = std::chrono::steady_clock::now();
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (took > g_slowest) {
+        g_slowest = took;
+        g_slowestName = name + " (" + std::to_string(bytes.size()) + " bytes)";
+    }
     if (g_largest.load() > cap) {
         std::fprintf(stderr, "%s: one block of %zu bytes (cap %zu)\n", name.c_str(), g_largest.load(), cap);
         KeepFailure(bytes);
@@ -266,7 +277,8 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %zu inputs and %zu mutations replayed in %.1f s%s\n", g_reader.c_str(), pool.size(),
-                mutations, seconds, ok ? "" : ", with failures");
+    std::printf("%s: %zu inputs and %zu mutations replayed in %.1f s%s; slowest %s, %.0f ms\n",
+                g_reader.c_str(), pool.size(), mutations, seconds, ok ? "" : ", with failures",
+                g_slowestName.c_str(), g_slowest * 1000);
     return ok ? 0 : 1;
 }
