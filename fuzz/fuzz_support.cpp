@@ -13,8 +13,12 @@ namespace fuzz {
 
 namespace {
 std::string MakeScratch() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kite-fuzz-XXXXXX";
+    // Memory-backed when it can be: readers that sync their files (the pack
+    // index) would otherwise spend each run waiting for the disk.
+    const char* base = std::getenv("KITE_FUZZ_SCRATCH");
+    struct stat st {};
+    if (base == nullptr || *base == '\0') base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(base) + "/kite-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         std::perror("kite fuzz: no scratch folder");
         std::abort();
