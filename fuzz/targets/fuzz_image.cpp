@@ -28,12 +28,25 @@ std::string Jpeg(uint32_t w, uint32_t h, int quality) {
     return std::string(out.begin(), out.end());
 }
 
+// A JPEG whose frame header claims `side` square over the data of a small
+// picture: the decoder once allocated (and filled) the claimed size.
+std::string Claiming(std::string jpeg, int side) {
+    const size_t sof = jpeg.find("\xff\xc0");
+    if (sof == std::string::npos || sof + 9 > jpeg.size()) return jpeg;
+    for (size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = static_cast<char>(side >> 8);
+        jpeg[at + 1] = static_cast<char>(side & 0xFF);
+    }
+    return jpeg;
+}
+
 }  // namespace
 
 void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("png-alpha", std::string(1, '\0') + Png(3, 2, true));
     seeds.Add("png-rgb", std::string(1, '\0') + Png(5, 1, false));
     seeds.Add("jpeg", std::string(1, '\0') + Jpeg(9, 7, 80));
+    seeds.Add("jpeg-claims-8000-square", std::string(1, '\0') + Claiming(Jpeg(16, 16, 80), 8000));
     const std::string colour = Jpeg(8, 8, 50), alpha = Jpeg(8, 8, 90);
     seeds.Add("csprite", std::string(1, '\1') + static_cast<char>(colour.size() % 256) + colour + alpha);
 }
