@@ -12,6 +12,16 @@ using engine_sdk::XMLConfig;
 
 namespace {
 
+// A name as a path word: the path's own characters escaped.
+std::string Word(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '/' || c == '@' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 std::string Written(const std::vector<std::pair<const char*, const char*>>& items) {
     XMLConfig config;
     for (const auto& [path, value] : items) config.set_item(path, value);
@@ -28,8 +38,9 @@ std::string Written(const std::vector<std::pair<const char*, const char*>>& item
 }  // namespace
 
 void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
-    seeds.Add("server.xml", Written({{"server/host", "10.0.0.1"}, {"server/port", "8080"}, {"client/name", "a&b<c>"}}));
-    seeds.Add("deep.xml", Written({{"a/b/c/d/e", "deep"}, {"a/b/x", ""}}));
+    seeds.Add("server.xml", Written({{"/cfg/server/host", "10.0.0.1"}, {"/cfg/server@port", "8080"},
+                                     {"/cfg/client/name", "a&b<c>"}}));
+    seeds.Add("deep.xml", Written({{"/a/b/c/d/e", "deep"}, {"/a/b/x", ""}, {"/a/odd\\_x", "q"}}));
     seeds.Add("attributes.xml", "<?xml version=\"1.0\"?>\n<root k=\"v\"><item id=\"1\">one</item><item id=\"2\"/></root>\n");
 }
 
@@ -46,7 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (depth > 64 || !config.list_item(at.c_str(), &children, &attributes)) return;
         std::string value;
         if (!at.empty() && config.get_item(at.c_str(), value)) values.emplace_back(at, value);
-        for (const std::string& child : children) walk(at.empty() ? child : at + "/" + child, depth + 1);
+        for (const std::string& a : attributes) {
+            const std::string item = at + "@" + Word(a);
+            if (config.get_item(item.c_str(), value)) values.emplace_back(item, value);
+        }
+        // A child named ".." cannot be named in a path: the word climbs.
+        for (const std::string& child : children)
+            if (child != "..") walk(at + "/" + Word(child), depth + 1);
     };
     walk("", 0);
 
