@@ -40,6 +40,11 @@ const std::string& ScratchRoot() {
     return scratch.root;
 }
 
+void RemoveScratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(ScratchRoot(), ignored);
+}
+
 std::string WriteScratchFile(const std::string& name, const std::string& bytes) {
     const std::string path = ScratchRoot() + "/" + name;
     // A new file rather than the old one cut to nothing: ext4 flushes a file

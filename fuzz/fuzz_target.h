@@ -112,6 +112,8 @@ inline void SplitChoices(const uint8_t* data, size_t size, std::string* choices,
 // readers that take a path get their file there, and a target can check that
 // nothing was written outside it.
 const std::string& ScratchRoot();
+// Removes the scratch folder now, for a process about to die on a fault.
+void RemoveScratch();
 // Writes `bytes` to `name` below ScratchRoot() and returns the full path.
 std::string WriteScratchFile(const std::string& name, const std::string& bytes);
 

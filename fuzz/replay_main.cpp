@@ -175,6 +175,7 @@ void OnDeath() {
     std::fprintf(stderr, "%s: failed; its bytes are in fuzz-failure-%s\n", g_currentName->c_str(), g_reader.c_str());
     KeepFailure(*g_currentBytes);
     g_currentBytes = nullptr;
+    kite::fuzz::RemoveScratch();
 }
 void OnAbort(int) {
     OnDeath();
