@@ -96,6 +96,19 @@ bool JpegReadable(const jpeg_decompress_struct& cinfo) {
            cinfo.image_width <= kMaxPictureSide && cinfo.image_height <= kMaxPictureSide;
 }
 
+// A Huffman-coded scan spends at least one bit on every 8x8 block of every
+// component (its DC code), so data shorter than that is cut short for sure.
+// Checked before the pixels are allocated: libjpeg would otherwise fill a
+// picture of any size the header claims, from a file of a few hundred bytes.
+// (Arithmetic coding has no such floor; it is left to the decode.)
+bool JpegDataCanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t length) {
+    if (cinfo.arith_code) return true;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+        blocks += static_cast<uint64_t>(cinfo.comp_info[c].width_in_blocks) * cinfo.comp_info[c].height_in_blocks;
+    return blocks <= static_cast<uint64_t>(length) * 8;
+}
+
 // Nothing with a destructor lives in this frame: longjmp would skip it.
 bool DecodeJpeg(const uint8_t* data, size_t length, DecodedPicture* out) {
     jpeg_decompress_struct cinfo;
@@ -109,7 +122,7 @@ bool DecodeJpeg(const uint8_t* data, size_t length, DecodedPicture* out) {
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
-    if (!JpegReadable(cinfo)) {
+    if (!JpegReadable(cinfo) || !JpegDataCanHoldBlocks(cinfo, length)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -152,7 +165,7 @@ bool DecodeJpegRed(const uint8_t* data, size_t length, RedPlane* out) {
     jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
     jpeg_read_header(&cinfo, TRUE);
     const J_COLOR_SPACE space = cinfo.jpeg_color_space;
-    if (!JpegReadable(cinfo)) {
+    if (!JpegReadable(cinfo) || !JpegDataCanHoldBlocks(cinfo, length)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }

@@ -12,7 +12,9 @@
 #include "kite/platform/CCFileUtils.h"
 #include "kite/platform/CCImage.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/ImageCodec.h"
 #include "tests/kite/platform/linux/image_fixtures.h"
+#include "tests/support/largest_allocation.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -151,6 +153,34 @@ TEST(ImageDecode, BadDataFailsAndKeepsThePixels) {
     EXPECT_FALSE(image.initWithImageData(png.data(), 0, CCImage::kFmtPng));
     EXPECT_FALSE(image.initWithImageData(nullptr, 100, CCImage::kFmtPng));
     EXPECT_EQ(Pixels(image), (Bytes{1, 2, 3, 4}));
+}
+
+// A JPEG header may claim any size up to 65,535 square; libjpeg would fill
+// such a picture with grey from a file of a few hundred bytes. Data too short
+// for the blocks its header promises is refused before the pixels are
+// allocated, by both the full decode and the csprite's red plane.
+TEST(ImageDecode, JpegClaimingMoreBlocksThanItsDataHoldsIsRefusedBeforeAllocating) {
+    Bytes jpeg = NoisyJpeg(16, 16, JpegSpace::kRGB);
+    // The baseline frame header: FF C0, length, precision, height, width.
+    size_t sof = 0;
+    while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, jpeg.size());
+    const int side = 4000;
+    for (size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = static_cast<uint8_t>(side >> 8);
+        jpeg[at + 1] = static_cast<uint8_t>(side & 0xFF);
+    }
+
+    test::LargestAllocation largest;
+    CCImage image;
+    EXPECT_FALSE(Decode(image, jpeg));
+    DecodedPicture picture;
+    EXPECT_FALSE(DecodePicture(jpeg.data(), jpeg.size(), &picture));
+    RedPlane plane;
+    EXPECT_FALSE(DecodeRedPlane(jpeg.data(), jpeg.size(), &plane));
+    if (test::LargestAllocation::supported()) {
+        EXPECT_LT(largest.largest(), size_t{side} * side);
+    }
 }
 
 TEST(ImageDecode, RawPixels) {
