@@ -85,7 +85,10 @@ bool ResService::Start() {
 bool ResService::Stop() {
     m_stop_local.store(true, std::memory_order_relaxed);
     m_http_running.store(false, std::memory_order_relaxed);
-    m_local_event.Signal();
+    {
+        std::lock_guard<std::mutex> lock(m_local_lock);
+        m_local_wake.notify_all();
+    }
     m_local_thread.Join();
     // No worker runs from here on: nothing is filed or parsed behind our back.
     StopHttpThread();
@@ -259,11 +262,13 @@ void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, 
     info.http_info.retry_type = request->retry;
 
     LoadQueue::node_type node = staging.extract(staging.begin());
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_local_lock);
         m_local_queue.insert(std::move(node));
+        wake = m_local_waiting;
     }
-    m_local_event.Signal();
+    if (wake) m_local_wake.notify_one();
 }
 
 void ResService::AbortAsyncLoad(uint64_t handle) {

@@ -21,8 +21,10 @@
 // the pack registry has a lock of its own; no thread holds two at once. The
 // request registry is written on the main thread and read by the local worker
 // (to find the listener of the parse step). Events keep no state: a signal
-// given while no worker waits is lost, so workers wait with a time limit and
-// look at their queue again.
+// given while no worker waits is lost, so the HTTP workers wait with a time
+// limit and look at their queue again; the local worker sleeps on a
+// condition of its queue's lock instead, so a request never waits out its
+// time limit.
 //
 // The HTTP workers (StartHttpThread) serve the HTTP queue: they compare a
 // file's local and listed versions, read it from its pack when current, else
@@ -33,6 +35,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -289,9 +292,14 @@ private:
     std::map<PathHashInfo, ResRequest*> m_requests;
     std::unordered_map<uint64_t, ResCallbackInfo*> m_callbacks;
 
+    // The local worker sleeps on m_local_wake under m_local_lock and looks
+    // at the queue before each sleep, so a request queued while it is busy
+    // is never missed; m_local_waiting spares a wake-up call per request
+    // while it is busy.
     LoadQueue m_local_queue;
-    Event m_local_event;
     std::mutex m_local_lock;
+    std::condition_variable m_local_wake;
+    bool m_local_waiting = false;
 
     LoadQueue m_out_local_res_request_map;
     std::mutex m_http_lock;

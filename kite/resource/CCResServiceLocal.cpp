@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -48,8 +49,12 @@ void ResService::ThreadFunSimpleResourceHandle() {
         {
             std::unique_lock<std::mutex> lock(m_local_lock);
             if (m_local_queue.empty()) {
-                lock.unlock();
-                m_local_event.Wait(kLocalWaitMillis);
+                // Stop raises the flag before it takes this lock to wake us,
+                // so looking again here means its wake-up cannot be missed.
+                if (m_stop_local.load(std::memory_order_relaxed)) break;
+                m_local_waiting = true;
+                m_local_wake.wait_for(lock, std::chrono::milliseconds(kLocalWaitMillis));
+                m_local_waiting = false;
                 continue;
             }
             node = m_local_queue.extract(m_local_queue.begin());
