@@ -4,6 +4,7 @@
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/resource/CCResService.h"
@@ -19,6 +20,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The director runs the services of the layers above it that registered
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
+    mesh::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();

@@ -4,14 +4,6 @@
 
 namespace kite {
 
-CCSkeleton3DManager::CCSkeleton3DManager() { doubles::Note("CCSkeleton3DManager()"); }
-CCSkeleton3DManager::~CCSkeleton3DManager() { doubles::Note("~CCSkeleton3DManager"); }
-void CCSkeleton3DManager::update(float) { doubles::Note("CCSkeleton3DManager::update"); }
-
-CCMeshManager::CCMeshManager() { doubles::Note("CCMeshManager()"); }
-CCMeshManager::~CCMeshManager() { doubles::Note("~CCMeshManager"); }
-void CCMeshManager::update(float) { doubles::Note("CCMeshManager::update"); }
-
 namespace {
 CCParticleDataManager* s_particleDataManager = nullptr;
 }

@@ -1,28 +1,11 @@
-// Stand-in doubles of the skeleton, mesh and particle data managers, until
-// particle effects and meshes land. They record what the director does to
-// them (see
+// Stand-in double of the particle data manager, until particle effects
+// land. It records what the director does to it (see
 // kite/support/StandInRecord.h).
 #pragma once
 
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
-
-// mempool-roster: stand-in double
-class CCSkeleton3DManager : public CCObject {
-public:
-    CCSkeleton3DManager();
-    ~CCSkeleton3DManager() override;
-    void update(float dt) override;
-};
-
-// mempool-roster: stand-in double
-class CCMeshManager : public CCObject {
-public:
-    CCMeshManager();
-    ~CCMeshManager() override;
-    void update(float dt) override;
-};
 
 // mempool-roster: stand-in double
 class CCParticleDataManager : public CCObject {

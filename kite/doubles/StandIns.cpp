@@ -45,8 +45,6 @@ void RegisterStandIns() {
     CCRegisterEngineService(kCCServiceTextureDecoder, decoder);
 
     CCRegisterEngineService(kCCServiceCsprites, Owned<CCResCspriteManager>());
-    CCRegisterEngineService(kCCServiceSkeletons, Owned<CCSkeleton3DManager>());
-    CCRegisterEngineService(kCCServiceMeshes, Owned<CCMeshManager>());
 
     // A singleton made on first use: ticked, then purged.
     CCEngineService particles;

@@ -126,6 +126,7 @@ protected:
         // The services the client's launch registers: the real resource
         // service and the stand-ins of the rest.
         ResService::RegisterWithDirector();
+        mesh::RegisterWithDirector();
         doubles::RegisterStandIns();
     }
     void TearDown() override {

@@ -74,7 +74,7 @@ TEST(StandIns, RecordingIsOffUntilATestTurnsItOn) {
     services.scheduler->update(0.016f);
     doubles::SetRecording(false);
     EXPECT_EQ(doubles::Record().size(), services.ticking()) << "one update noted per ticking service";
-    EXPECT_EQ(services.ticking(), 6u) << "action manager, decoder, csprites, skeletons, meshes, particle data";
+    EXPECT_EQ(services.ticking(), 4u) << "action manager, decoder, csprites, particle data";
     doubles::ClearRecord();
 }
 
