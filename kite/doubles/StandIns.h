@@ -2,8 +2,9 @@
 // registry (kite/CCEngineServices.h), in the places their subsystems will
 // take: the texture decoder, the csprite and particle data managers, and
 // the bitmap-font, animation, sprite-frame, texture and water effect caches.
-// The client's launch and the tests that check the director's orders call it before the director is made; a subsystem that lands
-// registers its real service in its own place and drops its stand-in here.
+// The client's launch and the tests that check the director's orders call it
+// before the director is made; a subsystem that lands registers its real
+// service in its own place and drops its stand-in here.
 #pragma once
 
 namespace kite {

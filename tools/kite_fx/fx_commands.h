@@ -13,5 +13,9 @@ struct Command {
 
 int RunValue(int argc, char** argv);
 extern const char kValueUsage[];
+int RunMesh(int argc, char** argv);
+extern const char kMeshUsage[];
+int RunSkeleton(int argc, char** argv);
+extern const char kSkeletonUsage[];
 
 }  // namespace kite_fx

@@ -19,6 +19,8 @@ namespace {
 // One line per command; later commands join this table.
 const kite_fx::Command kCommands[] = {
     {"value", kite_fx::RunValue, kite_fx::kValueUsage},
+    {"mesh", kite_fx::RunMesh, kite_fx::kMeshUsage},
+    {"skeleton", kite_fx::RunSkeleton, kite_fx::kSkeletonUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

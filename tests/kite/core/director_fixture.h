@@ -20,6 +20,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCEGLView.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/resource/CCResService.h"
 #include "tests/support/fake_clock.h"
 
