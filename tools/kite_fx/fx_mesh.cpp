@@ -39,7 +39,7 @@ const char kSkeletonUsage[] =
 namespace {
 
 int Bad(const char* command, const char* why, const char* usage) {
-    std::fprintf(stderr, "kite_fx %s: %s\n%s", command, why, usage);
+    std::fprintf(stderr, "kite_fx %s: %s\nusage:\n%s", command, why, usage);
     return 2;
 }
 

@@ -204,8 +204,9 @@ bool BuildMesh(const std::string& spec, std::vector<uint8_t>& out, std::string& 
         w.Text(text);
         headerDone = true;
     };
+    // Damage written before anything else stands in for the header.
     auto ensureMesh = [&]() {
-        if (!headerDone) header("[MeshSerializer_v1.41]");
+        if (!headerDone && w.Size() == 0) header("[MeshSerializer_v1.41]");
         if (!w.IsOpen(kMesh)) {
             w.Open(kMesh, 0x3000);
             w.U8(0);
@@ -361,7 +362,7 @@ bool BuildMesh(const std::string& spec, std::vector<uint8_t>& out, std::string& 
     if (!ok) return false;
     if (w.IsOpen(kSub)) finishIndices();
     closeBuffer();
-    if (!headerDone) header("[MeshSerializer_v1.41]");
+    if (!headerDone && w.Size() == 0) header("[MeshSerializer_v1.41]");
     w.CloseFrom(kMesh);
     return true;
 }
@@ -371,8 +372,9 @@ bool BuildSkeleton(const std::string& spec, std::vector<uint8_t>& out, std::stri
     Writer w(out);
     bool headerDone = false;
     int64_t countOverride = -1;
+    // Damage written before anything else stands in for the header.
     auto ensureHeader = [&]() {
-        if (!headerDone) {
+        if (!headerDone && w.Size() == 0) {
             w.U16(0x1000);
             w.Text("[Serializer_v1.10]");
             headerDone = true;

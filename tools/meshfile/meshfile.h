@@ -24,6 +24,7 @@
 //   stray N                            N bytes of 0xEE, here
 //   count N                            the next count written is N (mesh:
 //                                      index or vertex count)
+// Damage before any other directive takes the place of the default header.
 // Chunk lengths are worked out as chunks close; a vertex count is that of
 // its geometry's first buffer.
 #pragma once
