@@ -154,6 +154,16 @@ bool IsIdentity(const kmMat4& m) {
     return true;
 }
 
+TEST(Skeleton, ABlendMaskScalesItsBonesAndLeavesBonesPastItsEndUnmasked) {
+    Rig rig;
+    Key(rig.skeleton.getAnimation("a")->createNodeTrack(1, rig.skeleton.getBone(1)), 0, 2);
+    rig.Play("a", 1);
+    rig.states.getAnimationState("a")->createBlendMask(1, 0.25f);
+    rig.skeleton.setAnimationState(rig.states);
+    EXPECT_FLOAT_EQ(rig.skeleton.getBone(0)->m_position.x, 0.25f);
+    EXPECT_FLOAT_EQ(rig.skeleton.getBone(1)->m_position.x, 2) << "no mask entry for bone 1";
+}
+
 TEST(Skeleton, BindingPoseAndEmptyEntriesGiveIdentityMatrices) {
     CCSkeleton skeleton;
     CCBone* a = skeleton.createBone(0);
