@@ -125,7 +125,7 @@ protected:
         doubles::SetRecording(true);
         doubles::ClearRecord();
         // The services the client's launch registers: the real resource
-        // service and the stand-ins of the rest.
+        // service and mesh layer, and the stand-ins of the rest.
         ResService::RegisterWithDirector();
         mesh::RegisterWithDirector();
         doubles::RegisterStandIns();
