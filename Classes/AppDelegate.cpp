@@ -20,6 +20,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/CCEGLView.h"
@@ -88,6 +89,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     CCParticleDataManager::RegisterWithDirector();
+    mesh::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();

@@ -1,7 +1,6 @@
 #include "kite/doubles/StandIns.h"
 
 #include "kite/CCEngineServices.h"
-#include "kite/doubles/EffectDoubles.h"
 #include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/TextDoubles.h"
 #include "kite/doubles/TextureDoubles.h"
@@ -32,8 +31,6 @@ CCEngineService PurgeOnly(void (*purge)()) {
 
 void RegisterStandIns() {
     CCRegisterEngineService(kCCServiceCsprites, Owned<CCResCspriteManager>());
-    CCRegisterEngineService(kCCServiceSkeletons, Owned<CCSkeleton3DManager>());
-    CCRegisterEngineService(kCCServiceMeshes, Owned<CCMeshManager>());
 
     CCEngineService fonts = PurgeOnly(&CCLabelBMFont::purgeCachedData);
     fonts.trim = &CCLabelBMFont::purgeCachedData;

@@ -20,5 +20,9 @@ extern const char kRoundtripUsage[];
 // fx_actions.cpp: the action manager's order, frame by frame.
 int RunActions(int argc, char** argv);
 extern const char kActionsUsage[];
+int RunMesh(int argc, char** argv);
+extern const char kMeshUsage[];
+int RunSkeleton(int argc, char** argv);
+extern const char kSkeletonUsage[];
 
 }  // namespace kite_fx

@@ -22,6 +22,8 @@ const kite_fx::Command kCommands[] = {
     {"run", kite_fx::RunRun, kite_fx::kRunUsage},
     {"roundtrip", kite_fx::RunRoundtrip, kite_fx::kRoundtripUsage},
     {"actions", kite_fx::RunActions, kite_fx::kActionsUsage},
+    {"mesh", kite_fx::RunMesh, kite_fx::kMeshUsage},
+    {"skeleton", kite_fx::RunSkeleton, kite_fx::kSkeletonUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

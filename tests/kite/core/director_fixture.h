@@ -23,6 +23,7 @@
 #include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCEGLView.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/resource/CCResService.h"
 #include "kite/textures/CCTextureBase.h"
 #include "kite/textures/TextureServices.h"
@@ -160,11 +161,12 @@ protected:
         doubles::SetRecording(true);
         doubles::ClearRecord();
         // The services the client's launch registers: the real resource
-        // service and texture layer, and the stand-ins of the rest.
+        // service, texture and mesh layers, and the stand-ins of the rest.
         ResService::RegisterWithDirector();
         RegisterTextureServices();
         NotedTexDecoder::Register();
         CCParticleDataManager::RegisterWithDirector();
+        mesh::RegisterWithDirector();
         doubles::RegisterStandIns();
     }
     void TearDown() override {

@@ -9,6 +9,8 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCScheduler.h"
 #include "kite/cocoa/CCString.h"
+#include "kite/mesh/CCMesh.h"
+#include "kite/mesh/CCSkeleton.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/resource/CCResService.h"
 #include "tests/support/scratch_dir.h"
@@ -30,15 +32,16 @@ using test::Sentinel;
 using test::Transition;
 using Calls = std::vector<std::string>;
 
-const Calls kServiceTicks = {"CCActionManager::update",     "ResService::update",   "TexDecoder::update",
-                             "CCResCspriteManager::update", "CCSkeleton3DManager::update",
-                             "CCMeshManager::update",       "CCParticleDataManager::update"};
+const Calls kServiceTicks = {"CCActionManager::update", "ResService::update", "TexDecoder::update",
+                             "CCResCspriteManager::update", "CCParticleDataManager::update"};
 
 TEST_F(DirectorTest, StartsItsServicesInOrder) {
     test::LogCapture cap;
     Start();
     EXPECT_EQ(doubles::Record(),
-              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()", "CCSkeleton3DManager()", "CCMeshManager()"}));
+              (Calls{"TexDecoder()", "TexDecoder::Start", "CCResCspriteManager()"}));
+    EXPECT_NE(g_sharedSkeletonManger, nullptr) << "the mesh layer's managers are made with the director";
+    EXPECT_NE(g_sharedMeshManger, nullptr);
     ASSERT_GE(cap.Count(), 1u);
     EXPECT_EQ(cap.Lines()[0].text, "kite: kite-2.1beta3-2.1.0") << "logged first, before any client log exists";
     EXPECT_EQ(cap.Lines()[0].level, kLogInfo);
@@ -384,10 +387,12 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "CCSpriteFrameCache::purgeSharedSpriteFrameCache", "CCTextureCache::purgeSharedTextureCache",
                      "view.~",
                      // destruction
-                     "pool.drained", "~CCResCspriteManager", "~CCSkeleton3DManager", "~CCMeshManager",
+                     "pool.drained", "~CCResCspriteManager",
                      "TexDecoder::Stop", "~TexDecoder", "N.~",
                      "CCWaterEffectManager::PurgeWaterEffectMgr"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
+    EXPECT_EQ(g_sharedSkeletonManger, nullptr) << "released at the director's end";
+    EXPECT_EQ(g_sharedMeshManger, nullptr);
 
     // Singletons outside the doubles were purged too: they come back fresh.
     EXPECT_EQ(CCNotificationCenter::sharedNotificationCenter()->getScriptHandler(), 0);

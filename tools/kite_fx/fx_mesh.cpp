@@ -1,0 +1,188 @@
+// kite_fx mesh / skeleton: writes the chunk files from text specs and reads
+// them back through the engine's resources.
+//
+//   kite_fx mesh build SPEC OUT       writes the mesh file (tools/meshfile)
+//   kite_fx mesh info FILE            loads it as a CCMesh named by its path:
+//       vertices=V indices=I idx=I,J,... vsize=S
+//       elements=SEMANTIC/TYPE@OFFSET,... skeleton=NAME
+//     or "refused: REASON" and status 1
+//   kite_fx skeleton build SPEC OUT   writes the skeleton file
+//   kite_fx skeleton play FILE --anim NAME --times T,...
+//       enables that animation (weight 1, looping), and per time and bone
+//       prints "t=T bone=H" and the 16 numbers of its offset matrix,
+//       column-major, "%.4f"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kite/mesh/CCAnimationState.h"
+#include "kite/mesh/CCMesh.h"
+#include "kite/mesh/CCSkeleton.h"
+#include "tools/kite_fx/fx_commands.h"
+#include "tools/meshfile/meshfile.h"
+
+namespace kite_fx {
+
+const char kMeshUsage[] =
+    "       kite_fx mesh build SPEC OUT\n"
+    "       kite_fx mesh info FILE\n";
+const char kSkeletonUsage[] =
+    "       kite_fx skeleton build SPEC OUT\n"
+    "       kite_fx skeleton play FILE --anim NAME --times T,...\n";
+
+namespace {
+
+int Bad(const char* command, const char* why, const char* usage) {
+    std::fprintf(stderr, "kite_fx %s: %s\nusage:\n%s", command, why, usage);
+    return 2;
+}
+
+bool ReadFile(const char* path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int Build(const char* command, int argc, char** argv, bool mesh) {
+    if (argc != 3) return Bad(command, "build takes SPEC and OUT", mesh ? kMeshUsage : kSkeletonUsage);
+    std::string spec;
+    if (!ReadFile(argv[1], spec)) {
+        std::fprintf(stderr, "kite_fx %s: cannot read %s\n", command, argv[1]);
+        return 1;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    bool ok = mesh ? meshfile::BuildMesh(spec, bytes, error) : meshfile::BuildSkeleton(spec, bytes, error);
+    if (!ok) {
+        std::fprintf(stderr, "kite_fx %s: %s: %s\n", command, argv[1], error.c_str());
+        return 1;
+    }
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "kite_fx %s: cannot write %s\n", command, argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
+// Loads the file into the resource the way the service would hand it over.
+template <class Resource>
+Resource* Load(const char* path) {
+    std::string bytes;
+    if (!ReadFile(path, bytes)) return nullptr;
+    Resource* resource = new Resource(path, nullptr);
+    resource->SetAsEmbeded(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    resource->Present();
+    return resource;
+}
+
+int MeshInfo(int argc, char** argv) {
+    if (argc != 2) return Bad("mesh", "info takes FILE", kMeshUsage);
+    kite::CCMesh* mesh = Load<kite::CCMesh>(argv[1]);
+    if (!mesh) {
+        std::fprintf(stderr, "kite_fx mesh: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    int status = 0;
+    if (!mesh->GetLoadError().empty()) {
+        std::printf("refused: %s\n", mesh->GetLoadError().c_str());
+        status = 1;
+    } else {
+        std::string idx;
+        const uint8_t* indices = mesh->GetIndexBuffer();
+        for (uint32_t i = 0; indices && i < mesh->GetIndexCount(); ++i) {
+            uint16_t v;
+            std::memcpy(&v, indices + i * 2, 2);
+            idx += (i ? "," : "") + std::to_string(v);
+        }
+        std::string elements;
+        for (const kite::VertexElement& e : mesh->GetVertexElements())
+            elements += (elements.empty() ? "" : ",") + std::to_string(e.GetSemantic()) + "/" +
+                        std::to_string(e.GetType()) + "@" + std::to_string(e.GetOffset());
+        std::printf("vertices=%u indices=%u idx=%s vsize=%u elements=%s skeleton=%s\n", mesh->GetVertexCount(),
+                    mesh->GetIndexCount(), idx.c_str(), mesh->GetVertexSize(), elements.c_str(),
+                    mesh->GetSkeletonName().c_str());
+    }
+    mesh->release();
+    return status;
+}
+
+int SkeletonPlay(int argc, char** argv) {
+    const char* anim = nullptr;
+    const char* times = nullptr;
+    for (int i = 2; i + 1 < argc + 1; i += 2) {
+        if (i + 1 >= argc) return Bad("skeleton", "play options come in pairs", kSkeletonUsage);
+        if (std::strcmp(argv[i], "--anim") == 0)
+            anim = argv[i + 1];
+        else if (std::strcmp(argv[i], "--times") == 0)
+            times = argv[i + 1];
+        else
+            return Bad("skeleton", "unknown play option", kSkeletonUsage);
+    }
+    if (argc < 2 || !anim || !times) return Bad("skeleton", "play takes FILE --anim NAME --times T,...", kSkeletonUsage);
+    std::vector<std::string> timeTexts;
+    std::vector<float> timeValues;
+    std::stringstream list(times);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        char* end = nullptr;
+        errno = 0;
+        float t = std::strtof(item.c_str(), &end);
+        if (item.empty() || *end != '\0' || errno == ERANGE) return Bad("skeleton", "a time is not a number", kSkeletonUsage);
+        timeTexts.push_back(item);
+        timeValues.push_back(t);
+    }
+    kite::CCSkeleton* skeleton = Load<kite::CCSkeleton>(argv[1]);
+    if (!skeleton) {
+        std::fprintf(stderr, "kite_fx skeleton: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    kite::CCAnimationStateSet states;
+    skeleton->_initAnimationState(&states);
+    kite::CCAnimationState* state = states.getAnimationState(anim);
+    if (!state) {
+        std::fprintf(stderr, "kite_fx skeleton: no animation \"%s\"\n", anim);
+        skeleton->release();
+        return 1;
+    }
+    state->setWeight(1);
+    state->setLoop(true);
+    state->setEnabled(true);
+    std::vector<kite::kmMat4> matrices(skeleton->getNumBones());
+    for (size_t k = 0; k < timeValues.size(); ++k) {
+        state->setTimePosition(timeValues[k]);
+        skeleton->setAnimationState(states);
+        if (!matrices.empty()) skeleton->_getBoneMatrices(matrices.data());
+        for (size_t b = 0; b < matrices.size(); ++b) {
+            std::printf("t=%s bone=%zu", timeTexts[k].c_str(), b);
+            for (float v : matrices[b].mat) std::printf(" %.4f", v);
+            std::printf("\n");
+        }
+    }
+    skeleton->release();
+    return 0;
+}
+
+}  // namespace
+
+int RunMesh(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "build") == 0) return Build("mesh", argc, argv, true);
+    if (argc >= 1 && std::strcmp(argv[0], "info") == 0) return MeshInfo(argc, argv);
+    return Bad("mesh", "unknown subcommand", kMeshUsage);
+}
+
+int RunSkeleton(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "build") == 0) return Build("skeleton", argc, argv, false);
+    if (argc >= 1 && std::strcmp(argv[0], "play") == 0) return SkeletonPlay(argc, argv);
+    return Bad("skeleton", "unknown subcommand", kSkeletonUsage);
+}
+
+}  // namespace kite_fx
