@@ -17,6 +17,9 @@ public:
     static CCAction* create();
     int getTag() const { return m_nTag; }
     void setTag(int tag) { m_nTag = tag; }
+    // The class name scripts see the action under; each action class that
+    // scripts can reach answers with its own.
+    virtual const char* getActionType() const { return "CCAction"; }
 
 private:
     CCAction() {}
