@@ -40,3 +40,13 @@ T.case("time scale and timers", function()
   ok = pcall(function() CCTimer:timerWithScriptHandler(nil, 1) end)
   T.eq(ok, false)
 end)
+
+T.case("an entry that unschedules itself inside its own call", function()
+  local calls, id = 0, nil
+  id = scheduler:scheduleScriptFunc(function()
+    calls = calls + 1
+    scheduler:unscheduleScriptEntry(id)
+  end, 0, false)
+  T.stepFrames(4)
+  T.eq(calls, 1)
+end)
