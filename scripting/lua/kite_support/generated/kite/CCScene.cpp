@@ -2,22 +2,35 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCScene", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int top = lua_gettop(L);
+    CCScene* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCScene::create(); });
+    ::kite::luabind::PushObject(L, r, "CCScene", "CCScene");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCScene(lua_State* L) {
     tolua_cclass(L, "CCScene", "CCScene", "CCNode", nullptr);
     tolua_beginmodule(L, "CCScene");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCScene");
-    }
+    tolua_function(L, "create", w_create_00);
     tolua_endmodule(L);
 }
 
