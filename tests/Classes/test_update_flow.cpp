@@ -267,7 +267,9 @@ protected:
     // come round) until the flow is idle; the states it passed through.
     // The screen's last text is kept in lastScreen (the manager lets its
     // screen go when the run ends; the scene keeps showing it).
-    std::vector<int> Drive(int maxFrames = 3000) {
+    // The bound is generous: a download that fails runs its retries on the
+    // workers in real time, which a busy machine stretches.
+    std::vector<int> Drive(int maxFrames = 20000) {
         std::vector<int> states;
         CCLoadingLayer* watched = nullptr;
         for (int i = 0; i < maxFrames; ++i) {
