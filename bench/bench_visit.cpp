@@ -14,33 +14,7 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/kazmath/GL/matrix.h"
 
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_bytes{0};
-std::atomic<long> g_allocations{0};
-void Count(size_t n) {
-    if (!g_counting.load(std::memory_order_relaxed)) return;
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    g_bytes.fetch_add(static_cast<long>(n), std::memory_order_relaxed);
-}
-}  // namespace
-
-extern "C" void* malloc(size_t n) {
-    Count(n);
-    return __libc_malloc(n);
-}
-extern "C" void* calloc(size_t n, size_t size) {
-    Count(n * size);
-    return __libc_calloc(n, size);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    Count(n);
-    return __libc_realloc(p, n);
-}
+#include "bench/counting_malloc.h"
 
 namespace {
 
