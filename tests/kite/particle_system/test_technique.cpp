@@ -31,10 +31,12 @@ namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
+#if defined(__SANITIZE_ADDRESS__)
 void OnMalloc(const volatile void*, size_t) {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 void OnFree(const volatile void*) {}
+#endif
 
 // True when allocations can be counted (the sanitizer build).
 bool CountingSupported() {
