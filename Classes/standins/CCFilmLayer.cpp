@@ -1,7 +1,7 @@
 // The opening film's stand-in (see its header).
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 #include "kite/platform/CCApplicationProtocol.h"
 
 namespace kite {

@@ -3,7 +3,7 @@
 
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 
 namespace kite {

@@ -1,7 +1,7 @@
 // The interface extension's shutdown step, as a stand-in (see its header).
 #include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
 
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 namespace extension {

@@ -1,7 +1,7 @@
 // The channel adapter's stand-in (see its header).
 #include "Classes/PlatFormAdapter.h"
 
-#include "kite/doubles/Record.h"
+#include "kite/support/StandInRecord.h"
 
 namespace kite {
 
