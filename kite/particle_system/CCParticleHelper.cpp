@@ -1,5 +1,6 @@
 #include "kite/particle_system/CCParticleHelper.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -8,6 +9,7 @@
 #include <strings.h>
 
 #include "kite/kazmath/quaternion.h"
+#include "kite/support/StrUtil.h"
 
 namespace kite {
 
@@ -162,36 +164,9 @@ void CCParticleHelper::ToUpperCase(std::string& text) {
 
 void CCParticleHelper::Split(std::vector<std::string>& out, const std::string& text, const std::string& delims,
                              unsigned int maxSplits, bool preserveDelims) {
-    out.clear();
-    out.reserve(maxSplits ? maxSplits + 1 : 10);
-    const auto add = [&out](std::string piece) {
-        if (!piece.empty()) out.push_back(std::move(piece));
-    };
-
-    unsigned int splits = 0;
-    size_t start = 0;
-    size_t pos;
-    do {
-        pos = text.find_first_of(delims, start);
-        if (pos == start) {
-            // A delimiter where a piece would begin: nothing to add. (After
-            // the first round start always sits on a non-delimiter, or at
-            // npos, where pos is npos too and the loop ends.)
-            start = pos + 1;
-        } else if (pos == std::string::npos || (maxSplits && splits == maxSplits)) {
-            add(text.substr(start));
-            break;
-        } else {
-            add(text.substr(start, pos - start));
-            if (preserveDelims) {
-                const size_t runEnd = text.find_first_not_of(delims, pos);
-                add(runEnd == std::string::npos ? text.substr(pos) : text.substr(pos, runEnd - pos));
-            }
-            start = pos + 1;
-        }
-        start = text.find_first_not_of(delims, start);
-        ++splits;
-    } while (pos != std::string::npos);
+    // The engine's split, without the empty piece it gives for an empty text.
+    out = StrUtil::split(text, delims, maxSplits, preserveDelims);
+    out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
 }
 
 float CCParticleHelper::UnitRandom() { return static_cast<float>(std::rand()) / 2147483648.0f; }
