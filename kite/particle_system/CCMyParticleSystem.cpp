@@ -28,15 +28,6 @@ const float kMinScale = 0.0001f;
 const int kEffectGroup = 11;
 const uint16_t kScriptPriority = 11;
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 uint32_t EngineMillis() { return CCDirector::sharedDirector()->getEngTimeI(); }
 
 }  // namespace
@@ -192,7 +183,7 @@ CCParticleTechnique* CCMyParticleSystem::CreateTechnique(CCParticleTechnique* so
 
 int CCMyParticleSystem::GetIndexTechnique(const std::string& name) {
     for (size_t i = 0; i < m_vTechniques.size(); ++i)
-        if (EqualsNoCase(m_vTechniques[i]->GetName(), name)) return static_cast<int>(i);
+        if (CCParticleHelper::EqualsNoCase(m_vTechniques[i]->GetName(), name)) return static_cast<int>(i);
     return -1;
 }
 

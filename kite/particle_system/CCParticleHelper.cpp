@@ -169,6 +169,15 @@ void CCParticleHelper::Split(std::vector<std::string>& out, const std::string& t
     out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
 }
 
+bool CCParticleHelper::EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 float CCParticleHelper::UnitRandom() { return static_cast<float>(std::rand()) / 2147483648.0f; }
 
 float CCParticleHelper::RangeRandom(float a, float b) { return a + (b - a) * UnitRandom(); }

@@ -54,6 +54,8 @@ public:
 
     // Floats are equal when their difference, taken in double, lies within
     // +-0.00001; vectors and colours component by component.
+    // Names of emitters, affectors and techniques compare without case.
+    static bool EqualsNoCase(const std::string& a, const std::string& b);
     static bool IsEqual(float a, float b);
     static bool IsEqual(int a, int b) { return a == b; }
     static bool IsEqual(bool a, bool b) { return a == b; }

@@ -30,15 +30,6 @@ const float kDegToRad = 0.017453f;
 // value beyond any real effect is refused rather than allocated.
 const int kMaxQuota = 65535;
 
-bool EqualsNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 void AddText(engine_sdk::TiXmlElement* parent, const char* name, const std::string& text) {
     engine_sdk::TiXmlElement child(name);
     child.InsertEndChild(engine_sdk::TiXmlText(text.c_str()));
@@ -96,13 +87,13 @@ CCParticleEmitter* CCParticleTechnique::CreateEmitter(const std::string& type) {
 CCParticleEmitter* CCParticleTechnique::GetEmitter(const std::string& name) {
     if (name.empty()) return nullptr;
     for (CCParticleEmitter* e : m_vEmitters)
-        if (EqualsNoCase(e->GetName(), name)) return e;
+        if (CCParticleHelper::EqualsNoCase(e->GetName(), name)) return e;
     return nullptr;
 }
 
 int CCParticleTechnique::IndexOfEmitter(const std::string& name) {
     for (size_t i = 0; i < m_vEmitters.size(); ++i)
-        if (EqualsNoCase(m_vEmitters[i]->GetName(), name)) return static_cast<int>(i);
+        if (CCParticleHelper::EqualsNoCase(m_vEmitters[i]->GetName(), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -156,13 +147,13 @@ CCParticleAffector* CCParticleTechnique::CreateAffector(const std::string& type,
 CCParticleAffector* CCParticleTechnique::GetAffector(const std::string& name) {
     if (name.empty()) return nullptr;
     for (CCParticleAffector* a : m_vAffectors)
-        if (EqualsNoCase(a->GetName(), name)) return a;
+        if (CCParticleHelper::EqualsNoCase(a->GetName(), name)) return a;
     return nullptr;
 }
 
 int CCParticleTechnique::IndexOfAffector(const std::string& name) {
     for (size_t i = 0; i < m_vAffectors.size(); ++i)
-        if (EqualsNoCase(m_vAffectors[i]->GetName(), name)) return static_cast<int>(i);
+        if (CCParticleHelper::EqualsNoCase(m_vAffectors[i]->GetName(), name)) return static_cast<int>(i);
     return -1;
 }
 
