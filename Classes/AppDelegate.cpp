@@ -325,7 +325,10 @@ void AppDelegate::frameUpdate() {
         engine->CallGlobalFunctionAdv("Update", "dd", m_script_timer->GetNowTime(),
                                       m_script_timer->GetLastElapseTime());
         // The script may have closed the engine from inside Update.
-        if (lua_State* L = engine->getLuaState()) lua_gc(L, LUA_GCSTEP, 10);
+        if (lua_State* L = engine->getLuaState()) {
+            lua_gc(L, LUA_GCSTEP, 10);
+            ++m_collector_steps;
+        }
     }
     LocationService::update();
     if (m_film_layer) {
