@@ -999,7 +999,7 @@ static int w_setScheduler_00(lua_State* L) {
 static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -1014,7 +1014,7 @@ static int w_addChild_00(lua_State* L) {
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnoobj(L, 4, &err)) {
         return w_addChild_00(L);
@@ -1031,7 +1031,7 @@ static int w_addChild_01(lua_State* L) {
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err)) {
@@ -1082,7 +1082,7 @@ static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
 static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnoobj(L, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
@@ -1179,7 +1179,7 @@ static int w_boundingBox_00(lua_State* L) {
 static int w_runAction_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         ::kite::luabind::ArgError(L, "runAction", &err);
     }
