@@ -235,3 +235,37 @@ T.case("a multiplexer shows one layer of its list", function()
   T.argerr(function() CCLayerMultiplex:create(nil) end, "create", 2, "nil", "value")
   T.argerr(function() CCLayerMultiplex:createWithLayer(nil) end, "createWithLayer", 2, "nil", "value")
 end)
+
+T.case("handlers that take their own layer away while they run", function()
+  local scene = freshScene()
+  local kinds = {}
+  touchLayer(scene, function(layer)
+    layer:registerScriptTouchHandler(function(kind)
+      kinds[#kinds + 1] = kind
+      layer:unregisterScriptTouchHandler()
+      layer:removeFromParentAndCleanup(true)
+      return true
+    end)
+  end)
+  T.injectTouch(CCTOUCHBEGAN, 3, 10, 10)
+  T.injectTouch(CCTOUCHMOVED, 3, 12, 10)
+  T.injectTouch(CCTOUCHENDED, 3, 12, 10)
+  T.stepFrames(2)
+  T.eq(table.concat(kinds, ","), "0")
+  T.eq(scene:getChildrenCount(), 0)
+  -- a keypad handler that switches its own layer's keys off, and one that
+  -- removes its layer: the next key reaches neither
+  local keys = {}
+  local a, b = CCLayer:create(), CCLayer:create()
+  scene:addChild(a)
+  scene:addChild(b)
+  a:registerScriptKeypadHandler(function(key) keys[#keys + 1] = "a" .. key; a:setKeypadEnabled(false) end)
+  b:registerScriptKeypadHandler(function(key) keys[#keys + 1] = "b" .. key; b:removeFromParentAndCleanup(true) end)
+  a:setKeypadEnabled(true)
+  b:setKeypadEnabled(true)
+  T.injectKey(kTypeBackClicked)
+  T.stepFrames(1)
+  T.injectKey(kTypeMenuClicked)
+  table.sort(keys)
+  T.eq(table.concat(keys, ","), "a1,b1")
+end)
