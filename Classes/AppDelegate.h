@@ -65,6 +65,9 @@ public:
     void BackLogin() override;
     void ReceiveMemoryWarning() override;
     virtual std::string GetAccount();
+    // The Lua file the launch runs in place of the update, film and login
+    // chain ("runscript" of the command line); empty when none was given.
+    std::string GetRunScript();
     virtual void DispatchLoadinConfig();
 
     void VersionUpdateFinsh(bool bOk);
