@@ -125,11 +125,14 @@ void CCActionInterval::step(float dt) {
         // The frame that started the action took its time before the start.
         m_bFirstTick = false;
         m_elapsed = 0;
-    } else {
+    } else if (!std::isnan(dt)) {
+        // A NaN frame time (a speed of NaN, say) would stay in the elapsed
+        // time for good and the action would never end: it is left out.
         m_elapsed += dt;
     }
-    float progress = std::min(1.0f, m_elapsed / std::max(m_fDuration, FLT_EPSILON));
-    // Negative frame times and NaN must not reach the actions' curves.
+    float progress = m_elapsed / std::max(m_fDuration, FLT_EPSILON);
+    if (progress > 1) progress = 1;
+    // Negative frame times must not reach the actions' curves.
     if (!(progress > 0)) progress = 0;
     update(progress);
 }
