@@ -338,7 +338,10 @@ void CCRepeat::stop() {
 void CCRepeat::update(float t) {
     if (!m_pInnerAction) return;
     if (t < m_fNextDt) {
-        m_pInnerAction->update(std::fmod(t * static_cast<float>(m_uTimes), 1.0f));
+        // Once the last run has ended (a repeat run backwards by a reverse-
+        // time goes on receiving smaller times), the inner action stays
+        // stopped and is not updated again.
+        if (m_bInnerRunning) m_pInnerAction->update(std::fmod(t * static_cast<float>(m_uTimes), 1.0f));
         return;
     }
 
