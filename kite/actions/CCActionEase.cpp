@@ -1,9 +1,8 @@
 #include "kite/actions/CCActionEase.h"
 
 #include <cmath>
-#include <cstring>
-#include <new>
 
+#include "kite/actions/ActionCopy.h"
 #include "kite/platform/CCCommon.h"
 
 namespace kite {
@@ -149,37 +148,17 @@ float ElasticInOut(float t, float* period) {
     return powf(2.0f, -10 * v) * sinf((v - s) * kPi * 2 / *period) * 0.5f + 1;
 }
 
-// A new T on zeroed memory, so that a field no initialiser sets reads zero.
-template <class T>
-T* NewZeroed() {
-    void* memory = T::operator new(sizeof(T));
-    std::memset(memory, 0, sizeof(T));
-    return ::new (memory) T();
-}
-
 // Makes a zeroed T, runs the initialiser, and hands it out autoreleased;
 // null (the object released) when the initialiser refuses.
 template <class T, class Init, class... Args>
 T* MadeEase(Init init, Args... args) {
-    T* ease = NewZeroed<T>();
+    T* ease = ActionNewZeroed<T>();
     if (!(ease->*init)(args...)) {
         ease->release();
         return nullptr;
     }
     ease->autorelease();
     return ease;
-}
-
-// The object a copy fills: the zone's, or a new zeroed T (then *made is the
-// temporary zone the caller deletes, and pZone names it).
-template <class T>
-T* EaseCopyTarget(CCZone*& pZone, CCZone*& made) {
-    made = nullptr;
-    if (pZone && pZone->m_pCopyTarget) return static_cast<T*>(pZone->m_pCopyTarget);
-    T* copy = NewZeroed<T>();
-    made = new CCZone(copy);
-    pZone = made;
-    return copy;
 }
 
 // An autoreleased copy of the inner action: the ease made around it holds
@@ -220,7 +199,7 @@ bool CCActionEase::initWithAction(CCActionInterval* pAction) {
 // The one ease copy that runs the interval copy, so it keeps the tag.
 CCObject* CCActionEase::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCActionEase* copy = EaseCopyTarget<CCActionEase>(pZone, made);
+    CCActionEase* copy = ActionZeroedCopyTarget<CCActionEase>(pZone, made);
     CCActionInterval::copyWithZone(pZone);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
@@ -259,7 +238,7 @@ bool CCEaseRateAction::initWithAction(CCActionInterval* pAction, float fRate) {
 
 CCObject* CCEaseRateAction::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseRateAction* copy = EaseCopyTarget<CCEaseRateAction>(pZone, made);
+    CCEaseRateAction* copy = ActionZeroedCopyTarget<CCEaseRateAction>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fRate);
     delete made;
     return copy;
@@ -277,7 +256,7 @@ CCEaseIn* CCEaseIn::create(CCActionInterval* pAction, float fRate) {
 
 CCObject* CCEaseIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseIn* copy = EaseCopyTarget<CCEaseIn>(pZone, made);
+    CCEaseIn* copy = ActionZeroedCopyTarget<CCEaseIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fRate);
     delete made;
     return copy;
@@ -299,7 +278,7 @@ CCEaseOut* CCEaseOut::create(CCActionInterval* pAction, float fRate) {
 
 CCObject* CCEaseOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseOut* copy = EaseCopyTarget<CCEaseOut>(pZone, made);
+    CCEaseOut* copy = ActionZeroedCopyTarget<CCEaseOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fRate);
     delete made;
     return copy;
@@ -321,7 +300,7 @@ CCEaseInOut* CCEaseInOut::create(CCActionInterval* pAction, float fRate) {
 
 CCObject* CCEaseInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseInOut* copy = EaseCopyTarget<CCEaseInOut>(pZone, made);
+    CCEaseInOut* copy = ActionZeroedCopyTarget<CCEaseInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fRate);
     delete made;
     return copy;
@@ -339,7 +318,7 @@ CCEaseExponentialIn* CCEaseExponentialIn::create(CCActionInterval* pAction) { re
 
 CCObject* CCEaseExponentialIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseExponentialIn* copy = EaseCopyTarget<CCEaseExponentialIn>(pZone, made);
+    CCEaseExponentialIn* copy = ActionZeroedCopyTarget<CCEaseExponentialIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -357,7 +336,7 @@ CCEaseExponentialOut* CCEaseExponentialOut::create(CCActionInterval* pAction) { 
 
 CCObject* CCEaseExponentialOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseExponentialOut* copy = EaseCopyTarget<CCEaseExponentialOut>(pZone, made);
+    CCEaseExponentialOut* copy = ActionZeroedCopyTarget<CCEaseExponentialOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -375,7 +354,7 @@ CCEaseExponentialInOut* CCEaseExponentialInOut::create(CCActionInterval* pAction
 
 CCObject* CCEaseExponentialInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseExponentialInOut* copy = EaseCopyTarget<CCEaseExponentialInOut>(pZone, made);
+    CCEaseExponentialInOut* copy = ActionZeroedCopyTarget<CCEaseExponentialInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -393,7 +372,7 @@ CCEaseSineIn* CCEaseSineIn::create(CCActionInterval* pAction) { return MadeEase<
 
 CCObject* CCEaseSineIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseSineIn* copy = EaseCopyTarget<CCEaseSineIn>(pZone, made);
+    CCEaseSineIn* copy = ActionZeroedCopyTarget<CCEaseSineIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -411,7 +390,7 @@ CCEaseSineOut* CCEaseSineOut::create(CCActionInterval* pAction) { return MadeEas
 
 CCObject* CCEaseSineOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseSineOut* copy = EaseCopyTarget<CCEaseSineOut>(pZone, made);
+    CCEaseSineOut* copy = ActionZeroedCopyTarget<CCEaseSineOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -429,7 +408,7 @@ CCEaseSineInOut* CCEaseSineInOut::create(CCActionInterval* pAction) { return Mad
 
 CCObject* CCEaseSineInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseSineInOut* copy = EaseCopyTarget<CCEaseSineInOut>(pZone, made);
+    CCEaseSineInOut* copy = ActionZeroedCopyTarget<CCEaseSineInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -457,7 +436,7 @@ bool CCEaseElastic::initWithAction(CCActionInterval* pAction, float fPeriod) {
 
 CCObject* CCEaseElastic::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseElastic* copy = EaseCopyTarget<CCEaseElastic>(pZone, made);
+    CCEaseElastic* copy = ActionZeroedCopyTarget<CCEaseElastic>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fPeriod);
     delete made;
     return copy;
@@ -478,7 +457,7 @@ CCEaseElasticIn* CCEaseElasticIn::create(CCActionInterval* pAction, float fPerio
 
 CCObject* CCEaseElasticIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseElasticIn* copy = EaseCopyTarget<CCEaseElasticIn>(pZone, made);
+    CCEaseElasticIn* copy = ActionZeroedCopyTarget<CCEaseElasticIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fPeriod);
     delete made;
     return copy;
@@ -500,7 +479,7 @@ CCEaseElasticOut* CCEaseElasticOut::create(CCActionInterval* pAction, float fPer
 
 CCObject* CCEaseElasticOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseElasticOut* copy = EaseCopyTarget<CCEaseElasticOut>(pZone, made);
+    CCEaseElasticOut* copy = ActionZeroedCopyTarget<CCEaseElasticOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fPeriod);
     delete made;
     return copy;
@@ -522,7 +501,7 @@ CCEaseElasticInOut* CCEaseElasticInOut::create(CCActionInterval* pAction, float 
 
 CCObject* CCEaseElasticInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseElasticInOut* copy = EaseCopyTarget<CCEaseElasticInOut>(pZone, made);
+    CCEaseElasticInOut* copy = ActionZeroedCopyTarget<CCEaseElasticInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner), m_fPeriod);
     delete made;
     return copy;
@@ -545,7 +524,7 @@ float CCEaseBounce::bounceTime(float t) { return Bounce(t); }
 
 CCObject* CCEaseBounce::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBounce* copy = EaseCopyTarget<CCEaseBounce>(pZone, made);
+    CCEaseBounce* copy = ActionZeroedCopyTarget<CCEaseBounce>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -559,7 +538,7 @@ CCEaseBounceIn* CCEaseBounceIn::create(CCActionInterval* pAction) { return MadeE
 
 CCObject* CCEaseBounceIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBounceIn* copy = EaseCopyTarget<CCEaseBounceIn>(pZone, made);
+    CCEaseBounceIn* copy = ActionZeroedCopyTarget<CCEaseBounceIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -577,7 +556,7 @@ CCEaseBounceOut* CCEaseBounceOut::create(CCActionInterval* pAction) { return Mad
 
 CCObject* CCEaseBounceOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBounceOut* copy = EaseCopyTarget<CCEaseBounceOut>(pZone, made);
+    CCEaseBounceOut* copy = ActionZeroedCopyTarget<CCEaseBounceOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -595,7 +574,7 @@ CCEaseBounceInOut* CCEaseBounceInOut::create(CCActionInterval* pAction) { return
 
 CCObject* CCEaseBounceInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBounceInOut* copy = EaseCopyTarget<CCEaseBounceInOut>(pZone, made);
+    CCEaseBounceInOut* copy = ActionZeroedCopyTarget<CCEaseBounceInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -613,7 +592,7 @@ CCEaseBackIn* CCEaseBackIn::create(CCActionInterval* pAction) { return MadeEase<
 
 CCObject* CCEaseBackIn::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBackIn* copy = EaseCopyTarget<CCEaseBackIn>(pZone, made);
+    CCEaseBackIn* copy = ActionZeroedCopyTarget<CCEaseBackIn>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -631,7 +610,7 @@ CCEaseBackOut* CCEaseBackOut::create(CCActionInterval* pAction) { return MadeEas
 
 CCObject* CCEaseBackOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBackOut* copy = EaseCopyTarget<CCEaseBackOut>(pZone, made);
+    CCEaseBackOut* copy = ActionZeroedCopyTarget<CCEaseBackOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;
@@ -649,7 +628,7 @@ CCEaseBackInOut* CCEaseBackInOut::create(CCActionInterval* pAction) { return Mad
 
 CCObject* CCEaseBackInOut::copyWithZone(CCZone* pZone) {
     CCZone* made;
-    CCEaseBackInOut* copy = EaseCopyTarget<CCEaseBackInOut>(pZone, made);
+    CCEaseBackInOut* copy = ActionZeroedCopyTarget<CCEaseBackInOut>(pZone, made);
     if (m_pInner) copy->initWithAction(InnerCopy(m_pInner));
     delete made;
     return copy;

@@ -10,6 +10,21 @@
 //   CCReverseTime      an action run backwards in time
 //   CCTargetedAction   an action run on another node than its own target
 //
+// and the transforms (CCActionTransform.cpp), which drive one property of
+// their target from the value found at start:
+//
+//   CCRotateTo/By, CCMoveTo/By, CCSkewTo/By, CCJumpTo/By, CCBezierTo/By,
+//   CCScaleTo/By   rotation, position, skew, jump and Bezier paths, scale
+//   CCBlink        visibility
+//   CCFadeIn/Out/To, CCTintTo/By   opacity and colour of CCRGBAProtocol nodes
+//   CCActionTween  one named float of a CCActionTweenDelegate
+//
+// A To action is given end values and measures its change at each start; a
+// By action is given the change. The rotate-to and skew-to turn the shorter
+// way. Transforms are made on zero-filled memory, so a field no initialiser
+// sets reads zero; a copy takes the stored parameters, never the captured
+// start values.
+//
 // Progress: the first step after a start shows 0 (the first frame time is
 // not counted); then elapsed ÷ duration, at most 1. A duration of 0 becomes
 // the single-precision epsilon, so an action is always stepped at least
@@ -31,7 +46,12 @@
 #include <cstdarg>
 
 #include "enginesrc/common/memory/classmempool.h"
+#include <GLES2/gl2.h>
+
+#include <string>
+
 #include "kite/actions/CCAction.h"
+#include "kite/cocoa/ccTypes.h"
 
 namespace kite {
 
@@ -270,6 +290,391 @@ public:
 protected:
     CCFiniteTimeAction* m_pAction;  // retained
     CCNode* m_pForcedTarget;        // retained
+};
+
+// ------------------------------------------------------------ transforms
+
+class CCRotateTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCRotateTo* create(float fDuration, float fDeltaAngle);
+    static CCRotateTo* create(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
+    static CCRotateTo* actionWithDuration(float fDuration, float fDeltaAngle) { return create(fDuration, fDeltaAngle); }
+    bool initWithDuration(float fDuration, float fDeltaAngle);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    virtual bool initWithDuration(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
+
+protected:
+    float m_fDstAngleX;
+    float m_fStartAngleX;
+    float m_fDiffAngleX;
+    float m_fDstAngleY;
+    float m_fStartAngleY;
+    float m_fDiffAngleY;
+};
+
+class CCRotateBy : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCRotateBy* create(float fDuration, float fDeltaAngle);
+    static CCRotateBy* create(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
+    static CCRotateBy* actionWithDuration(float fDuration, float fDeltaAngle) { return create(fDuration, fDeltaAngle); }
+    bool initWithDuration(float fDuration, float fDeltaAngle);
+    bool initWithDuration(float fDuration, float fDeltaAngleX, float fDeltaAngleY);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    CCActionInterval* reverse() override;
+
+protected:
+    float m_fAngleX;
+    float m_fStartAngleX;
+    float m_fAngleY;
+    float m_fStartAngleY;
+};
+
+class CCMoveTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCMoveTo* create(float duration, const CCPoint& position);
+    static CCMoveTo* actionWithDuration(float duration, const CCPoint& position) { return create(duration, position); }
+    bool initWithDuration(float duration, const CCPoint& position);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+
+protected:
+    CCPoint m_endPosition;
+    CCPoint m_startPosition;
+    CCPoint m_positionDelta;
+};
+
+// Keeps its offset in the move-to's change.
+class CCMoveBy : public CCMoveTo {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCMoveBy* create(float duration, const CCPoint& deltaPosition);
+    static CCMoveBy* actionWithDuration(float duration, const CCPoint& deltaPosition) {
+        return create(duration, deltaPosition);
+    }
+    bool initWithDuration(float duration, const CCPoint& deltaPosition);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    CCActionInterval* reverse() override;
+};
+
+class CCSkewTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    CCSkewTo();
+
+    static CCSkewTo* create(float t, float sx, float sy);
+    static CCSkewTo* actionWithDuration(float t, float sx, float sy) { return create(t, sx, sy); }
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    virtual bool initWithDuration(float t, float sx, float sy);
+
+protected:
+    float m_fSkewX;  // the amounts of a skew-by
+    float m_fSkewY;
+    float m_fStartSkewX;
+    float m_fStartSkewY;
+    float m_fEndSkewX;
+    float m_fEndSkewY;
+    float m_fDeltaX;
+    float m_fDeltaY;
+};
+
+class CCSkewBy : public CCSkewTo {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCSkewBy* create(float t, float deltaSkewX, float deltaSkewY);
+    static CCSkewBy* actionWithDuration(float t, float deltaSkewX, float deltaSkewY) {
+        return create(t, deltaSkewX, deltaSkewY);
+    }
+
+    bool initWithDuration(float t, float sx, float sy) override;
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    CCActionInterval* reverse() override;
+};
+
+class CCJumpBy : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCJumpBy* create(float duration, const CCPoint& position, float height, unsigned int jumps);
+    static CCJumpBy* actionWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps) {
+        return create(duration, position, height, jumps);
+    }
+    bool initWithDuration(float duration, const CCPoint& position, float height, unsigned int jumps);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    // Each jump a parabola of the height above the line from start to end.
+    void update(float time) override;
+    CCActionInterval* reverse() override;
+
+protected:
+    CCPoint m_startPosition;
+    CCPoint m_delta;
+    float m_height;
+    unsigned int m_nJumps;
+};
+
+// Jumps to a destination: the change is measured from it at every start.
+class CCJumpTo : public CCJumpBy {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCJumpTo* create(float duration, const CCPoint& position, float height, int jumps);
+    static CCJumpTo* actionWithDuration(float duration, const CCPoint& position, float height, int jumps) {
+        return create(duration, position, height, jumps);
+    }
+    bool initWithDuration(float duration, const CCPoint& position, float height, int jumps);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+
+protected:
+    CCPoint m_destination;
+};
+
+typedef struct _ccBezierConfig {
+    CCPoint endPosition;
+    CCPoint controlPoint_1;
+    CCPoint controlPoint_2;
+} ccBezierConfig;
+
+// A cubic Bezier path relative to the position at start.
+class CCBezierBy : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCBezierBy* create(float t, const ccBezierConfig& c);
+    static CCBezierBy* actionWithDuration(float t, const ccBezierConfig& c) { return create(t, c); }
+    bool initWithDuration(float t, const ccBezierConfig& c);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    // The same curve backwards: (-end, c2 - end, c1 - end).
+    CCActionInterval* reverse() override;
+
+protected:
+    ccBezierConfig m_sConfig;
+    CCPoint m_startPosition;
+};
+
+// A path of absolute points; the relative path is made from it at every
+// start (zero before the first).
+class CCBezierTo : public CCBezierBy {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCBezierTo* create(float t, const ccBezierConfig& c);
+    static CCBezierTo* actionWithDuration(float t, const ccBezierConfig& c) { return create(t, c); }
+    bool initWithDuration(float t, const ccBezierConfig& c);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+
+protected:
+    ccBezierConfig m_sToConfig;
+};
+
+class CCScaleTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCScaleTo* create(float duration, float s);
+    static CCScaleTo* create(float duration, float sx, float sy);
+    static CCScaleTo* actionWithDuration(float duration, float s) { return create(duration, s); }
+    static CCScaleTo* actionWithDuration(float duration, float sx, float sy) { return create(duration, sx, sy); }
+    bool initWithDuration(float duration, float s);
+    bool initWithDuration(float duration, float sx, float sy);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+
+protected:
+    float m_fStartScaleX;
+    float m_fStartScaleY;
+    float m_fEndScaleX;
+    float m_fEndScaleY;
+    float m_fDeltaX;
+    float m_fDeltaY;
+};
+
+// Multiplies the scale found at start; keeps its factors as the end scales.
+class CCScaleBy : public CCScaleTo {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCScaleBy* create(float duration, float s);
+    static CCScaleBy* create(float duration, float sx, float sy);
+    static CCScaleBy* actionWithDuration(float duration, float s) { return create(duration, s); }
+    static CCScaleBy* actionWithDuration(float duration, float sx, float sy) { return create(duration, sx, sy); }
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    CCActionInterval* reverse() override;
+};
+
+// Hidden for the first half of each of `blinks` slices, shown for the
+// second; stop gives the node back the visibility it had at start.
+class CCBlink : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCBlink* create(float duration, unsigned int uBlinks);
+    static CCBlink* actionWithDuration(float duration, unsigned int uBlinks) { return create(duration, uBlinks); }
+    bool initWithDuration(float duration, unsigned int uBlinks);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    void stop() override;
+    CCActionInterval* reverse() override;
+
+protected:
+    unsigned int m_nTimes;
+    bool m_bOriginalState;
+};
+
+// Opacity 0 to 255 (fade in) or 255 to 0 (fade out), whatever the node had.
+class CCFadeIn : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCFadeIn* create(float d);
+    static CCFadeIn* actionWithDuration(float d) { return create(d); }
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void update(float time) override;
+    CCActionInterval* reverse() override;
+};
+
+class CCFadeOut : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCFadeOut* create(float d);
+    static CCFadeOut* actionWithDuration(float d) { return create(d); }
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void update(float time) override;
+    CCActionInterval* reverse() override;
+};
+
+class CCFadeTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCFadeTo* create(float duration, GLubyte opacity);
+    static CCFadeTo* actionWithDuration(float duration, GLubyte opacity) { return create(duration, opacity); }
+    bool initWithDuration(float duration, GLubyte opacity);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+
+protected:
+    GLubyte m_toOpacity;
+    GLubyte m_fromOpacity;
+};
+
+class CCTintTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCTintTo* create(float duration, GLubyte red, GLubyte green, GLubyte blue);
+    static CCTintTo* actionWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue) {
+        return create(duration, red, green, blue);
+    }
+    bool initWithDuration(float duration, GLubyte red, GLubyte green, GLubyte blue);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+
+protected:
+    ccColor3B m_to;
+    ccColor3B m_from;
+};
+
+// Channels leaving 0 .. 255 wrap (the low 8 bits are kept): 300 shows 44.
+class CCTintBy : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCTintBy* create(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue);
+    static CCTintBy* actionWithDuration(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue) {
+        return create(duration, deltaRed, deltaGreen, deltaBlue);
+    }
+    bool initWithDuration(float duration, GLshort deltaRed, GLshort deltaGreen, GLshort deltaBlue);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    void startWithTarget(CCNode* pTarget) override;
+    void update(float time) override;
+    CCActionInterval* reverse() override;
+
+protected:
+    GLshort m_deltaR;
+    GLshort m_deltaG;
+    GLshort m_deltaB;
+    GLshort m_fromR;
+    GLshort m_fromG;
+    GLshort m_fromB;
+};
+
+// What a tween drives: one float under a key the delegate gives meaning to.
+class CCActionTweenDelegate {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    virtual ~CCActionTweenDelegate() {}
+    virtual void updateTweenAction(float value, const char* key) = 0;
+};
+
+class CCActionTween : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    // The key is copied; a null key is reported and taken as "".
+    static CCActionTween* create(float aDuration, const char* key, float from, float to);
+    static CCActionTween* actionWithDuration(float aDuration, const char* key, float from, float to) {
+        return create(aDuration, key, from, to);
+    }
+    bool initWithDuration(float aDuration, const char* key, float from, float to);
+
+    CCObject* copyWithZone(CCZone* pZone) override;
+    // A target that is no delegate is reported and then receives nothing.
+    void startWithTarget(CCNode* pTarget) override;
+    // to - change × (1 - t): exactly `to` at the end.
+    void update(float dt) override;
+    CCActionInterval* reverse() override;
+
+protected:
+    std::string m_strKey;
+    float m_fFrom;
+    float m_fTo;
+    float m_fDelta;
 };
 
 }  // namespace kite
