@@ -3,6 +3,7 @@
 // objects from a pool of its own; the plain action has the larger chunks.
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionCatmullRom.h"
 #include "kite/actions/CCActionEase.h"
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
@@ -54,6 +55,11 @@ KITE_MEM_POOL_DEFINE(CCTintTo, 8);
 KITE_MEM_POOL_DEFINE(CCTintBy, 8);
 KITE_MEM_POOL_DEFINE(CCActionTweenDelegate, 8);
 KITE_MEM_POOL_DEFINE(CCActionTween, 8);
+KITE_MEM_POOL_DEFINE(CCPointArray, 8);
+KITE_MEM_POOL_DEFINE(CCCardinalSplineTo, 8);
+KITE_MEM_POOL_DEFINE(CCCardinalSplineBy, 8);
+KITE_MEM_POOL_DEFINE(CCCatmullRomTo, 8);
+KITE_MEM_POOL_DEFINE(CCCatmullRomBy, 8);
 KITE_MEM_POOL_DEFINE(CCActionEase, 8);
 KITE_MEM_POOL_DEFINE(CCEaseRateAction, 8);
 KITE_MEM_POOL_DEFINE(CCEaseIn, 8);
