@@ -357,6 +357,30 @@ TEST_F(IntervalTest, ReverseTimeAndTargetedAction) {
     EXPECT_TRUE(log.Contains("reverse not implemented"));
 }
 
+TEST_F(IntervalTest, ReverseTimeOfAMoveGoesBackAndATargetedMoveMovesItsNode) {
+    // A move from A (0, 0) to B (100, 50), run backwards: from B to A.
+    CCNode* node = RunningNode();
+    node->setPosition(CCPoint(0, 0));
+    node->runAction(CCReverseTime::create(CCMoveTo::create(0.5f, CCPoint(100, 50))));
+    std::vector<float> xs;
+    for (int frame = 0; frame < 100 && node->numberOfRunningActions() > 0; ++frame) {
+        manager->update(0.1f);
+        xs.push_back(node->getPosition().x);
+    }
+    const std::vector<float> expected = {100, 80, 60, 40, 20, 0};
+    ASSERT_EQ(xs.size(), expected.size());
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], expected[i], 1e-4) << "frame " << i;
+    EXPECT_FLOAT_EQ(node->getPosition().y, 0);
+
+    CCNode* runner = RunningNode();
+    CCNode* forced = RunningNode();
+    forced->setPosition(CCPoint(5, 5));
+    runner->runAction(CCTargetedAction::create(forced, CCMoveBy::create(0.2f, CCPoint(10, 0))));
+    for (int frame = 0; frame < 10; ++frame) manager->update(0.05f);
+    EXPECT_FLOAT_EQ(forced->getPosition().x, 15);
+    EXPECT_FLOAT_EQ(runner->getPosition().x, 0) << "the runner itself does not move";
+}
+
 TEST_F(IntervalTest, BadArgumentsAreReportedAndMakeNothing) {
     IntervalProbe* a = IntervalProbe::make("a", 1);
     struct Case {
