@@ -25,6 +25,7 @@ const kite_fx::Command kCommands[] = {
     {"mesh", kite_fx::RunMesh, kite_fx::kMeshUsage},
     {"skeleton", kite_fx::RunSkeleton, kite_fx::kSkeletonUsage},
     {"ease_table", kite_fx::RunEaseTable, kite_fx::kEaseTableUsage},
+    {"transforms", kite_fx::RunTransforms, kite_fx::kTransformsUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
