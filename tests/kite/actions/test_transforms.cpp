@@ -186,6 +186,15 @@ TEST_F(TransformTest, TargetsWithNothingToDriveAreLeftAlone) {
     EXPECT_TRUE(log.Contains(
         "assertion failed:(dynamic_cast<CCActionTweenDelegate*>(pTarget)) target must implement CCActionTweenDelegate"));
 
+    log.Clear();
+    TweenNode* delegate = new TweenNode();
+    delegate->autorelease();
+    CCActionTween* keyless = CCActionTween::create(1, nullptr, 0, 1);
+    ASSERT_NE(keyless, nullptr);
+    EXPECT_TRUE(log.Contains("a null key"));
+    RunAt(keyless, delegate, {1});
+    EXPECT_EQ(delegate->keys, (std::vector<std::string>{""}));
+
     // Updates without a target change nothing and do not crash.
     for (CCActionInterval* action : std::vector<CCActionInterval*>{CCMoveTo::create(1, CCPoint(1, 1)),
                                                                    CCRotateBy::create(1, 5), CCBlink::create(1, 2),
