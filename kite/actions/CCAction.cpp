@@ -4,6 +4,7 @@
 
 #include "kite/CCDirector.h"
 #include "kite/actions/ActionCopy.h"
+#include "kite/actions/CCActionInterval.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
@@ -85,7 +86,7 @@ CCSpeed::~CCSpeed() {
     if (m_pInnerAction) m_pInnerAction->release();
 }
 
-CCSpeed* CCSpeed::create(CCFiniteTimeAction* pAction, float fSpeed) {
+CCSpeed* CCSpeed::create(CCActionInterval* pAction, float fSpeed) {
     CCSpeed* speed = new CCSpeed();
     if (!speed->initWithAction(pAction, fSpeed)) {
         speed->release();
@@ -95,7 +96,7 @@ CCSpeed* CCSpeed::create(CCFiniteTimeAction* pAction, float fSpeed) {
     return speed;
 }
 
-bool CCSpeed::initWithAction(CCFiniteTimeAction* pAction, float fSpeed) {
+bool CCSpeed::initWithAction(CCActionInterval* pAction, float fSpeed) {
     if (!Check(pAction != nullptr, "pAction != NULL", "CCSpeed needs an inner action")) return false;
     setInnerAction(pAction);
     m_fSpeed = fSpeed;
@@ -107,7 +108,7 @@ CCObject* CCSpeed::copyWithZone(CCZone* pZone) {
     CCSpeed* copy = ActionCopyTarget<CCSpeed>(pZone, made);
     CCAction::copyWithZone(pZone);
     if (m_pInnerAction) {
-        CCFiniteTimeAction* inner = static_cast<CCFiniteTimeAction*>(m_pInnerAction->copy());
+        CCActionInterval* inner = static_cast<CCActionInterval*>(m_pInnerAction->copy());
         inner->autorelease();
         copy->initWithAction(inner, m_fSpeed);
     } else {
@@ -137,7 +138,7 @@ CCSpeed* CCSpeed::reverse() {
     return m_pInnerAction ? CCSpeed::create(m_pInnerAction->reverse(), m_fSpeed) : nullptr;
 }
 
-void CCSpeed::setInnerAction(CCFiniteTimeAction* pAction) {
+void CCSpeed::setInnerAction(CCActionInterval* pAction) {
     if (m_pInnerAction == pAction) return;
     if (pAction) pAction->retain();
     if (m_pInnerAction) m_pInnerAction->release();

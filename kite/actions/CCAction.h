@@ -34,6 +34,7 @@
 
 namespace kite {
 
+class CCActionInterval;
 class CCNode;
 
 enum {
@@ -102,9 +103,7 @@ protected:
     float m_fDuration;
 };
 
-// Runs an inner action faster or slower. The inner action is typed by its
-// finite-time base until timed actions exist; the speed only uses what that
-// base offers.
+// Runs an inner timed action faster or slower.
 class CCSpeed : public CCAction {
 public:
     KITE_MEM_POOL_DECLARE();
@@ -113,10 +112,10 @@ public:
     ~CCSpeed() override;
 
     // Autoreleased; null (after the report) without an inner action.
-    static CCSpeed* create(CCFiniteTimeAction* pAction, float fSpeed);
-    static CCSpeed* actionWithAction(CCFiniteTimeAction* pAction, float fSpeed) { return create(pAction, fSpeed); }
+    static CCSpeed* create(CCActionInterval* pAction, float fSpeed);
+    static CCSpeed* actionWithAction(CCActionInterval* pAction, float fSpeed) { return create(pAction, fSpeed); }
     // False, after reporting "pAction != NULL", for a null action.
-    bool initWithAction(CCFiniteTimeAction* pAction, float fSpeed);
+    bool initWithAction(CCActionInterval* pAction, float fSpeed);
 
     CCObject* copyWithZone(CCZone* pZone) override;
     void startWithTarget(CCNode* pTarget) override;
@@ -129,12 +128,12 @@ public:
 
     float getSpeed() const { return m_fSpeed; }
     void setSpeed(float fSpeed) { m_fSpeed = fSpeed; }
-    CCFiniteTimeAction* getInnerAction() const { return m_pInnerAction; }
-    void setInnerAction(CCFiniteTimeAction* pAction);
+    CCActionInterval* getInnerAction() const { return m_pInnerAction; }
+    void setInnerAction(CCActionInterval* pAction);
 
 protected:
     float m_fSpeed;
-    CCFiniteTimeAction* m_pInnerAction;  // retained
+    CCActionInterval* m_pInnerAction;  // retained
 };
 
 // Moves its target (a layer or scene) so that the followed node shows in the

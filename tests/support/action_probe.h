@@ -10,8 +10,9 @@
 //   a->onStep = [&] { node->stopAllActions(); };
 //   node->runAction(a);
 //
-// It is a finite-time action, so that it can also stand inside a speed. A
-// copy is a probe of the same name, journal, priority and length.
+// It is a timed action, so that it can also stand inside a speed, but it
+// keeps its own step and isDone. A copy is a probe of the same name, journal,
+// priority and length.
 //
 // Header only: the tests, the kite_fx tool and the benchmarks share it.
 #pragma once
@@ -20,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
 namespace test {
 
-class ProbeAction : public CCFiniteTimeAction {
+class ProbeAction : public CCActionInterval {
 public:
     // Autoreleased.
     static ProbeAction* make(std::string name, std::vector<std::string>* journal, int priority = 0) {
@@ -52,7 +53,7 @@ public:
             made = new CCZone(copy);
             pZone = made;
         }
-        CCFiniteTimeAction::copyWithZone(pZone);
+        CCActionInterval::copyWithZone(pZone);
         copy->stepsToDone = stepsToDone;
         delete made;
         return copy;
@@ -60,7 +61,7 @@ public:
 
     void startWithTarget(CCNode* pTarget) override {
         Note("start");
-        CCFiniteTimeAction::startWithTarget(pTarget);
+        CCActionInterval::startWithTarget(pTarget);
     }
     void step(float dt) override {
         lastDt = dt;
@@ -81,7 +82,7 @@ public:
     void stop() override {
         ++stops;
         Note("stop");
-        CCFiniteTimeAction::stop();
+        CCActionInterval::stop();
         if (onStop) onStop();
     }
 

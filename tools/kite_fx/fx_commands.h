@@ -20,6 +20,12 @@ extern const char kRoundtripUsage[];
 // fx_actions.cpp: the action manager's order, frame by frame.
 int RunActions(int argc, char** argv);
 extern const char kActionsUsage[];
+// fx_eases.cpp: what every ease hands its inner action.
+int RunEaseTable(int argc, char** argv);
+extern const char kEaseTableUsage[];
+// fx_transforms.cpp: transform and spline actions, frame by frame.
+int RunTransforms(int argc, char** argv);
+extern const char kTransformsUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

@@ -24,6 +24,8 @@ const kite_fx::Command kCommands[] = {
     {"actions", kite_fx::RunActions, kite_fx::kActionsUsage},
     {"mesh", kite_fx::RunMesh, kite_fx::kMeshUsage},
     {"skeleton", kite_fx::RunSkeleton, kite_fx::kSkeletonUsage},
+    {"ease_table", kite_fx::RunEaseTable, kite_fx::kEaseTableUsage},
+    {"transforms", kite_fx::RunTransforms, kite_fx::kTransformsUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

@@ -8,6 +8,7 @@
 
 #include "kite/actions/CCAction.h"
 #include "kite/actions/CCActionInstant.h"
+#include "kite/actions/CCActionInterval.h"
 #include "kite/support/CCPointMath.h"
 #include "tests/kite/actions/action_fixture.h"
 
@@ -117,9 +118,10 @@ TEST_F(BaseTest, SpeedStepsItsInnerActionWithScaledTimeAndEndsWithIt) {
     EXPECT_EQ(CCSpeed::create(nullptr, 2), nullptr);
     EXPECT_TRUE(log.Contains("assertion failed:(pAction != NULL)"));
     EXPECT_EQ(speed->reverse(), nullptr) << "the probe has no reverse";
-    CCSpeed* reversed = CCSpeed::create(CCShow::create(), 3)->reverse();
+    CCSpeed* reversed = CCSpeed::create(CCDelayTime::create(2), 3)->reverse();
     ASSERT_NE(reversed, nullptr);
-    EXPECT_NE(dynamic_cast<CCHide*>(reversed->getInnerAction()), nullptr);
+    ASSERT_NE(dynamic_cast<CCDelayTime*>(reversed->getInnerAction()), nullptr);
+    EXPECT_FLOAT_EQ(reversed->getInnerAction()->getDuration(), 2);
     EXPECT_FLOAT_EQ(reversed->getSpeed(), 3);
 }
 

@@ -1,0 +1,635 @@
+#include "kite/actions/CCActionInterval.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <typeinfo>
+
+#include "kite/actions/ActionCopy.h"
+#include "kite/actions/CCActionInstant.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCArray.h"
+#include "kite/platform/CCCommon.h"
+
+namespace kite {
+
+namespace {
+
+bool Check(bool held, const char* condition, const char* message) {
+    if (!held) CCLog(kLogError, "assertion failed:(%s) %s", condition, message);
+    return held;
+}
+
+template <class T>
+T* Autoreleased(T* action) {
+    action->autorelease();
+    return action;
+}
+
+// Makes T, runs its initialiser with the arguments, and hands it out
+// autoreleased; null (the object deleted) when the initialiser refuses.
+template <class T, class Init, class... Args>
+T* Made(Init init, Args... args) {
+    T* action = new T();
+    if (!(action->*init)(args...)) {
+        action->release();
+        return nullptr;
+    }
+    return Autoreleased(action);
+}
+
+// An autoreleased copy of an inner action, so that the initialiser that takes
+// it holds the one lasting reference.
+template <class T>
+T* CopyOf(T* action) {
+    return Autoreleased(static_cast<T*>(action->copy()));
+}
+
+// Replaces a held action, retaining the new one before the old one goes (they
+// may be the same object).
+template <class T>
+void Hold(T*& slot, T* action) {
+    if (action) action->retain();
+    if (slot) slot->release();
+    slot = action;
+}
+
+// The fold of the list forms: pair(pair(pair(a, b), c), d).
+template <class Pair>
+CCFiniteTimeAction* FoldList(const char* who, CCFiniteTimeAction* first, va_list args) {
+    if (!first) {
+        CCLog(kLogError, "%s: the list of actions starts with null; nothing made", who);
+        return nullptr;
+    }
+    CCFiniteTimeAction* result = first;
+    for (;;) {
+        CCFiniteTimeAction* next = va_arg(args, CCFiniteTimeAction*);
+        if (!next) break;
+        result = Pair::createWithTwoActions(result, next);
+        if (!result) return nullptr;
+    }
+    return result;
+}
+
+template <class Pair>
+CCFiniteTimeAction* FoldArray(const char* who, CCArray* actions) {
+    if (!actions || actions->count() == 0) {
+        CCLog(kLogError, "%s: an empty array of actions; nothing made", who);
+        return nullptr;
+    }
+    CCFiniteTimeAction* result = nullptr;
+    for (unsigned int i = 0; i < actions->count(); ++i) {
+        CCFiniteTimeAction* next = dynamic_cast<CCFiniteTimeAction*>(actions->objectAtIndex(i));
+        if (!next) {
+            CCLog(kLogError, "%s: element %u of the array is no finite-time action; nothing made", who, i);
+            return nullptr;
+        }
+        result = result ? Pair::createWithTwoActions(result, next) : next;
+        if (!result) return nullptr;
+    }
+    return result;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ CCActionInterval
+
+CCActionInterval::CCActionInterval() : m_elapsed(0), m_bFirstTick(true) {}
+
+CCActionInterval* CCActionInterval::create(float d) {
+    return Made<CCActionInterval>(&CCActionInterval::initWithDuration, d);
+}
+
+bool CCActionInterval::initWithDuration(float d) {
+    // A zero duration would divide by zero in step; the smallest step of
+    // float time keeps the action finite and still shows 0, then 1.
+    m_fDuration = d == 0 ? FLT_EPSILON : d;
+    m_elapsed = 0;
+    m_bFirstTick = true;
+    return true;
+}
+
+CCObject* CCActionInterval::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCActionInterval* copy = ActionCopyTarget<CCActionInterval>(pZone, made);
+    CCFiniteTimeAction::copyWithZone(pZone);
+    copy->initWithDuration(m_fDuration);
+    delete made;
+    return copy;
+}
+
+bool CCActionInterval::isDone() { return m_elapsed >= m_fDuration; }
+
+void CCActionInterval::step(float dt) {
+    if (m_bFirstTick) {
+        // The frame that started the action took its time before the start.
+        m_bFirstTick = false;
+        m_elapsed = 0;
+    } else if (!std::isnan(dt)) {
+        // A NaN frame time (a speed of NaN, say) would stay in the elapsed
+        // time for good and the action would never end: it is left out.
+        m_elapsed += dt;
+    }
+    float progress = m_elapsed / std::max(m_fDuration, FLT_EPSILON);
+    if (progress > 1) progress = 1;
+    // Negative frame times must not reach the actions' curves.
+    if (!(progress > 0)) progress = 0;
+    update(progress);
+}
+
+void CCActionInterval::startWithTarget(CCNode* pTarget) {
+    CCFiniteTimeAction::startWithTarget(pTarget);
+    m_elapsed = 0;
+    m_bFirstTick = true;
+}
+
+CCActionInterval* CCActionInterval::reverse() {
+    Check(false, "false", "CCIntervalAction: reverse not implemented.");
+    return nullptr;
+}
+
+void CCActionInterval::setAmplitudeRate(float amp) {
+    (void)amp;
+    Check(false, "0", "");
+}
+
+float CCActionInterval::getAmplitudeRate() {
+    Check(false, "0", "");
+    return 0;
+}
+
+// ------------------------------------------------------------ CCSequence
+
+CCSequence::CCSequence() : m_pActions{nullptr, nullptr}, m_split(0), m_last(-1) {}
+
+CCSequence::~CCSequence() {
+    if (m_pActions[0]) m_pActions[0]->release();
+    if (m_pActions[1]) m_pActions[1]->release();
+}
+
+CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
+    return Made<CCSequence>(&CCSequence::initWithTwoActions, pActionOne, pActionTwo);
+}
+
+CCFiniteTimeAction* CCSequence::create(CCFiniteTimeAction* pAction1, ...) {
+    va_list args;
+    va_start(args, pAction1);
+    CCFiniteTimeAction* result = createWithVariableList(pAction1, args);
+    va_end(args);
+    return result;
+}
+
+CCFiniteTimeAction* CCSequence::createWithVariableList(CCFiniteTimeAction* pAction1, va_list args) {
+    return FoldList<CCSequence>("CCSequence", pAction1, args);
+}
+
+CCFiniteTimeAction* CCSequence::create(CCArray* arrayOfActions) {
+    return FoldArray<CCSequence>("CCSequence", arrayOfActions);
+}
+
+bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
+    const bool one = Check(pActionOne != nullptr, "pActionOne != NULL", "");
+    const bool two = Check(pActionTwo != nullptr, "pActionTwo != NULL", "");
+    if (!one || !two) return false;
+    initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
+    Hold(m_pActions[0], pActionOne);
+    Hold(m_pActions[1], pActionTwo);
+    m_split = 0;
+    m_last = -1;
+    return true;
+}
+
+CCObject* CCSequence::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCSequence* copy = ActionCopyTarget<CCSequence>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    if (m_pActions[0] && m_pActions[1]) copy->initWithTwoActions(CopyOf(m_pActions[0]), CopyOf(m_pActions[1]));
+    delete made;
+    return copy;
+}
+
+void CCSequence::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_split = m_pActions[0] ? m_pActions[0]->getDuration() / m_fDuration : 0;
+    m_last = -1;
+}
+
+void CCSequence::stop() {
+    if (m_last != -1) m_pActions[m_last]->stop();
+    CCActionInterval::stop();
+}
+
+//   0                 split                 1      sequence progress t
+//   |---- first ------|------- second ------|
+//   0                 1 0                   1      the inner progresses
+void CCSequence::update(float t) {
+    if (!m_pActions[0] || !m_pActions[1]) return;
+    int found;
+    float local;
+    if (t < m_split) {
+        found = 0;
+        local = m_split != 0 ? t / m_split : 1;
+    } else {
+        found = 1;
+        local = m_split == 1 ? 1 : (t - m_split) / (1 - m_split);
+    }
+
+    if (found == 1) {
+        if (m_last == -1) {
+            // The first action's share went by unseen (a zero-length first
+            // action, or a jump of an enclosing action): it still runs, and
+            // ends, before the second begins.
+            m_pActions[0]->startWithTarget(m_pTarget);
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        } else if (m_last == 0) {
+            m_pActions[0]->update(1.0f);
+            m_pActions[0]->stop();
+        }
+    }
+
+    if (found == m_last && m_pActions[found]->isDone()) return;
+    if (found != m_last) m_pActions[found]->startWithTarget(m_pTarget);
+    m_pActions[found]->update(local);
+    m_last = found;
+}
+
+CCActionInterval* CCSequence::reverse() {
+    if (!m_pActions[0] || !m_pActions[1]) return nullptr;
+    return createWithTwoActions(m_pActions[1]->reverse(), m_pActions[0]->reverse());
+}
+
+CCFiniteTimeAction* CCSequence::getActionByIndex(int index) {
+    if (index == 0 || index == 1) return m_pActions[index];
+    CCLog(kLogError, "CCSequence::getActionByIndex: index %d; a sequence holds actions 0 and 1", index);
+    return nullptr;
+}
+
+// ------------------------------------------------------------ CCRepeat
+
+CCRepeat::CCRepeat()
+    : m_uTimes(0),
+      m_uTotal(0),
+      m_fNextDt(0),
+      m_bActionInstant(false),
+      m_bInnerRunning(false),
+      m_pInnerAction(nullptr) {}
+
+CCRepeat::~CCRepeat() {
+    if (m_pInnerAction) m_pInnerAction->release();
+}
+
+CCRepeat* CCRepeat::create(CCFiniteTimeAction* pAction, unsigned int times) {
+    return Made<CCRepeat>(&CCRepeat::initWithAction, pAction, times);
+}
+
+bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
+    if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
+    initWithDuration(pAction->getDuration() * static_cast<float>(times));
+    m_uTimes = times;
+    Hold(m_pInnerAction, pAction);
+    m_bActionInstant = dynamic_cast<CCActionInstant*>(pAction) != nullptr;
+    // An instant runs one time fewer than asked (its last run is taken as
+    // done by the repeat's end). A count of 0 stays 0: taking one off would
+    // wrap to four billion runs in one frame.
+    if (m_bActionInstant && m_uTimes > 0) m_uTimes -= 1;
+    m_uTotal = 0;
+    m_fNextDt = 0;
+    m_bInnerRunning = false;
+    return true;
+}
+
+CCObject* CCRepeat::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCRepeat* copy = ActionCopyTarget<CCRepeat>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    if (m_pInnerAction) copy->initWithAction(CopyOf(m_pInnerAction), m_uTimes);
+    delete made;
+    return copy;
+}
+
+// The end of run `total` as a fraction of the repeat: (total + 1) × run, the
+// last run ending at exactly 1. Summing the run length frame by frame ends a
+// little off 1 for most lengths and counts (0.1 s × 3 just below it, 0.1 s ×
+// 10 just above it), which ran the inner action once too often or never let
+// the repeat finish. A zero-length run (an instant) ends at 0, so all of its
+// runs fall into the first step past 0.
+float CCRepeat::RunEnd() const {
+    const float run = m_pInnerAction->getDuration() / m_fDuration;
+    if (run > 0 && m_uTotal + 1 >= m_uTimes) return 1.0f;
+    return static_cast<float>(m_uTotal + 1) * run;
+}
+
+void CCRepeat::startWithTarget(CCNode* pTarget) {
+    m_uTotal = 0;
+    CCActionInterval::startWithTarget(pTarget);
+    if (!m_pInnerAction) return;
+    m_fNextDt = RunEnd();
+    m_pInnerAction->startWithTarget(pTarget);
+    m_bInnerRunning = true;
+}
+
+void CCRepeat::stop() {
+    if (m_pInnerAction) m_pInnerAction->stop();
+    m_bInnerRunning = false;
+    CCActionInterval::stop();
+}
+
+void CCRepeat::update(float t) {
+    if (!m_pInnerAction) return;
+    if (t < m_fNextDt) {
+        // Once the last run has ended (a repeat run backwards by a reverse-
+        // time goes on receiving smaller times), the inner action stays
+        // stopped and is not updated again.
+        if (m_bInnerRunning) m_pInnerAction->update(std::fmod(t * static_cast<float>(m_uTimes), 1.0f));
+        return;
+    }
+
+    // Catch up with every run that ended since the last update: each ends
+    // with update(1) and stop, and the next one starts on the same target.
+    while (t > m_fNextDt && m_uTotal < m_uTimes) {
+        m_pInnerAction->update(1.0f);
+        ++m_uTotal;
+        m_pInnerAction->stop();
+        m_bInnerRunning = false;
+        if (m_uTotal < m_uTimes) {
+            m_pInnerAction->startWithTarget(m_pTarget);
+            m_bInnerRunning = true;
+        }
+        m_fNextDt = RunEnd();
+    }
+
+    if (t >= 1.0f && m_uTotal < m_uTimes) ++m_uTotal;
+
+    if (m_bActionInstant) return;
+    if (m_uTotal == m_uTimes) {
+        if (m_bInnerRunning) {
+            m_pInnerAction->update(1.0f);
+            m_pInnerAction->stop();
+            m_bInnerRunning = false;
+        }
+    } else {
+        const float run = m_pInnerAction->getDuration() / m_fDuration;
+        m_pInnerAction->update(t - (m_fNextDt - run));
+    }
+}
+
+bool CCRepeat::isDone() { return m_uTotal == m_uTimes; }
+
+CCActionInterval* CCRepeat::reverse() {
+    if (!m_pInnerAction) return nullptr;
+    return create(m_pInnerAction->reverse(), m_uTimes);
+}
+
+// ------------------------------------------------------------ CCRepeatForever
+
+CCRepeatForever::CCRepeatForever() : m_pInnerAction(nullptr) {}
+
+CCRepeatForever::~CCRepeatForever() {
+    if (m_pInnerAction) m_pInnerAction->release();
+}
+
+CCRepeatForever* CCRepeatForever::create(CCActionInterval* pAction) {
+    return Made<CCRepeatForever>(&CCRepeatForever::initWithAction, pAction);
+}
+
+bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
+    if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
+    setInnerAction(pAction);
+    return true;
+}
+
+void CCRepeatForever::setInnerAction(CCActionInterval* pAction) {
+    if (pAction != m_pInnerAction) Hold(m_pInnerAction, pAction);
+}
+
+// Only the tag and the inner action: the duration stays 0, as the
+// repeat-forever never has one.
+CCObject* CCRepeatForever::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCRepeatForever* copy = ActionCopyTarget<CCRepeatForever>(pZone, made);
+    CCAction::copyWithZone(pZone);
+    if (m_pInnerAction) copy->initWithAction(CopyOf(m_pInnerAction));
+    delete made;
+    return copy;
+}
+
+void CCRepeatForever::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    if (m_pInnerAction) m_pInnerAction->startWithTarget(pTarget);
+}
+
+void CCRepeatForever::step(float dt) {
+    if (!m_pInnerAction) return;
+    m_pInnerAction->step(dt);
+    if (!m_pInnerAction->isDone()) return;
+    // The time beyond the end of this pass belongs to the next one; taken
+    // before the restart clears it.
+    const float overshoot = m_pInnerAction->getElapsed() - m_pInnerAction->getDuration();
+    m_pInnerAction->startWithTarget(m_pTarget);
+    m_pInnerAction->step(0.0f);
+    m_pInnerAction->step(overshoot);
+}
+
+bool CCRepeatForever::isDone() { return false; }
+
+CCActionInterval* CCRepeatForever::reverse() {
+    if (!m_pInnerAction) return nullptr;
+    return create(m_pInnerAction->reverse());
+}
+
+// ------------------------------------------------------------ CCSpawn
+
+CCSpawn::CCSpawn() : m_pOne(nullptr), m_pTwo(nullptr) {}
+
+CCSpawn::~CCSpawn() {
+    if (m_pOne) m_pOne->release();
+    if (m_pTwo) m_pTwo->release();
+}
+
+CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
+    return Made<CCSpawn>(&CCSpawn::initWithTwoActions, pAction1, pAction2);
+}
+
+CCFiniteTimeAction* CCSpawn::create(CCFiniteTimeAction* pAction1, ...) {
+    va_list args;
+    va_start(args, pAction1);
+    CCFiniteTimeAction* result = createWithVariableList(pAction1, args);
+    va_end(args);
+    return result;
+}
+
+CCFiniteTimeAction* CCSpawn::createWithVariableList(CCFiniteTimeAction* pAction1, va_list args) {
+    return FoldList<CCSpawn>("CCSpawn", pAction1, args);
+}
+
+CCFiniteTimeAction* CCSpawn::create(CCArray* arrayOfActions) { return FoldArray<CCSpawn>("CCSpawn", arrayOfActions); }
+
+bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
+    const bool one = Check(pAction1 != nullptr, "pAction1 != NULL", "");
+    const bool two = Check(pAction2 != nullptr, "pAction2 != NULL", "");
+    if (!one || !two) return false;
+    const float d1 = pAction1->getDuration();
+    const float d2 = pAction2->getDuration();
+    initWithDuration(std::max(d1, d2));
+    // Both run over the whole spawn: the shorter one waits out the rest.
+    CCFiniteTimeAction* first = pAction1;
+    CCFiniteTimeAction* second = pAction2;
+    if (d1 > d2) {
+        second = CCSequence::createWithTwoActions(pAction2, CCDelayTime::create(d1 - d2));
+    } else if (d2 > d1) {
+        first = CCSequence::createWithTwoActions(pAction1, CCDelayTime::create(d2 - d1));
+    }
+    Hold(m_pOne, first);
+    Hold(m_pTwo, second);
+    return true;
+}
+
+CCObject* CCSpawn::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCSpawn* copy = ActionCopyTarget<CCSpawn>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    if (m_pOne && m_pTwo) copy->initWithTwoActions(CopyOf(m_pOne), CopyOf(m_pTwo));
+    delete made;
+    return copy;
+}
+
+void CCSpawn::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    if (m_pOne) m_pOne->startWithTarget(pTarget);
+    if (m_pTwo) m_pTwo->startWithTarget(pTarget);
+}
+
+void CCSpawn::stop() {
+    if (m_pOne) m_pOne->stop();
+    if (m_pTwo) m_pTwo->stop();
+    CCActionInterval::stop();
+}
+
+void CCSpawn::update(float t) {
+    if (m_pOne) m_pOne->update(t);
+    if (m_pTwo) m_pTwo->update(t);
+}
+
+CCActionInterval* CCSpawn::reverse() {
+    if (!m_pOne || !m_pTwo) return nullptr;
+    return createWithTwoActions(m_pOne->reverse(), m_pTwo->reverse());
+}
+
+// ------------------------------------------------------------ CCDelayTime
+
+CCDelayTime* CCDelayTime::create(float d) { return Made<CCDelayTime>(&CCDelayTime::initWithDuration, d); }
+
+CCObject* CCDelayTime::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCDelayTime* copy = ActionCopyTarget<CCDelayTime>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    delete made;
+    return copy;
+}
+
+void CCDelayTime::update(float t) { (void)t; }
+
+CCActionInterval* CCDelayTime::reverse() { return create(m_fDuration); }
+
+// ------------------------------------------------------------ CCReverseTime
+
+CCReverseTime::CCReverseTime() : m_pOther(nullptr) {}
+
+CCReverseTime::~CCReverseTime() {
+    if (m_pOther) m_pOther->release();
+}
+
+CCReverseTime* CCReverseTime::create(CCFiniteTimeAction* pAction) {
+    return Made<CCReverseTime>(&CCReverseTime::initWithAction, pAction);
+}
+
+bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
+    if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
+    if (!Check(pAction != m_pOther, "pAction != m_pOther", "")) return false;
+    initWithDuration(pAction->getDuration());
+    Hold(m_pOther, pAction);
+    return true;
+}
+
+CCObject* CCReverseTime::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCReverseTime* copy = ActionCopyTarget<CCReverseTime>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    if (m_pOther) copy->initWithAction(CopyOf(m_pOther));
+    delete made;
+    return copy;
+}
+
+void CCReverseTime::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    if (m_pOther) m_pOther->startWithTarget(pTarget);
+}
+
+void CCReverseTime::stop() {
+    if (m_pOther) m_pOther->stop();
+    CCActionInterval::stop();
+}
+
+void CCReverseTime::update(float t) {
+    if (m_pOther) m_pOther->update(1 - t);
+}
+
+CCActionInterval* CCReverseTime::reverse() {
+    if (!m_pOther) return nullptr;
+    CCFiniteTimeAction* copy = CopyOf(m_pOther);
+    CCActionInterval* interval = dynamic_cast<CCActionInterval*>(copy);
+    if (!interval)
+        CCLog(kLogError, "CCReverseTime::reverse: the action it reverses (%s) is not timed; no reverse",
+              typeid(*copy).name());
+    return interval;
+}
+
+// ------------------------------------------------------------ CCTargetedAction
+
+CCTargetedAction::CCTargetedAction() : m_pAction(nullptr), m_pForcedTarget(nullptr) {}
+
+CCTargetedAction::~CCTargetedAction() {
+    if (m_pForcedTarget) m_pForcedTarget->release();
+    if (m_pAction) m_pAction->release();
+}
+
+CCTargetedAction* CCTargetedAction::create(CCNode* pTarget, CCFiniteTimeAction* pAction) {
+    return Made<CCTargetedAction>(&CCTargetedAction::initWithTarget, pTarget, pAction);
+}
+
+bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pAction) {
+    if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
+    initWithDuration(pAction->getDuration());
+    setForcedTarget(pTarget);
+    Hold(m_pAction, pAction);
+    return true;
+}
+
+CCObject* CCTargetedAction::copyWithZone(CCZone* pZone) {
+    CCZone* made;
+    CCTargetedAction* copy = ActionCopyTarget<CCTargetedAction>(pZone, made);
+    CCActionInterval::copyWithZone(pZone);
+    if (m_pAction) copy->initWithTarget(m_pForcedTarget, CopyOf(m_pAction));
+    delete made;
+    return copy;
+}
+
+void CCTargetedAction::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    if (m_pAction) m_pAction->startWithTarget(m_pForcedTarget);
+}
+
+void CCTargetedAction::stop() {
+    if (m_pAction) m_pAction->stop();
+}
+
+void CCTargetedAction::update(float t) {
+    if (m_pAction) m_pAction->update(t);
+}
+
+void CCTargetedAction::setForcedTarget(CCNode* pTarget) {
+    if (pTarget != m_pForcedTarget) Hold(m_pForcedTarget, pTarget);
+}
+
+}  // namespace kite
