@@ -37,6 +37,8 @@ TEST_F(LoginModuleTest, SceneChoiceFollowsTheAutoFlagThenEitherModeOne) {
         }
         first = false;
         ASSERT_TRUE(LaunchForLogin(c.platMode, c.serverMode));
+        const char* const enter = "/device_static.php?ac=enter%5Flogin";
+        const size_t before = server.Targets(enter).size();
         CCLoginMudule* module = Module();
         module->SetLoinLinstner(new RecordingLoginListener(), c.autoRelogin, false);
         CCCLoginSceneBase* scene = module->GetLoginScene();
@@ -45,12 +47,14 @@ TEST_F(LoginModuleTest, SceneChoiceFollowsTheAutoFlagThenEitherModeOne) {
         EXPECT_EQ(dynamic_cast<CCLoginScene*>(scene) == nullptr, c.autoRelogin);
         EXPECT_EQ(module->GetLoginScene(), scene);
         // The statistics request goes out on the HTTP client's thread, its
-        // data in key order (the launch's own "init_loading" is there too).
-        ASSERT_TRUE(server.WaitRequests(2));
+        // data in key order.
+        EXPECT_TRUE(FramesUntil([&] { return server.Targets(enter).size() > before; }));
         Frames(3);
-        EXPECT_EQ(server.Targets("/device_static.php?ac=enter"),
-                  Notes_t{"/device_static.php?ac=enter%5Flogin&client%5Ftype=iPhone3%2C1&client%5Fuid=02FC00000001"
-                          "&ditch%5Fname=test"});
+        const std::vector<std::string> enters = server.Targets(enter);
+        ASSERT_EQ(enters.size(), before + 1);
+        EXPECT_EQ(enters.back(),
+                  "/device_static.php?ac=enter%5Flogin&client%5Ftype=iPhone3%2C1&client%5Fuid=02FC00000001"
+                  "&ditch%5Fname=test");
     }
 }
 
