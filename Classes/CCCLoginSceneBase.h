@@ -17,7 +17,7 @@ typedef std::map<std::string, std::string> LoginData;
 class CCCLoginSceneBase : public CCGameScene {
 public:
     // Cookie values longer than this are cut, never overflow their field.
-    static const unsigned int kCookieValueLimit = 511;
+    static constexpr unsigned int kCookieValueLimit = 511;
 
     // The base scene alone (the automatic re-login), autoreleased.
     static CCCLoginSceneBase* create();

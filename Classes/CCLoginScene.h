@@ -58,8 +58,8 @@ public:
         float x, y, scaleX, scaleY;
     };
     static const SceneEffect kSceneEffects[9];
-    static const int kBackgroundGroup = 10;
-    static const int kEffectGroup = 35;
+    static constexpr int kBackgroundGroup = 10;
+    static constexpr int kEffectGroup = 35;
 
     static CCLoginScene* create();
 

@@ -7,9 +7,11 @@
 // by the frames, so the token request's retries come round in a few frames.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Classes/CCLoginMudule.h"
@@ -64,10 +66,11 @@ protected:
     CCLoginMudule* Module() { return CCLoginMudule::sharedCCLoginMudule(); }
     // A module with a recording listener and its token scene.
     CCLoginScene* TokenScene(bool reconnecting = false, const std::string& account = "");
-    // Frames (the engine clock 500 ms a step) until the predicate holds or
-    // `maxFrames` have run; whether it held.
+    // Frames (the engine clock 500 ms a step) until the predicate holds, for
+    // at most `seconds` of real time (the service's workers and the server
+    // run in real time); whether it held.
     template <typename Pred>
-    bool FramesUntil(Pred pred, int maxFrames = 400);
+    bool FramesUntil(Pred pred, int seconds = 30);
     // Lets the shared module go and runs a frame, so it is destroyed.
     void FreeModule();
     size_t Boxes() const;
@@ -78,14 +81,13 @@ protected:
 };
 
 template <typename Pred>
-bool LoginTest::FramesUntil(Pred pred, int maxFrames) {
-    for (int i = 0; i < maxFrames; ++i) {
+bool LoginTest::FramesUntil(Pred pred, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
         if (pred()) return true;
         clock.AdvanceMillis(500);
         Frame();
-        // The workers and the server run in real time.
-        struct timespec pause = {0, 2000000};
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return pred();
 }
