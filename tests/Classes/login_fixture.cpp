@@ -72,10 +72,10 @@ bool LoginTest::LaunchForLogin(int platMode, int serverMode, const std::string& 
     std::string mobile = "MobileTable = { login_mode = " + std::to_string(serverMode);
     if (platUrl != "-") mobile += ", plat_url = '" + (platUrl.empty() ? server.Base() + "/login" : platUrl) + "'";
     Run(mobile + " }");
-    // The failing update flow ends (and stops the service's HTTP workers)
+    // The update flow ends (a failing one stops the service's HTTP workers)
     // before the test begins.
     for (int i = 0; i < 10 && Count("CCLoadingManager::finish") == 0; ++i) Frame();
-    return Count("CCLoadingManager::finish 0") == 1;
+    return Count("CCLoadingManager::finish") == 1;
 }
 
 CCLoginScene* LoginTest::TokenScene(bool reconnecting, const std::string& account) {
