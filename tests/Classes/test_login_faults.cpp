@@ -178,7 +178,9 @@ TEST_F(LoginFaultsTest, ReconnectionAskedTwiceEndsOnTheGameSceneWithoutAStaleLoa
     // shows what was there before (or ends the director).
     director->popScene();
     Frame();
-    if (director) EXPECT_EQ(shown.count(director->getRunningScene()), 0u);
+    if (director) {
+        EXPECT_EQ(shown.count(director->getRunningScene()), 0u);
+    }
 }
 
 }  // namespace
