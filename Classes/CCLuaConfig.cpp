@@ -35,6 +35,8 @@ CCLuaConfig& CCLuaConfig::Instance() {
     return config;
 }
 
+void CCLuaConfig::ReloadForTest() { Instance() = CCLuaConfig(); }
+
 CCLuaConfig::CCLuaConfig() {
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
     auto text = [engine](const char* key, size_t limit) {

@@ -24,6 +24,9 @@ std::string ReadConfigText(CCLuaEngine* engine, const char* table, const char* s
 class CCLuaConfig {
 public:
     static CCLuaConfig& Instance();
+    // Reads the keys again from the default engine (tests that launch with
+    // other channel settings).
+    static void ReloadForTest();
 
     std::string getPlatConfigUrl() const { return m_configUrl; }
     std::string getPlatDitchName() const { return m_ditchName; }

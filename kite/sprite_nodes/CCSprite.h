@@ -52,8 +52,10 @@ public:
     const std::string& getTint() const { return m_tint; }
     unsigned char getOpacity() const { return m_cOpacity; }
 
-private:
+protected:
     CCSprite() {}
+
+private:
 
     CCRect m_obRect;
     CCPoint m_obUnflippedOffsetPositionFromCenter;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Classes/CCLoginMudule.h"
 #include "extensions/network/HttpClient.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
@@ -99,6 +100,9 @@ void AppTest::SetUp() {
     // No update server here: the flow reports one frame after its entry.
     CCLoadingManager::SetNextResultForTest(true);
     CCLoadingManager::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
+    // No login server either: the login ends on its first frame.
+    CCLoginMudule::SetFinishOnUpdateForTest(true);
+    CCLoginMudule::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
     CCFilmLayer::SetFilmFramesForTest(3);
     CCDevice::resetForTest();
 }

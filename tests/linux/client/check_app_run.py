@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the kite client from the test bundle against the loopback test
 server, as a new user would: the update flow finds nothing to update and
-ends after its delayed finish; background at frame 200, foreground at 205, and
+ends after its delayed finish; the login, run as a robot with an account,
+trades it for a ticket at the server's ticket page; background at frame 200, foreground at 205, and
 the scripts ask for the exit at their 100th Update. Checks the exit code,
 the scripts' journal, the exported files, the client log's launch lines and
 the start-up statistics request the server saw.
@@ -51,6 +52,7 @@ def main():
         port = open(port_file).read().strip()
         env = dict(os.environ, KITE_TEST_PORT=port, KITE_TEST_JOURNAL=journal, KITE_TEST_EXIT_AT="100")
         run = subprocess.run([kite, "--bundle", bundle, "--data", data, "--cache", cache, "--frames", "600",
+                              "--account", "robot",
                               "--events", events], capture_output=True, text=True, timeout=150, env=env)
     finally:
         server.terminate()
@@ -107,6 +109,10 @@ def main():
             not statistics[0]["target"].startswith("/device_static.php?") or \
             statistics[0]["form"].get("ditch_name") != "kite-test":
         fail("expected one start-up statistics GET", json.dumps(requests, indent=1))
+    tickets = [r for r in requests if r["target"].split("?")[0] == "/login/ticket/kite-test.php"]
+    if len(tickets) != 1 or tickets[0]["form"].get("ditch_name") != "kite-test" or \
+            tickets[0]["form"].get("plat_user_name") != "robot":
+        fail("expected one ticket request for the robot account", json.dumps(requests, indent=1))
     print("ok: %d journal lines, %s" % (len(lines), run.stdout.splitlines()[-1] if run.stdout else ""))
 
 

@@ -12,6 +12,6 @@ PlatformTable = {
     ios_sdk_version = "1.0",
     login_mode = 0,
     show_splash_time = 0,
-    ticket_url_root = base .. "/ticket/",
+    ticket_url_root = "ticket",
   },
 }
