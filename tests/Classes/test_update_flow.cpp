@@ -24,9 +24,6 @@
 
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/md5/md5cpp.h"
-#include "kite/common/CCDataEncrypt.h"
-#include "kite/common/DataDeflate.h"
-#include "kite/common/DataFileKeys.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
@@ -35,6 +32,7 @@
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
+#include "tools/pakfile/pakfile.h"
 
 namespace kite {
 namespace test {
@@ -131,43 +129,21 @@ std::string Md5(const std::string& bytes) {
     return text;
 }
 
-struct DiffEntry {
-    std::string name;
-    uint32_t size;
-    int32_t order;
-    std::string md5;
-};
+using DiffEntry = pakfile::DiffEntry;
 
-void Put32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
-
-// A difference list as the server writes it: the 20-byte header, then the
-// records deflated and enciphered. `storedLie` and `plainLie`, when not 0,
-// replace the header's sizes.
+// A difference list as the server writes it (kite_packtool's writer).
+// `storedLie` and `plainLie`, when not 0, replace the header's sizes.
 std::string DiffList(const std::vector<DiffEntry>& entries, uint32_t second, bool withMd5 = true,
                      int32_t fourcc = 0x56544141, uint32_t storedLie = 0, uint32_t plainLie = 0) {
-    std::string plain;
-    for (const DiffEntry& e : entries) {
-        Put32(plain, static_cast<uint32_t>(e.name.size()));
-        plain += e.name;
-        Put32(plain, e.size);
-        Put32(plain, static_cast<uint32_t>(e.order));
-        if (withMd5) {
-            Put32(plain, static_cast<uint32_t>(e.md5.size()));
-            plain += e.md5;
-        }
-    }
-    std::string packed(plain.size() + 64, '\0');
-    const int size = DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()), plain.data(),
-                                          static_cast<unsigned int>(plain.size()));
-    packed.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    DataEncrypt::EncryptDataAsWow(&packed[0], static_cast<uint32_t>(packed.size()), ScriptPackageKey());
-    std::string out;
-    Put32(out, static_cast<uint32_t>(fourcc));
-    Put32(out, second);
-    Put32(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, storedLie ? storedLie : static_cast<uint32_t>(packed.size()));
-    Put32(out, plainLie ? plainLie : static_cast<uint32_t>(plain.size()));
-    return out + packed;
+    pakfile::DiffList list;
+    list.entries = entries;
+    list.second = second;
+    list.format = withMd5 ? 2 : 1;
+    list.fourcc = static_cast<uint32_t>(fourcc);
+    std::string out = pakfile::DiffListFile(list);
+    if (storedLie) std::memcpy(&out[12], &storedLie, 4);
+    if (plainLie) std::memcpy(&out[16], &plainLie, 4);
+    return out;
 }
 
 // Answers paths (and exact "path?query" targets) from a table; 404 else.
