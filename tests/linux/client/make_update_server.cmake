@@ -17,7 +17,16 @@ function(run)
   endif()
 endfunction()
 file(COPY ${SRC}/mobile_config.php DESTINATION ${server}/cgi)
-file(COPY ${SRC}/files/ DESTINATION ${server}/res/scriptspak)
+# The three files: a line repeated to some tens of KiB each.
+set(files ${server}/res/scriptspak)
+foreach(entry a:0:900 b:0:700 c:5:800)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 name)
+  list(GET parts 1 order)
+  list(GET parts 2 lines)
+  string(REPEAT "-- file ${name} of the update fixture, order ${order}\n" ${lines} text)
+  file(WRITE ${files}/${name}.dat "${text}")
+endforeach()
 file(MAKE_DIRECTORY ${server}/diff/version/remote ${server}/res/version/remote)
 run(${PACKTOOL} wvf-write ${server}/diff/version/remote/version.wvf
     /version/remote/version.wvf=2 /version/remote/bin.wvf=2)
@@ -25,8 +34,8 @@ run(${PACKTOOL} wvf-write ${server}/res/version/remote/bin.wvf
     /scriptspak/a.dat=2 /scriptspak/b.dat=2 /scriptspak/c.dat=2)
 file(WRITE "${server}/cgi/update.php?file_diff=2_0" "{\"code\":0,\"msg\":\"diff_2_0.zip\"}")
 run(${PACKTOOL} difflist-write ${server}/diff/version/remote/diff_2_0_v2.zip --second 103
-    0:/scriptspak/a.dat=${SRC}/files/a.dat 0:/scriptspak/b.dat=${SRC}/files/b.dat
-    5:/scriptspak/c.dat=${SRC}/files/c.dat)
+    0:/scriptspak/a.dat=${files}/a.dat 0:/scriptspak/b.dat=${files}/b.dat
+    5:/scriptspak/c.dat=${files}/c.dat)
 file(COPY ${OUT}/bundle/ DESTINATION ${OUT}/update-bundle)
 file(REMOVE_RECURSE ${OUT}/update-bundle/diff)
 file(COPY ${SRC}/platform.lua DESTINATION ${OUT}/update-bundle/platform)
