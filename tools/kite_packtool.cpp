@@ -33,6 +33,15 @@
 //   kite_packtool cookie-write FILE SOURCE
 //       A cookie file holding the Lua source in the file SOURCE as it is (for
 //       fixtures in any text, older ones included).
+//   kite_packtool difflist-write OUT [--format 1|2] [--tag FOURCC] [--second N] ORDER:PATH=SOURCE...
+//       The update server's difference list: one entry per argument, in the
+//       order given, with the size and upper-case MD5 of the file SOURCE,
+//       sealed with the engine's cipher and deflate. Format 2 (the default)
+//       writes the MD5 texts; the tag is four characters in file order
+//       ("AATV" by default); the second header field is 0 unless given.
+//   kite_packtool difflist-dump FILE [--format 1|2]
+//       "tag=T second=N count=C", then "order size md5 name" per entry (md5
+//       "-" in format 1). Exit 1 for a list the reader refuses.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -43,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "enginesrc/common/md5/md5cpp.h"
 #include "kite/common/DataDeflate.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/basefilepack.h"
@@ -65,7 +75,10 @@ int Usage() {
                  "       kite_packtool pak-list FILE\n"
                  "       kite_packtool pak-cat FILE NAME\n"
                  "       kite_packtool cookie-dump FILE\n"
-                 "       kite_packtool cookie-write FILE SOURCE\n");
+                 "       kite_packtool cookie-write FILE SOURCE\n"
+                 "       kite_packtool difflist-write OUT [--format 1|2] [--tag FOURCC] [--second N] "
+                 "ORDER:PATH=SOURCE...\n"
+                 "       kite_packtool difflist-dump FILE [--format 1|2]\n");
     return 2;
 }
 
@@ -320,6 +333,69 @@ int CookieWrite(int argc, char** argv) {
 
 }  // namespace
 
+int DiffListWrite(int argc, char** argv) {
+    if (argc < 1) return Usage();
+    kite::pakfile::DiffList list;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        long long value = 0;
+        if (arg == "--format" && i + 1 < argc) {
+            if (!ParseLong(argv[++i], 1, 2, value)) return Usage();
+            list.format = static_cast<int>(value);
+        } else if (arg == "--tag" && i + 1 < argc) {
+            const std::string tag = argv[++i];
+            if (tag.size() != 4) return Usage();
+            list.fourcc = 0;
+            for (int b = 3; b >= 0; --b) list.fourcc = list.fourcc << 8 | static_cast<unsigned char>(tag[b]);
+        } else if (arg == "--second" && i + 1 < argc) {
+            if (!ParseLong(argv[++i], 0, UINT32_MAX, value)) return Usage();
+            list.second = static_cast<uint32_t>(value);
+        } else {
+            const size_t colon = arg.find(':');
+            const size_t eq = colon == std::string::npos ? std::string::npos : arg.find('=', colon);
+            long long order = 0;
+            if (eq == std::string::npos || eq == colon + 1 ||
+                !ParseLong(arg.substr(0, colon), INT32_MIN, INT32_MAX, order)) {
+                std::fprintf(stderr, "kite_packtool: bad entry '%s' (ORDER:PATH=SOURCE)\n", argv[i]);
+                return 2;
+            }
+            kite::pakfile::DiffEntry entry;
+            entry.name = arg.substr(colon + 1, eq - colon - 1);
+            entry.order = static_cast<int32_t>(order);
+            std::string bytes;
+            if (!kite::pakfile::ReadFile(arg.substr(eq + 1), bytes) || bytes.size() > UINT32_MAX)
+                return Fail("cannot read " + arg.substr(eq + 1));
+            entry.size = static_cast<uint32_t>(bytes.size());
+            unsigned char digest[16];
+            MD5_buffer(digest, bytes.data(), static_cast<unsigned int>(bytes.size()));
+            MD52String(digest, entry.md5);
+            list.entries.push_back(std::move(entry));
+        }
+    }
+    if (!kite::pakfile::WriteFile(argv[0], kite::pakfile::DiffListFile(list)))
+        return Fail(std::string("cannot write ") + argv[0]);
+    return 0;
+}
+
+int DiffListDump(int argc, char** argv) {
+    if (argc != 1 && argc != 3) return Usage();
+    long long format = 2;
+    if (argc == 3 && (std::string(argv[1]) != "--format" || !ParseLong(argv[2], 1, 2, format))) return Usage();
+    std::string bytes, error;
+    if (!kite::pakfile::ReadFile(argv[0], bytes)) return Fail(std::string("cannot read ") + argv[0]);
+    kite::pakfile::DiffList list;
+    if (!kite::pakfile::ParseDiffList(bytes, static_cast<int>(format), list, error)) return Fail(error);
+    std::string tag;
+    for (int b = 0; b < 4; ++b) {
+        const char c = static_cast<char>(list.fourcc >> (8 * b));
+        tag += c >= 0x20 && c < 0x7f ? c : '.';
+    }
+    std::printf("tag=%s second=%u count=%zu\n", tag.c_str(), list.second, list.entries.size());
+    for (const kite::pakfile::DiffEntry& e : list.entries)
+        std::printf("%d %u %s %s\n", e.order, e.size, format == 2 ? e.md5.c_str() : "-", e.name.c_str());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string command = argv[1];
@@ -332,5 +408,7 @@ int main(int argc, char** argv) {
     if (command == "pak-cat") return PakCat(argc - 2, argv + 2);
     if (command == "cookie-dump") return CookieDump(argc - 2, argv + 2);
     if (command == "cookie-write") return CookieWrite(argc - 2, argv + 2);
+    if (command == "difflist-write") return DiffListWrite(argc - 2, argv + 2);
+    if (command == "difflist-dump") return DiffListDump(argc - 2, argv + 2);
     return Usage();
 }

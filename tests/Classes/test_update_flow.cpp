@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -21,15 +24,15 @@
 
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/md5/md5cpp.h"
-#include "kite/common/CCDataEncrypt.h"
-#include "kite/common/DataDeflate.h"
-#include "kite/common/DataFileKeys.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
+#include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/resource/CCResService.h"
+#include "kite/resource/LoadingFileInfo.h"
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
+#include "tools/pakfile/pakfile.h"
 
 namespace kite {
 namespace test {
@@ -126,43 +129,21 @@ std::string Md5(const std::string& bytes) {
     return text;
 }
 
-struct DiffEntry {
-    std::string name;
-    uint32_t size;
-    int32_t order;
-    std::string md5;
-};
+using DiffEntry = pakfile::DiffEntry;
 
-void Put32(std::string& out, uint32_t value) { out.append(reinterpret_cast<const char*>(&value), 4); }
-
-// A difference list as the server writes it: the 20-byte header, then the
-// records deflated and enciphered. `storedLie` and `plainLie`, when not 0,
-// replace the header's sizes.
+// A difference list as the server writes it (kite_packtool's writer).
+// `storedLie` and `plainLie`, when not 0, replace the header's sizes.
 std::string DiffList(const std::vector<DiffEntry>& entries, uint32_t second, bool withMd5 = true,
                      int32_t fourcc = 0x56544141, uint32_t storedLie = 0, uint32_t plainLie = 0) {
-    std::string plain;
-    for (const DiffEntry& e : entries) {
-        Put32(plain, static_cast<uint32_t>(e.name.size()));
-        plain += e.name;
-        Put32(plain, e.size);
-        Put32(plain, static_cast<uint32_t>(e.order));
-        if (withMd5) {
-            Put32(plain, static_cast<uint32_t>(e.md5.size()));
-            plain += e.md5;
-        }
-    }
-    std::string packed(plain.size() + 64, '\0');
-    const int size = DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()), plain.data(),
-                                          static_cast<unsigned int>(plain.size()));
-    packed.resize(size > 0 ? static_cast<size_t>(size) : 0);
-    DataEncrypt::EncryptDataAsWow(&packed[0], static_cast<uint32_t>(packed.size()), ScriptPackageKey());
-    std::string out;
-    Put32(out, static_cast<uint32_t>(fourcc));
-    Put32(out, second);
-    Put32(out, static_cast<uint32_t>(entries.size()));
-    Put32(out, storedLie ? storedLie : static_cast<uint32_t>(packed.size()));
-    Put32(out, plainLie ? plainLie : static_cast<uint32_t>(plain.size()));
-    return out + packed;
+    pakfile::DiffList list;
+    list.entries = entries;
+    list.second = second;
+    list.format = withMd5 ? 2 : 1;
+    list.fourcc = static_cast<uint32_t>(fourcc);
+    std::string out = pakfile::DiffListFile(list);
+    if (storedLie) std::memcpy(&out[12], &storedLie, 4);
+    if (plainLie) std::memcpy(&out[16], &plainLie, 4);
+    return out;
 }
 
 // Answers paths (and exact "path?query" targets) from a table; 404 else.
@@ -183,6 +164,30 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files.erase(path);
     }
+    // The path's answers wait until Release (or 20 s, or the server's end):
+    // a stage held without a race against the clock.
+    void Hold(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held[path] = 0;
+    }
+    // True once a request for the held path is waiting (false after 10 s).
+    bool WaitHeld(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_held[path] > 0; });
+    }
+    void Release(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_held.erase(path);
+        m_changed.notify_all();
+    }
+    ~UpdateServer() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_held.clear();
+            m_closing = true;
+            m_changed.notify_all();
+        }
+    }
     std::string Base() const { return m_server.Url(); }
     std::vector<std::string> Targets() const {
         std::vector<std::string> out;
@@ -197,7 +202,13 @@ public:
 
 private:
     HttpReply Answer(const HttpExchange& request) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (m_held.count(path)) {
+            ++m_held[path];
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_closing || !m_held.count(path); });
+        }
         auto it = m_files.find(request.target);
         if (it == m_files.end()) it = m_files.find(request.target.substr(0, request.target.find('?')));
         if (it == m_files.end()) return HttpReply::Of(HttpResponse(404, "missing"));
@@ -211,6 +222,9 @@ private:
     }
 
     std::map<std::string, int> m_delays;
+    std::map<std::string, int> m_held;  // path → requests waiting
+    bool m_closing = false;
+    std::condition_variable m_changed;
     std::mutex m_mutex;
     std::map<std::string, std::pair<int, std::string>> m_files;
     HttpTestServer m_server;
@@ -229,7 +243,8 @@ protected:
                          "/cgi/mobile_config.php', ditch_name = 'test', ios_sdk_version = '1.0', "
                          "diff_list_version = 2, wifi_tips_open = 1 }";
         configTable = "{ fps = 60, LoadingModule = { loading_tips_6 = 'NET', file_full = 'FULL', "
-                      "loading_tips_5 = 'UPDATE', down_fies = 'DOWN' } }";
+                      "loading_tips_5 = 'UPDATE', down_fies = 'DOWN', force_update = 'FORCE', "
+                      "remind_update = 'REMIND', confirm = 'OK', cancel = 'NO' } }";
         bundleFiles["demo.wvf"] = Fixture("demo_100.wvf");
         bundleFiles["version/bundle.txt"] = "the bundle's version folder\n";
         mobileExtra = "";
@@ -249,16 +264,32 @@ protected:
                                                  base + "/cgi/update.php', diff_cgi = '" + base +
                                                  "/diff', error_url = '" + base + "/err' " + mobileExtra + "}");
         server.Set("/diff/version/remote/version.wvf", Fixture("version.wvf"));
-        server.Set("/res/version/remote/bin.wvf", Fixture("bin.wvf"));
+        server.Set("/res/version/remote/bin.wvf", Fixture(binList + ".wvf"));
         server.Set("/cgi/update.php", "{\"code\":0,\"msg\":\"diff_2_0.zip\"}");
         std::vector<DiffEntry> entries;
-        int i = 0;
         for (const auto& file : files) {
-            entries.push_back({file.first, static_cast<uint32_t>(file.second.size()), i == 2 ? 5 : 0, Md5(file.second)});
+            const auto order = orders.find(file.first);
+            entries.push_back({file.first, static_cast<uint32_t>(file.second.size()),
+                               order == orders.end() ? 0 : order->second, Md5(file.second)});
             server.Set("/res" + file.first, file.second);
-            ++i;
         }
         server.Set("/diff/version/remote/diff_2_0_v2.zip", DiffList(entries, 77));
+    }
+
+    // A new run of the flow from the configuration request, told to
+    // `listener` (the application's own run is dropped untold).
+    void Restart(ILoadFinishListner* listener) {
+        Manager()->Stop();
+        Manager()->Start();
+        Manager()->SetConfigCGI(server.Base() + "/cgi/mobile_config.php");  // Stop forgets the addresses
+        Manager()->SendGetConfigFileRequest(listener, "/version/remote/version.wvf");
+    }
+
+    // One frame as Drive steps them.
+    void Step() {
+        clock.AdvanceMillis(200);
+        Frame();
+        usleep(500);
     }
 
     CCLoadingManager* Manager() { return CCLoadingManager::sharedLoadingManager(); }
@@ -282,13 +313,22 @@ protected:
                 watched->retain();
             }
             if (Manager()->IsLoadingFinish()) break;
-            clock.AdvanceMillis(200);
-            Frame();
-            usleep(500);
+            Step();
         }
         lastScreen = watched ? watched->text() : std::string();
-        if (watched) watched->release();
+        if (watched) {
+            lastColor = watched->tipsColor();
+            lastButton = watched->getUpdateButton()->isVisible();
+            watched->release();
+        }
         return states;
+    }
+
+    // Frames until the state is `state` or the run ends; true when reached.
+    bool DriveTo(int state, int maxFrames = 20000) {
+        for (int i = 0; i < maxFrames && Manager()->GetLoadingState() != state && !Manager()->IsLoadingFinish(); ++i)
+            Step();
+        return Manager()->GetLoadingState() == state;
     }
 
     bool Logged(const std::string& text) const {
@@ -308,8 +348,52 @@ protected:
 
     UpdateServer server;
     std::map<std::string, std::string> files;
+    // Order values of the difference list's entries; 0 (must-load) else.
+    std::map<std::string, int> orders = {{"/scriptspak/c.pak", 5}};
+    // The pack list the server names the files in (a fixture).
+    std::string binList = "bin";
     std::string mobileExtra;
     std::string lastScreen;
+    ccColor3B lastColor = {0, 0, 0};
+    bool lastButton = false;
+};
+
+bool SameColor(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+const ccColor3B kRed = {200, 0, 0};
+const ccColor3B kGreen = {92, 229, 58};
+const ccColor3B kUntouched = {255, 255, 255};
+
+// The flow's listener as a journal of its calls.
+class RecordingListener : public ILoadFinishListner {
+public:
+    explicit RecordingListener(std::vector<std::string>& journal, std::function<void()> onFinish = nullptr)
+        : m_journal(journal), m_onFinish(std::move(onFinish)) {}
+    void batchLoadFinish(bool ok) override {
+        m_journal.push_back(ok ? "finish 1" : "finish 0");
+        if (m_onFinish) m_onFinish();
+    }
+    void Free() override {
+        m_journal.push_back("Free");
+        delete this;
+    }
+
+private:
+    std::vector<std::string>& m_journal;
+    std::function<void()> m_onFinish;
+};
+
+// The shell's root view as a journal of the update prompts it was asked for.
+class PromptRecorder : public RootViewServices {
+public:
+    PromptRecorder() { CCApplication::setRootViewController(static_cast<RootViewServices*>(this)); }
+    ~PromptRecorder() override { CCApplication::setRootViewController(nullptr); }
+    void popUpdateAlert(const char*, const char* message, const char* ok, const char* cancel,
+                        const char* url) override {
+        prompts.push_back(std::string(message) + "|" + ok + "|" + cancel + "|" + url);
+    }
+    bool openPhotoLibrary() override { return false; }
+    bool openCamera() override { return false; }
+    std::vector<std::string> prompts;
 };
 
 TEST_F(UpdateFlowTest, FirstRunDownloadsTheDifferenceAndASecondRunFindsNothing) {
@@ -434,6 +518,8 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
          62, "NET(62)"},
         {"must-load file fails",
          [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/a.pak", "corrupt"); }, 81, "NET(81)"},
+        {"optional file fails",
+         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/c.pak", "corrupt"); }, 102, "NET(102)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +532,8 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
         // The failure state lasts within one call: the finish line names it.
         EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.state) + "]")) << ::testing::PrintToString(states);
         EXPECT_EQ(lastScreen, c.screen);
+        // A failed configuration request leaves the tips line's colour as it was.
+        EXPECT_TRUE(SameColor(lastColor, c.state == 22 ? kUntouched : kRed));
         // Nothing of a refused list reached the version pack.
         int remote = 0, local = 0;
         ResService::sharedResService()->QueryVersionInfo("version", "version/remote/version.wvf", remote, local);
@@ -559,6 +647,282 @@ TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
     EXPECT_TRUE(Logged("m_loading_state[32]"));
     EXPECT_EQ(lastScreen, "NETstate(32)");
     EXPECT_EQ(ScratchDir::ReadAll(data + "/version/remote/version.wvf"), "OLD");
+}
+
+// The update prompts: the remind prompt never holds the flow, the force
+// prompt comes with the screen's update button, and an application below
+// the minimum is offered the force prompt at once only in the forced mode
+// (else only when the player presses the screen's button). The mode is read
+// once per process, so each mode is an instance of its own.
+class UpdatePromptTest : public UpdateFlowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UpdatePromptTest, PromptsAndTheUpdateButtonFollowTheConfigurationAndTheMinimum) {
+    const bool forced = GetParam() != 0;
+    struct Case {
+        const char* name;
+        const char* mobile;   // added to the configuration reply
+        const char* minimum;  // fixture stored as the minimum list, or null
+        int finish;
+        const char* screen;   // null: not checked (a success)
+        bool button;
+        std::vector<std::string> prompts;
+    };
+    const std::string force = "FORCE|OK|NO|http://dl/", remind = "REMIND|OK|NO|http://dl/";
+    const std::vector<Case> cases = {
+        {"violence", ", ios_update_url = 'http://dl/', ios_is_violence = 1", nullptr, 23, "UPDATE", true, {force}},
+        {"tip", ", ios_update_url = 'http://dl/', ios_is_tip = 1", nullptr, 110, nullptr, false, {remind}},
+        {"tip and violence", ", ios_update_url = 'http://dl/', ios_is_tip = 1, ios_is_violence = 1", nullptr, 23,
+         "UPDATE", true, {force}},
+        {"below the minimum", ", ios_update_url = 'http://dl/'", "min_demo_200.wvf", 51, "UPDATE[100/200]", true,
+         forced ? std::vector<std::string>{force} : std::vector<std::string>{}},
+        {"below the prompt threshold", ", ios_update_url = 'http://dl/'", "min_demo_tips.wvf", 110, nullptr, false,
+         {remind}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        platformCommon.insert(platformCommon.size() - 1, forced ? ", close_vesion_force_mode = 1 " : " ");
+        PromptRecorder root;
+        mobileExtra = c.mobile;
+        Serve();
+        if (c.minimum) WriteData("version/remote/min_demo.wvf", Fixture(c.minimum));
+        ASSERT_TRUE(Launch());
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.finish) + "] "));
+        if (c.screen) {
+            EXPECT_EQ(lastScreen, c.screen);
+            EXPECT_TRUE(SameColor(lastColor, kRed));
+        }
+        EXPECT_EQ(lastButton, c.button);
+        EXPECT_EQ(root.prompts, c.prompts);
+        if (c.finish == 51 && !forced) {
+            // The screen's button brings the force prompt up.
+            Manager()->GetLoadingLayer()->touchUpInsideAction();
+            ASSERT_EQ(root.prompts.size(), 1u);
+            EXPECT_EQ(root.prompts[0].compare(0, 6, "FORCE|"), 0) << root.prompts[0];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ForceMode, UpdatePromptTest, ::testing::Values(0, 1));
+
+// With loading mode 1 the player may go in as soon as the must-load files
+// are in: the screen offers the start button in green and weight 700, the
+// listener is told by the button, and the later finish has no one to tell.
+TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
+    platformCommon.insert(platformCommon.size() - 1, ", loading_mode = 1 ");
+    server.Hold("/res/scriptspak/c.pak");  // the optional file
+    ASSERT_TRUE(Launch());
+    std::vector<std::string> journal;
+    Restart(new RecordingListener(journal));
+    ASSERT_TRUE(DriveTo(100));
+    CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->enterButtonShown());
+    EXPECT_TRUE(SameColor(layer->tipsColor(), kGreen));
+    EXPECT_EQ(layer->fontWeight(), 700);
+    Frames(5);
+    EXPECT_TRUE(journal.empty());
+    Manager()->mustLoadingSuccessEnterGame();
+    EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
+    server.Release("/res/scriptspak/c.pak");
+    Drive();
+    EXPECT_TRUE(Logged("[Key-path] m_loading_state  LS_LOADING_SUCCESS   m_load_finish_listner empty  do nothing"));
+    EXPECT_EQ(journal.size(), 2u);
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+}
+
+// Format 1 asks for the list under the name the server gave, takes any
+// container tag and has no checksums.
+TEST_F(UpdateFlowTest, FormatOneTakesTheListUnderItsOwnNameWhateverItsTag) {
+    const std::string two = "diff_list_version = 2";
+    platformCommon.replace(platformCommon.find(two), two.size(), "diff_list_version = 1");
+    std::vector<DiffEntry> entries;
+    for (const auto& file : files)
+        entries.push_back({file.first, static_cast<uint32_t>(file.second.size()), 0, ""});
+    server.Set("/diff/version/remote/diff_2_0.zip", DiffList(entries, 1, false, 0x53464441));
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(server.Count("/diff/version/remote/diff_2_0.zip"), 1u);
+    EXPECT_EQ(server.Count("/diff/version/remote/diff_2_0_v2.zip"), 0u);
+    for (const auto& file : files) EXPECT_EQ(ScratchDir::ReadAll(data + file.first), file.second) << file.first;
+}
+
+// A list with no entry leaves nothing to fetch: the download step finds
+// both phases over at once, and the total shown is the header's second
+// field.
+TEST_F(UpdateFlowTest, AnEmptyDifferenceListFinishesInOneFrame) {
+    server.Set("/diff/version/remote/diff_2_0_v2.zip", DiffList({}, 77));
+    ASSERT_TRUE(Launch());
+    std::vector<std::string> journal;
+    uint32_t total = 0;
+    Restart(new RecordingListener(journal, [&] { total = Manager()->GetTotoalSize(); }));
+    int listFrame = -1, finishFrame = -1;
+    for (int i = 0; i < 20000 && finishFrame < 0; ++i) {
+        Step();
+        if (listFrame < 0 && Logged("Key-Path  [LoadDiffFinish]")) listFrame = i;
+        if (Manager()->IsLoadingFinish()) finishFrame = i;
+    }
+    ASSERT_GE(listFrame, 0);
+    // The list is handed over before or after the manager's update in its
+    // frame; the next update at the latest ends the run.
+    EXPECT_LE(finishFrame - listFrame, 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
+    EXPECT_EQ(total, 77u);
+    EXPECT_TRUE(Logged("m_loading_state[100] "));
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(server.Count("/res/scriptspak/"), 0u);
+    int remote = 0, local = 0;
+    ResService::sharedResService()->QueryVersionInfo("version", "version/remote/version.wvf", remote, local);
+    EXPECT_EQ(local, 2);
+}
+
+// Seventeen files: negative orders first, then the must-load files, then
+// the optional ones; five requests in flight at most while must-load files
+// remain, and no new request beyond three once they are all in.
+TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAreIn) {
+    files.clear();
+    orders.clear();
+    files["/scriptspak/n.pak"] = std::string(1000, 'n');
+    orders["/scriptspak/n.pak"] = -1;
+    for (int i = 0; i < 8; ++i) {
+        const std::string must = "/scriptspak/m" + std::to_string(i) + ".pak";
+        const std::string optional = "/scriptspak/o" + std::to_string(i) + ".pak";
+        files[must] = std::string(1000 + i, 'm');
+        files[optional] = std::string(1000 + i, 'o');
+        orders[optional] = 8 - i;
+    }
+    binList = "bin_many";
+    Serve();
+    // Every file is held until the test lets it go: the limits show as
+    // requests that do not leave, not as a race with the server.
+    for (const auto& file : files) server.Hold("/res" + file.first);
+    auto sent = [this](const std::string& prefix) {
+        usleep(50000);  // a request sent in the last frame reaches the server
+        return server.Count("/res/scriptspak/" + prefix);
+    };
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(DriveTo(80));
+    std::vector<int> sorted;
+    for (const LoadingFileInfo& entry : Manager()->GetLoadingFiles()) sorted.push_back(entry.order);
+    ASSERT_EQ(sorted.size(), 17u);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    EXPECT_EQ(sorted.front(), -1);
+    Frames(20);
+    EXPECT_EQ(Manager()->GetLoadingCount(), 5);
+    EXPECT_EQ(sent(""), 5u);
+
+    // The must-load files come in; the first five optional ones fill the
+    // slots and stay out past the phase's end.
+    server.Release("/res/scriptspak/n.pak");
+    for (int i = 0; i < 8; ++i) server.Release("/res/scriptspak/m" + std::to_string(i) + ".pak");
+    ASSERT_TRUE(DriveTo(100));
+    Frames(10);
+    EXPECT_EQ(Manager()->GetLoadingCount(), 5);
+    EXPECT_EQ(sent("o"), 5u);
+
+    // Two of them finish: three remain out, which is the new limit, so
+    // nothing new leaves.
+    server.Release("/res/scriptspak/o7.pak");
+    server.Release("/res/scriptspak/o6.pak");
+    for (int i = 0; i < 2000 && Manager()->GetLoadingCount() > 3; ++i) Step();
+    Frames(10);
+    EXPECT_EQ(Manager()->GetLoadingCount(), 3);
+    EXPECT_EQ(sent("o"), 5u);
+
+    for (const auto& file : files) server.Release("/res" + file.first);
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(server.Count("/res/scriptspak/"), 17u);
+    for (const auto& file : files) EXPECT_EQ(ScratchDir::ReadAll(data + file.first), file.second) << file.first;
+}
+
+// The bar: 0.004 a frame over the five release steps (the configuration
+// request leaves in the fifth), 0.02 → 0.03 over 120 frames while the
+// configuration is out, 0.03 → 0.05 (120 of 300 steps) while the version
+// list is out, and 0.05 → 1.0 over the 121 frames of the delayed finish.
+TEST_F(UpdateFlowTest, TheBarCreepsThroughEachStageAndFillsInTheDelayedFinish) {
+    auto bar = [this] { return Manager()->PeekLoadingLayer()->slider(); };
+    // The values of frames that began and ended in `state`, over `frames`.
+    auto heldValues = [&](int state, int frames) {
+        std::vector<double> values;
+        for (int i = 0; i < frames; ++i) {
+            const int before = Manager()->GetLoadingState();
+            Step();
+            if (before == state && Manager()->GetLoadingState() == state) values.push_back(bar());
+        }
+        return values;
+    };
+    // Steps of span/total from base, capped at 120 steps.
+    auto expectCreep = [](const std::vector<double>& values, double base, double span, double total) {
+        ASSERT_GT(values.size(), 121u);
+        const double step = span / total;
+        size_t k = values[0] > base + step / 2 ? 1 : 0;
+        for (size_t i = 0; i < values.size(); ++i, ++k)
+            EXPECT_NEAR(values[i], base + std::min<size_t>(k, 120) * step, 1e-9) << "value " << i;
+        EXPECT_NEAR(values.back(), base + 120 * step, 1e-9);
+    };
+    server.Hold("/cgi/mobile_config.php");
+    server.Hold("/diff/version/remote/version.wvf");
+    ASSERT_TRUE(Launch());
+    std::vector<double> release;
+    std::vector<int> states;
+    for (int i = 0; i < 5; ++i) {
+        Step();
+        release.push_back(bar());
+        states.push_back(Manager()->GetLoadingState());
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(release[i], 0.004 * (i + 1), 1e-9) << "release frame " << i;
+    EXPECT_EQ(states, (std::vector<int>{10, 10, 10, 10, 20}));
+
+    ASSERT_TRUE(server.WaitHeld("/cgi/mobile_config.php"));
+    expectCreep(heldValues(20, 130), 0.02, 0.01, 120);
+    server.Release("/cgi/mobile_config.php");
+    ASSERT_TRUE(DriveTo(30));
+    ASSERT_TRUE(server.WaitHeld("/diff/version/remote/version.wvf"));
+    expectCreep(heldValues(30, 130), 0.03, 0.05, 300);
+    server.Release("/diff/version/remote/version.wvf");
+    Drive();
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+
+    // A second run finds nothing new: the delayed finish.
+    Restart(nullptr);
+    ASSERT_TRUE(DriveTo(90));
+    CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
+    layer->retain();
+    std::vector<double> delay = {layer->slider()};
+    int frames = 0;
+    while (!Manager()->IsLoadingFinish() && frames < 1000) {
+        Step();
+        ++frames;
+        delay.push_back(layer->slider());
+    }
+    layer->release();
+    // The frame that entered 90 may or may not have drawn its first value.
+    if (delay.size() > 1 && delay[0] < 0.05 - 1e-9) delay.erase(delay.begin());
+    ASSERT_EQ(delay.size(), 122u) << frames;  // 121 values, the finish repeats the last
+    for (size_t k = 0; k < 121; ++k) EXPECT_NEAR(delay[k], 0.05 + k * 0.95 / 120, 1e-9) << "delay frame " << k;
+    EXPECT_NEAR(delay.back(), 1.0, 1e-9);
+}
+
+// A pack list whose store fails (result 8, the disk full) ends in 41 with
+// the full-disk message.
+TEST_F(UpdateFlowTest, APackListThatCannotBeStoredShowsTheFullDiskMessage) {
+    server.Hold("/res/version/remote/bin.wvf");
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(DriveTo(31));
+    ASSERT_TRUE(server.WaitHeld("/res/version/remote/bin.wvf"));
+    {
+        FileSizeLimit limit(0);
+        ASSERT_TRUE(limit.ok());
+        server.Release("/res/version/remote/bin.wvf");
+        Drive();
+    }
+    EXPECT_TRUE(Logged("m_loading_state[41] "));
+    EXPECT_EQ(lastScreen, "FULLst(41)");
+    EXPECT_TRUE(SameColor(lastColor, kRed));
 }
 
 }  // namespace

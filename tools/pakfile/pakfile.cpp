@@ -65,6 +65,88 @@ bool Unseal(const std::string& sealed, uint32_t size, uint32_t key, std::string&
     return ok;
 }
 
+std::string DiffRecords(const DiffList& list) {
+    std::string plain;
+    for (const DiffEntry& e : list.entries) {
+        PutLE32(plain, static_cast<uint32_t>(e.name.size()));
+        plain += e.name;
+        PutLE32(plain, e.size);
+        PutLE32(plain, static_cast<uint32_t>(e.order));
+        if (list.format == 2) {
+            PutLE32(plain, static_cast<uint32_t>(e.md5.size()));
+            plain += e.md5;
+        }
+    }
+    return plain;
+}
+
+std::string DiffListFile(const DiffList& list) {
+    const std::string plain = DiffRecords(list);
+    const std::string sealed = Seal(plain, ScriptPackageKey());
+    std::string bytes;
+    PutLE32(bytes, list.fourcc);
+    PutLE32(bytes, list.second);
+    PutLE32(bytes, static_cast<uint32_t>(list.entries.size()));
+    PutLE32(bytes, static_cast<uint32_t>(sealed.size()));
+    PutLE32(bytes, static_cast<uint32_t>(plain.size()));
+    return bytes + sealed;
+}
+
+bool ParseDiffList(const std::string& bytes, int format, DiffList& list, std::string& error) {
+    list = DiffList();
+    list.format = format;
+    if (bytes.size() < 20) {
+        error = "shorter than its header";
+        return false;
+    }
+    list.fourcc = GetLE32(bytes, 0);
+    list.second = GetLE32(bytes, 4);
+    const uint32_t count = GetLE32(bytes, 8);
+    const uint32_t stored = GetLE32(bytes, 12);
+    const uint32_t size = GetLE32(bytes, 16);
+    if (count == 0) return true;
+    if (stored > bytes.size() - 20) {
+        error = "body runs past the file";
+        return false;
+    }
+    const uint64_t smallest = format == 2 ? 16 : 12;
+    if (count * smallest > size) {
+        error = "more records than the body holds";
+        return false;
+    }
+    std::string plain;
+    if (!Unseal(bytes.substr(20, stored), size, ScriptPackageKey(), plain)) {
+        error = "body does not inflate to its size";
+        return false;
+    }
+    size_t at = 0;
+    auto u32 = [&](uint32_t& out) {
+        if (plain.size() - at < 4) return false;
+        out = GetLE32(plain, at);
+        at += 4;
+        return true;
+    };
+    auto text = [&](uint32_t n, std::string& out) {
+        if (plain.size() - at < n) return false;
+        out = plain.substr(at, n);
+        at += n;
+        return true;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        DiffEntry e;
+        uint32_t n = 0, order = 0, m = 0;
+        bool ok = u32(n) && text(n, e.name) && u32(e.size) && u32(order);
+        if (ok && format == 2) ok = u32(m) && text(m, e.md5);
+        if (!ok) {
+            error = "record " + std::to_string(i) + " is not whole";
+            return false;
+        }
+        e.order = static_cast<int32_t>(order);
+        list.entries.push_back(std::move(e));
+    }
+    return true;
+}
+
 std::string IndexBytes(const std::vector<Record>& records) {
     std::string index;
     for (const Record& record : records) {

@@ -65,6 +65,32 @@ bool CollectFiles(const std::string& dir, const std::string& prefix, FileList& f
 std::string CookieFile(const std::string& source);
 bool CookieSource(const std::string& file, std::string& source, std::string& error);
 
+// The update server's difference list: the 20-byte header (tag, a second
+// field the client shows as the total when the list is empty, entry count,
+// sealed and plain body sizes), then the records sealed with the script
+// package key. A record is name length, name, size, order and, in format 2
+// only, MD5 text length and text (all integers little-endian).
+struct DiffEntry {
+    std::string name;
+    uint32_t size = 0;
+    int32_t order = 0;
+    std::string md5;  // written in format 2 only
+};
+
+struct DiffList {
+    uint32_t fourcc = 0x56544141;  // "AATV" in file order
+    uint32_t second = 0;
+    int format = 2;
+    std::vector<DiffEntry> entries;
+};
+
+// The plain records, then the whole file.
+std::string DiffRecords(const DiffList& list);
+std::string DiffListFile(const DiffList& list);
+// Reads a list written by anyone in the given format, every size checked
+// against the bytes present before anything is allocated.
+bool ParseDiffList(const std::string& bytes, int format, DiffList& list, std::string& error);
+
 // Whole files; WriteFile makes the missing folders above the path.
 bool ReadFile(const std::string& path, std::string& bytes);
 bool WriteFile(const std::string& path, const std::string& bytes);

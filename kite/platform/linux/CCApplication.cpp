@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "enginesrc/common/syspath.h"
@@ -40,6 +41,16 @@ bool IsFolder(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Test seam of the interrupted-run tests: KITE_TEST_ABORT_AT=copy ends the
+// process after the first piece of a copy, as a kill would.
+void AbortMidCopy() {
+    const char* wanted = std::getenv("KITE_TEST_ABORT_AT");
+    if (wanted && std::strcmp(wanted, "copy") == 0) {
+        CCLog(kLogInfo, "CCApplication: abort in the middle of a copy");
+        ::_exit(86);
+    }
 }
 
 // Copies into a scratch file beside the target and renames it over the
@@ -78,6 +89,7 @@ bool CopyFile(const std::string& source, const std::string& target, std::string*
             done += w;
         }
         if (!ok) break;
+        AbortMidCopy();
     }
     ::close(in);
     if (::close(out) != 0 && ok) {

@@ -1,0 +1,12 @@
+-- The update configuration kite_testserver answers; it names the server
+-- itself (@PORT@ becomes its port).
+local base = "http://127.0.0.1:@PORT@"
+MobileTable = {
+  res_root = base .. "/res",
+  error_url = base .. "/error.php",
+  update_cgi_url = base .. "/cgi/update.php",
+  diff_cgi = base .. "/diff",
+  ios_update_url = "",
+  ios_is_violence = 0,
+  ios_is_tip = 0,
+}
