@@ -103,7 +103,12 @@ bool CCAnimation::initWithSpriteFrames(CCArray* spriteFrames, float delay) {
 bool CCAnimation::initWithAnimationFrames(CCArray* animationFrames, float delayPerUnit, unsigned int loops) {
     m_fDelayPerUnit = delayPerUnit;
     m_uLoops = loops;
-    setFrames(animationFrames ? CCArray::createWithArray(animationFrames) : CCArray::create());
+    // A list of its own holding the same frame objects (createWithArray
+    // would copy the frames).
+    CCArray* frames = new CCArray();
+    if (animationFrames) frames->initWithArray(animationFrames);
+    setFrames(frames);
+    frames->release();
     for (unsigned int i = 0; i < m_pFrames->count(); ++i) {
         CCAnimationFrame* frame = dynamic_cast<CCAnimationFrame*>(m_pFrames->objectAtIndex(i));
         if (frame) m_fTotalDelayUnits += frame->getDelayUnits();

@@ -177,8 +177,8 @@ TEST_F(CspriteResourceTest, AnimationsNobodyHoldsGoAfterTheDelay) {
 
 TEST_F(CspriteResourceTest, LoadersCancelAndTheWholeFileNeedsNoRelease) {
     {
-        auto early = Anim("run", 1);
-        CCResCspriteLoader whole("/res/other.csprite", Listener(2), 0xFFDF);
+        auto early = Anim("run", 1, "/res/other.csprite");
+        CCResCspriteLoader whole("/res/third.csprite", Listener(2), 0xFFDF);
     }
     EXPECT_EQ(journal, (Lines{"free 2", "free 1"})) << "cancelled before their loads ended: no completion";
 
