@@ -74,9 +74,8 @@ CCTextureCache::~CCTextureCache() {
             if (info.request->target) info.request->target->release();
             delete info.request;
         }
-        if (m_asyncRefCount > 0)
-            CCDirector::sharedDirector()->getScheduler()->unscheduleSelector(
-                schedule_selector(CCTextureCache::addImageAsyncCallBack), this);
+        // While requests were outstanding the scheduler held the cache, so
+        // its end comes from the scheduler letting go: nothing to unschedule.
     }
     m_pTextures->release();
     if (g_sharedTextureCache == this) g_sharedTextureCache = nullptr;

@@ -104,7 +104,7 @@ protected:
     void Frame() {
         service->update(0.016f);
         decoder->update(0.016f);
-        manager->update(0.016f);
+        if (manager) manager->update(0.016f);
         CCPoolManager::sharedPoolManager()->pop();
     }
     bool Pump(const std::function<bool()>& done) {

@@ -145,6 +145,27 @@ TEST_F(CspriteResourceTest, MirrorsByNameAndEmptyAnimations) {
     EXPECT_EQ(res->GetAnimationByName("nothing"), nullptr);
 }
 
+TEST_F(CspriteResourceTest, OverlappingDecodesAllEndWithTheResource) {
+    auto run = Anim("run", 1);
+    ASSERT_TRUE(Pump([&] { return Res()->DecodesInFlight() == 1; }));
+    // Asked before the first decode is handed out: a second request for the
+    // other texture, both in flight at once.
+    auto idle = Anim("idle", 2);
+    ASSERT_EQ(Res()->DecodesInFlight(), 2u);
+    // The users let go and the manager ends: both requests are aborted, and
+    // the decoder's hand-outs reach nothing that is gone.
+    run.reset();
+    idle.reset();
+    manager->release();
+    manager = nullptr;
+    EXPECT_EQ(journal, (Lines{"free 1", "free 2"}));
+    for (int i = 0; i < 20; ++i) {
+        decoder->update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(decoder->PendingCount(), 0u);
+}
+
 TEST_F(CspriteResourceTest, AnimationsNobodyHoldsGoAfterTheDelay) {
     auto runM = Anim("run_m", 1);
     auto idle = Anim("idle", 2);
