@@ -15,6 +15,8 @@
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/kazmath/mat4.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -28,6 +30,21 @@ namespace {
 using namespace kite;
 
 constexpr unsigned kQuads = 2000;
+
+// Share of the view's pixels a frame covered, so that every variant is seen
+// to draw the same picture.
+double Covered() {
+    std::vector<uint8_t> rgba(256 * 256 * 4);
+    glReadPixels(0, 0, 256, 256, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] != 0;
+    return static_cast<double>(lit) / (256 * 256);
+}
+
+void ClearView() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 
 struct Scene {
     std::unique_ptr<GLContext> context;
@@ -57,7 +74,7 @@ struct Scene {
         atlas->initWithTexture(texture, kQuads);
         std::vector<ccV3F_C4B_T2F_Quad> quads(kQuads);
         for (unsigned i = 0; i < kQuads; ++i) {
-            const float x = static_cast<float>(i % 50) * 4 - 100, y = static_cast<float>(i / 50) * 4 - 80;
+            const float x = static_cast<float>(i % 50) * 4, y = static_cast<float>(i / 50) * 4;
             const ccColor4B c = {255, 255, 255, 255};
             quads[i].tl = {{x, y + 4, 0}, c, {0, 0}};
             quads[i].bl = {{x, y, 0}, c, {0, 1}};
@@ -65,6 +82,16 @@ struct Scene {
             quads[i].br = {{x + 4, y, 0}, c, {1, 1}};
         }
         atlas->updateQuads(quads.data(), 0, kQuads);
+        // Pixels of a 256 x 256 view, no depth: every quad lands on screen.
+        glViewport(0, 0, 256, 256);
+        glDisable(GL_DEPTH_TEST);
+        kmGLMatrixMode(KM_GL_PROJECTION);
+        kmMat4 ortho;
+        kmMat4OrthographicProjection(&ortho, 0, 256, 0, 256, -1, 1);
+        kmGLLoadMatrix(&ortho);
+        kmGLMatrixMode(KM_GL_MODELVIEW);
+        kmGLLoadIdentity();
+        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         CCGLProgram* program = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor);
         program->use();
         program->setUniformsForBuiltins();
@@ -91,6 +118,9 @@ void BM_AtlasAllDirty(benchmark::State& state) {
         scene.atlas->drawQuads();
         glFinish();
     }
+    ClearView();
+    scene.atlas->drawQuads();
+    state.counters["covered"] = Covered();
     state.counters["quads"] = kQuads;
 }
 BENCHMARK(BM_AtlasAllDirty)->Unit(benchmark::kMicrosecond);
@@ -102,6 +132,9 @@ void BM_AtlasUnchanged(benchmark::State& state) {
         scene.atlas->drawQuads();
         glFinish();
     }
+    ClearView();
+    scene.atlas->drawQuads();
+    state.counters["covered"] = Covered();
     state.counters["quads"] = kQuads;
 }
 BENCHMARK(BM_AtlasUnchanged)->Unit(benchmark::kMicrosecond);
@@ -134,6 +167,9 @@ void BM_BaselineBufferSubData(benchmark::State& state) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(kQuads * 6), GL_UNSIGNED_SHORT, nullptr);
         glFinish();
     }
+    ClearView();
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(kQuads * 6), GL_UNSIGNED_SHORT, nullptr);
+    state.counters["covered"] = Covered();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glDeleteBuffers(2, buffers);
