@@ -77,16 +77,16 @@ void Load(benchmark::State& state, const char* animation) {
     director->setOpenGLView(new test::SizedTestView(64, 64));
 
     test::ScratchDir dir;
-    std::string spec;
+    std::string description;
     for (int i = 0; i < kTextures; ++i)
-        spec += "texture png 256x256 quad=FF0000FF,00FF00FF,0000FFFF,FFFFFF" + std::to_string(10 + i) + "\n";
+        description += "texture png 256x256 quad=FF0000FF,00FF00FF,0000FFFF,FFFFFF" + std::to_string(10 + i) + "\n";
     for (int i = 0; i < kTextures; ++i) {
         char name[8];
         std::snprintf(name, sizeof name, "a%02d", i);
-        spec += std::string("sprite ") + name + " loop=0 delay=100 sort=0,0\nframe tex=" + std::to_string(i) +
+        description += std::string("sprite ") + name + " loop=0 delay=100 sort=0,0\nframe tex=" + std::to_string(i) +
                 " px=0,0,256,256 offset=0,0 orig=256,256\n";
     }
-    const std::string specPath = dir.Write("big.csspec", spec);
+    const std::string specPath = dir.Write("big.csspec", description);
     dir.Write("game/res/.keep", "");
     const std::string command =
         std::string("\"") + KITE_CSPRITE_TOOL + "\" build \"" + specPath + "\" \"" + (dir / "game/res/big.csprite") + "\"";
