@@ -15,7 +15,6 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
-#include "kite/doubles/TextureDoubles.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -28,6 +27,8 @@
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCTime.h"
@@ -88,6 +89,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // before it was made; the doubles stand in for those not built yet.
     ResService::RegisterWithDirector();
     RegisterTextureServices();
+    RegisterSpriteServices();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
     doubles::RegisterStandIns();
@@ -540,8 +542,8 @@ void AppDelegate::DispatchALLConfig() {
     engine->SetGcFrameTime(static_cast<float>(frameTime));
     engine->SetCollectTime(static_cast<float>(collectTime));
 
-    if (CCResCspriteManager* csprites = CCResCspriteManager::sharedCCResCspriteManger())
-        csprites->SetDelayMem(CCDeviceConfig::sharedDeviceConfig()->GetResUpdateMem());
+    if (CCResCspriteManager* csprites = CCResCspriteManager::existingManager())
+        csprites->SetDelayMem(static_cast<uint32_t>(CCDeviceConfig::sharedDeviceConfig()->GetResUpdateMem()));
 }
 
 void AppDelegate::DispatchLoadinConfig() {

@@ -1,7 +1,7 @@
 // Hands the stand-ins of the services the director drives to the director's
 // registry (kite/CCEngineServices.h), in the places their subsystems will
-// take: the csprite manager and the bitmap-font, animation, sprite-frame,
-// texture and water effect caches. The client's launch and the tests that
+// take: the bitmap-font, animation and sprite-frame caches and the water
+// effect. The client's launch and the tests that
 // check the director's orders call it before the director is made; a
 // subsystem that lands registers its real service in its own place and drops
 // its stand-in here.

@@ -1,5 +1,5 @@
-// Stand-in doubles of the texture, sprite-frame and animation caches and the
-// csprite manager, until sprites land.
+// Stand-in doubles of the sprite-frame and animation caches, until they
+// land.
 // They record what the director does to them (see
 // kite/support/StandInRecord.h); RegisterStandIns (StandIns.h) hands them to
 // the director.
@@ -8,17 +8,6 @@
 #include "kite/cocoa/CCObject.h"
 
 namespace kite {
-
-// mempool-roster: stand-in double
-class CCTextureCache : public CCObject {
-public:
-    static CCTextureCache* sharedTextureCache();
-    static void purgeSharedTextureCache();
-    void removeUnusedTextures();
-
-private:
-    CCTextureCache() {}
-};
 
 // mempool-roster: stand-in double
 class CCSpriteFrameCache {
@@ -30,22 +19,6 @@ public:
 class CCAnimationCache {
 public:
     static void purgeSharedAnimationCache();
-};
-
-// mempool-roster: stand-in double
-class CCResCspriteManager : public CCObject {
-public:
-    CCResCspriteManager();
-    ~CCResCspriteManager() override;
-    void update(float dt) override;
-    // The one the director runs, null while none does.
-    static CCResCspriteManager* sharedCCResCspriteManger();
-    // The delayed-release memory threshold the application configures.
-    void SetDelayMem(int mem);
-    int GetDelayMem() const { return m_delayMem; }
-
-private:
-    int m_delayMem = 0;
 };
 
 }  // namespace kite

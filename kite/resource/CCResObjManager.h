@@ -120,6 +120,10 @@ public:
     // Forgets the memory gate's shared values (the last timed pass).
     static void ResetMemoryGate();
 
+    // Queues a listener call for the next update, as AsyncLoad does for a
+    // load that has ended; a part name must be held (SubReatin) already.
+    void AddDelayCall(const DelayCallListner& call) { m_delay_calls.push_back(call); }
+
     size_t TimedQueueSizeForTest() const { return m_timed_release_queue.size(); }
     size_t ObjectCountForTest() const { return m_handle_map.size(); }
 

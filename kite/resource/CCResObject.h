@@ -180,9 +180,11 @@ protected:
     void SetReleaseMode(int32_t mode) { m_release_mode = mode; }
     void SetOwnerRefCount(uint32_t count) { m_owner_ref_count = count; }
     void SetPresentAsync(bool async) { m_present_async = async; }
+    // Lets go of the bytes, keeping the listeners (Unload frees them), for
+    // a subclass whose presentation fails and must still tell its callers.
+    void FreeRawStream();
 
 private:
-    void FreeRawStream();
     // Moves the listeners out first, so that the calls may add new ones.
     std::map<uint32_t, Listner*> TakeListners();
 

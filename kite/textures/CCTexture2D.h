@@ -120,7 +120,7 @@ public:
     virtual CCTexture2DPixelFormat getPixelFormat() { return m_ePixelFormat; }
     unsigned int getPixelsWide() override { return m_uPixelsWide; }
     unsigned int getPixelsHigh() override { return m_uPixelsHigh; }
-    virtual GLuint getName() { return m_uName; }
+    GLuint getName() override { return m_uName; }
     virtual GLfloat getMaxS() { return m_fMaxS; }
     virtual void setMaxS(GLfloat maxS) { m_fMaxS = maxS; }
     virtual GLfloat getMaxT() { return m_fMaxT; }

@@ -4,7 +4,8 @@ namespace kite {
 
 namespace {
 CCTextureBase::Makers s_makers;
-}
+CCTextureBase::CachedMaker s_cached = nullptr;
+}  // namespace
 
 CCTextureBase* CCTextureBase::createBlank(unsigned int pixelsWide, unsigned int pixelsHigh) {
     return s_makers.blank ? s_makers.blank(pixelsWide, pixelsHigh) : nullptr;
@@ -15,5 +16,11 @@ CCTextureBase* CCTextureBase::createFromFile(const char* path) {
 }
 
 void CCTextureBase::setMakers(const Makers& makers) { s_makers = makers; }
+
+CCTextureBase* CCTextureBase::textureFromCache(const char* path) {
+    return s_cached ? s_cached(path) : createFromFile(path);
+}
+
+void CCTextureBase::setCachedMaker(CachedMaker maker) { s_cached = maker; }
 
 }  // namespace kite

@@ -27,6 +27,8 @@ public:
     // Whether the pixel (x, y), rows counted from the image's first row, is
     // opaque enough to be picked; true for a texture without pick bitmap.
     virtual bool hitTest(unsigned int x, unsigned int y) = 0;
+    // The GL texture name the core binds to draw (the texture atlas does).
+    virtual unsigned int getName() = 0;
 
     struct Makers {
         CCTextureBase* (*blank)(unsigned int pixelsWide, unsigned int pixelsHigh) = nullptr;
@@ -39,6 +41,13 @@ public:
     static CCTextureBase* createFromFile(const char* path);
     // Empty makers unregister.
     static void setMakers(const Makers& makers);
+
+    // The texture of an image file as the texture cache keeps it (cached,
+    // not autoreleased for the caller), for the core's atlas; the layer that
+    // owns the cache registers it. Without one, createFromFile.
+    using CachedMaker = CCTextureBase* (*)(const char* path);
+    static CCTextureBase* textureFromCache(const char* path);
+    static void setCachedMaker(CachedMaker maker);
 };
 
 }  // namespace kite

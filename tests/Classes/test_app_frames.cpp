@@ -15,6 +15,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/http_test_server.h"
 
@@ -364,7 +365,7 @@ TEST_F(AppExitTest, AfterTheExitNothingReachesTheScriptsOrTheDirector) {
     app->DispatchLoadinConfig();
     Frames(3);
     EXPECT_EQ(doubles::Record().size(), notes) << doubles::Record().back();
-    EXPECT_EQ(Count("CCResCspriteManager()"), 1u);  // no second director
+    EXPECT_EQ(CCResCspriteManager::existingManager(), nullptr) << "no second director";
     EXPECT_TRUE(log.Contains("AppDelegate::ReconnectPlatfrom: the game has exited"));
     EXPECT_EQ(app->releases, 1);
 }
@@ -382,7 +383,7 @@ TEST_F(AppExitTest, AfterAStartedGameExitsNoHandlerCallsTheClosedEngine) {
     Frames(2);
     EXPECT_EQ(Notes("lua "), (Notes_t{"lua Start 0 0", "lua Stop"}));
     EXPECT_FALSE(log.Contains("no Lua state"));
-    EXPECT_EQ(Count("CCResCspriteManager()"), 1u);
+    EXPECT_EQ(CCResCspriteManager::existingManager(), nullptr) << "no second director";
 }
 
 TEST_F(AppExitTest, ApplicationScriptFunctions) {

@@ -11,6 +11,7 @@
 #include "KiteAudio/SimpleAudioEngine.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/linux/CCEGLView.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/http_test_server.h"
 
@@ -280,7 +281,7 @@ TEST_F(AppConfigTest, WorkModeFollowsTheScriptFolderAndTheResourceModule) {
 // (a process) of its own.
 struct DeviceMemoryCase {
     const char* deviceInfo;
-    const char* note;
+    uint32_t megabytes;
 };
 
 class AppDeviceConfigTest : public AppTest, public ::testing::WithParamInterface<DeviceMemoryCase> {};
@@ -288,19 +289,18 @@ class AppDeviceConfigTest : public AppTest, public ::testing::WithParamInterface
 TEST_P(AppDeviceConfigTest, MemoryBudgetByTheSystemVersion) {
     deviceInfo = GetParam().deviceInfo;
     ASSERT_TRUE(Launch());
-    const std::vector<std::string> notes = Notes("CCResCspriteManager::SetDelayMem");
-    ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back(), GetParam().note);
+    CCResCspriteManager* csprites = CCResCspriteManager::existingManager();
+    ASSERT_NE(csprites, nullptr);
+    EXPECT_EQ(csprites->GetDelayMem(), GetParam().megabytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, AppDeviceConfigTest,
     ::testing::Values(
-        DeviceMemoryCase{"{ ['6.100000'] = { ResMem = 120 }, IOS = { ResMem = 100 } }",
-                         "CCResCspriteManager::SetDelayMem 120"},
-        DeviceMemoryCase{"{ IOS = { ResMem = 100 }, WIN = { ResMem = 150 } }", "CCResCspriteManager::SetDelayMem 0"},
-        DeviceMemoryCase{"nil", "CCResCspriteManager::SetDelayMem 0"},
-        DeviceMemoryCase{"{ ['6.100000'] = 'not a table' }", "CCResCspriteManager::SetDelayMem 0"}));
+        DeviceMemoryCase{"{ ['6.100000'] = { ResMem = 120 }, IOS = { ResMem = 100 } }", 120u},
+        DeviceMemoryCase{"{ IOS = { ResMem = 100 }, WIN = { ResMem = 150 } }", 0u},
+        DeviceMemoryCase{"nil", 0u},
+        DeviceMemoryCase{"{ ['6.100000'] = 'not a table' }", 0u}));
 
 TEST_F(AppConfigTest, PlatformSettingsAreReadOnce) {
     platformCommon = "{ no_film = 1, config_url = 'http://first/config' }";

@@ -17,6 +17,9 @@ unsigned s_counts[kGLEntryCount];
 constexpr GLuint kRecordedAttribs = 8;
 AttribPointerCall s_attribPointers[kRecordedAttribs];
 DrawArraysCall s_lastDraw;
+DrawElementsCall s_lastElements;
+unsigned long s_arrayBytes = 0;
+unsigned long s_lastArrayData = 0;
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -35,6 +38,22 @@ void GL_APIENTRY CountingBindVertexArray(GLuint array) {
     s_bindVertexArray(array);
 }
 
+using MapBufferFn = void*(GL_APIENTRY*)(GLenum, GLenum);
+MapBufferFn s_mapBuffer = nullptr;
+
+void* GL_APIENTRY CountingMapBuffer(GLenum target, GLenum access) {
+    ++s_counts[kGLMapBufferOES];
+    return s_mapBuffer(target, access);
+}
+
+using GenVertexArraysFn = void(GL_APIENTRY*)(GLsizei, GLuint*);
+GenVertexArraysFn s_genVertexArrays = nullptr;
+
+void GL_APIENTRY CountingGenVertexArrays(GLsizei n, GLuint* arrays) {
+    ++s_counts[kGLGenVertexArraysOES];
+    s_genVertexArrays(n, arrays);
+}
+
 }  // namespace
 
 unsigned GLCallCount(GLEntry entry) { return s_counts[entry]; }
@@ -51,11 +70,17 @@ const AttribPointerCall& LastAttribPointer(GLuint index) {
 }
 
 const DrawArraysCall& LastDrawArrays() { return s_lastDraw; }
+const DrawElementsCall& LastDrawElements() { return s_lastElements; }
+unsigned long ArrayBufferBytesSpecified() { return s_arrayBytes; }
+unsigned long LastArrayBufferDataSize() { return s_lastArrayData; }
 
 void ResetGLCallCounts() {
     std::memset(s_counts, 0, sizeof(s_counts));
     for (AttribPointerCall& c : s_attribPointers) c = AttribPointerCall();
     s_lastDraw = DrawArraysCall();
+    s_lastElements = DrawElementsCall();
+    s_arrayBytes = 0;
+    s_lastArrayData = 0;
 }
 
 }  // namespace test
@@ -109,12 +134,48 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     next(mode, first, count);
 }
 
+KITE_COUNTED(kGLGenBuffers, void, glGenBuffers, (GLsizei n, GLuint* buffers), (n, buffers))
+KITE_COUNTED(kGLBindBuffer, void, glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))
+
+extern "C" GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    static auto next = reinterpret_cast<decltype(&glBufferData)>(kite::test::NextSymbol("glBufferData"));
+    ++s_counts[kite::test::kGLBufferData];
+    if (target == GL_ARRAY_BUFFER) {
+        kite::test::s_arrayBytes += static_cast<unsigned long>(size);
+        kite::test::s_lastArrayData = static_cast<unsigned long>(size);
+    }
+    next(target, size, data, usage);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
+                                                      const void* data) {
+    static auto next = reinterpret_cast<decltype(&glBufferSubData)>(kite::test::NextSymbol("glBufferSubData"));
+    ++s_counts[kite::test::kGLBufferSubData];
+    if (target == GL_ARRAY_BUFFER) kite::test::s_arrayBytes += static_cast<unsigned long>(size);
+    next(target, offset, size, data);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static auto next = reinterpret_cast<decltype(&glDrawElements)>(kite::test::NextSymbol("glDrawElements"));
+    ++s_counts[kite::test::kGLDrawElements];
+    kite::test::s_lastElements = {mode, count, type, indices};
+    next(mode, count, type, indices);
+}
+
 extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {
     static auto next = reinterpret_cast<decltype(&eglGetProcAddress)>(kite::test::NextSymbol("eglGetProcAddress"));
     __eglMustCastToProperFunctionPointerType fn = next(procname);
     if (fn && procname && std::strcmp(procname, "glBindVertexArrayOES") == 0) {
         kite::test::s_bindVertexArray = reinterpret_cast<kite::test::BindVertexArrayFn>(fn);
         return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingBindVertexArray);
+    }
+    if (fn && procname && std::strcmp(procname, "glMapBufferOES") == 0) {
+        kite::test::s_mapBuffer = reinterpret_cast<kite::test::MapBufferFn>(fn);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingMapBuffer);
+    }
+    if (fn && procname && std::strcmp(procname, "glGenVertexArraysOES") == 0) {
+        kite::test::s_genVertexArrays = reinterpret_cast<kite::test::GenVertexArraysFn>(fn);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingGenVertexArrays);
     }
     return fn;
 }

@@ -32,6 +32,13 @@ enum GLEntry {
     kGLVertexAttribPointer,
     kGLUniform,  // every glUniform* call
     kGLDrawArrays,
+    kGLGenBuffers,
+    kGLBindBuffer,
+    kGLBufferData,
+    kGLBufferSubData,
+    kGLMapBufferOES,  // fetched through eglGetProcAddress, like the VAO binding
+    kGLGenVertexArraysOES,
+    kGLDrawElements,
     kGLEntryCount,
 };
 
@@ -49,10 +56,22 @@ struct DrawArraysCall {
     GLint first = 0;
     GLsizei count = 0;
 };
+struct DrawElementsCall {
+    GLenum mode = 0;
+    GLsizei count = 0;
+    GLenum type = 0;
+    const void* offset = nullptr;
+};
 
 unsigned GLCallCount(GLEntry entry);
 const AttribPointerCall& LastAttribPointer(GLuint index);
 const DrawArraysCall& LastDrawArrays();
+const DrawElementsCall& LastDrawElements();
+// Bytes handed to glBufferData (with or without data) and glBufferSubData
+// for GL_ARRAY_BUFFER since the last reset, and the size of the last
+// glBufferData there.
+unsigned long ArrayBufferBytesSpecified();
+unsigned long LastArrayBufferDataSize();
 // All counted entries together.
 unsigned GLCallTotal();
 // Clears the counts and the recorded arguments.

@@ -25,6 +25,8 @@
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/mesh/MeshLayer.h"
 #include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTextureBase.h"
 #include "kite/textures/TextureServices.h"
 #include "tests/support/fake_clock.h"
@@ -155,6 +157,40 @@ public:
     }
 };
 
+// The real csprite manager and texture cache, noting what the director does
+// to them: "CCResCspriteManager()", "~CCResCspriteManager", and the texture
+// cache's "CCTextureCache::removeUnusedTextures" and
+// "CCTextureCache::purgeSharedTextureCache" (its update is noted by the
+// fixture's observer).
+class NotedCspriteManager : public CCResCspriteManager {
+public:
+    NotedCspriteManager() { doubles::Note("CCResCspriteManager()"); }
+    ~NotedCspriteManager() override { doubles::Note("~CCResCspriteManager"); }
+
+    // Takes the slots RegisterSpriteServices filled, keeping their hooks.
+    static void Register() {
+        CCEngineService csprites = CCGetEngineService(kCCServiceCsprites);
+        csprites.start = [](CCDirector*) -> CCObject* { return new NotedCspriteManager(); };
+        CCRegisterEngineService(kCCServiceCsprites, csprites);
+        CCEngineService textures = CCGetEngineService(kCCServiceTextures);
+        s_purge = textures.purge;
+        s_trim = textures.trim;
+        textures.purge = [] {
+            doubles::Note("CCTextureCache::purgeSharedTextureCache");
+            s_purge();
+        };
+        textures.trim = [] {
+            doubles::Note("CCTextureCache::removeUnusedTextures");
+            s_trim();
+        };
+        CCRegisterEngineService(kCCServiceTextures, textures);
+    }
+
+private:
+    static inline void (*s_purge)() = nullptr;
+    static inline void (*s_trim)() = nullptr;
+};
+
 class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -167,6 +203,8 @@ protected:
         NotedTexDecoder::Register();
         CCParticleDataManager::RegisterWithDirector();
         mesh::RegisterWithDirector();
+        RegisterSpriteServices();
+        NotedCspriteManager::Register();
         doubles::RegisterStandIns();
     }
     void TearDown() override {
@@ -174,6 +212,7 @@ protected:
         CCPoolManager::purgePoolManager();
         CCClearEngineServices();
         CCTextureBase::setMakers(CCTextureBase::Makers());
+        CCTextureBase::setCachedMaker(nullptr);
         doubles::SetRecording(false);
     }
 
@@ -187,6 +226,7 @@ protected:
                 if (dynamic_cast<ResService*>(target)) doubles::Note("ResService::update");
                 if (dynamic_cast<CCActionManager*>(target)) doubles::Note("CCActionManager::update");
                 if (dynamic_cast<CCParticleDataManager*>(target)) doubles::Note("CCParticleDataManager::update");
+                if (dynamic_cast<CCResCspriteManager*>(target)) doubles::Note("CCResCspriteManager::update");
             },
             nullptr);
         return director;

@@ -75,7 +75,7 @@ TEST(StandIns, RecordingIsOffUntilATestTurnsItOn) {
     doubles::SetRecording(false);
     EXPECT_EQ(doubles::Record().size(), services.ticking() - 1)
         << "one update noted per ticking stand-in; the action manager is the real one and notes nothing";
-    EXPECT_EQ(services.ticking(), 2u) << "action manager, csprites";
+    EXPECT_EQ(services.ticking(), 1u) << "the action manager: no stand-in ticks since the csprite manager landed";
     doubles::ClearRecord();
 }
 

@@ -1,4 +1,4 @@
-// The atlas node over the texture-atlas double: what it draws (the colour
+// The atlas node over the real texture atlas: what it draws (the colour
 // uniform, the quads asked for), how it follows the texture's alpha, and
 // what it refuses to be built from.
 #include <gtest/gtest.h>
@@ -8,11 +8,11 @@
 
 #include "kite/CCEngineServices.h"
 #include "kite/base_nodes/CCAtlasNode.h"
-#include "kite/doubles/Record.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/textures/CCTextureAtlas.h"
 #include "kite/textures/TextureServices.h"
+#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_scene_test.h"
 #include "tests/support/picture_files.h"
 #include "tests/support/scratch_dir.h"
@@ -28,12 +28,8 @@ std::string Png(uint32_t width, uint32_t height) {
     return std::string(png.begin(), png.end());
 }
 
-std::vector<std::string> Draws() {
-    std::vector<std::string> out;
-    for (const std::string& call : doubles::Record())
-        if (call.find("drawNumberOfQuads") != std::string::npos) out.push_back(call);
-    return out;
-}
+// The element draws made since the last reset.
+unsigned Draws() { return test::GLCallCount(test::kGLDrawElements); }
 
 class AtlasNodeTest : public test::GLSceneTest {
 protected:
@@ -137,17 +133,19 @@ TEST_F(AtlasNodeTest, BlendingFollowsTheTexturesAlpha) {
 TEST_F(AtlasNodeTest, DrawsTheQuadsAskedFor) {
     CCAtlasNode* node = CCAtlasNode::create(tiles.c_str(), 32, 32, 6);
     ASSERT_NE(node, nullptr);
+    test::ResetGLCallCounts();
     node->draw();
+    EXPECT_EQ(Draws(), 1u);
+    EXPECT_EQ(test::LastDrawElements().count, 36) << "six quads of six indices";
     node->setQuadsToDraw(0);
     node->draw();
-    EXPECT_EQ(Draws(), (std::vector<std::string>{"CCTextureAtlas::drawNumberOfQuads(6, 0)",
-                                                  "CCTextureAtlas::drawNumberOfQuads(0, 0)"}));
+    EXPECT_EQ(Draws(), 1u) << "no quads, no draw";
     EXPECT_EQ(node->getTextureAtlas()->getCapacity(), 6u) << "the atlas keeps its quads";
 
     node->setShaderProgram(nullptr);
     node->draw();
     EXPECT_TRUE(log.Contains("assertion failed:(getShaderProgram()) No shader program set for this node"));
-    EXPECT_EQ(Draws().size(), 2u) << "nothing drawn without a program";
+    EXPECT_EQ(Draws(), 1u) << "nothing drawn without a program";
 
     node->updateAtlasValues();
     EXPECT_TRUE(log.Contains("assertion failed:(false) CCAtlasNode:Abstract updateAtlasValue not overridden"));

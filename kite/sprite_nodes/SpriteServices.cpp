@@ -1,0 +1,34 @@
+#include "kite/sprite_nodes/SpriteServices.h"
+
+#include "kite/CCEngineServices.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureCache.h"
+
+namespace kite {
+
+namespace {
+
+CCTextureBase* CachedTexture(const char* path) { return CCTextureCache::sharedTextureCache()->addImage(path); }
+
+}  // namespace
+
+void RegisterSpriteServices() {
+    CCEngineService csprites;
+    csprites.start = [](CCDirector*) -> CCObject* { return new CCResCspriteManager(); };
+    csprites.end = [](CCObject* object) {
+        if (object) object->release();
+    };
+    CCRegisterEngineService(kCCServiceCsprites, csprites);
+
+    CCEngineService textures;
+    textures.purge = &CCTextureCache::purgeSharedTextureCache;
+    textures.trim = [] {
+        if (CCTextureCache* cache = CCTextureCache::existingTextureCache()) cache->removeUnusedTextures();
+    };
+    CCRegisterEngineService(kCCServiceTextures, textures);
+
+    CCTextureBase::setCachedMaker(&CachedTexture);
+}
+
+}  // namespace kite
