@@ -33,6 +33,7 @@ TcpHandler::TcpHandler(int socket, int maxMessageSize)
       m_block{nullptr, {0}},
       m_readPos(-4),
       m_queuedBytes(0),
+      m_spareLimit(kSpareBlocks),
       m_sendIndex(0),
       m_sendOffset(0),
       m_maxMessageSize(maxMessageSize) {
@@ -95,7 +96,7 @@ bool TcpHandler::Append_locked(const void* bytes, int n) {
 
 void TcpHandler::Recycle_locked(std::vector<SendBlock>* blocks) {
     for (SendBlock& block : *blocks) {
-        if (m_spare.size() < kSpareBlocks) {
+        if (m_spare.size() < m_spareLimit) {
             m_spare.push_back(block.data);
         } else {
             delete[] block.data;
@@ -284,6 +285,12 @@ void TcpHandler::OnCanWrite() {
     for (;;) {
         if (m_sendIndex == m_sending.size()) {
             m_sendLock.Lock();
+            const size_t used = m_sending.size();
+            m_spareLimit = used < kSpareBlocks ? kSpareBlocks : used > kMaxSpareBlocks ? kMaxSpareBlocks : used;
+            while (m_spare.size() > m_spareLimit) {
+                delete[] m_spare.back();
+                m_spare.pop_back();
+            }
             Recycle_locked(&m_sending);
             m_sending.swap(m_queued);
             const long long taken = m_queuedBytes;

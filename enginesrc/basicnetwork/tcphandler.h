@@ -23,7 +23,8 @@
 // span blocks); the socket thread takes the whole queue in one swap and
 // writes it with scatter sends, so the lock is never held during send and
 // no byte is copied again, however much is queued. Written blocks are kept
-// for reuse up to kSpareBlocks, the rest go back to message memory. The
+// for reuse, as many as the last batch used (kSpareBlocks to
+// kMaxSpareBlocks), the rest go back to message memory. The
 // pending write count of the table entry follows the bytes: +len+4 per
 // frame, +89 per policy answer, -(n-1) when a batch of n bytes is taken and
 // -1 when it is done, which keeps the socket in the write set until the last
@@ -73,9 +74,13 @@ public:
     // Send queue blocks: small enough that a client sending little holds
     // little, large enough that a 64 KiB frame takes a handful.
     static constexpr int kSendBlockSize = 16384;
-    // Written blocks kept for the next frames (1 MiB), so a steady stream
-    // of sends does not go back to the allocator for every block.
+    // Written blocks kept for the next frames: at least 1 MiB, and as much
+    // as the last batch used up to 16 MiB, so a steady stream of large
+    // sends reuses memory already mapped instead of taking fresh pages for
+    // every batch, while one burst is given back after the next, smaller,
+    // batch.
     static constexpr size_t kSpareBlocks = 64;
+    static constexpr size_t kMaxSpareBlocks = 1024;
     // Blocks handed to one send call (1 MiB), within the system's limit.
     static constexpr int kSendPieces = 64;
     // The pending count is an int: nothing queued may pass this.
@@ -87,7 +92,7 @@ public:
 private:
     // Appends n bytes to the queue, all or (no memory) none.
     bool Append_locked(const void* bytes, int n);
-    // Gives written blocks back: to the spares up to kSpareBlocks, the rest
+    // Gives written blocks back: to the spares up to m_spareLimit, the rest
     // to message memory.
     void Recycle_locked(std::vector<SendBlock>* blocks);
     void FreeAllBlocks();
@@ -104,6 +109,7 @@ private:
     std::vector<SendBlock> m_queued;  // under m_sendLock
     long long m_queuedBytes;          // under m_sendLock
     std::vector<MsgMem*> m_spare;     // under m_sendLock
+    size_t m_spareLimit;              // under m_sendLock
     Mutex m_sendLock;
     // The batch being written, socket thread only: blocks before
     // m_sendIndex are out, and m_sendOffset bytes of the one at it.
