@@ -72,9 +72,7 @@ bool TcpHandler::Append_locked(const void* bytes, int n) {
             block = new MsgMem[kSendBlockSize];
         }
         if (block == nullptr) {
-            std::vector<SendBlock> taken(m_queued.begin() + static_cast<long>(before), m_queued.end());
-            m_queued.resize(before);
-            Recycle_locked(&taken);
+            DropFrom_locked(before);
             return false;
         }
         m_queued.push_back(SendBlock{block, 0});
@@ -96,13 +94,25 @@ bool TcpHandler::Append_locked(const void* bytes, int n) {
 
 void TcpHandler::Recycle_locked(std::vector<SendBlock>* blocks) {
     for (SendBlock& block : *blocks) {
+        bool kept = false;
         if (m_spare.size() < m_spareLimit) {
-            m_spare.push_back(block.data);
-        } else {
-            delete[] block.data;
+            try {
+                m_spare.push_back(block.data);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
         }
+        if (!kept) delete[] block.data;
     }
     blocks->clear();
+}
+
+void TcpHandler::DropFrom_locked(size_t index) {
+    // Straight back to message memory: this runs when memory is short, so
+    // it must not need any.
+    for (size_t i = index; i < m_queued.size(); ++i) delete[] m_queued[i].data;
+    m_queued.resize(index);
 }
 
 void TcpHandler::FreeAllBlocks() {
@@ -135,10 +145,8 @@ bool TcpHandler::SendPackage(const char* data, unsigned int len) {
         queued = Append_locked(header, 4);
         if (queued && !Append_locked(data, static_cast<int>(len))) {
             // Take the header back out.
-            std::vector<SendBlock> extra(m_queued.begin() + static_cast<long>(blocks), m_queued.end());
-            m_queued.resize(blocks);
+            DropFrom_locked(blocks);
             if (blocks > 0) m_queued.back().used = tailUsed;
-            Recycle_locked(&extra);
             m_queuedBytes -= 4;
             queued = false;
         }

@@ -95,6 +95,8 @@ private:
     // Gives written blocks back: to the spares up to m_spareLimit, the rest
     // to message memory.
     void Recycle_locked(std::vector<SendBlock>* blocks);
+    // Frees the queued blocks from `index` on (a frame that found no memory).
+    void DropFrom_locked(size_t index);
     void FreeAllBlocks();
     // Feeds one received chunk; false when the connection was given up.
     bool Feed(const unsigned char* chunk, int r);
