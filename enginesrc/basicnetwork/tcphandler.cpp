@@ -2,8 +2,11 @@
 
 #include <endian.h>
 #include <errno.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -25,71 +28,128 @@ bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == 
 
 }  // namespace
 
-bool TcpHandler::MsgBuffItem::CheckSize(int n) {
-    if (capacity >= n) return true;
-    MsgMem* block = new MsgMem[static_cast<unsigned int>(n)];
-    if (block == nullptr) return false;
-    if (used > 0) std::memcpy(block, data, static_cast<size_t>(used));
-    delete[] data;
-    data = block;
-    capacity = n;
-    return true;
-}
-
-void TcpHandler::MsgBuffItem::ReduceSize(int n) {
-    MsgMem* block = new MsgMem[static_cast<unsigned int>(n)];
-    if (block == nullptr) return;
-    delete[] data;
-    data = block;
-    capacity = n;
-}
-
-void TcpHandler::MsgBuffItem::Clear() {
-    delete[] data;
-    data = nullptr;
-    capacity = 0;
-    used = 0;
-}
-
 TcpHandler::TcpHandler(int socket, int maxMessageSize)
     : BasicNetworkHandler(socket, kTypeTcp),
       m_block{nullptr, {0}},
       m_readPos(-4),
-      m_sent(0),
+      m_queuedBytes(0),
+      m_spareLimit(kSpareBlocks),
+      m_sendIndex(0),
+      m_sendOffset(0),
       m_maxMessageSize(maxMessageSize) {
     if (m_socket >= 0) {
         unsigned long on = 1;
         PISocket::Ioctl(m_socket, FIONBIO, &on);
+        // Game messages are small and each waits for its answer: one must
+        // not sit in the kernel waiting for the peer's acknowledgement of
+        // the last (Nagle), and large frames leave in full segments anyway.
+        const int noDelay = 1;
+        PISocket::SetSockopt(m_socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
+                             static_cast<int>(sizeof noDelay));
     }
-    m_sending.CheckSize(kInitialBufferSize);
-    m_queued.CheckSize(kInitialBufferSize);
 }
 
 TcpHandler::~TcpHandler() { OnClose(); }
 
-bool TcpHandler::CheckCurBuffSize_locked(int need) {
-    while (m_queued.capacity < need) {
-        // Grow by half (the product truncated), never below the initial size
-        // (a closed handler's buffer has none) and never past the int range.
-        long long grown = static_cast<long long>(m_queued.capacity) * 3 / 2;
-        if (grown < kInitialBufferSize) grown = kInitialBufferSize;
-        if (grown > kMaxQueuedBytes) grown = kMaxQueuedBytes;
-        if (!m_queued.CheckSize(static_cast<int>(grown))) return false;
+bool TcpHandler::Append_locked(const void* bytes, int n) {
+    if (n <= 0) return true;
+    const int room = m_queued.empty() ? 0 : kSendBlockSize - m_queued.back().used;
+    const int fresh = n > room ? (n - room + kSendBlockSize - 1) / kSendBlockSize : 0;
+    // Every block the bytes need is had first, so that a failure leaves the
+    // queue as it was: no frame goes out in part.
+    const size_t before = m_queued.size();
+    try {
+        m_queued.reserve(before + static_cast<size_t>(fresh));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    for (int i = 0; i < fresh; ++i) {
+        MsgMem* block = nullptr;
+        if (!m_spare.empty()) {
+            block = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            block = new MsgMem[kSendBlockSize];
+        }
+        if (block == nullptr) {
+            DropFrom_locked(before);
+            return false;
+        }
+        m_queued.push_back(SendBlock{block, 0});
+    }
+    const unsigned char* from = static_cast<const unsigned char*>(bytes);
+    size_t index = room > 0 ? before - 1 : before;
+    int left = n;
+    while (left > 0) {
+        SendBlock& block = m_queued[index++];
+        const int part = left < kSendBlockSize - block.used ? left : kSendBlockSize - block.used;
+        std::memcpy(block.data + block.used, from, static_cast<size_t>(part));
+        block.used += part;
+        from += part;
+        left -= part;
+    }
+    m_queuedBytes += n;
     return true;
+}
+
+void TcpHandler::Recycle_locked(std::vector<SendBlock>* blocks) {
+    for (SendBlock& block : *blocks) {
+        bool kept = false;
+        if (m_spare.size() < m_spareLimit) {
+            try {
+                m_spare.push_back(block.data);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
+        }
+        if (!kept) delete[] block.data;
+    }
+    blocks->clear();
+}
+
+void TcpHandler::DropFrom_locked(size_t index) {
+    // Straight back to message memory: this runs when memory is short, so
+    // it must not need any.
+    for (size_t i = index; i < m_queued.size(); ++i) delete[] m_queued[i].data;
+    m_queued.resize(index);
+}
+
+void TcpHandler::FreeAllBlocks() {
+    m_sendLock.Lock();
+    for (SendBlock& block : m_queued) delete[] block.data;
+    m_queued.clear();
+    m_queuedBytes = 0;
+    for (MsgMem* block : m_spare) delete[] block;
+    m_spare.clear();
+    m_sendLock.Unlock();
+    for (SendBlock& block : m_sending) delete[] block.data;
+    m_sending.clear();
+    m_sendIndex = 0;
+    m_sendOffset = 0;
 }
 
 bool TcpHandler::SendPackage(const char* data, unsigned int len) {
     if (data == nullptr && len > 0) return false;
+    if (len > static_cast<unsigned int>(kMaxQueuedBytes) - 4u) return false;
+    const uint32_t wireLength = htole32(len);
+    // Header and body in one piece of work: a frame whose body finds no
+    // memory must not leave its header queued.
+    unsigned char header[4];
+    std::memcpy(header, &wireLength, 4);
     bool queued = false;
     m_sendLock.Lock();
-    const long long need = static_cast<long long>(m_queued.used) + len + 4;
-    if (need <= kMaxQueuedBytes && CheckCurBuffSize_locked(static_cast<int>(need))) {
-        const uint32_t wireLength = htole32(len);
-        std::memcpy(m_queued.data + m_queued.used, &wireLength, 4);
-        if (len > 0) std::memcpy(m_queued.data + m_queued.used + 4, data, len);
-        m_queued.used += static_cast<int>(len) + 4;
-        queued = true;
+    if (m_queuedBytes + len + 4 <= kMaxQueuedBytes) {
+        const size_t blocks = m_queued.size();
+        const int tailUsed = blocks > 0 ? m_queued.back().used : 0;
+        queued = Append_locked(header, 4);
+        if (queued && !Append_locked(data, static_cast<int>(len))) {
+            // Take the header back out.
+            DropFrom_locked(blocks);
+            if (blocks > 0) m_queued.back().used = tailUsed;
+            m_queuedBytes -= 4;
+            queued = false;
+        }
     }
     m_sendLock.Unlock();
     return queued;
@@ -99,11 +159,7 @@ void TcpHandler::SendFlashPolicy() {
     const int n = static_cast<int>(sizeof kPolicyAnswer);
     bool queued = false;
     m_sendLock.Lock();
-    if (m_queued.used <= kMaxQueuedBytes - n && CheckCurBuffSize_locked(m_queued.used + n)) {
-        std::memcpy(m_queued.data + m_queued.used, kPolicyAnswer, static_cast<size_t>(n));
-        m_queued.used += n;
-        queued = true;
-    }
+    if (m_queuedBytes <= kMaxQueuedBytes - n) queued = Append_locked(kPolicyAnswer, n);
     m_sendLock.Unlock();
     if (queued && m_network != nullptr) m_network->RegisterWrite(m_netid, n);
 }
@@ -235,22 +291,36 @@ void TcpHandler::OnCanRead() {
 void TcpHandler::OnCanWrite() {
     if (m_socket < 0) return;
     for (;;) {
-        if (m_sending.used == 0) {
+        if (m_sendIndex == m_sending.size()) {
             m_sendLock.Lock();
-            MsgBuffItem taken = m_queued;
-            m_queued = m_sending;
-            m_queued.used = 0;
-            m_sending = taken;
+            const size_t used = m_sending.size();
+            m_spareLimit = used < kSpareBlocks ? kSpareBlocks : used > kMaxSpareBlocks ? kMaxSpareBlocks : used;
+            while (m_spare.size() > m_spareLimit) {
+                delete[] m_spare.back();
+                m_spare.pop_back();
+            }
+            Recycle_locked(&m_sending);
+            m_sending.swap(m_queued);
+            const long long taken = m_queuedBytes;
+            m_queuedBytes = 0;
             m_sendLock.Unlock();
-            if (m_sending.used == 0) return;
-            if (m_network != nullptr && m_sending.used > 1) {
-                m_network->UnregisterWrite(m_netid, m_sending.used - 1);
+            m_sendIndex = 0;
+            m_sendOffset = 0;
+            if (m_sending.empty()) return;
+            if (m_network != nullptr && taken > 1) {
+                m_network->UnregisterWrite(m_netid, static_cast<int>(taken - 1));
             }
         }
 
-        while (m_sent < m_sending.used) {
-            const int n = PISocket::Send(m_socket, m_sending.data + m_sent, m_sending.used - m_sent,
-                                         MSG_NOSIGNAL);
+        while (m_sendIndex < m_sending.size()) {
+            iovec parts[kSendPieces];
+            int count = 0;
+            for (size_t i = m_sendIndex; i < m_sending.size() && count < kSendPieces; ++i, ++count) {
+                const int from = i == m_sendIndex ? m_sendOffset : 0;
+                parts[count].iov_base = m_sending[i].data + from;
+                parts[count].iov_len = static_cast<size_t>(m_sending[i].used - from);
+            }
+            const int n = PISocket::SendV(m_socket, parts, count, MSG_NOSIGNAL);
             if (n < 1) {
                 const int err = PISocket::Errno();
                 // The rest goes out on the next writable event.
@@ -261,15 +331,20 @@ void TcpHandler::OnCanWrite() {
                 m_network->Remove(m_netid);
                 return;
             }
-            m_sent += n;
+            int left = n;
+            while (left > 0) {
+                const int rest = m_sending[m_sendIndex].used - m_sendOffset;
+                if (left < rest) {
+                    m_sendOffset += left;
+                    break;
+                }
+                left -= rest;
+                ++m_sendIndex;
+                m_sendOffset = 0;
+            }
         }
 
         if (m_network != nullptr) m_network->UnregisterWrite(m_netid, 1);
-        if (m_sending.capacity > kShrinkAbove && m_sending.used < m_sending.capacity * kShrinkUse) {
-            m_sending.ReduceSize(static_cast<int>(m_sending.capacity * kShrinkTo));
-        }
-        m_sending.used = 0;
-        m_sent = 0;
     }
 }
 
@@ -286,11 +361,7 @@ void TcpHandler::OnClose() {
             }
         }
     }
-    m_sendLock.Lock();
-    m_queued.Clear();
-    m_sendLock.Unlock();
-    m_sending.Clear();
-    m_sent = 0;
+    FreeAllBlocks();
     delete[] m_block.body;
     ResetReceive();
 }

@@ -18,14 +18,20 @@
 // Receiving reads chunks of 2048 bytes and copies each body once, into a
 // block of its exact length that a receive job then owns; the rest of a body
 // of 2048 bytes or more is read straight into its block. One pass reads at
-// most BasicNetwork::kReadBudgetBytes. Sending: any
-// thread appends frames to the queued buffer under the send lock; the socket
-// thread swaps it with the sending buffer and writes that batch out, so the
-// lock is never held during send. The pending write count of the table
-// entry follows the bytes: +len+4 per frame, +89 per policy answer, -(n-1)
-// when a batch of n bytes is taken and -1 when it is done, which keeps the
-// socket in the write set until the last batch holding a frame is written.
+// most BasicNetwork::kReadBudgetBytes. Sending: any thread copies frames
+// once, under the send lock, into a queue of fixed 16 KiB blocks (a frame may
+// span blocks); the socket thread takes the whole queue in one swap and
+// writes it with scatter sends, so the lock is never held during send and
+// no byte is copied again, however much is queued. Written blocks are kept
+// for reuse, as many as the last batch used (kSpareBlocks to
+// kMaxSpareBlocks), the rest go back to message memory. The
+// pending write count of the table entry follows the bytes: +len+4 per
+// frame, +89 per policy answer, -(n-1) when a batch of n bytes is taken and
+// -1 when it is done, which keeps the socket in the write set until the last
+// batch holding a frame is written.
 #pragma once
+
+#include <vector>
 
 #include "enginesrc/basicnetwork/basicnetworkhandler.h"
 #include "enginesrc/common/memory/msgmem.h"
@@ -33,19 +39,11 @@
 
 class TcpHandler : public BasicNetworkHandler {
 public:
-    // A growable byte buffer in message memory.
-    struct MsgBuffItem {
-        MsgMem* data = nullptr;
-        int capacity = 0;
-        int used = 0;
-
-        // Grows to exactly n bytes, keeping the used bytes; false (and
-        // unchanged) when no memory can be had.
-        bool CheckSize(int n);
-        // Replaces the block by one of n bytes without copying; the caller
-        // empties the buffer. Unchanged when no memory can be had.
-        void ReduceSize(int n);
-        void Clear();
+    // One block of the send queue: kSendBlockSize bytes of message memory,
+    // the first `used` of them queued.
+    struct SendBlock {
+        MsgMem* data;
+        int used;
     };
 
     // The body length field of the frame being received; its header bytes
@@ -72,21 +70,34 @@ public:
     void OnCanWrite() override;
     void OnClose() override;
 
-    static constexpr int kInitialBufferSize = 2048;
     static constexpr int kReadChunkSize = 2048;
-    // Buffer sizes are ints: nothing queued may pass this.
+    // Send queue blocks: small enough that a client sending little holds
+    // little, large enough that a 64 KiB frame takes a handful.
+    static constexpr int kSendBlockSize = 16384;
+    // Written blocks kept for the next frames: at least 1 MiB, and as much
+    // as the last batch used up to 16 MiB, so a steady stream of large
+    // sends reuses memory already mapped instead of taking fresh pages for
+    // every batch, while one burst is given back after the next, smaller,
+    // batch.
+    static constexpr size_t kSpareBlocks = 64;
+    static constexpr size_t kMaxSpareBlocks = 1024;
+    // Blocks handed to one send call (1 MiB), within the system's limit.
+    static constexpr int kSendPieces = 64;
+    // The pending count is an int: nothing queued may pass this.
     static constexpr int kMaxQueuedBytes = 0x7FFFFFFF;
-    // A sending buffer above this that a batch used less than kShrinkUse
-    // of shrinks to kShrinkTo of its size, so one burst does not pin it.
-    static constexpr int kShrinkAbove = 2 * 1024 * 1024;
-    static constexpr double kShrinkUse = 0.3;
-    static constexpr double kShrinkTo = 0.6;
 
     static const char kPolicyRequest[23];
     static const char kPolicyAnswer[89];
 
 private:
-    bool CheckCurBuffSize_locked(int need);
+    // Appends n bytes to the queue, all or (no memory) none.
+    bool Append_locked(const void* bytes, int n);
+    // Gives written blocks back: to the spares up to m_spareLimit, the rest
+    // to message memory.
+    void Recycle_locked(std::vector<SendBlock>* blocks);
+    // Frees the queued blocks from `index` on (a frame that found no memory).
+    void DropFrom_locked(size_t index);
+    void FreeAllBlocks();
     // Feeds one received chunk; false when the connection was given up.
     bool Feed(const unsigned char* chunk, int r);
     void ResetReceive();
@@ -97,9 +108,15 @@ private:
 
     MessageBlock m_block;
     int m_readPos;  // -4 .. -1 in the header, 0 .. length - 1 in the body
-    MsgBuffItem m_sending;  // socket thread only
-    MsgBuffItem m_queued;   // under m_sendLock
+    std::vector<SendBlock> m_queued;  // under m_sendLock
+    long long m_queuedBytes;          // under m_sendLock
+    std::vector<MsgMem*> m_spare;     // under m_sendLock
+    size_t m_spareLimit;              // under m_sendLock
     Mutex m_sendLock;
-    int m_sent;  // bytes of m_sending already written
+    // The batch being written, socket thread only: blocks before
+    // m_sendIndex are out, and m_sendOffset bytes of the one at it.
+    std::vector<SendBlock> m_sending;
+    size_t m_sendIndex;
+    int m_sendOffset;
     int m_maxMessageSize;
 };

@@ -110,12 +110,12 @@ bool ResService::Stop() {
 
     {
         std::lock_guard<std::mutex> lock(m_completed_lock);
-        for (ResLoadInfo& info : m_completed) MemTool::FreeResLoadInfo(info);
+        for (Finished& finished : m_completed) FreeFinished(finished);
         m_completed.clear();
     }
     // The rest of a batch cut short by the time box.
     for (; m_finish_index < m_finish_queue.size(); ++m_finish_index)
-        MemTool::FreeResLoadInfo(m_finish_queue[m_finish_index]);
+        FreeFinished(m_finish_queue[m_finish_index]);
     m_finish_queue.clear();
     m_finish_index = 0;
 
@@ -243,25 +243,25 @@ ResCallbackInfo* ResService::CreateNewResCallback(ResRequest* request,
 void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
                                     const std::string& md5) {
     // The record is built in a queue node of its own, outside the lock, and
-    // the node is then moved into the queue: the 6.5 KB record is never
-    // copied, and the lock is held only for linking the node in.
+    // the node is then linked in: the lock is held only for that.
     const uint64_t key = CombineLoadPriority(priority, handle);
-    LoadQueue staging;
-    ResLoadInfo& info = staging.emplace(key, ResLoadInfo())->second;
-    info.load_result = kResLoadQueued;
-    info.path_info = request->path_info;
+    LocalQueue staging;
+    LocalLoad& load = staging.emplace(key, LocalLoad())->second;
+    load.load_result = kResLoadQueued;
+    load.path_info = request->path_info;
     if (!md5.empty()) {
-        std::memcpy(info.path_info.md5, md5.data(), std::min(md5.size(), sizeof info.path_info.md5));
-        info.path_info.check_md5 = 1;
+        std::memcpy(load.path_info.md5, md5.data(), std::min(md5.size(), sizeof load.path_info.md5));
+        load.path_info.check_md5 = 1;
     } else {
-        info.path_info.check_md5 = 0;
+        load.path_info.check_md5 = 0;
     }
-    info.request_type = request->request_type;
-    info.caller_flag = request->caller_flag;
-    if (auto* http = dynamic_cast<const ResRequestOnlyHttp*>(request)) info.http_info = http->http_info;
-    info.http_info.retry_type = request->retry;
+    load.request_type = request->request_type;
+    load.caller_flag = request->caller_flag;
+    load.retry = request->retry;
+    if (auto* http = dynamic_cast<const ResRequestOnlyHttp*>(request))
+        load.http.reset(new HttpRequestInfo(http->http_info));
 
-    LoadQueue::node_type node = staging.extract(staging.begin());
+    LocalNode node = staging.extract(staging.begin());
     bool wake = false;
     {
         std::lock_guard<std::mutex> lock(m_local_lock);
@@ -269,6 +269,69 @@ void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, 
         wake = m_local_waiting;
     }
     if (wake) m_local_wake.notify_one();
+}
+
+void ResService::FillRecord(const LocalLoad& load, ResLoadInfo& record) {
+    static const HttpRequestInfo kNoDescription;
+    record.load_result = load.load_result;
+    record.path_info = load.path_info;
+    record.data = load.data;
+    record.data_len = load.data_len;
+    record.data_mark = 0;
+    record.caller_flag = load.caller_flag;
+    record.request_type = load.request_type;
+    if (load.http) {
+        record.http_info = *load.http;
+    } else if (std::memcmp(&record.http_info, &kNoDescription, sizeof kNoDescription) != 0) {
+        // Only after a CGI record, or a listener that wrote into this one.
+        record.http_info = kNoDescription;
+    }
+    record.http_info.retry_type = load.retry;
+}
+
+void ResService::TakeResult(const ResLoadInfo& record, LocalLoad& load) {
+    load.load_result = record.load_result;
+    load.data = record.data;
+    load.data_len = record.data_len;
+}
+
+ResService::LoadNode ResService::ToFullNode(LocalNode local) {
+    LoadQueue staging;
+    auto full = staging.emplace(local.key(), ResLoadInfo());
+    FillRecord(local.mapped(), full->second);
+    return staging.extract(full);
+}
+
+void ResService::FreeFinished(Finished& finished) {
+    if (finished.full) {
+        MemTool::FreeResLoadInfo(finished.full.mapped());
+    } else if (finished.local) {
+        LocalLoad& load = finished.local.mapped();
+        ResLoadInfo* record = new ResLoadInfo();
+        FillRecord(load, *record);
+        MemTool::FreeResLoadInfo(*record);
+        delete record;
+        load.data = nullptr;
+        load.data_len = 0;
+    }
+}
+
+void ResService::DeliverFinished(Finished& finished) {
+    if (finished.full) {
+        DeliverResult(finished.full.mapped());
+        MemTool::FreeResLoadInfo(finished.full.mapped());
+        return;
+    }
+    if (!finished.local) return;
+    if (m_delivery_records.size() <= m_delivery_depth) m_delivery_records.emplace_back(new ResLoadInfo());
+    ResLoadInfo& record = *m_delivery_records[m_delivery_depth];
+    FillRecord(finished.local.mapped(), record);
+    ++m_delivery_depth;
+    DeliverResult(record);
+    --m_delivery_depth;
+    MemTool::FreeResLoadInfo(record);
+    record.data = nullptr;
+    record.data_len = 0;
 }
 
 void ResService::AbortAsyncLoad(uint64_t handle) {
@@ -295,10 +358,11 @@ void ResService::update(float dt) {
     const uint32_t start = m_timer.getMicroseconds();
     while (m_finish_index < m_finish_queue.size()) {
         if (m_timer.getMicroseconds() - start > kDeliveryBudgetMicros) break;
-        ResLoadInfo& result = m_finish_queue[m_finish_index];
-        DeliverResult(result);
-        MemTool::FreeResLoadInfo(result);
-        ++m_finish_index;
+        // Taken out of the batch before any listener runs: a listener that
+        // stops the service ends the rest of the batch, not this record, and
+        // the record goes now rather than with the whole batch.
+        Finished finished = std::move(m_finish_queue[m_finish_index++]);
+        DeliverFinished(finished);
     }
 }
 

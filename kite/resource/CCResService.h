@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -65,6 +66,36 @@ class ResService : public CCObject {
 public:
     // Requests waiting for a worker, by queue key.
     typedef std::multimap<uint64_t, ResLoadInfo> LoadQueue;
+    // A record in a node of its own: it moves between the HTTP queue, the
+    // retry queue, the HTTP workers and the completed list by pointer.
+    typedef LoadQueue::node_type LoadNode;
+
+    // A request on its way through the local queue and the local worker:
+    // the result's own fields, without the 6.5 KB CGI description a
+    // ResLoadInfo embeds (a CGI request carries its description out of
+    // line). The full record a listener sees is filled from it in one
+    // record kept for the purpose, on the worker for the parse step and on
+    // the main thread for delivery, so a file request makes no large
+    // allocation and no large copy. Handed to the HTTP workers, it becomes a
+    // full record in a LoadNode.
+    struct LocalLoad {
+        int32_t load_result = 0;
+        RealPathInfo path_info = {};
+        unsigned char* data = nullptr;  // as in ResLoadInfo: through MemTool
+        int32_t data_len = 0;
+        uint8_t caller_flag = 0;
+        int32_t request_type = RES_REQUEST_LOCAL;
+        ResHttpRetryType retry = 0;
+        std::unique_ptr<HttpRequestInfo> http;
+    };
+    typedef std::multimap<uint64_t, LocalLoad> LocalQueue;
+    typedef LocalQueue::node_type LocalNode;
+    // A finished request: served by the local worker, or a full record from
+    // the HTTP workers.
+    struct Finished {
+        LocalNode local;
+        LoadNode full;
+    };
 
     // The argument of a worker thread.
     struct ThreadData {
@@ -263,8 +294,17 @@ private:
                             const std::string& md5);
     // The listener of the parse step: the first callback when not cancelled.
     IResourceLoadListner* FindParseListener(const PathHashInfo& hash);
-    void FileCompleted(const ResLoadInfo& info);
-    void HandToHttpQueue(LoadQueue::node_type node);
+    void FileCompleted(LoadNode node);
+    void FileCompleted(LocalNode node);
+    void HandToHttpQueue(LoadNode node);
+    // The listener-facing record of a local request, and back.
+    static void FillRecord(const LocalLoad& load, ResLoadInfo& record);
+    static void TakeResult(const ResLoadInfo& record, LocalLoad& load);
+    static LoadNode ToFullNode(LocalNode local);
+    // Frees the data of a finished request that is not delivered.
+    static void FreeFinished(Finished& finished);
+    // Delivers one finished request and frees its data.
+    void DeliverFinished(Finished& finished);
     void DeliverResult(ResLoadInfo& result);
     uint32_t EngineTimeI();
     // Copies of the roots for the HTTP workers.
@@ -273,7 +313,7 @@ private:
     void SampleStatistics();
     // Files the attempt's record: into the retry queue when a retry is left,
     // else as completed.
-    void FinishHttpAttempt(ResLoadInfo& info, bool finished);
+    void FinishHttpAttempt(LoadNode node, bool finished);
     BaseFilePack* FindPackByName(const std::string& name);
     // The registered packs in name order.
     std::vector<BaseFilePack*> PacksInNameOrder();
@@ -296,7 +336,7 @@ private:
     // at the queue before each sleep, so a request queued while it is busy
     // is never missed; m_local_waiting spares a wake-up call per request
     // while it is busy.
-    LoadQueue m_local_queue;
+    LocalQueue m_local_queue;
     std::mutex m_local_lock;
     std::condition_variable m_local_wake;
     bool m_local_waiting = false;
@@ -305,7 +345,7 @@ private:
     std::mutex m_http_lock;
     Event m_http_event;
 
-    std::vector<ResLoadInfo> m_completed;
+    std::vector<Finished> m_completed;
     std::mutex m_completed_lock;
 
     std::atomic<bool> m_stop_local{false};
@@ -326,13 +366,17 @@ private:
 
     // The batch being delivered, the index of its next result and the
     // stopwatch of the time box.
-    std::vector<ResLoadInfo> m_finish_queue;
+    std::vector<Finished> m_finish_queue;
     size_t m_finish_index = 0;
+    // The records local results are delivered in, one per depth of update
+    // (a listener may run update again).
+    std::vector<std::unique_ptr<ResLoadInfo>> m_delivery_records;
+    size_t m_delivery_depth = 0;
     Timer m_timer;
 
     std::vector<ThreadData> m_http_thread_data;
     std::vector<Thread*> m_http_threads;
-    std::multimap<uint64_t, ResLoadInfo> m_retry_map;  // by due engine time
+    LoadQueue m_retry_map;  // by due engine time
     std::mutex m_retry_lock;
     std::function<uint32_t()> m_eng_time;
     Timer m_eng_timer;

@@ -125,7 +125,7 @@ void ResService::ThreadFunHttpResourceHandler() {
     while (m_http_running.load(std::memory_order_relaxed)) {
         const uint32_t now = EngineTimeI();
         // Records stay in queue nodes, off this thread's small stack.
-        std::multimap<uint64_t, ResLoadInfo>::node_type retry;
+        LoadNode retry;
         {
             std::lock_guard<std::mutex> lock(m_retry_lock);
             if (!m_retry_map.empty() && m_retry_map.begin()->first < now)
@@ -138,10 +138,10 @@ void ResService::ThreadFunHttpResourceHandler() {
                   "ExcuteHttpResRequest_in_delay [%s]  result [%d]   retry_type[%d]   cur_retry_count[%d]",
                   info.path_info.path, finished ? 1 : 0, info.http_info.retry_type,
                   info.http_info.cur_retry_count);
-            FinishHttpAttempt(info, finished);
+            FinishHttpAttempt(std::move(retry), finished);
             continue;
         }
-        LoadQueue::node_type node;
+        LoadNode node;
         {
             std::unique_lock<std::mutex> lock(m_http_lock);
             if (m_out_local_res_request_map.empty()) {
@@ -151,24 +151,24 @@ void ResService::ThreadFunHttpResourceHandler() {
             }
             node = m_out_local_res_request_map.extract(m_out_local_res_request_map.begin());
         }
-        ResLoadInfo& info = node.mapped();
-        FinishHttpAttempt(info, ExcuteHttpResRequest(&info, requester));
+        const bool finished = ExcuteHttpResRequest(&node.mapped(), requester);
+        FinishHttpAttempt(std::move(node), finished);
     }
     IHttpRequester::Dettory(requester);
 }
 
-void ResService::FinishHttpAttempt(ResLoadInfo& info, bool finished) {
+void ResService::FinishHttpAttempt(LoadNode node, bool finished) {
+    ResLoadInfo& info = node.mapped();
     if (!finished && info.http_info.cur_retry_count < info.http_info.retry_type) {
         ++info.http_info.cur_retry_count;
-        {
-            std::lock_guard<std::mutex> lock(m_retry_lock);
-            m_retry_map.emplace(static_cast<uint64_t>(EngineTimeI()) + kRetryDelayMillis, info);
-        }
         CCLog(kLogInfo, "ExcuteHttpResRequest  iRetHttpReslut %d  %s  cur_retry_count %d ", finished ? 1 : 0,
               info.path_info.path, info.http_info.cur_retry_count);
+        node.key() = static_cast<uint64_t>(EngineTimeI()) + kRetryDelayMillis;
+        std::lock_guard<std::mutex> lock(m_retry_lock);
+        m_retry_map.insert(std::move(node));
         return;
     }
-    FileCompleted(info);
+    FileCompleted(std::move(node));
 }
 
 bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* requester) {

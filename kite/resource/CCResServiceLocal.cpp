@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCThread.h"
@@ -42,10 +43,11 @@ void* ResService::SimpleResourceHandleFunc(void* arg) {
 }
 
 void ResService::ThreadFunSimpleResourceHandle() {
+    // The worker's one full record, for the read and the parse step: on the
+    // heap, as the worker's stack is small.
+    std::unique_ptr<ResLoadInfo> record(new ResLoadInfo());
     while (!m_stop_local.load(std::memory_order_relaxed)) {
-        // The request's queue node is taken out whole: the record stays off
-        // this thread's small stack, and a hand-over keeps node and key.
-        LoadQueue::node_type node;
+        LocalNode node;
         {
             std::unique_lock<std::mutex> lock(m_local_lock);
             if (m_local_queue.empty()) {
@@ -59,29 +61,34 @@ void ResService::ThreadFunSimpleResourceHandle() {
             }
             node = m_local_queue.extract(m_local_queue.begin());
         }
-        ResLoadInfo& info = node.mapped();
+        LocalLoad& load = node.mapped();
 
-        if (info.request_type == RES_REQUEST_LOCAL) {
+        if (load.request_type == RES_REQUEST_LOCAL) {
+            ResLoadInfo& info = *record;
+            FillRecord(load, info);
             if (ExcuteSimpleResRequest(&info)) {
                 if (IResourceLoadListner* parser = FindParseListener(info.path_info.hash))
                     parser->ParserResource(info);
-                FileCompleted(info);
+                TakeResult(info, load);
+                FileCompleted(std::move(node));
             } else if (m_http_running.load(std::memory_order_relaxed)) {
                 CCLog(kLogInfo, "m_out_local_res_request_map insert [%d] path[%s] ",
                       info.request_type, info.path_info.path);
-                HandToHttpQueue(std::move(node));
+                TakeResult(info, load);
+                HandToHttpQueue(ToFullNode(std::move(node)));
             } else {
                 CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]  Error",
                       info.request_type, info.path_info.path);
-                FileCompleted(info);
+                TakeResult(info, load);
+                FileCompleted(std::move(node));
             }
         } else if (m_http_running.load(std::memory_order_relaxed)) {
-            HandToHttpQueue(std::move(node));
+            HandToHttpQueue(ToFullNode(std::move(node)));
         } else {
             // Completes with the code it was queued with (2): a failure.
-            CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]  Error", info.request_type,
-                  info.path_info.path);
-            FileCompleted(info);
+            CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]  Error", load.request_type,
+                  load.path_info.path);
+            FileCompleted(std::move(node));
         }
     }
 }
@@ -175,12 +182,21 @@ IResourceLoadListner* ResService::FindParseListener(const PathHashInfo& hash) {
     return first->listener;
 }
 
-void ResService::FileCompleted(const ResLoadInfo& info) {
+void ResService::FileCompleted(LoadNode node) {
+    Finished finished;
+    finished.full = std::move(node);
     std::lock_guard<std::mutex> lock(m_completed_lock);
-    m_completed.push_back(info);
+    m_completed.push_back(std::move(finished));
 }
 
-void ResService::HandToHttpQueue(LoadQueue::node_type node) {
+void ResService::FileCompleted(LocalNode node) {
+    Finished finished;
+    finished.local = std::move(node);
+    std::lock_guard<std::mutex> lock(m_completed_lock);
+    m_completed.push_back(std::move(finished));
+}
+
+void ResService::HandToHttpQueue(LoadNode node) {
     {
         std::lock_guard<std::mutex> lock(m_http_lock);
         m_out_local_res_request_map.insert(std::move(node));

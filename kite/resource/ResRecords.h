@@ -1,16 +1,18 @@
 // The records of the resource service and the listener that receives them.
 //
-// A request is described once and then travels by copy: into the local queue,
-// out to a worker, through the pack that fills it, into the completed list and
-// finally to the listeners on the main thread. The records therefore hold no
-// pointers into each other and no owning members, so a bitwise copy is a
-// valid copy; texts are fixed, NUL-terminated character arrays. The one heap
-// block a result may carry (its data) is owned through MemTool and travels by
-// pointer inside the copied record.
+// A request is described once and then handed on: through the queues, a
+// worker, the pack that fills it, the completed list and finally to the
+// listeners on the main thread. The records hold no pointers into each other
+// and no owning members, so a bitwise copy is a valid copy; texts are fixed,
+// NUL-terminated character arrays. The one heap block a result may carry
+// (its data) is owned through MemTool and travels by pointer inside the
+// record.
 //
 // A ResLoadInfo is about 6.5 KB, almost all of it the CGI description it
-// embeds. The workers run on 100 KB stacks: keep few of them on a worker's
-// stack at once.
+// embeds. The service therefore moves records in queue nodes, never by
+// value, and a file request travels as a smaller record of its own that is
+// filled into a ResLoadInfo only for its listeners. The workers run on 100 KB
+// stacks: keep few ResLoadInfo records on a worker's stack at once.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,9 @@
 //   - a frame sent from the main thread reaches the peer at once, not after
 //     the socket thread's select time-out (median over 200 sends, on the
 //     peer's clock);
-//   - a handler that stops the network from inside its receive event.
+//   - a handler that stops the network from inside its receive event;
+//   - the send queue's blocks: a frame that finds no memory for them is
+//     refused whole, and the frames around it go out intact.
 // Bounds are loose, for a loaded two-core machine; the faults they catch
 // cost 10 ms per frame, or a main thread that sees nothing during a flood.
 //
@@ -14,6 +16,7 @@
 // would count as growth the client never holds, so this executable (and
 // only it) keeps few freed blocks.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include "enginesrc/basicnetwork/network.h"
+#include "enginesrc/basicnetwork/tcphandler.h"
+#include "tests/enginesrc/common/memory/heap_failure.h"
 #include "tests/enginesrc/basicnetwork/net_test_util.h"
 #include "tests/support/game_peer.h"
 
@@ -204,6 +209,37 @@ TEST(IoSpeed, StopFromAReceiveHandlerDuringAFlood) {
     EXPECT_EQ(rec.Count(NetEvent::kRecv), 10u);
     // What the stopped network still held was dropped, and counted out.
     EXPECT_EQ(net.GetJobCount(), 0u);
+}
+
+TEST(IoSpeed, FrameWithoutMemoryForItsBlocksIsRefusedWhole) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    TcpHandler handler(fds[0], 1 << 24);  // owns and closes fds[0]
+    const std::string before = PatternBody(100, 1);
+    const std::string after = PatternBody(30000, 2);  // spans blocks
+    ASSERT_TRUE(handler.SendPackage(before.data(), static_cast<unsigned int>(before.size())));
+    {
+        // Far more blocks than one chunk of the pool holds: the next chunk
+        // is refused.
+        HeapFailure failure(1);
+        const std::string big(4 << 20, 'x');
+        EXPECT_FALSE(handler.SendPackage(big.data(), static_cast<unsigned int>(big.size())));
+        EXPECT_EQ(HeapFailure::Calls(), 1);
+    }
+    ASSERT_TRUE(handler.SendPackage(after.data(), static_cast<unsigned int>(after.size())));
+    handler.OnCanWrite();
+
+    const std::string expected = Frame(before) + Frame(after);
+    std::string got(expected.size() + 1, '\0');
+    size_t have = 0;
+    while (have < expected.size()) {
+        const ssize_t n = ::recv(fds[1], &got[have], got.size() - have, 0);
+        ASSERT_GT(n, 0);
+        have += static_cast<size_t>(n);
+    }
+    got.resize(have);
+    EXPECT_TRUE(got == expected) << "the refused frame left bytes in the stream";
+    ::close(fds[1]);
 }
 
 }  // namespace

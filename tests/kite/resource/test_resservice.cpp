@@ -257,6 +257,37 @@ TEST_F(ResServiceTest, ReloadFromInsideCompletionStartsAFreshLoad) {
     EXPECT_EQ(journal.Listeners(Call::Parse), std::vector<int>{2});
 }
 
+// A listener may run update itself (a loading screen pumping the service)
+// or stop the service: the nested delivery must leave the record the outer
+// listener holds as it was, and a stop ends the rest of the batch without
+// delivering it or freeing anything twice.
+TEST_F(ResServiceTest, UpdateAndStopFromInsideCompletion) {
+    dir.Write("game/res/outer.bin", "OUTER");
+    dir.Write("game/res/inner.bin", "INNER");
+    dir.Write("game/res/last.bin", "LAST");
+    std::string outerBefore, outerAfter;
+    auto* outer = Make(1);
+    outer->onCompleted = [&](uint64_t, ResLoadInfo& info) {
+        outerBefore = std::string(info.path_info.path) + "=" + Bytes(info);
+        service->update(0.016f);
+        outerAfter = std::string(info.path_info.path) + "=" + Bytes(info);
+    };
+    auto* inner = Make(2);
+    inner->onCompleted = [&](uint64_t, ResLoadInfo&) { service->Stop(); };
+    Load("/res/outer.bin", outer);
+    Load("/res/inner.bin", inner);
+    Load("/res/last.bin", Make(3));
+    ASSERT_TRUE(WaitFiled(3));
+
+    service->update(0.016f);
+    EXPECT_EQ(outerBefore, "/res/outer.bin=OUTER");
+    EXPECT_EQ(outerAfter, outerBefore);
+    EXPECT_EQ(journal.Listeners(Call::Completed), (std::vector<int>{1, 2}));
+    std::vector<int> freed = journal.Listeners(Call::Free);
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, (std::vector<int>{1, 2, 3}));
+}
+
 struct OrderCase {
     const char* name;
     // (file number, priority) in request order; a file named again merges.

@@ -45,6 +45,13 @@ int PISocket::Send(int fd, const void* data, int len, int flags) {
     return static_cast<int>(::send(fd, data, len, flags));
 }
 
+int PISocket::SendV(int fd, const iovec* parts, int count, int flags) {
+    msghdr message{};
+    message.msg_iov = const_cast<iovec*>(parts);
+    message.msg_iovlen = static_cast<size_t>(count);
+    return static_cast<int>(::sendmsg(fd, &message, flags));
+}
+
 int PISocket::Recv(int fd, void* data, int len, int flags) {
     return static_cast<int>(::recv(fd, data, len, flags));
 }

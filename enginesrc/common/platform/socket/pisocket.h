@@ -10,6 +10,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 class PISocket {
 public:
@@ -30,6 +31,9 @@ public:
 
     static int Send(int fd, const void* data, int len, int flags);
     static int Recv(int fd, void* data, int len, int flags);
+    // One send of `count` pieces in order (sendmsg), so a queue of blocks
+    // goes out without first being copied into one buffer.
+    static int SendV(int fd, const iovec* parts, int count, int flags);
     static int SendTo(int fd, const void* data, int len, int flags, const sockaddr* to);
     static int RecvFrom(int fd, void* data, int len, int flags, sockaddr* from);
 
