@@ -97,7 +97,9 @@ class Client:
 
     def command(self, frames, paced=False, events=None):
         args = [self.kite, "--bundle", self.bundle, "--data", self.data, "--cache",
-                os.path.join(self.folder, "cache"), "--frames", str(frames)]
+                os.path.join(self.folder, "cache"), "--frames", str(frames),
+                # A run with an account logs in by itself at the ticket page.
+                "--account", "robot"]
         if not paced:
             args.append("--unpaced")
         if events:
@@ -181,7 +183,9 @@ def main():
             client.check_whole("first run", tree)
             wanted = ["/cgi/mobile_config.php?ditch_name=test&sdk_version=1.0&client_type=4&channel_id=&"
                       "platform_appid=", "/diff/version/remote/version.wvf", "/res/version/remote/bin.wvf?v1=2",
-                      "/cgi/update.php?file_diff=2_0", "/diff/version/remote/diff_2_0_v2.zip"]
+                      "/cgi/update.php?file_diff=2_0", "/diff/version/remote/diff_2_0_v2.zip",
+                      # then the login, trading the run's account for a ticket
+                      "/login/ticket/test.php?ditch_name=test&plat_user_name=robot"]
             flow = [t for t in server.targets() if not t.startswith(("/device_static", "/res/scriptspak"))]
             if flow != wanted:
                 fail("the flow's requests differ", json.dumps(flow, indent=1))

@@ -17,6 +17,9 @@ function(run)
   endif()
 endfunction()
 file(COPY ${SRC}/mobile_config.php DESTINATION ${server}/cgi)
+# The ticket page the login of a run with an account trades it at.
+file(WRITE ${server}/login/ticket/test.php
+     "{\"status\":1,\"plat_user_name\":\"robot\",\"ticket\":\"T-robot\",\"time\":\"1700000000\"}")
 # The three files: a line repeated to some tens of KiB each.
 set(files ${server}/res/scriptspak)
 foreach(entry a:0:900 b:0:700 c:5:800)

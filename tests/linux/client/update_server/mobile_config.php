@@ -6,6 +6,7 @@ MobileTable = {
   error_url = base .. "/error.php",
   update_cgi_url = base .. "/cgi/update.php",
   diff_cgi = base .. "/diff",
+  plat_url = base .. "/login",
   ios_update_url = "",
   ios_is_violence = 0,
   ios_is_tip = 0,

@@ -13,6 +13,6 @@ PlatformTable = {
     wifi_tips_open = 1,
     login_mode = 0,
     show_splash_time = 0,
-    ticket_url_root = base .. "/ticket/",
+    ticket_url_root = "ticket",
   },
 }
