@@ -17,6 +17,7 @@ unsigned s_counts[kGLEntryCount];
 constexpr GLuint kRecordedAttribs = 8;
 AttribPointerCall s_attribPointers[kRecordedAttribs];
 DrawArraysCall s_lastDraw;
+unsigned long long s_bufferBytes = 0;
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -39,6 +40,8 @@ void GL_APIENTRY CountingBindVertexArray(GLuint array) {
 
 unsigned GLCallCount(GLEntry entry) { return s_counts[entry]; }
 
+unsigned long long GLBufferBytes() { return s_bufferBytes; }
+
 unsigned GLCallTotal() {
     unsigned total = 0;
     for (unsigned c : s_counts) total += c;
@@ -56,6 +59,7 @@ void ResetGLCallCounts() {
     std::memset(s_counts, 0, sizeof(s_counts));
     for (AttribPointerCall& c : s_attribPointers) c = AttribPointerCall();
     s_lastDraw = DrawArraysCall();
+    s_bufferBytes = 0;
 }
 
 }  // namespace test
@@ -107,6 +111,21 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     ++s_counts[kite::test::kGLDrawArrays];
     kite::test::s_lastDraw = {mode, first, count};
     next(mode, first, count);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
+    static auto next = reinterpret_cast<decltype(&glBufferData)>(kite::test::NextSymbol("glBufferData"));
+    ++s_counts[kite::test::kGLBufferData];
+    if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
+    next(target, size, data, usage);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size,
+                                                       const void* data) {
+    static auto next = reinterpret_cast<decltype(&glBufferSubData)>(kite::test::NextSymbol("glBufferSubData"));
+    ++s_counts[kite::test::kGLBufferSubData];
+    if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
+    next(target, offset, size, data);
 }
 
 extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetProcAddress(const char* procname) {

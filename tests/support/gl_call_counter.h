@@ -32,6 +32,8 @@ enum GLEntry {
     kGLVertexAttribPointer,
     kGLUniform,  // every glUniform* call
     kGLDrawArrays,
+    kGLBufferData,
+    kGLBufferSubData,
     kGLEntryCount,
 };
 
@@ -51,6 +53,8 @@ struct DrawArraysCall {
 };
 
 unsigned GLCallCount(GLEntry entry);
+// Bytes handed to glBufferData and glBufferSubData since the last reset.
+unsigned long long GLBufferBytes();
 const AttribPointerCall& LastAttribPointer(GLuint index);
 const DrawArraysCall& LastDrawArrays();
 // All counted entries together.
