@@ -20,6 +20,7 @@ DrawArraysCall s_lastDraw;
 DrawElementsCall s_lastElements;
 unsigned long s_arrayBytes = 0;
 unsigned long s_lastArrayData = 0;
+unsigned long long s_bufferBytes = 0;
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -58,6 +59,8 @@ void GL_APIENTRY CountingGenVertexArrays(GLsizei n, GLuint* arrays) {
 
 unsigned GLCallCount(GLEntry entry) { return s_counts[entry]; }
 
+unsigned long long GLBufferBytes() { return s_bufferBytes; }
+
 unsigned GLCallTotal() {
     unsigned total = 0;
     for (unsigned c : s_counts) total += c;
@@ -81,6 +84,7 @@ void ResetGLCallCounts() {
     s_lastElements = DrawElementsCall();
     s_arrayBytes = 0;
     s_lastArrayData = 0;
+    s_bufferBytes = 0;
 }
 
 }  // namespace test
@@ -140,6 +144,7 @@ KITE_COUNTED(kGLBindBuffer, void, glBindBuffer, (GLenum target, GLuint buffer), 
 extern "C" GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     static auto next = reinterpret_cast<decltype(&glBufferData)>(kite::test::NextSymbol("glBufferData"));
     ++s_counts[kite::test::kGLBufferData];
+    if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
     if (target == GL_ARRAY_BUFFER) {
         kite::test::s_arrayBytes += static_cast<unsigned long>(size);
         kite::test::s_lastArrayData = static_cast<unsigned long>(size);
@@ -151,6 +156,7 @@ extern "C" GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr o
                                                       const void* data) {
     static auto next = reinterpret_cast<decltype(&glBufferSubData)>(kite::test::NextSymbol("glBufferSubData"));
     ++s_counts[kite::test::kGLBufferSubData];
+    if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
     if (target == GL_ARRAY_BUFFER) kite::test::s_arrayBytes += static_cast<unsigned long>(size);
     next(target, offset, size, data);
 }

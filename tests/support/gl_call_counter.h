@@ -64,6 +64,8 @@ struct DrawElementsCall {
 };
 
 unsigned GLCallCount(GLEntry entry);
+// Bytes handed to glBufferData and glBufferSubData since the last reset.
+unsigned long long GLBufferBytes();
 const AttribPointerCall& LastAttribPointer(GLuint index);
 const DrawArraysCall& LastDrawArrays();
 const DrawElementsCall& LastDrawElements();

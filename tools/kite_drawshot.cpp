@@ -1,0 +1,108 @@
+// kite_drawshot --out FILE.png [--scale-factor F]
+//
+// Draws the drawing primitives' and the draw node's reference scenes side by
+// side on a 160 x 120 headless view (the primitives left, the draw node
+// right), writes the frame as a PNG and prints "ok draws=N", N being the
+// draw calls the scenes made. The scale factor is the director's content
+// scale factor (point sizes follow it). Errors go to stderr, exit status 1.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/doubles/Record.h"
+#include "kite/doubles/StandIns.h"
+#include "kite/draw_nodes/CCDrawingPrimitives.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "tests/support/test_view.h"
+#include "tools/drawshot/draw_scene.h"
+
+using namespace kite;
+
+namespace {
+
+constexpr int kWidth = 160;
+constexpr int kHeight = 120;
+
+int Usage() {
+    std::fprintf(stderr, "usage: kite_drawshot --out FILE.png [--scale-factor F]\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    float scale = 1.0f;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else if (std::strcmp(argv[i], "--scale-factor") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            scale = std::strtof(argv[++i], &end);
+            if (!end || *end != '\0' || !(scale > 0.0f) || scale > 16.0f) {
+                std::fprintf(stderr, "kite_drawshot: scale factor %s is not a number in (0, 16]\n", argv[i]);
+                return 1;
+            }
+        } else {
+            return Usage();
+        }
+    }
+    if (out.empty()) return Usage();
+
+    GLContextConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    std::string error;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &error);
+    if (!context) {
+        std::fprintf(stderr, "kite_drawshot: no GL context: %s\n", error.c_str());
+        return 1;
+    }
+    doubles::SetRecording(false);
+    doubles::RegisterStandIns();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setContentScaleFactor(scale);
+    director->setOpenGLView(new test::SizedTestView(kWidth, kHeight));
+    director->setProjection(kCCDirectorProjection2D);
+    ccDrawInit();
+
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    const unsigned before = g_uNumberOfDraws;
+    bool drawn = false;
+    {
+        CCNode* primitives = drawshot::CreatePrimitivesScene();
+        CCNode* node = drawshot::CreateDrawNodeScene();
+        if (primitives && node) {
+            primitives->setPosition(CCPoint(-40, 0));
+            node->setPosition(CCPoint(40, 0));
+            primitives->visit();
+            node->visit();
+            drawn = true;
+        }
+    }
+    const unsigned draws = g_uNumberOfDraws - before;
+    const bool written = drawn && WritePNG(out, CaptureFrame(kWidth, kHeight), &error);
+
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    context.reset();
+    if (!drawn) {
+        std::fprintf(stderr, "kite_drawshot: the scene could not be made\n");
+        return 1;
+    }
+    if (!written) {
+        std::fprintf(stderr, "kite_drawshot: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("ok draws=%u\n", draws);
+    return 0;
+}
