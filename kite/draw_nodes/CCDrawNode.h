@@ -12,6 +12,7 @@
 
 namespace kite {
 
+// mempool-roster: stand-in
 class CCDrawNode : public CCNode {
 public:
     struct Segment {

@@ -23,6 +23,7 @@ typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, unsigned int co
 enum : unsigned int { CCControlEventTouchUpInside = 0x20 };
 enum : unsigned int { CCControlStateNormal = 1, CCControlStateHighlighted = 2 };
 
+// mempool-roster: stand-in
 class CCControlButton : public CCNode {
 public:
     static CCControlButton* create();

@@ -13,6 +13,7 @@
 namespace kite {
 namespace extension {
 
+// mempool-roster: stand-in
 class CCScale9SpriteUI : public CCNode {
 public:
     static CCScale9SpriteUI* create();
