@@ -7,6 +7,7 @@
 #include "Classes/AppScriptPackage.h"
 #include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
+#include "Classes/CCStaticPanel.h"
 #include "Classes/PlatFormAdapter.h"
 #include "KiteAudio/SimpleAudioEngine.h"
 #include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
@@ -16,6 +17,7 @@
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/particle_system/CCParticleDataManager.h"
@@ -74,6 +76,8 @@ AppDelegate::AppDelegate() : m_script_timer(new TimerHolder()), m_command_line(n
 
 AppDelegate::~AppDelegate() {
     if (m_film_layer) m_film_layer->release();
+    if (m_static_panel) m_static_panel->release();
+    m_static_panel = nullptr;
     KiteAudio::SimpleAudioEngine::end();
     delete m_script_timer;
     m_script_timer = nullptr;
@@ -340,6 +344,7 @@ void AppDelegate::frameUpdate() {
             lua_gc(L, LUA_GCSTEP, 10);
             ++m_collector_steps;
         }
+        if (m_static_panel) m_static_panel->update();
     }
     LocationService::update();
     if (m_film_layer) {
@@ -416,7 +421,41 @@ void AppDelegate::ReconnectPlatfrom(bool bFlag) {
 
 void AppDelegate::ExitGame() { m_exit_requested = true; }
 
-void AppDelegate::SendLuaCmd(const char*) {}
+void AppDelegate::SendLuaCmd(const char* pszCommand) {
+    if (!pszCommand || !m_lua_cmd_enabled) return;
+    const std::string command = pszCommand;
+    CCDirector* director = CCDirector::sharedDirector();
+    if (command == "p") {
+        if (m_static_panel) return;
+        auto* scene = dynamic_cast<CCGameScene*>(director->getRunningScene());
+        if (!scene) {
+            CCLog(kLogError, "SendLuaCmd p: the running scene is not a game scene; no panel");
+            return;
+        }
+        CCStaticPanel* panel = new CCStaticPanel(scene);
+        if (!panel->hasNode()) {
+            CCLog(kLogError, "SendLuaCmd p: the panel node could not be made; no panel");
+            panel->release();
+            return;
+        }
+        m_static_panel = panel;
+    } else if (command == "cp") {
+        // Forgotten before it goes, so nothing its teardown reaches finds it.
+        CCStaticPanel* panel = m_static_panel;
+        m_static_panel = nullptr;
+        if (panel) panel->release();
+    } else if (command == "s") {
+        director->setDisplayStats(true);
+    } else if (command == "cs") {
+        director->setDisplayStats(false);
+    } else if (command == "e") {
+        LogConfig::SetErrorMsgBoxEnable(1);
+    } else if (command == "ce") {
+        LogConfig::SetErrorMsgBoxEnable(0);
+    } else if (command == "reloadscripts") {
+        director->ReloadAllScripts(true);
+    }
+}
 
 void AppDelegate::BackLogin() {
     CCLog(kLogInfo, "AppDelegate::BackLogin");

@@ -36,6 +36,7 @@ namespace kite {
 class CCEGLView;
 class CCFilmLayer;
 class CCLuaEngine;
+class CCStaticPanel;
 class TimerHolder;
 
 // The build's revision: the engine revision and the first-run marker
@@ -78,6 +79,7 @@ public:
     bool IsScriptStarted() const { return m_script_started; }
     bool IsReconnecting() const { return m_reconnecting; }
     int GetLuaCmdEnabled() const { return m_lua_cmd_enabled; }
+    CCStaticPanel* GetStaticPanel() const { return m_static_panel; }
     CCFilmLayer* GetFilmLayer() const { return m_film_layer; }
     // Collector steps the frames have taken; one per frame that ran the
     // scripts, so a second step slipping in costs every frame.
@@ -118,6 +120,8 @@ private:
     TimerHolder* m_script_timer = nullptr;
     CommandLineParser* m_command_line = nullptr;
     int m_lua_cmd_enabled = 0;
+    // Opened by the console command "p", closed by "cp"; owned.
+    CCStaticPanel* m_static_panel = nullptr;
     CCFilmLayer* m_film_layer = nullptr;
     int m_no_film = 0;
 };

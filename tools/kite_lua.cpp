@@ -1,6 +1,6 @@
 // kite-lua: runs Lua chunks in the engine's own script host.
 //
-//   kite-lua [--echo-log] [--http-log URL] [--data DIR] [--script-dir DIR]
+//   kite-lua [--echo-log] [--profile] [--http-log URL] [--data DIR] [--script-dir DIR]
 //            [-e CODE | FILE | --create-cookie NAME | --write-cookies]...
 //
 // The engine is the process's default engine, installed in the script engine
@@ -15,6 +15,8 @@
 // the worker threads' start-up notes to standard output in the client log's
 // format,
 //     [2014-03-01 09:15:02] lua (Info): text
+// --profile runs the engine's profiler from before the first step to after the
+// last and logs its results ("[profile] ..." lines).
 // Exit status 0 only when the scripts were prepared and every chunk answered
 // 0; 2 for a bad command line.
 #include <cstdarg>
@@ -86,7 +88,7 @@ struct Step {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: kite-lua [--echo-log] [--http-log URL] [--data DIR] [--script-dir DIR] "
+                 "usage: kite-lua [--echo-log] [--profile] [--http-log URL] [--data DIR] [--script-dir DIR] "
                  "[-e CODE | FILE | --create-cookie NAME | --write-cookies]...\n");
     return 2;
 }
@@ -95,6 +97,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
     bool echo = false;
+    bool profile = false;
     std::string httpUrl;
     std::string scriptDir;
     std::string dataDir;
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--echo-log") echo = true;
+        else if (arg == "--profile") profile = true;
         else if (arg == "--http-log" && hasValue) httpUrl = argv[++i];
         else if (arg == "--data" && hasValue && argv[i + 1][0]) dataDir = argv[++i];
         else if (arg == "--script-dir" && hasValue) scriptDir = argv[++i];
@@ -141,6 +145,7 @@ int main(int argc, char** argv) {
 
     bool ok = engine->getLuaState() != nullptr;
     if (ok && !scriptDir.empty()) ok = engine->FirstLoader(scriptDir.c_str()) == 0;
+    if (ok && profile) engine->GetProfile().StartProfile();
     for (const Step& step : steps) {
         switch (step.kind) {
             case Step::kCode: ok = engine->executeString(step.text.c_str()) == 0 && ok; break;
@@ -149,6 +154,7 @@ int main(int argc, char** argv) {
             case Step::kWriteCookies: engine->WriteAllCookie(nullptr); break;
         }
     }
+    if (profile) engine->GetProfile().EndProfile();
     engine->Close();
 
     CCCloseLog();

@@ -38,6 +38,8 @@ struct StatInterval {
 };
 
 struct TimeMarkInfo {
+    // Shown on the statistics panel whatever its key.
+    bool flag = false;
     std::string name;
     std::vector<uint32_t> values;
     std::vector<uint32_t> frames;

@@ -141,6 +141,8 @@ public:
     void LoadConfigFile();
     void StartProfile() {}
     void StopProfile();
+    // The engine's profiler; tools start and end it around the chunks they run.
+    LuaProfile& GetProfile() { return m_profile; }
 
     // ---- call convention (CCLuaEngineCall.cpp) ----
     int VCallFunctionInStackTop(const char* pszDebugName, const char* pszFormat, va_list args);
