@@ -166,7 +166,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
     DispatchALLConfig();
 
-    if (!m_script_started) {
+    const std::string runScript = GetRunScript();
+    if (!runScript.empty()) {
+        // A script that builds its own scene: the director, the view and the
+        // script host are up and no frame has run yet. Nothing of the chain
+        // below runs, so the script's scene is the first one drawn.
+        CCLog(kLogInfo, "AppDelegate: running %s; the update, the opening film and the login are skipped",
+              runScript.c_str());
+        if (engine->executeScriptFile(runScript.c_str()) != 0)
+            CCLog(kLogError, "AppDelegate: the script %s failed; see the Lua error above", runScript.c_str());
+    } else if (!m_script_started) {
         CCScene* scene = CCScene::create();
         if (m_no_film) {
             m_film_end = true;
@@ -325,7 +334,10 @@ void AppDelegate::frameUpdate() {
         engine->CallGlobalFunctionAdv("Update", "dd", m_script_timer->GetNowTime(),
                                       m_script_timer->GetLastElapseTime());
         // The script may have closed the engine from inside Update.
-        if (lua_State* L = engine->getLuaState()) lua_gc(L, LUA_GCSTEP, 10);
+        if (lua_State* L = engine->getLuaState()) {
+            lua_gc(L, LUA_GCSTEP, 10);
+            ++m_collector_steps;
+        }
     }
     LocationService::update();
     if (m_film_layer) {
@@ -436,6 +448,11 @@ void AppDelegate::ReceiveMemoryWarning() {
 
 std::string AppDelegate::GetLuaPath() {
     const char* value = m_command_line->GetValue("luapath");
+    return value ? value : "";
+}
+
+std::string AppDelegate::GetRunScript() {
+    const char* value = m_command_line->GetValue("runscript");
     return value ? value : "";
 }
 

@@ -65,6 +65,9 @@ public:
     void BackLogin() override;
     void ReceiveMemoryWarning() override;
     virtual std::string GetAccount();
+    // The Lua file the launch runs in place of the update, film and login
+    // chain ("runscript" of the command line); empty when none was given.
+    std::string GetRunScript();
     virtual void DispatchLoadinConfig();
 
     void VersionUpdateFinsh(bool bOk);
@@ -76,6 +79,9 @@ public:
     bool IsReconnecting() const { return m_reconnecting; }
     int GetLuaCmdEnabled() const { return m_lua_cmd_enabled; }
     CCFilmLayer* GetFilmLayer() const { return m_film_layer; }
+    // Collector steps the frames have taken; one per frame that ran the
+    // scripts, so a second step slipping in costs every frame.
+    unsigned GetCollectorSteps() const { return m_collector_steps; }
 
 protected:
     // The view the director draws on; tests give one of their own.
@@ -108,6 +114,7 @@ private:
     // The exit branch has run: the director is ended and the engine closed.
     bool m_exited = false;
     bool m_exit_frame_logged = false;
+    unsigned m_collector_steps = 0;
     TimerHolder* m_script_timer = nullptr;
     CommandLineParser* m_command_line = nullptr;
     int m_lua_cmd_enabled = 0;

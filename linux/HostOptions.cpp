@@ -63,7 +63,7 @@ const char* HostUsage() {
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
-           "            [--luapath DIR] [--account NAME] [--devicetype N]\n";
+           "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -85,6 +85,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--luapath", &HostOptions::luapath},
         {"--account", &HostOptions::account},
         {"--devicetype", &HostOptions::devicetype},
+        {"--run-script", &HostOptions::runScript},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -147,7 +148,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         return false;
     }
     // The application's parser reads a value up to the next double quote.
-    for (const std::string* value : {&out->luapath, &out->account, &out->devicetype}) {
+    for (const std::string* value : {&out->luapath, &out->account, &out->devicetype, &out->runScript}) {
         if (value->find('"') != std::string::npos) {
             *error = "a value with a double quote cannot reach the application: " + *value;
             return false;
@@ -203,8 +204,13 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
 
 std::string ScriptCommandLine(const HostOptions& options) {
     std::string line;
-    const std::pair<const char*, const std::string*> parts[] = {
-        {"luapath", &options.luapath}, {"account", &options.account}, {"devicetype", &options.devicetype}};
+    // The script is read after the launch has set up its folders: a relative
+    // name counts from where the client was started, not from those.
+    const std::string runScript = options.runScript.empty() ? std::string() : FolderPath(options.runScript);
+    const std::pair<const char*, const std::string*> parts[] = {{"luapath", &options.luapath},
+                                                                {"account", &options.account},
+                                                                {"devicetype", &options.devicetype},
+                                                                {"runscript", &runScript}};
     for (const auto& part : parts) {
         if (part.second->empty()) continue;
         if (!line.empty()) line += ' ';

@@ -7,7 +7,7 @@
 //        [--device-id-file FILE] [--wifi on|off] [--print-device]
 //        [--picker-source FILE] [--device-token HEX] [--input FILE]
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
-//        [--luapath DIR] [--account NAME] [--devicetype N]
+//        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -29,8 +29,11 @@
 // (default authorised). --luapath, --account and --devicetype go to the
 // application's command line (ScriptCommandLine): a script folder used in
 // place of <data>/scripts (develop mode), the login account (which also
-// runs the client as a robot) and the device type. Relative folders count from the working directory;
-// all three are normalised.
+// runs the client as a robot) and the device type. --run-script also goes
+// there: a Lua file the launch runs once, as soon as the director, the view
+// and the script host are up and before the first frame, in place of the
+// update, the opening film and the login. Relative folders count from the
+// working directory; all are normalised.
 #pragma once
 
 #include <string>
@@ -61,6 +64,7 @@ struct HostOptions {
     std::string luapath;       // application command line: "luapath"
     std::string account;       // application command line: "account"
     std::string devicetype;    // application command line: "devicetype"
+    std::string runScript;     // application command line: "runscript"
 };
 
 const char* HostUsage();

@@ -8,7 +8,7 @@
 // output line is `frames=<n> dt_mean_ms=<x> size=WxH mode=headless|window`.
 // --trace-services K prints, for each of the first K drawn frames, the
 // engine services the scheduler ticked at the system priority, in call order.
-// --luapath, --account and --devicetype reach the application's command line.
+// --luapath, --account, --devicetype and --run-script reach the application's command line.
 #include <cstdio>
 #include <string>
 

@@ -4,6 +4,13 @@
 #include "kite/CCEngineServices.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticleAffector.h"
+#include "kite/particle_system/CCParticleColourAffector.h"
+#include "kite/particle_system/CCParticleDeflectorAffector.h"
+#include "kite/particle_system/CCParticleForceAffectors.h"
+#include "kite/particle_system/CCParticleRotationAffector.h"
+#include "kite/particle_system/CCParticleScaleAffector.h"
+#include "kite/particle_system/CCParticleTexAnimAffector.h"
+#include "kite/particle_system/CCPathFollowerAffector.h"
 #include "kite/particle_system/CCParticleBoxEmitter.h"
 #include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
@@ -50,6 +57,17 @@ CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemR
     AddEmitterFactory(new CCParticleLineEmitterFactory());
     AddEmitterFactory(new CCParticlePositionEmitterFactory());
     AddEmitterFactory(new CCParticleSphereEmitterFactory());
+    AddAffectorFactory(new CCParticleColourAffectorFactory());
+    AddAffectorFactory(new CCParticleLinearForceAffectorFactory());
+    AddAffectorFactory(new CCParticleRandomiserAffectorFactory());
+    AddAffectorFactory(new CCParticleRotationAffectorFactory());
+    AddAffectorFactory(new CCParticleScaleAffectorFactory());
+    AddAffectorFactory(new CCParticleTexAnimAffectorFactory());
+    AddAffectorFactory(new CCPathFollowerAffectorFactory());
+    AddAffectorFactory(new CCParticleElasticityAffectorFactory());
+    AddAffectorFactory(new CCParticleDeflectorAffectorFactory());
+    AddAffectorFactory(new CCParticleVortexAffectorFactory());
+    AddAffectorFactory(new CCParticleSuctionAffectorFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {

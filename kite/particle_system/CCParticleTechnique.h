@@ -122,6 +122,8 @@ public:
     void SetParentSystem(CCMyParticleSystem* parent) { m_pParentSystem = parent; }
     float GetLastFrameTime() const { return m_fLastFrameTime; }
     const kmMat4& GetDerivedMatrix() const { return m_DerivedMatrix; }
+    // The technique's place in the world, as of its last Update.
+    const kmVec3& GetDerivedPos() const { return m_vDerivedPosition; }
 
     // ----- frame
     void ResetData();

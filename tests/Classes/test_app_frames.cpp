@@ -154,6 +154,15 @@ TEST_F(AppFrameTest, EveryFrameStepsTheCollector) {
     EXPECT_LT(after, before / 2) << before << " KiB before, " << after << " after";
 }
 
+TEST_F(AppFrameTest, OneCollectorStepPerScriptFrameAndNoneBeforeStart) {
+    ASSERT_TRUE(Launch());
+    RunToStart();
+    const unsigned atStart = app->GetCollectorSteps();
+    EXPECT_EQ(atStart, 0u);
+    Frames(7);
+    EXPECT_EQ(app->GetCollectorSteps() - atStart, 7u);
+}
+
 TEST_F(AppFrameTest, FilmLayerGoesTheFrameAfterTheFilmEnded) {
     platformCommon = "{ no_film = 0 }";
     CCFilmLayer::SetFilmFramesForTest(3);

@@ -50,6 +50,7 @@ public:
     explicit TestAffector(CCParticleTechnique* technique);
 
     void PreAffector(float timeElapsed) override;
+    void EffectParticle(CCParticle*, float) override {}
     void InitParticle(CCParticle* particle) override;
     void CopyAttributesTo(CCParticleAffector* target) override;
     void SaveScript(engine_sdk::TiXmlElement* element) override;

@@ -35,7 +35,10 @@ Order file (one registration a line, '#' comments):
 Bind file:
   label LABEL                      first line: the CTest label of the area
   include "header.h"
-  class NAME [cxx=C++Name]         or 'global' for global functions
+  class NAME [cxx=C++Name] [gc=Function]
+                                   or 'global' for global functions; gc= names
+                                   a hand-written collector in custom/ in place
+                                   of the generated one
     [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
     new(PARAMS)                    rows of new, new_local and .call at once
     NAME custom=Function           a hand-written body in custom/
@@ -110,6 +113,7 @@ class OrderClass:
         self.cxx = name
         self.bind = None          # (path, line) of its .bind class header
         self.includes = []
+        self.gc = None            # hand-written collector, from the .bind header
 
 
 class Package:
@@ -455,6 +459,7 @@ class BindFile:
         self.label = None
         self.includes = []
         self.classes = []   # (class name or None for globals, [rows], line, cxx)
+        self.gc = {}        # class name -> hand-written collector
 
 
 def parse_bind(path, package):
@@ -482,6 +487,8 @@ def parse_bind(path, package):
                 for opt in toks[2:]:
                     if opt.startswith("cxx="):
                         cxx = opt[4:]
+                    elif opt.startswith("gc=") and re.fullmatch(r"[A-Za-z_]\w*", opt[3:]):
+                        bf.gc[toks[1]] = opt[3:]
                     else:
                         raise TableError(path, no, "unknown class option '%s'" % opt)
                 current = (toks[1], [], no, cxx)
@@ -614,6 +621,9 @@ def attach(model, pkg, bf):
                 raise TableError(bf.path, line, "class %s is bound twice (also %s:%d)" % (cname, cls.bind[0], cls.bind[1]))
             cls.bind = (bf.path, line)
             cls.cxx = cxx
+            cls.gc = bf.gc.get(cname)
+            if cls.gc and not cls.collector:
+                raise TableError(bf.path, line, "gc= on %s, which registers no collector" % cname)
             cls.includes = bf.includes
             cls.area = bf
             targets = {}
@@ -1053,12 +1063,15 @@ def emit_class(model, pkg, cls):
         incs += ['"%s"' % i for i in cls.includes]
     out += ["#include %s" % i for i in sorted(set(incs))]
     out += ["", "namespace %s {" % pkg.namespace, "namespace {", ""]
-    customs = sorted({r.custom for m in cls.members for r in m.rows if r.custom})
+    customs = sorted({r.custom for m in cls.members for r in m.rows if r.custom} |
+                     ({cls.gc} if cls.gc else set()))
     body = []
     collector_fn = "nullptr"
     # A class whose rows are all stubs makes no Lua-owned box, so its
     # collector waits for its first bound constructor (and its headers).
-    if cls.collector and cls.bind:
+    if cls.collector and cls.bind and cls.gc:
+        collector_fn = cls.gc
+    elif cls.collector and cls.bind:
         collector_fn, ctext = em.collector(cls)
         body.append(ctext)
     reg = []

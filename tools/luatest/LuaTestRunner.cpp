@@ -11,11 +11,18 @@
 
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
+#include "Classes/AppDelegate.h"
 #include "kite/CCDirector.h"
+#include "kite/actions/CCAction.h"
+#include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/linux/EAGLView.h"
+#include "kite/platform/linux/HostInput.h"
+#include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "linux/HostOptions.h"
 #include "linux/gl/FrameCapture.h"
@@ -81,6 +88,8 @@ struct Run {
     std::string outputDir;
     std::string goldenDir;
     std::vector<std::unique_ptr<char[]>> fakes;
+    // The platform view injected touches go through; made at the first one.
+    EAGLView* platformView = nullptr;
 };
 
 Run* s_run = nullptr;
@@ -202,6 +211,71 @@ int MatchGolden(lua_State* L) {
     return 0;
 }
 
+// The platform view the host's touches arrive on, made on first use (it
+// brings a GL context of its own, which scripts that never touch do not
+// need) and handing its touches to the director's view. The runner's own
+// context stays current.
+EAGLView* PlatformView() {
+    if (s_run->platformView) return s_run->platformView;
+    EAGLView* view =
+        EAGLView::viewWithFrame(CCRectMake(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, nullptr, false, 0);
+    if (!view) return nullptr;
+    view->setEngineView(CCDirector::sharedDirector()->getOpenGLView());
+    if (s_run->context) s_run->context->MakeCurrent();
+    s_run->platformView = view;
+    return view;
+}
+
+// injectTouch(phase, id, x, y [, id, x, y ...]): one event of the platform
+// view, phase 0 to 3 (began, moved, ended, cancelled), places in view pixels
+// with the origin at the top left, as the host's input hands them over.
+int InjectTouch(lua_State* L) {
+    const int phase = static_cast<int>(luaL_checknumber(L, 1));
+    const int args = lua_gettop(L) - 1;
+    if (phase < 0 || phase > 3) return luaL_error(L, "injectTouch: phase %d is not 0 to 3", phase);
+    if (args < 3 || args % 3 != 0) return luaL_error(L, "injectTouch: want (phase, id, x, y [, id, x, y ...])");
+    std::vector<HostInput::TouchPoint> points;
+    for (int i = 2; i + 2 <= lua_gettop(L); i += 3) {
+        points.push_back({static_cast<int>(luaL_checknumber(L, i)), static_cast<float>(luaL_checknumber(L, i + 1)),
+                          static_cast<float>(luaL_checknumber(L, i + 2))});
+    }
+    if (!PlatformView()) return luaL_error(L, "injectTouch: no platform view (no GL context)");
+    static const HostInput::TouchPhase kPhases[] = {HostInput::TouchPhase::kBegin, HostInput::TouchPhase::kMove,
+                                                    HostInput::TouchPhase::kEnd, HostInput::TouchPhase::kCancel};
+    HostInput::touches(kPhases[phase], points);
+    return 0;
+}
+
+// injectKey(1 | 2): the back or the menu key.
+int InjectKey(lua_State* L) {
+    const int key = static_cast<int>(luaL_checknumber(L, 1));
+    if (key != kTypeBackClicked && key != kTypeMenuClicked) return luaL_error(L, "injectKey: %d is not 1 or 2", key);
+    CCDirector::sharedDirector()->getKeypadDispatcher()->dispatchKeypadMSG(static_cast<ccKeypadMSGType>(key));
+    return 0;
+}
+
+// injectAccel(x, y, z, t): a sample in the screen's axes, as a layer is
+// handed it, delivered at once. The device reports its own axes and the
+// host turns them to the screen (landscape right: screen x = -device y,
+// screen y = device x), so the device sample is the inverse turn.
+int InjectAccel(lua_State* L) {
+    const double x = luaL_checknumber(L, 1), y = luaL_checknumber(L, 2), z = luaL_checknumber(L, 3);
+    const double t = luaL_checknumber(L, 4);
+    AccelerometerDispatcher* accel = AccelerometerDispatcher::sharedAccelerometerDispather();
+    accel->setOrientation(AccelerometerDispatcher::kLandscapeRight);
+    accel->didAccelerate(y, -x, z, t);
+    return 0;
+}
+
+// makeAction(tag): a plain action with the tag, pushed under "CCAction";
+// the bindings make no actions of their own yet.
+int MakeAction(lua_State* L) {
+    CCAction* action = CCAction::create();
+    action->setTag(static_cast<int>(luaL_checknumber(L, 1)));
+    luabind::PushObject(L, action, action->getActionType(), "CCAction");
+    return 1;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -209,6 +283,8 @@ const luaL_Reg kNative[] = {
     {"logLines", LogLines},       {"logTagged", LogTagged},
     {"fakeBox", FakeBox},         {"makeMat4", MakeMat4},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
+    {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
+    {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {nullptr, nullptr},
 };
 
@@ -314,7 +390,12 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     run.context = GLContext::Create(config, &error);
     if (!run.context) std::fprintf(stderr, "kite_luatest: no GL context (%s); frames are not drawn\n", error.c_str());
 
+    // As the launch does: the resource service registers before the director
+    // is made (IsFileExist asks it), and the director carries the revision.
+    ResService::RegisterWithDirector();
     CCDirector* director = CCDirector::sharedDirector();
+    director->setEngineRevision(gRevision);
+    if (ResService* resources = ResService::sharedResService()) resources->SetGameRootPath(options.data);
     if (run.context) {
         run.context->MakeCurrent();
         director->setOpenGLView(new test::SizedTestView(kViewSize, kViewSize));

@@ -84,6 +84,7 @@ TEST(HostOptions, ScriptOptionsBecomeTheApplicationsCommandLine) {
         {{}, ""},
         {{"--account", "bob"}, "\"--account bob\""},
         {{"--devicetype", "2", "--luapath", "/my scripts"}, "\"--luapath /my scripts\" \"--devicetype 2\""},
+        {{"--run-script", "/s/first.lua", "--account", "bob"}, "\"--account bob\" \"--runscript /s/first.lua\""},
     };
     for (const Case& c : cases) {
         HostOptions options;
@@ -91,6 +92,14 @@ TEST(HostOptions, ScriptOptionsBecomeTheApplicationsCommandLine) {
         ASSERT_TRUE(Parse(c.args, &options, &error)) << error;
         EXPECT_EQ(ScriptCommandLine(options), c.line);
     }
+    // The script is read once the launch has changed nothing of the working
+    // directory's meaning: a relative name is made absolute here.
+    HostOptions relative;
+    std::string error;
+    ASSERT_TRUE(Parse({"--run-script", "scenes/first.lua"}, &relative, &error)) << error;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(ScriptCommandLine(relative), std::string("\"--runscript ") + cwd + "/scenes/first.lua\"");
 }
 
 TEST(HostOptions, RefusesBadCommandLines) {

@@ -50,3 +50,37 @@ T.case("an entry that unschedules itself inside its own call", function()
   T.stepFrames(4)
   T.eq(calls, 1)
 end)
+
+T.case("the time scale multiplies the frame's dt and shortens intervals", function()
+  local old = scheduler:getTimeScale()
+  scheduler:setTimeScale(2)
+  local dts = {}
+  local id = scheduler:scheduleScriptFunc(function(dt) dts[#dts + 1] = dt end, 0, false)
+  T.stepFrames(4, 0.1)
+  scheduler:unscheduleScriptEntry(id)
+  T.eq(#dts, 3)
+  for i = 2, #dts do T.near(dts[i], 0.2, 1e-3, "dt of call " .. i) end
+  -- an interval of 1 s at time scale 2 fires after about half a second
+  local firedAt
+  local elapsed = 0
+  id = scheduler:scheduleScriptFunc(function() firedAt = firedAt or elapsed end, 1, false)
+  for _ = 1, 12 do
+    T.stepFrames(1, 0.1)
+    elapsed = elapsed + 0.1
+  end
+  scheduler:unscheduleScriptEntry(id)
+  scheduler:setTimeScale(old)
+  T.eq(firedAt ~= nil, true, "fired")
+  T.near(firedAt, 0.5, 0.15, "seconds until the first call")
+end)
+
+T.case("entry ids share one counter with the layers' handler entries", function()
+  local first = scheduler:scheduleScriptFunc(function() end, 1, true)
+  local layer = CCLayer:create()
+  layer:registerScriptKeypadHandler(function() end)
+  layer:registerScriptTouchHandler(function() end)
+  local next = scheduler:scheduleScriptFunc(function() end, 1, true)
+  T.eq(next, first + 3)
+  scheduler:unscheduleScriptEntry(first)
+  scheduler:unscheduleScriptEntry(next)
+end)

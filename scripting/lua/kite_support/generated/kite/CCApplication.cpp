@@ -2,22 +2,80 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCDirector.h"
+#include "kite/CCScheduler.h"
+#include "kite/actions/CCActionManager.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCEGLViewProtocol.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaApplicationCollect(lua_State* L);  // hand-written, custom/
+
+int LuaApplicationDelete(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_sharedApplication_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "CCApplication", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedApplication", &err);
+    }
+    const int top = lua_gettop(L);
+    CCApplication* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedApplication", [&] { r = CCApplication::sharedApplication(); });
+    ::kite::luabind::PushRef(L, r, "CCApplication");
+    KITE_LB_RETURN(L, top, 1, "sharedApplication");
+}
+
+static int w_getCurrentLanguage_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCApplication", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCurrentLanguage", &err);
+    }
+    CCApplication* self = static_cast<CCApplication*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getCurrentLanguage");
+    const int top = lua_gettop(L);
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getCurrentLanguage", [&] { r = self->getCurrentLanguage(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getCurrentLanguage");
+}
+
+static int w_getTargetPlatform_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCApplication", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTargetPlatform", &err);
+    }
+    CCApplication* self = static_cast<CCApplication*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getTargetPlatform");
+    const int top = lua_gettop(L);
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTargetPlatform", [&] { r = self->getTargetPlatform(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTargetPlatform");
+}
 
 }  // namespace
 
 void Register_CCApplication(lua_State* L) {
-    tolua_cclass(L, "CCApplication", "CCApplication", "", nullptr);
+    tolua_cclass(L, "CCApplication", "CCApplication", "", LuaApplicationCollect);
     tolua_beginmodule(L, "CCApplication");
-    {
-        static const char* const names[] = {"delete", "sharedApplication", "getCurrentLanguage", "getTargetPlatform", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCApplication");
-    }
+    tolua_function(L, "delete", LuaApplicationDelete);
+    tolua_function(L, "sharedApplication", w_sharedApplication_00);
+    tolua_function(L, "getCurrentLanguage", w_getCurrentLanguage_00);
+    tolua_function(L, "getTargetPlatform", w_getTargetPlatform_00);
     tolua_endmodule(L);
 }
 

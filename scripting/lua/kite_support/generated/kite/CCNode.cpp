@@ -8,7 +8,9 @@
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/effects/CCGrid.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/shaders/CCGLProgram.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
@@ -16,7 +18,11 @@
 #include "tolua++.h"
 
 namespace kite {
+int LuaNodeGetGLServerState(lua_State* L);  // hand-written, custom/
+
 int LuaNodeRemoveChildByTag(lua_State* L);  // hand-written, custom/
+
+int LuaNodeSetGLServerState(lua_State* L);  // hand-written, custom/
 
 namespace {
 
@@ -690,6 +696,36 @@ static int w_getCamera_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 1, "getCamera");
 }
 
+static int w_getGrid_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGrid", &err);
+    }
+    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getGrid");
+    const int top = lua_gettop(L);
+    CCGridBase* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGrid", [&] { r = self->getGrid(); });
+    ::kite::luabind::PushRef(L, r, "CCGridBase");
+    KITE_LB_RETURN(L, top, 1, "getGrid");
+}
+
+static int w_setGrid_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCGridBase", 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setGrid", &err);
+    }
+    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "setGrid");
+    CCGridBase* a1 = static_cast<CCGridBase*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "setGrid", [&] { self->setGrid(a1); });
+    KITE_LB_RETURN(L, top, 0, "setGrid");
+}
+
 static int w_getAnchorPointInPoints_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
@@ -840,6 +876,36 @@ static int w_setUserObject_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 0, "setUserObject");
 }
 
+static int w_getShaderProgram_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getShaderProgram", &err);
+    }
+    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "getShaderProgram");
+    const int top = lua_gettop(L);
+    CCGLProgram* r = nullptr;
+    ::kite::luabind::Guarded(L, "getShaderProgram", [&] { r = self->getShaderProgram(); });
+    ::kite::luabind::PushRef(L, r, "CCGLProgram");
+    KITE_LB_RETURN(L, top, 1, "getShaderProgram");
+}
+
+static int w_setShaderProgram_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCGLProgram", 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setShaderProgram", &err);
+    }
+    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "setShaderProgram");
+    CCGLProgram* a1 = static_cast<CCGLProgram*>(tolua_tousertype(L, 2, nullptr));
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "setShaderProgram", [&] { self->setShaderProgram(a1); });
+    KITE_LB_RETURN(L, top, 0, "setShaderProgram");
+}
+
 static int w_getOrderOfArrival_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
@@ -933,7 +999,7 @@ static int w_setScheduler_00(lua_State* L) {
 static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -948,7 +1014,7 @@ static int w_addChild_00(lua_State* L) {
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnoobj(L, 4, &err)) {
         return w_addChild_00(L);
@@ -965,7 +1031,7 @@ static int w_addChild_01(lua_State* L) {
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnoobj(L, 5, &err)) {
@@ -1016,7 +1082,7 @@ static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
 static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnoobj(L, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
@@ -1113,7 +1179,7 @@ static int w_boundingBox_00(lua_State* L) {
 static int w_runAction_00(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
         !tolua_isnoobj(L, 3, &err)) {
         ::kite::luabind::ArgError(L, "runAction", &err);
     }
@@ -1681,10 +1747,8 @@ void Register_CCNode(lua_State* L) {
     tolua_function(L, "getChildren", w_getChildren_00);
     tolua_function(L, "getChildrenCount", w_getChildrenCount_00);
     tolua_function(L, "getCamera", w_getCamera_00);
-    {
-        static const char* const names[] = {"getGrid", "setGrid", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNode");
-    }
+    tolua_function(L, "getGrid", w_getGrid_00);
+    tolua_function(L, "setGrid", w_setGrid_00);
     tolua_function(L, "getAnchorPointInPoints", w_getAnchorPointInPoints_00);
     tolua_function(L, "isRunning", w_isRunning_00);
     tolua_function(L, "getParent", w_getParent_00);
@@ -1695,22 +1759,16 @@ void Register_CCNode(lua_State* L) {
     tolua_function(L, "setUserData", w_setUserData_00);
     tolua_function(L, "getUserObject", w_getUserObject_00);
     tolua_function(L, "setUserObject", w_setUserObject_00);
-    {
-        static const char* const names[] = {"getShaderProgram", "setShaderProgram", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNode");
-    }
+    tolua_function(L, "getShaderProgram", w_getShaderProgram_00);
+    tolua_function(L, "setShaderProgram", w_setShaderProgram_00);
     tolua_function(L, "getOrderOfArrival", w_getOrderOfArrival_00);
     tolua_function(L, "setOrderOfArrival", w_setOrderOfArrival_00);
-    {
-        static const char* const names[] = {"getGLServerState", "setGLServerState", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNode");
-    }
+    tolua_function(L, "getGLServerState", LuaNodeGetGLServerState);
+    tolua_function(L, "setGLServerState", LuaNodeSetGLServerState);
     tolua_function(L, "getActionManager", w_getActionManager_00);
     tolua_function(L, "setActionManager", w_setActionManager_00);
-    {
-        static const char* const names[] = {"getGLServerState", "setGLServerState", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNode");
-    }
+    tolua_function(L, "getGLServerState", LuaNodeGetGLServerState);
+    tolua_function(L, "setGLServerState", LuaNodeSetGLServerState);
     tolua_function(L, "getScheduler", w_getScheduler_00);
     tolua_function(L, "setScheduler", w_setScheduler_00);
     tolua_function(L, "addChild", w_addChild_00);

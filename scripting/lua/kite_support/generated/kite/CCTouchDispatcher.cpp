@@ -2,22 +2,61 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCDirector.h"
+#include "kite/CCScheduler.h"
+#include "kite/actions/CCActionManager.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCEGLViewProtocol.h"
+#include "kite/platform/linux/CCApplication.h"
+#include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_isDispatchEvents_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDispatchEvents", &err);
+    }
+    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "isDispatchEvents");
+    const int top = lua_gettop(L);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDispatchEvents", [&] { r = self->isDispatchEvents(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDispatchEvents");
+}
+
+static int w_setDispatchEvents_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !tolua_isnoobj(L, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDispatchEvents", &err);
+    }
+    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) ::kite::luabind::SelfError(L, "setDispatchEvents");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "setDispatchEvents", [&] { self->setDispatchEvents(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDispatchEvents");
+}
 
 }  // namespace
 
 void Register_CCTouchDispatcher(lua_State* L) {
     tolua_cclass(L, "CCTouchDispatcher", "CCTouchDispatcher", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTouchDispatcher");
-    {
-        static const char* const names[] = {"isDispatchEvents", "setDispatchEvents", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTouchDispatcher");
-    }
+    tolua_function(L, "isDispatchEvents", w_isDispatchEvents_00);
+    tolua_function(L, "setDispatchEvents", w_setDispatchEvents_00);
     tolua_endmodule(L);
 }
 
