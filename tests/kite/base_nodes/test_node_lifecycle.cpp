@@ -233,6 +233,7 @@ TEST_F(LifecycleTest, VisitDrawsUnderTheNodesTransformAndRestoresTheStack) {
     EXPECT_EQ(node->seen.mat[14], -10);
 
     // forcedraw draws an invisible node too.
+    node->getCamera()->restore();
     node->setVisible(false);
     node->seen.mat[12] = -1;
     node->visit();
