@@ -16,14 +16,23 @@ CCGridAction::CCGridAction() : m_sGridSize{0, 0}, m_pActionGrid(nullptr) {}
 
 CCGridAction::~CCGridAction() { releaseActionGrid(); }
 
-CCGridAction* CCGridAction::create(const ccGridSize& gridSize, float duration) {
-    CCGridAction* action = new CCGridAction();
+namespace {
+
+template <class Action>
+Action* MakeGridAction(const ccGridSize& gridSize, float duration) {
+    Action* action = new Action();
     if (!action->initWithSize(gridSize, duration)) {
         action->release();
         return nullptr;
     }
     action->autorelease();
     return action;
+}
+
+}  // namespace
+
+CCGridAction* CCGridAction::create(const ccGridSize& gridSize, float duration) {
+    return MakeGridAction<CCGridAction>(gridSize, duration);
 }
 
 bool CCGridAction::initWithSize(const ccGridSize& gridSize, float duration) {
@@ -103,6 +112,10 @@ CCActionInterval* CCGridAction::reverse() { return CCReverseTime::create(this); 
 
 // ------------------------------------------------------------ sheet access
 
+CCGrid3DAction* CCGrid3DAction::create(const ccGridSize& gridSize, float duration) {
+    return MakeGridAction<CCGrid3DAction>(gridSize, duration);
+}
+
 CCGridBase* CCGrid3DAction::getGrid() { return CCGrid3D::create(m_sGridSize); }
 
 bool CCGrid3DAction::fitsGrid(CCGridBase* grid) const {
@@ -125,6 +138,10 @@ void CCGrid3DAction::setVertex(const ccGridSize& pos, const ccVertex3F& vertex) 
 }
 
 // ------------------------------------------------------------ tile access
+
+CCTiledGrid3DAction* CCTiledGrid3DAction::create(const ccGridSize& gridSize, float duration) {
+    return MakeGridAction<CCTiledGrid3DAction>(gridSize, duration);
+}
 
 CCGridBase* CCTiledGrid3DAction::getGrid() { return CCTiledGrid3D::create(m_sGridSize); }
 

@@ -70,6 +70,9 @@ class CCGrid3DAction : public CCGridAction {
 public:
     KITE_MEM_POOL_DECLARE();
 
+    static CCGrid3DAction* create(const ccGridSize& gridSize, float duration);
+    static CCGrid3DAction* actionWithSize(const ccGridSize& gridSize, float duration) { return create(gridSize, duration); }
+
     CCGridBase* getGrid() override;
     // On the action's own grid; a zero vertex and no write without one.
     ccVertex3F vertex(const ccGridSize& pos);
@@ -83,6 +86,9 @@ protected:
 class CCTiledGrid3DAction : public CCGridAction {
 public:
     KITE_MEM_POOL_DECLARE();
+
+    static CCTiledGrid3DAction* create(const ccGridSize& gridSize, float duration);
+    static CCTiledGrid3DAction* actionWithSize(const ccGridSize& gridSize, float duration) { return create(gridSize, duration); }
 
     CCGridBase* getGrid() override;
     // On the action's own grid; zero corners and no write without one.
