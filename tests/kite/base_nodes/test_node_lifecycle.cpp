@@ -232,8 +232,10 @@ TEST_F(LifecycleTest, VisitDrawsUnderTheNodesTransformAndRestoresTheStack) {
     EXPECT_EQ(node->seen.mat[12], 0);
     EXPECT_EQ(node->seen.mat[14], -10);
 
-    // forcedraw draws an invisible node too.
-    node->getCamera()->restore();
+    // forcedraw draws an invisible node too (one without camera, whose
+    // look-at would replace the position).
+    node = MatrixProbe::make();
+    node->setPosition(5, 6);
     node->setVisible(false);
     node->seen.mat[12] = -1;
     node->visit();

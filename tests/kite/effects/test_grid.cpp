@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "tests/kite/effects/grid_fixture.h"
 
@@ -185,9 +187,13 @@ public:
     }
     void draw() override {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawnInto);
+        kmMat4 top;
+        kmGLGetMatrix(KM_GL_MODELVIEW, &top);
+        drawnAtX = top.mat[12];
         ++draws;
     }
     GLint drawnInto = -1;
+    float drawnAtX = 0;
     int draws = 0;
 };
 
@@ -215,6 +221,17 @@ TEST_F(GridMesh, ActiveGridBracketsTheSubtreeAndInactiveOneIsLeftAlone) {
     GLint after = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &after);
     EXPECT_EQ(after, outer) << "the binding found is restored";
+
+    // A node camera's look-at is left out of the grab pass (the grid applies
+    // it when it draws the mesh): the node is grabbed at its own position.
+    node->setPosition(5, 6);
+    node->getCamera()->setEyeXYZ(0, 0, 10);
+    node->visit();
+    EXPECT_EQ(node->drawnAtX, 5);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    grid->setActive(false);
+    node->visit();
+    EXPECT_EQ(node->drawnAtX, 0) << "without the grid the look-at replaces the position";
 }
 
 // Four 32 × 32 quadrants, each its own colour, around the world's origin.
