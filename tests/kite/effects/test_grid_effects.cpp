@@ -12,6 +12,7 @@
 
 #include "kite/actions/CCActionGrid3D.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "tests/kite/effects/grid_fixture.h"
 
 namespace kite {
@@ -229,6 +230,79 @@ TEST_F(GridEffects, FlipsRefuseOtherSizesAndCopiesResetTheirDefaults) {
     back->update(1.0f);
     EXPECT_FLOAT_EQ(static_cast<CCGrid3D*>(node->getGrid())->vertex(ccg(1, 1)).x, 64);
     back->stop();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite
+
+namespace kite {
+namespace test {
+namespace {
+
+// Pictures of the effects half-way, through the real grab and blit. The view
+// shows world −32 .. 32; a grid's mesh lies at world 0 .. 64, so the upper-
+// right quadrant shows the effect over a checker with a marker in its
+// top-left corner (a flip or turn shows as the marker moving).
+class GridGolden : public GridTest {
+protected:
+    static CCNode* Checker() {
+        CCNode* root = CCNode::create();
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j) {
+                const bool dark = (i + j) % 2 == 0;
+                ccColor4B colour = dark ? ccColor4B{40, 60, 200, 255} : ccColor4B{230, 230, 230, 255};
+                CCLayerColor* cell = CCLayerColor::create(colour, 8, 8);
+                cell->setPosition(static_cast<float>(i * 8), static_cast<float>(j * 8));
+                root->addChild(cell);
+            }
+        }
+        CCLayerColor* marker = CCLayerColor::create(ccColor4B{255, 0, 0, 255}, 6, 6);
+        marker->setPosition(1, 25);
+        root->addChild(marker);
+        return root;
+    }
+
+    // Starts the action on the checker, updates it at t and draws a frame.
+    RGBAImage Draw(CCGridAction* action, float t) {
+        CCNode* root = Checker();
+        action->startWithTarget(root);
+        action->update(t);
+        Clear(0, 0, 0);
+        root->visit();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        action->stop();
+        return Capture();
+    }
+};
+
+TEST_F(GridGolden, Effects) {
+    struct Case {
+        const char* golden;
+        std::function<CCGridAction*()> make;
+        float t;
+    } cases[] = {
+        // Twirl at a quarter: at a half its angle is cos(π/2 + π·n) = 0 for
+        // every whole number of twirls, and the picture would be flat.
+        {"grid_waves3d", [] { return CCWaves3D::create(2, 10, ccg(8, 8), 1); }, 0.5f},
+        {"grid_ripple3d", [] { return CCRipple3D::create(CCPoint(16, 16), 24, 2, 10, ccg(8, 8), 1); }, 0.5f},
+        {"grid_lens3d", [] { return CCLens3D::create(CCPoint(16, 16), 16, ccg(8, 8), 1); }, 0.5f},
+        {"grid_liquid", [] { return CCLiquid::create(2, 20, ccg(8, 8), 1); }, 0.5f},
+        {"grid_waves", [] { return CCWaves::create(2, 15, true, true, ccg(8, 8), 1); }, 0.5f},
+        {"grid_twirl", [] { return CCTwirl::create(CCPoint(16, 16), 1, 1.5f, ccg(8, 8), 1); }, 0.25f},
+        {"grid_flipx3d", [] { return CCFlipX3D::create(1); }, 0.5f},
+        {"grid_pageturn3d", [] { return CCPageTurn3D::create(ccg(8, 8), 1); }, 0.5f},
+        {"grid_tiled_flat", [] { return CCTiledGrid3DAction::create(ccg(4, 4), 1); }, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CCGridAction* action = c.make();
+        ASSERT_NE(action, nullptr);
+        EXPECT_MATCHES_GOLDEN(Draw(action, c.t), c.golden);
+    }
+    // Shaky draws from the process-wide generator: seeded for the picture.
+    srand(1);
+    EXPECT_MATCHES_GOLDEN(Draw(CCShaky3D::create(2, false, ccg(8, 8), 1), 0.5f), "grid_shaky3d");
 }
 
 }  // namespace
