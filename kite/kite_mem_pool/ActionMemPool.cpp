@@ -5,6 +5,8 @@
 #include "kite/actions/CCAction.h"
 #include "kite/actions/CCActionCatmullRom.h"
 #include "kite/actions/CCActionEase.h"
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
 #include "kite/actions/CCActionManager.h"
@@ -82,5 +84,24 @@ KITE_MEM_POOL_DEFINE(CCEaseBounceInOut, 8);
 KITE_MEM_POOL_DEFINE(CCEaseBackIn, 8);
 KITE_MEM_POOL_DEFINE(CCEaseBackOut, 8);
 KITE_MEM_POOL_DEFINE(CCEaseBackInOut, 8);
+
+KITE_MEM_POOL_DEFINE(CCGridAction, 8);
+KITE_MEM_POOL_DEFINE(CCGrid3DAction, 8);
+KITE_MEM_POOL_DEFINE(CCTiledGrid3DAction, 8);
+KITE_MEM_POOL_DEFINE(CCAccelDeccelAmplitude, 8);
+KITE_MEM_POOL_DEFINE(CCAccelAmplitude, 8);
+KITE_MEM_POOL_DEFINE(CCDeccelAmplitude, 8);
+KITE_MEM_POOL_DEFINE(CCStopGrid, 8);
+KITE_MEM_POOL_DEFINE(CCReuseGrid, 8);
+KITE_MEM_POOL_DEFINE(CCWaves3D, 8);
+KITE_MEM_POOL_DEFINE(CCFlipX3D, 8);
+KITE_MEM_POOL_DEFINE(CCFlipY3D, 8);
+KITE_MEM_POOL_DEFINE(CCLens3D, 8);
+KITE_MEM_POOL_DEFINE(CCRipple3D, 8);
+KITE_MEM_POOL_DEFINE(CCShaky3D, 8);
+KITE_MEM_POOL_DEFINE(CCLiquid, 8);
+KITE_MEM_POOL_DEFINE(CCWaves, 8);
+KITE_MEM_POOL_DEFINE(CCTwirl, 8);
+KITE_MEM_POOL_DEFINE(CCPageTurn3D, 8);
 
 }  // namespace kite

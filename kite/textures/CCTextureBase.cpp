@@ -15,6 +15,11 @@ CCTextureBase* CCTextureBase::createFromFile(const char* path) {
     return s_makers.fromFile ? s_makers.fromFile(path) : nullptr;
 }
 
+CCTextureBase* CCTextureBase::createWithData(const void* rgba, unsigned int pixelsWide, unsigned int pixelsHigh,
+                                             const CCSize& contentSizeInPixels) {
+    return s_makers.fromData ? s_makers.fromData(rgba, pixelsWide, pixelsHigh, contentSizeInPixels) : nullptr;
+}
+
 void CCTextureBase::setMakers(const Makers& makers) { s_makers = makers; }
 
 CCTextureBase* CCTextureBase::textureFromCache(const char* path) {

@@ -27,18 +27,25 @@ public:
     // Whether the pixel (x, y), rows counted from the image's first row, is
     // opaque enough to be picked; true for a texture without pick bitmap.
     virtual bool hitTest(unsigned int x, unsigned int y) = 0;
-    // The GL texture name the core binds to draw (the texture atlas does).
+    // The GL texture name the core binds to draw (the texture atlas) and to
+    // draw into (the effect grid).
     virtual unsigned int getName() = 0;
 
     struct Makers {
         CCTextureBase* (*blank)(unsigned int pixelsWide, unsigned int pixelsHigh) = nullptr;
         CCTextureBase* (*fromFile)(const char* path) = nullptr;
+        // RGBA8888 pixels (null leaves them unset) with a content size in
+        // pixels smaller than the storage, as a power-of-two texture needs.
+        CCTextureBase* (*fromData)(const void* rgba, unsigned int pixelsWide, unsigned int pixelsHigh,
+                                   const CCSize& contentSizeInPixels) = nullptr;
     };
     // Autoreleased textures: a blank RGBA one of the size, or the decoded
     // image of a file (path as the file utilities resolve it). Null when
     // nothing registered a maker or the texture cannot be made.
     static CCTextureBase* createBlank(unsigned int pixelsWide, unsigned int pixelsHigh);
     static CCTextureBase* createFromFile(const char* path);
+    static CCTextureBase* createWithData(const void* rgba, unsigned int pixelsWide, unsigned int pixelsHigh,
+                                         const CCSize& contentSizeInPixels);
     // Empty makers unregister.
     static void setMakers(const Makers& makers);
 

@@ -18,6 +18,14 @@ CCTextureBase* MakeBlank(unsigned int pixelsWide, unsigned int pixelsHigh) {
     return texture;
 }
 
+CCTextureBase* MakeFromData(const void* rgba, unsigned int pixelsWide, unsigned int pixelsHigh,
+                            const CCSize& contentSizeInPixels) {
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(rgba, kCCTexture2DPixelFormat_RGBA8888, pixelsWide, pixelsHigh, contentSizeInPixels);
+    texture->autorelease();
+    return texture;
+}
+
 CCTextureBase* MakeFromFile(const char* path) {
     CCImage image;
     if (!image.initWithImageFileThreadSafe(path)) {
@@ -50,6 +58,7 @@ void RegisterTextureServices() {
     CCTextureBase::Makers makers;
     makers.blank = &MakeBlank;
     makers.fromFile = &MakeFromFile;
+    makers.fromData = &MakeFromData;
     CCTextureBase::setMakers(makers);
 }
 

@@ -26,6 +26,9 @@ extern const char kEaseTableUsage[];
 // fx_transforms.cpp: transform and spline actions, frame by frame.
 int RunTransforms(int argc, char** argv);
 extern const char kTransformsUsage[];
+// fx_grids.cpp: one grid effect over a full-window scene.
+int RunGrids(int argc, char** argv);
+extern const char kGridsUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

@@ -26,6 +26,7 @@ const kite_fx::Command kCommands[] = {
     {"skeleton", kite_fx::RunSkeleton, kite_fx::kSkeletonUsage},
     {"ease_table", kite_fx::RunEaseTable, kite_fx::kEaseTableUsage},
     {"transforms", kite_fx::RunTransforms, kite_fx::kTransformsUsage},
+    {"grids", kite_fx::RunGrids, kite_fx::kGridsUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

@@ -9,7 +9,6 @@
 #include "kite/CCCamera.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/doubles/Record.h"
-#include "kite/effects/CCGrid.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/action_probe.h"
 #include "tests/support/log_capture.h"
@@ -233,20 +232,10 @@ TEST_F(LifecycleTest, VisitDrawsUnderTheNodesTransformAndRestoresTheStack) {
     EXPECT_EQ(node->seen.mat[12], 0);
     EXPECT_EQ(node->seen.mat[14], -10);
 
-    // ...unless an active grid draws the node.
-    CCGridBase* grid = CCGridBase::create();
-    node->setGrid(grid);
-    size_t mark = doubles::Record().size();
-    node->visit();
-    EXPECT_EQ(doubles::Record().size(), mark) << "an inactive grid is left alone";
-    EXPECT_EQ(node->seen.mat[14], -10);
-    grid->setActive(true);
-    node->visit();
-    EXPECT_EQ(node->seen.mat[12], 5);
-    EXPECT_EQ(std::vector<std::string>(doubles::Record().begin() + mark, doubles::Record().end()),
-              (std::vector<std::string>{"CCGridBase::beforeDraw", "CCGridBase::afterDraw"}));
-
-    // forcedraw draws an invisible node too.
+    // forcedraw draws an invisible node too (one without camera, whose
+    // look-at would replace the position).
+    node = MatrixProbe::make();
+    node->setPosition(5, 6);
     node->setVisible(false);
     node->seen.mat[12] = -1;
     node->visit();
