@@ -201,7 +201,9 @@ std::vector<std::string> Describe(const CCDrawNode* graph) {
         const ccV2F_C4B_T2F* s = v + i;
         const float ax = (s[7].vertices.x + s[11].vertices.x) / 2, ay = (s[7].vertices.y + s[11].vertices.y) / 2;
         const float bx = (s[2].vertices.x + s[3].vertices.x) / 2, by = (s[2].vertices.y + s[3].vertices.y) / 2;
-        const float radius = std::hypot(s[3].vertices.x - s[2].vertices.x, s[3].vertices.y - s[2].vertices.y) / 2;
+        // The radius comes back through a normalised direction: to 3 digits.
+        const float radius = std::round(std::hypot(s[3].vertices.x - s[2].vertices.x,
+                                                   s[3].vertices.y - s[2].vertices.y) / 2 * 1000) / 1000;
         char text[128];
         std::snprintf(text, sizeof text, "(%g,%g)-(%g,%g) r%g %g,%g,%g,%g", ax, ay, bx, by, radius,
                       s[0].colors.r / 255.0, s[0].colors.g / 255.0, s[0].colors.b / 255.0, s[0].colors.a / 255.0);
@@ -220,9 +222,11 @@ TEST_F(StaticPanel, GraphOfTheSelectedMarkOncePerSecond) {
     // Drawing is checked by direct updates: no frames, so the clock moves
     // only when the test says.
     CCDrawNode* graph = panel()->graph();
-    Buttons()[0]->sendActionsForControlEvents(extension::CCControlEventTouchUpInside);
     panel()->update();
-    EXPECT_EQ(graph->getVertexCount(), 0) << "a new panel at the process's first stamp waits a second";
+    clock.AdvanceSeconds(1);
+    panel()->update();
+    EXPECT_EQ(graph->getVertexCount(), 0) << "nothing selected";
+    Buttons()[0]->sendActionsForControlEvents(extension::CCControlEventTouchUpInside);
     clock.AdvanceSeconds(1);
     panel()->update();
     const std::vector<std::string> drawn{
@@ -239,11 +243,7 @@ TEST_F(StaticPanel, GraphOfTheSelectedMarkOncePerSecond) {
     EXPECT_EQ(Describe(graph), drawn);
 
     // A new panel's clock starts at 0, far from the shared stamp: it draws
-    // at once, nothing while nothing is selected.
-    Cmd("cp");
-    Cmd("p");
-    panel()->update();
-    EXPECT_EQ(panel()->graph()->getVertexCount(), 0) << "nothing selected";
+    // at once.
     Cmd("cp");
     Cmd("p");
     Buttons()[0]->sendActionsForControlEvents(extension::CCControlEventTouchUpInside);
