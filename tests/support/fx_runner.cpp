@@ -171,5 +171,25 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
     return status;
 }
 
+std::string RunFxTrace(const FxRunOptions& options, int* status) {
+    std::FILE* file = std::tmpfile();
+    if (!file) return std::string();
+    const int result = RunFx(options, file);
+    if (status) *status = result;
+    std::string text;
+    std::rewind(file);
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    std::fclose(file);
+    return text;
+}
+
+std::string ReviewedTrace(const std::string& folder, const std::string& name) {
+    std::ifstream in(folder + "/" + name + ".trace", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace test
 }  // namespace kite

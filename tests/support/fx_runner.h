@@ -37,6 +37,12 @@ struct FxRunOptions {
 // 0 done, 1 the effect did not load.
 int RunFx(const FxRunOptions& options, std::FILE* out);
 
+// RunFx into a string: the trace, and the status through `status` when
+// given.
+std::string RunFxTrace(const FxRunOptions& options, int* status = nullptr);
+// The reviewed trace "<folder>/<name>.trace"; empty when there is none.
+std::string ReviewedTrace(const std::string& folder, const std::string& name);
+
 // Reads each plain script file into an effect, saves it, reads the saved
 // file, saves again and compares the two saves; writes
 // "N files, D differences" (a file that cannot be read counts as one).

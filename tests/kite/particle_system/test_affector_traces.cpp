@@ -10,9 +10,6 @@
 // rerun kite_fx, review the new trace and replace the file.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/fx_runner.h"
@@ -30,22 +27,13 @@ std::string RunTrace(const std::string& name) {
     options.frames = 6;
     options.seed = 1;
     options.name = name;
-    std::FILE* file = std::tmpfile();
-    EXPECT_EQ(RunFx(options, file), 0);
-    std::string text;
-    std::rewind(file);
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-    std::fclose(file);
-    return text;
+    int status = -1;
+    const std::string trace = RunFxTrace(options, &status);
+    EXPECT_EQ(status, 0);
+    return trace;
 }
 
-std::string Reviewed(const std::string& name) {
-    std::ifstream in(std::string(KITE_FX_PLAIN) + "/" + name + ".trace", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string Reviewed(const std::string& name) { return ReviewedTrace(KITE_FX_PLAIN, name); }
 
 class AffectorTrace : public ::testing::TestWithParam<const char*> {};
 
