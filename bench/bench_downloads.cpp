@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_download.h"
 #include "kite/common/httprequester/HttpRequester.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
@@ -182,28 +183,9 @@ void BM_BareRequester(benchmark::State& state) {
         state.PauseTiming();
         f.EmptyClient();
         state.ResumeTiming();
-        std::atomic<int> next{0}, ok{0};
-        std::vector<std::thread> threads;
-        for (unsigned t = 0; t < kWorkers; ++t) {
-            threads.emplace_back([&] {
-                kite::HttpRequester requester;
-                for (int i = next++; i < kFiles; i = next++) {
-                    const std::string path = FilePath(i);
-                    kite::IHttpRequester::RequestSetting setting;
-                    setting.path = path.c_str();
-                    setting.timeout = 60000;
-                    requester.Reset(f.server->Url().c_str());
-                    if (requester.Request(setting) != 0) continue;
-                    const std::string file = (f.root / "plain" / ("f" + std::to_string(i))).string();
-                    FILE* out = std::fopen(file.c_str(), "wb");
-                    if (!out) continue;
-                    const size_t length = static_cast<size_t>(requester.GetContentLen());
-                    if (std::fwrite(requester.GetContent(), 1, length, out) == length && length == kFileSize) ++ok;
-                    std::fclose(out);
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
+        const int ok = bench::BareDownload(
+            f.server->Url(), kFiles, kWorkers, kFileSize, [](int i) { return FilePath(i); },
+            [&](int i) { return (f.root / "plain" / ("f" + std::to_string(i))).string(); });
         if (ok != kFiles) {
             state.SkipWithError("a download failed");
             return;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Classes/AppDelegate.h"
+#include "bench/bare_download.h"
 #include "enginesrc/common/md5/md5cpp.h"
 #include "kite/CCDirector.h"
 #include "kite/common/httprequester/HttpRequester.h"
@@ -277,29 +278,10 @@ void BM_BareDownload(benchmark::State& state) {
         std::filesystem::remove_all(plain, ignored);
         std::filesystem::create_directories(plain);
         state.ResumeTiming();
-        std::atomic<int> next{0}, ok{0};
-        std::vector<std::thread> threads;
-        const std::string base = launched.server.Base();
-        for (unsigned t = 0; t < kWorkers; ++t) {
-            threads.emplace_back([&] {
-                kite::HttpRequester requester;
-                for (int i = next++; i < kFiles; i = next++) {
-                    const std::string path = "/res" + FilePath(i) + "?v1=2";
-                    kite::IHttpRequester::RequestSetting setting;
-                    setting.path = path.c_str();
-                    setting.timeout = 60000;
-                    requester.Reset(base.c_str());
-                    if (requester.Request(setting) != 0) continue;
-                    const std::string file = plain + "/f" + std::to_string(i);
-                    FILE* out = std::fopen(file.c_str(), "wb");
-                    if (!out) continue;
-                    const size_t length = static_cast<size_t>(requester.GetContentLen());
-                    if (std::fwrite(requester.GetContent(), 1, length, out) == length && length == kFileSize) ++ok;
-                    std::fclose(out);
-                }
-            });
-        }
-        for (std::thread& thread : threads) thread.join();
+        const int ok = bench::BareDownload(
+            launched.server.Base(), kFiles, kWorkers, kFileSize,
+            [](int i) { return "/res" + FilePath(i) + "?v1=2"; },
+            [&](int i) { return plain + "/f" + std::to_string(i); });
         if (ok != kFiles) {
             state.SkipWithError("a download failed");
             return;
