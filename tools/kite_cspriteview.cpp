@@ -47,6 +47,7 @@
 #include "kite/textures/TextureServices.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
 
 using namespace kite;
@@ -57,20 +58,6 @@ namespace {
 const int kWidth = 2048;
 const int kHeight = 1024;
 const int kFrameMicros = 16667;
-
-// Wall time that moves only when a frame says so.
-class StepClock final : public Clock {
-public:
-    void WallTime(cc_timeval* out) override {
-        out->tv_sec = static_cast<int32_t>(m_micros / 1000000);
-        out->tv_usec = static_cast<int32_t>(m_micros % 1000000);
-    }
-    uint32_t ProcessTime() override { return 0; }
-    void Step() { m_micros += kFrameMicros; }
-
-private:
-    int64_t m_micros = 1000LL * 1000000;
-};
 
 struct Options {
     std::string data;
@@ -226,8 +213,8 @@ int main(int argc, char** argv) {
         std::printf("failed\n");
         return 1;
     }
-    StepClock clock;
-    SetClock(&clock);
+    // Wall time moves only when a frame says so.
+    test::FakeClock clock;
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     RegisterSpriteServices();
@@ -262,7 +249,7 @@ int main(int argc, char** argv) {
     for (int frame = 1; frame <= options.frames && resource; ++frame) {
         deadline += std::chrono::microseconds(kFrameMicros);
         std::this_thread::sleep_until(deadline);
-        clock.Step();
+        clock.AdvanceMicros(kFrameMicros);
         director->mainLoop();
         const int load = resource->GetCurrentState(), anim = resource->GetAnimationState();
         if (load != lastLoad || anim != lastAnim) {
@@ -304,7 +291,6 @@ int main(int argc, char** argv) {
     CCClearEngineServices();
     CCTextureBase::setMakers(CCTextureBase::Makers());
     CCTextureBase::setCachedMaker(nullptr);
-    SetClock(nullptr);
     context.reset();
     return status;
 }

@@ -42,12 +42,6 @@ DynamicAttribute* Fixed(float value) {
 }
 
 // Deletes what `slot` held and keeps `attribute`.
-void Replace(DynamicAttribute*& slot, DynamicAttribute* attribute) {
-    if (slot == attribute) return;
-    delete slot;
-    slot = attribute;
-}
-
 bool IsFixedAt(DynamicAttribute* attribute, float value) {
     return attribute && attribute->GetType() == DynamicAttribute::DAT_FIXED &&
            CCParticleHelper::IsEqual(attribute->GetValue(0.0f), value);
@@ -171,13 +165,13 @@ void CCParticleEmitter::SetColor(const ccColor4F& start, const ccColor4F& end) {
     m_EndColor = end;
 }
 
-void CCParticleEmitter::SetDynLiveTime(DynamicAttribute* attribute) { Replace(m_pDynLiveTime, attribute); }
-void CCParticleEmitter::SetDynAngle(DynamicAttribute* attribute) { Replace(m_pDynAngle, attribute); }
-void CCParticleEmitter::SetDynWidth(DynamicAttribute* attribute) { Replace(m_pDynWidth, attribute); }
-void CCParticleEmitter::SetDynHeight(DynamicAttribute* attribute) { Replace(m_pDynHeight, attribute); }
-void CCParticleEmitter::SetDynDepth(DynamicAttribute* attribute) { Replace(m_pDynDepth, attribute); }
-void CCParticleEmitter::SetDynSize(DynamicAttribute* attribute) { Replace(m_pDynAllSize, attribute); }
-void CCParticleEmitter::SetDynVelocity(DynamicAttribute* attribute) { Replace(m_pDynVelocity, attribute); }
+void CCParticleEmitter::SetDynLiveTime(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynLiveTime, attribute); }
+void CCParticleEmitter::SetDynAngle(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynAngle, attribute); }
+void CCParticleEmitter::SetDynWidth(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynWidth, attribute); }
+void CCParticleEmitter::SetDynHeight(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynHeight, attribute); }
+void CCParticleEmitter::SetDynDepth(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynDepth, attribute); }
+void CCParticleEmitter::SetDynSize(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynAllSize, attribute); }
+void CCParticleEmitter::SetDynVelocity(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynVelocity, attribute); }
 
 bool CCParticleEmitter::SetDynAttrib(const char* name, DynamicAttribute* attribute) {
     if (!name) return false;

@@ -24,12 +24,6 @@ DynamicAttribute* Fixed(float value) {
     return fixed;
 }
 
-void Replace(DynamicAttribute*& slot, DynamicAttribute* attribute) {
-    if (slot == attribute) return;
-    delete slot;
-    slot = attribute;
-}
-
 // `v` scaled to length 1; a zero (or NaN) vector stays zero rather than
 // turning into NaN.
 void NormaliseOrZero(kmVec3& v) {
@@ -66,7 +60,7 @@ CCParticleLinearForceAffector::CCParticleLinearForceAffector(CCParticleTechnique
 
 CCParticleLinearForceAffector::~CCParticleLinearForceAffector() { delete m_pDynForce; }
 
-void CCParticleLinearForceAffector::SetDynForce(DynamicAttribute* attribute) { Replace(m_pDynForce, attribute); }
+void CCParticleLinearForceAffector::SetDynForce(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynForce, attribute); }
 
 bool CCParticleLinearForceAffector::SetDynAttrib(const char* name, DynamicAttribute* attribute) {
     if (name && !std::strcmp(name, "dyn_force")) {
@@ -319,7 +313,7 @@ CCParticleVortexAffector::CCParticleVortexAffector(CCParticleTechnique* techniqu
 CCParticleVortexAffector::~CCParticleVortexAffector() { delete m_pDynRotationSpeed; }
 
 void CCParticleVortexAffector::SetDynRotSpeed(DynamicAttribute* attribute) {
-    Replace(m_pDynRotationSpeed, attribute);
+    ReplaceDynAttribute(m_pDynRotationSpeed, attribute);
 }
 
 bool CCParticleVortexAffector::SetDynAttrib(const char* name, DynamicAttribute* attribute) {
@@ -402,7 +396,7 @@ CCParticleSuctionAffector::CCParticleSuctionAffector(CCParticleTechnique* techni
 
 CCParticleSuctionAffector::~CCParticleSuctionAffector() { delete m_pDynSuction; }
 
-void CCParticleSuctionAffector::SetDynSuction(DynamicAttribute* attribute) { Replace(m_pDynSuction, attribute); }
+void CCParticleSuctionAffector::SetDynSuction(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynSuction, attribute); }
 
 bool CCParticleSuctionAffector::SetDynAttrib(const char* name, DynamicAttribute* attribute) {
     if (name && !std::strcmp(name, "suction_force")) {

@@ -17,12 +17,6 @@ DynamicAttribute* Fixed(float value) {
     return fixed;
 }
 
-void Replace(DynamicAttribute*& slot, DynamicAttribute* attribute) {
-    if (slot == attribute) return;
-    delete slot;
-    slot = attribute;
-}
-
 }  // namespace
 
 CCParticleScaleAffector::CCParticleScaleAffector(CCParticleTechnique* technique)
@@ -42,23 +36,23 @@ CCParticleScaleAffector::~CCParticleScaleAffector() {
 }
 
 void CCParticleScaleAffector::SetDynScaleX(DynamicAttribute* attribute) {
-    Replace(m_pDynScaleX, attribute);
+    ReplaceDynAttribute(m_pDynScaleX, attribute);
     m_bGivenX = true;
 }
 
 void CCParticleScaleAffector::SetDynScaleY(DynamicAttribute* attribute) {
-    Replace(m_pDynScaleY, attribute);
+    ReplaceDynAttribute(m_pDynScaleY, attribute);
     m_bGivenY = true;
 }
 
 void CCParticleScaleAffector::SetDynScaleZ(DynamicAttribute* attribute) {
-    Replace(m_pDynScaleZ, attribute);
+    ReplaceDynAttribute(m_pDynScaleZ, attribute);
     m_bGivenZ = true;
 }
 
 // Deleting the old rule only when a new one came would leak it when the
 // rule is cleared with null.
-void CCParticleScaleAffector::SetDynScaleXYZ(DynamicAttribute* attribute) { Replace(m_pDynScaleXYZ, attribute); }
+void CCParticleScaleAffector::SetDynScaleXYZ(DynamicAttribute* attribute) { ReplaceDynAttribute(m_pDynScaleXYZ, attribute); }
 
 bool CCParticleScaleAffector::SetDynAttrib(const char* name, DynamicAttribute* attribute) {
     if (!name) return false;

@@ -194,4 +194,12 @@ DynamicAttribute* CloneDynamicAttribute(DynamicAttribute* attribute);
 // class defaults; null for any other word.
 DynamicAttribute* CreateDynamicAttribute(const char* word);
 
+// Holds `attribute` in `slot`, deleting the rule held before unless it is
+// the same one (clearing with null deletes it too, rather than losing it).
+inline void ReplaceDynAttribute(DynamicAttribute*& slot, DynamicAttribute* attribute) {
+    if (slot == attribute) return;
+    delete slot;
+    slot = attribute;
+}
+
 }  // namespace kite

@@ -11,6 +11,9 @@
 namespace kite {
 class CCDirector;
 class GLContext;
+namespace test {
+class FakeClock;
+}  // namespace test
 }  // namespace kite
 
 namespace kite_fx {
@@ -42,9 +45,8 @@ public:
     void End();
 
 private:
-    class StepClock;
     std::unique_ptr<kite::GLContext> m_context;
-    std::unique_ptr<StepClock> m_clock;
+    std::unique_ptr<kite::test::FakeClock> m_clock;
     kite::CCDirector* m_pDirector = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "kite/support/CCTime.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
 #include "tools/kite_fx/fx_case.h"
 
@@ -26,20 +27,6 @@ const int kHeight = 640;
 const int kFrameMicros = 16667;
 
 }  // namespace
-
-// Wall time that moves only when a frame says so; the process clock stands.
-class FxDirector::StepClock final : public Clock {
-public:
-    void WallTime(cc_timeval* out) override {
-        out->tv_sec = static_cast<int32_t>(m_micros / 1000000);
-        out->tv_usec = static_cast<int32_t>(m_micros % 1000000);
-    }
-    uint32_t ProcessTime() override { return 0; }
-    void Step() { m_micros += kFrameMicros; }
-
-private:
-    int64_t m_micros = 1000LL * 1000000;
-};
 
 bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* error) {
     for (int i = 0; i < argc; ++i) {
@@ -71,7 +58,7 @@ bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* 
     return true;
 }
 
-FxDirector::FxDirector() : m_clock(new StepClock()) {}
+FxDirector::FxDirector() = default;
 
 FxDirector::~FxDirector() { End(); }
 
@@ -81,7 +68,8 @@ bool FxDirector::Start(std::string* error) {
     config.height = kHeight;
     m_context = GLContext::Create(config, error);
     if (!m_context) return false;
-    SetClock(m_clock.get());
+    // Wall time moves only when a frame says so; the process clock stands.
+    m_clock.reset(new test::FakeClock());
     doubles::SetRecording(false);
     // The services the client's launch registers.
     ResService::RegisterWithDirector();
@@ -94,7 +82,7 @@ bool FxDirector::Start(std::string* error) {
 }
 
 void FxDirector::Frame() {
-    m_clock->Step();
+    m_clock->AdvanceMicros(kFrameMicros);
     m_pDirector->mainLoop();
 }
 
@@ -109,7 +97,7 @@ void FxDirector::End() {
     m_pDirector = nullptr;
     CCPoolManager::purgePoolManager();
     CCClearEngineServices();
-    SetClock(nullptr);
+    m_clock.reset();
     m_context.reset();
 }
 
