@@ -41,5 +41,9 @@ run(${PACKTOOL} difflist-write ${server}/diff/version/remote/diff_2_0_v2.zip --s
     5:/scriptspak/c.dat=${files}/c.dat)
 file(COPY ${OUT}/bundle/ DESTINATION ${OUT}/update-bundle)
 file(REMOVE_RECURSE ${OUT}/update-bundle/diff)
+# The test bundle's own channel settings go first: file(COPY) keeps a file
+# whose time stamp equals the source's, and a fresh checkout gives both
+# platform.lua files the same one.
+file(REMOVE ${OUT}/update-bundle/platform/platform.lua)
 file(COPY ${SRC}/platform.lua DESTINATION ${OUT}/update-bundle/platform)
 file(WRITE ${OUT}/update-bundle/version/bundle.txt "the bundle's version folder\n")
