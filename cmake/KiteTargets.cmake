@@ -24,7 +24,7 @@ function(kite_library name)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${PROJECT_SOURCE_DIR}/${d}/*.cpp ${PROJECT_SOURCE_DIR}/${d}/*.c)
     foreach(x IN LISTS L_EXCLUDE)
-      list(FILTER found EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}/")
+      list(FILTER found EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/${x}(/|$)")
     endforeach()
     list(APPEND srcs ${found})
   endforeach()

@@ -21,7 +21,6 @@
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
-#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/platform/CCAccelerometerDelegate.h"
 #include "kite/platform/CCApplicationProtocol.h"
 #include "kite/platform/CCCommon.h"
@@ -423,8 +422,8 @@ void CCDirector::popToRootScene() {
 }
 
 void CCDirector::setNextScene() {
-    bool runningIsTransition = dynamic_cast<CCTransitionScene*>(m_pRunningScene) != nullptr;
-    bool newIsTransition = dynamic_cast<CCTransitionScene*>(m_pNextScene) != nullptr;
+    bool runningIsTransition = m_pRunningScene && m_pRunningScene->isTransition();
+    bool newIsTransition = m_pNextScene && m_pNextScene->isTransition();
 
     // A transition takes over the outgoing scene and ends it itself.
     if (!newIsTransition && m_pRunningScene) {

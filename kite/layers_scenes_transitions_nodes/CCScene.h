@@ -44,6 +44,8 @@ public:
     // The next number of the current pass: 2147483646 first after a reset.
     virtual int getPriorityNumber();
     virtual void resetSap() {}
+    // The director hands over differently to and from a transition.
+    virtual bool isTransition() const { return false; }
 
 protected:
     // Ends a numbering pass: the counter starts over and the flag is off.

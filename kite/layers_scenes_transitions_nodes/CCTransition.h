@@ -1,16 +1,175 @@
-// The base of scene transitions, the least class until transitions land: a
-// plain scene the director recognises by its type.
+// Scene transitions: a scene the director runs for a while in place of the
+// running one, drawing the outgoing and the incoming scene itself and
+// animating them with actions until it hands the incoming scene over.
 #pragma once
 
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 
 namespace kite {
 
-// The base of scene transitions; the director recognises it by type.
-// mempool-roster: stand-in double
+class CCActionInterval;
+
+// Flip orientation; left/right and up/down share the values 0 and 1.
+typedef enum {
+    kCCTransitionOrientationLeftOver = 0,
+    kCCTransitionOrientationRightOver = 1,
+    kCCTransitionOrientationUpOver = 0,
+    kCCTransitionOrientationDownOver = 1,
+} tOrientation;
+
+// The ease a transition wraps its movements in.
+class CCTransitionEaseScene {
+public:
+    virtual ~CCTransitionEaseScene() {}
+    virtual CCActionInterval* easeActionWithAction(CCActionInterval* action) = 0;
+};
+
 class CCTransitionScene : public CCScene {
 public:
+    CCTransitionScene();
+    ~CCTransitionScene() override;
+
+    static CCTransitionScene* create(float t, CCScene* scene);
+    static CCTransitionScene* transitionWithDuration(float t, CCScene* scene) { return create(t, scene); }
+    // A bare transition without scenes; it forwards nothing and leaves touch
+    // dispatch alone (the director's own tests run one).
     static CCTransitionScene* create();
+
+    bool isTransition() const override { return true; }
+
+    void draw() override;
+    void onEnter() override;
+    void onExit() override;
+    void cleanup() override;
+
+    // Refuses (false, nothing retained) a null incoming scene or one equal to
+    // the outgoing scene.
+    virtual bool initWithDuration(float t, CCScene* scene);
+    virtual void sceneOrder();
+
+    // Both scenes back to their plain state; the hand-over follows one tick later.
+    void finish();
+    void hideOutShowIn();
+    void setNewScene(float dt);
+
+    CCScene* getInScene() const { return m_pInScene; }
+    CCScene* getOutScene() const { return m_pOutScene; }
+    float getDuration() const { return m_fDuration; }
+    bool isInSceneOnTop() const { return m_bIsInSceneOnTop; }
+
+    // How many transitions hold touch dispatch off right now.
+    static int DispatchHolds();
+
+protected:
+    // Lets touch dispatch go again unless another transition still holds it.
+    void releaseDispatch();
+
+    CCScene* m_pInScene;
+    CCScene* m_pOutScene;
+    float m_fDuration;
+    bool m_bIsInSceneOnTop;
+    bool m_bIsSendCleanupToScene;
+    bool m_bHoldsDispatch;
 };
+
+class CCTransitionSceneOriented : public CCTransitionScene {
+public:
+    static CCTransitionSceneOriented* create(float t, CCScene* scene, tOrientation orientation);
+    static CCTransitionSceneOriented* transitionWithDuration(float t, CCScene* scene, tOrientation orientation) {
+        return create(t, scene, orientation);
+    }
+    using CCTransitionScene::initWithDuration;
+    virtual bool initWithDuration(float t, CCScene* scene, tOrientation orientation);
+    tOrientation getOrientation() const { return m_eOrientation; }
+
+protected:
+    tOrientation m_eOrientation = kCCTransitionOrientationLeftOver;
+};
+
+#define KITE_TRANSITION_CREATE(T)                                            \
+    static T* create(float t, CCScene* scene);                               \
+    static T* transitionWithDuration(float t, CCScene* scene) { return create(t, scene); }
+
+class CCTransitionRotoZoom : public CCTransitionScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionRotoZoom)
+    void onEnter() override;
+};
+
+class CCTransitionJumpZoom : public CCTransitionScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionJumpZoom)
+    void onEnter() override;
+};
+
+class CCTransitionMoveInL : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionMoveInL)
+    void onEnter() override;
+    virtual void initScenes();
+    virtual CCActionInterval* action();
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+class CCTransitionMoveInR : public CCTransitionMoveInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionMoveInR)
+    void initScenes() override;
+};
+
+class CCTransitionMoveInT : public CCTransitionMoveInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionMoveInT)
+    void initScenes() override;
+};
+
+class CCTransitionMoveInB : public CCTransitionMoveInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionMoveInB)
+    void initScenes() override;
+};
+
+class CCTransitionSlideInL : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSlideInL)
+    void onEnter() override;
+    void sceneOrder() override;
+    virtual void initScenes();
+    virtual CCActionInterval* action();
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+class CCTransitionSlideInR : public CCTransitionSlideInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSlideInR)
+    void sceneOrder() override;
+    void initScenes() override;
+    CCActionInterval* action() override;
+};
+
+class CCTransitionSlideInT : public CCTransitionSlideInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSlideInT)
+    void sceneOrder() override;
+    void initScenes() override;
+    CCActionInterval* action() override;
+};
+
+class CCTransitionSlideInB : public CCTransitionSlideInL {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSlideInB)
+    void sceneOrder() override;
+    void initScenes() override;
+    CCActionInterval* action() override;
+};
+
+class CCTransitionShrinkGrow : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionShrinkGrow)
+    void onEnter() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+#undef KITE_TRANSITION_CREATE
 
 }  // namespace kite
