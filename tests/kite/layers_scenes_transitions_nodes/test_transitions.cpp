@@ -124,5 +124,235 @@ TEST_F(TransitionTest, LifecycleOfReplacePushAndFirstScene) {
     }
 }
 
+
+TEST_F(TransitionTest, TouchesComeBackFromTransitionsThatNeverHandOver) {
+    Begin();
+    Scene* a = Scene::make("A");
+    director->runWithScene(a);
+    Tick(kFrame);
+    ASSERT_TRUE(Dispatching());
+
+    // Built and dropped: the autorelease drain at the end of the frame ends it.
+    CCTransitionSlideInL::create(1, Scene::make("B"));
+    EXPECT_FALSE(Dispatching());
+    Tick(kFrame);
+    EXPECT_TRUE(Dispatching()) << "a dropped transition locked touches";
+
+    // Two at once: the first one dropped must not turn touches on under the second.
+    CCTransitionScene* kept = CCTransitionMoveInR::create(1, Scene::make("C"));
+    kept->retain();
+    CCTransitionSlideInT::create(1, Scene::make("D"));
+    Tick(kFrame);
+    EXPECT_FALSE(Dispatching()) << "the transition still waiting to run lost its hold";
+    kept->release();
+    EXPECT_TRUE(Dispatching());
+
+    // Replaced in the middle of its run.
+    director->replaceScene(CCTransitionJumpZoom::create(1, Scene::make("E")));
+    for (int i = 0; i < 10; ++i) Tick(kFrame);
+    EXPECT_FALSE(Dispatching());
+    Scene* f = Scene::make("F");
+    director->replaceScene(f);
+    Tick(kFrame);
+    EXPECT_EQ(director->getRunningScene(), f);
+    EXPECT_TRUE(Dispatching()) << "a transition replaced mid-run locked touches";
+    EXPECT_EQ(CCTransitionScene::DispatchHolds(), 0);
+}
+
+TEST_F(TransitionTest, RefusesANullOrTheRunningSceneAsIncoming) {
+    Begin();
+    Scene* a = Scene::make("A");
+    director->runWithScene(a);
+    Tick(kFrame);
+    unsigned int before = a->retainCount();
+    struct Case {
+        const char* name;
+        CCScene* in;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"null", nullptr, "assertion failed:(scene != NULL) Argument scene must be non-nil"},
+        {"equal", a,
+         "assertion failed:(m_pInScene != m_pOutScene) Incoming scene must be different from the outgoing scene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        EXPECT_EQ(CCTransitionSlideInL::create(1, c.in), nullptr);
+        EXPECT_EQ(CCTransitionPageTurn::create(1, c.in, true), nullptr);
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_EQ(log.Lines()[0].text, c.line);
+        EXPECT_EQ(a->retainCount(), before) << "a refused transition kept a scene";
+        EXPECT_TRUE(Dispatching()) << "a refused transition locked touches";
+    }
+}
+
+// A plain transition draws both scenes and waits for someone to call finish.
+TEST_F(TransitionTest, PlainTransitionRunsUntilFinishIsCalled) {
+    Begin();
+    Scene* a = Scene::make("A");
+    director->runWithScene(a);
+    Tick(kFrame);
+    Scene* b = Scene::make("B");
+    CCTransitionScene* t = CCTransitionSceneOriented::create(0.1f, b, kCCTransitionOrientationDownOver);
+    director->replaceScene(t);
+    for (int i = 0; i < 60; ++i) Tick(kFrame);
+    EXPECT_EQ(director->getRunningScene(), t);
+    size_t mark = Mark();
+    Tick(kFrame);
+    EXPECT_EQ(Since(mark, {"visit"}), (Calls{"A.visit", "B.visit"}));
+    t->finish();
+    t->finish();  // a second call changes nothing
+    // Called between frames: the next tick starts the hand-over's timer, the
+    // one after runs it.
+    EXPECT_EQ(RunUntilRunning(b, 4), 2);
+}
+
+struct ClassCase {
+    const char* name;
+    Maker make;
+    bool inOnTop;
+    unsigned int inActions, outActions;
+    CCPoint inPos;
+    float inScale;
+    CCPoint inAnchor, outAnchor;
+};
+
+CCTransitionScene* PageTurn(float t, CCScene* s, bool back) { return CCTransitionPageTurn::create(t, s, back); }
+
+const float w = 480, h = 320;
+// Scenes keep their own centred anchor unless a transition moves it.
+const CCPoint kOwn(0.5f, 0.5f), kMid(0.5f, 0.5f);
+const ClassCase kClasses[] = {
+    {"RotoZoom", CCTransitionRotoZoom::create, true, 1, 1, {0, 0}, 0.001f, kMid, kMid},
+    {"JumpZoom", CCTransitionJumpZoom::create, true, 1, 1, {w, 0}, 0.5f, kMid, kMid},
+    {"MoveInL", CCTransitionMoveInL::create, true, 1, 0, {-w, 0}, 1, kOwn, kOwn},
+    {"MoveInR", CCTransitionMoveInR::create, true, 1, 0, {w, 0}, 1, kOwn, kOwn},
+    {"MoveInT", CCTransitionMoveInT::create, true, 1, 0, {0, h}, 1, kOwn, kOwn},
+    {"MoveInB", CCTransitionMoveInB::create, true, 1, 0, {0, -h}, 1, kOwn, kOwn},
+    {"SlideInL", CCTransitionSlideInL::create, false, 1, 1, {-(w - 0.5f), 0}, 1, kOwn, kOwn},
+    {"SlideInR", CCTransitionSlideInR::create, true, 1, 1, {w - 0.5f, 0}, 1, kOwn, kOwn},
+    {"SlideInT", CCTransitionSlideInT::create, false, 1, 1, {0, h - 0.5f}, 1, kOwn, kOwn},
+    {"SlideInB", CCTransitionSlideInB::create, true, 1, 1, {0, -(h - 0.5f)}, 1, kOwn, kOwn},
+    {"ShrinkGrow", CCTransitionShrinkGrow::create, true, 1, 1, {0, 0}, 0.001f, {0.6666667f, 0.5f},
+     {0.33333334f, 0.5f}},
+    {"PageTurn", [](float t, CCScene* s) { return PageTurn(t, s, false); }, false, 0, 1, {0, 0}, 1, kOwn,
+     kOwn},
+    {"PageTurnBack", [](float t, CCScene* s) { return PageTurn(t, s, true); }, true, 1, 0, {0, 0}, 1, kOwn,
+     kOwn},
+};
+
+TEST_F(TransitionTest, EveryClassSetsUpDrawsFinishesAndResets) {
+    for (const ClassCase& c : kClasses) {
+        for (float d : {1.0f, 0.0f}) {
+            SCOPED_TRACE(std::string(c.name) + " d=" + std::to_string(d));
+            Begin();
+            Scene* a = Scene::make("A");
+            director->runWithScene(a);
+            Tick(kFrame);
+            Scene* b = Scene::make("B");
+            director->replaceScene(c.make(d, b));
+            size_t mark = Mark();
+            Tick(kFrame);  // the switch: the transition enters and sets up
+            EXPECT_EQ(Since(mark, {"A.visit", "B.visit"}),
+                      c.inOnTop ? (Calls{"A.visit", "B.visit"}) : (Calls{"B.visit", "A.visit"}));
+            CCActionManager* actions = director->getActionManager();
+            EXPECT_EQ(actions->numberOfRunningActionsInTarget(b), c.inActions);
+            EXPECT_EQ(actions->numberOfRunningActionsInTarget(a), c.outActions);
+            EXPECT_FLOAT_EQ(b->getPosition().x, c.inPos.x);
+            EXPECT_FLOAT_EQ(b->getPosition().y, c.inPos.y);
+            EXPECT_FLOAT_EQ(b->getScale(), c.inScale);
+            EXPECT_FLOAT_EQ(b->getAnchorPoint().x, c.inAnchor.x);
+            EXPECT_FLOAT_EQ(a->getAnchorPoint().x, c.outAnchor.x);
+
+            // finish hides the out-scene on the frame where d is reached: the
+            // first step only starts the clock.
+            int frames = 0;
+            while (a->isVisible() && frames < 200) {
+                Tick(kFrame);
+                ++frames;
+            }
+            if (d > 0)
+                EXPECT_EQ(frames, 61);
+            else  // the zooms nest zero-length sequences, which take one step more
+                EXPECT_LE(frames, 2);
+            for (CCScene* s : {static_cast<CCScene*>(a), static_cast<CCScene*>(b)}) {
+                EXPECT_EQ(s->getPosition().x, 0);
+                EXPECT_EQ(s->getPosition().y, 0);
+                EXPECT_EQ(s->getScale(), 1);
+                EXPECT_EQ(s->getRotation(), 0);
+            }
+            EXPECT_TRUE(b->isVisible());
+            EXPECT_FLOAT_EQ(b->getAnchorPoint().x, c.inAnchor.x) << "anchors stay";
+            EXPECT_FLOAT_EQ(a->getAnchorPoint().x, c.outAnchor.x) << "anchors stay";
+            EXPECT_NE(director->getRunningScene(), b) << "the hand-over waits one tick";
+            Tick(kFrame);
+            EXPECT_EQ(director->getRunningScene(), b);
+            EXPECT_TRUE(Dispatching());
+            Purge();
+        }
+    }
+}
+
+TEST_F(TransitionTest, ZoomsLeaveTheFirstHalfToTheOutScene) {
+    struct Case {
+        const char* name;
+        Maker make;
+        float outScale, outX, inScale;
+    };
+    const Case cases[] = {
+        {"RotoZoom", CCTransitionRotoZoom::create, 0.001f, 0, 0.001f},
+        {"JumpZoom", CCTransitionJumpZoom::create, 0.5f, -w, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        Scene* a = Scene::make("A");
+        director->runWithScene(a);
+        Tick(kFrame);
+        Scene* b = Scene::make("B");
+        director->replaceScene(c.make(1, b));
+        Tick(kFrame);
+        for (int i = 0; i < 31; ++i) Tick(kFrame);  // elapsed 0.5
+        EXPECT_NEAR(a->getScale(), c.outScale, 1e-4);
+        EXPECT_NEAR(a->getPosition().x, c.outX, 1e-3);
+        EXPECT_NEAR(b->getScale(), c.inScale, 1e-4) << "the in-scene moved before d/2";
+        Purge();
+    }
+}
+
+TEST_F(TransitionTest, PageTurnGridFollowsTheWindowShape) {
+    struct Case {
+        float width, height;
+        int x, y;
+    };
+    for (const Case& c : {Case{480, 320, 16, 12}, Case{320, 480, 12, 16}, Case{320, 320, 12, 16}}) {
+        for (bool back : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (back ? " back" : ""));
+            Begin(c.width, c.height);
+            Scene* a = Scene::make("A");
+            director->runWithScene(a);
+            Tick(kFrame);
+            Scene* b = Scene::make("B");
+            CCTransitionPageTurn* t = CCTransitionPageTurn::create(1, b, back);
+            EXPECT_EQ(t->isInSceneOnTop(), back) << "the flag decides the order from creation";
+            director->replaceScene(t);
+            Tick(kFrame);
+            EXPECT_EQ(b->isVisible(), !back) << "backwards, the page is hidden until its first step";
+            Tick(kFrame);
+            EXPECT_TRUE(b->isVisible());
+            CCScene* page = back ? static_cast<CCScene*>(b) : a;
+            ASSERT_NE(page->getGrid(), nullptr);
+            EXPECT_EQ(page->getGrid()->getGridSize().x, c.x);
+            EXPECT_EQ(page->getGrid()->getGridSize().y, c.y);
+            page->retain();  // the out-scene goes with the transition
+            EXPECT_GT(RunUntilRunning(b), 0);
+            EXPECT_TRUE(page->getGrid() == nullptr || !page->getGrid()->isActive()) << "the grid stops";
+            page->release();
+            Purge();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kite
