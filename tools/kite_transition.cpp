@@ -27,6 +27,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/textures/TextureServices.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
@@ -186,10 +187,13 @@ int main(int argc, char** argv) {
     {
         test::FakeClock clock;
         doubles::SetRecording(false);
+        RegisterTextureServices();  // the grids grab their scene into a texture
         doubles::RegisterStandIns();
         CCDirector* director = CCDirector::sharedDirector();
         director->setOpenGLView(new test::SizedTestView(width, height));
-        director->setProjection(kCCDirectorProjection2D);
+        // The perspective the client runs with: window origin bottom left, and
+        // depth for the page turn.
+        director->setProjection(kCCDirectorProjection3D);
         CCTouchDispatcher* touches = director->getTouchDispatcher();
         auto frame = [&] {
             clock.AdvanceMicros(16667);
