@@ -157,6 +157,13 @@ TEST_F(TransitionTest, TouchesComeBackFromTransitionsThatNeverHandOver) {
     EXPECT_EQ(director->getRunningScene(), f);
     EXPECT_TRUE(Dispatching()) << "a transition replaced mid-run locked touches";
     EXPECT_EQ(CCTransitionScene::DispatchHolds(), 0);
+
+    // The director ends while one runs: nothing outlives it holding touches.
+    director->replaceScene(CCTransitionPageTurn::create(1, Scene::make("G"), true));
+    for (int i = 0; i < 10; ++i) Tick(kFrame);
+    Purge();
+    CCPoolManager::purgePoolManager();
+    EXPECT_EQ(CCTransitionScene::DispatchHolds(), 0);
 }
 
 TEST_F(TransitionTest, RefusesANullOrTheRunningSceneAsIncoming) {
