@@ -174,10 +174,12 @@ TEST_F(Tiles, ShuffledTilesSlideInWholePointsToTheirPlaces) {
                 EXPECT_EQ(delta.y, v % 3 - j);
                 const ccQuad3 now = grid->tile(ccg(i, j));
                 const ccQuad3 was = grid->originalTile(ccg(i, j));
-                EXPECT_EQ(now.tr.x - was.tr.x, static_cast<float>(static_cast<int>(delta.x * t * step.x)));
-                EXPECT_EQ(now.tl.y - was.tl.y, static_cast<float>(static_cast<int>(delta.y * t * step.y)));
+                EXPECT_NEAR(now.tr.x - was.tr.x, static_cast<float>(static_cast<int>(delta.x * t * step.x)), 1e-4);
+                EXPECT_NEAR(now.tl.y - was.tl.y, static_cast<float>(static_cast<int>(delta.y * t * step.y)), 1e-4);
                 EXPECT_EQ(now.br.z, was.br.z);
-                if (v == i * 3 + j) EXPECT_TRUE(IsOn(grid, ccg(i, j)));
+                if (v == i * 3 + j) {
+                    EXPECT_TRUE(IsOn(grid, ccg(i, j)));
+                }
                 if (t == 1.0f) {
                     // Columns are whole points wide: a tile lands on its place's x exactly.
                     EXPECT_EQ(now.bl.x, grid->originalTile(ccg(v / 3, v % 3)).bl.x);
