@@ -3,6 +3,7 @@
 // objects from a pool of its own; the plain action has the larger chunks.
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionCamera.h"
 #include "kite/actions/CCActionCatmullRom.h"
 #include "kite/actions/CCActionEase.h"
 #include "kite/actions/CCActionGrid.h"
@@ -116,5 +117,7 @@ KITE_MEM_POOL_DEFINE(CCWavesTiles3D, 8);
 KITE_MEM_POOL_DEFINE(CCJumpTiles3D, 8);
 KITE_MEM_POOL_DEFINE(CCSplitRows, 8);
 KITE_MEM_POOL_DEFINE(CCSplitCols, 8);
+KITE_MEM_POOL_DEFINE(CCActionCamera, 8);
+KITE_MEM_POOL_DEFINE(CCOrbitCamera, 8);
 
 }  // namespace kite
