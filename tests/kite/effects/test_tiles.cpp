@@ -391,6 +391,32 @@ TEST_F(Tiles, BadRangesAndSizesAreInertOrRefused) {
     EXPECT_TRUE(log.Contains("refused"));
 }
 
+// The effects' pictures half-way over the grids' checker.
+TEST_F(GridGolden, TileEffects) {
+    struct Case {
+        const char* golden;
+        std::function<CCGridAction*()> make;
+    } cases[] = {
+        {"tiles_shuffle", [] { return CCShuffleTiles::create(3, ccg(8, 8), 1); }},
+        {"tiles_turnoff", [] { return CCTurnOffTiles::create(ccg(8, 8), 1); }},
+        {"tiles_fadeout_tr", [] { return CCFadeOutTRTiles::create(ccg(8, 8), 1); }},
+        {"tiles_fadeout_bl", [] { return CCFadeOutBLTiles::create(ccg(8, 8), 1); }},
+        {"tiles_fadeout_up", [] { return CCFadeOutUpTiles::create(ccg(8, 8), 1); }},
+        {"tiles_fadeout_down", [] { return CCFadeOutDownTiles::create(ccg(8, 8), 1); }},
+        {"tiles_waves", [] { return CCWavesTiles3D::create(2, 20, ccg(8, 8), 1); }},
+        {"tiles_jump", [] { return CCJumpTiles3D::create(1, 20, ccg(8, 8), 1); }},
+        {"tiles_split_rows", [] { return CCSplitRows::create(5, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CCGridAction* action = c.make();
+        ASSERT_NE(action, nullptr);
+        EXPECT_MATCHES_GOLDEN(Draw(action, 0.5f), c.golden);
+    }
+    srand(1);
+    EXPECT_MATCHES_GOLDEN(Draw(CCShakyTiles3D::create(2, false, ccg(8, 8), 1), 0.5f), "tiles_shaky");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kite
