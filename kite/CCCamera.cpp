@@ -93,7 +93,17 @@ void CCCamera::updateMat() {
     const kmVec3 eye = {Snap(m_fEyeX + m_obOffset.x), Snap(m_fEyeY + m_obOffset.y), Snap(m_fEyeZ)};
     const kmVec3 center = {Snap(m_fCenterX + m_obOffset.x), Snap(m_fCenterY + m_obOffset.y), Snap(m_fCenterZ)};
     const kmVec3 up = {Snap(m_fUpX), Snap(m_fUpY), Snap(m_fUpZ)};
-    kmMat4LookAt(&m_lookupMatrix, &eye, &center, &up);
+    if (kmVec3AreEqual(&eye, &center)) {
+        // A node's own camera orbits in eye units of a float epsilon: eye and
+        // centre snap to one point, and a look-at between them divides by a
+        // zero length. Such a camera looks from where it really is.
+        const kmVec3 rawEye = {m_fEyeX + m_obOffset.x, m_fEyeY + m_obOffset.y, m_fEyeZ};
+        const kmVec3 rawCenter = {m_fCenterX + m_obOffset.x, m_fCenterY + m_obOffset.y, m_fCenterZ};
+        const kmVec3 rawUp = {m_fUpX, m_fUpY, m_fUpZ};
+        kmMat4LookAt(&m_lookupMatrix, &rawEye, &rawCenter, &rawUp);
+    } else {
+        kmMat4LookAt(&m_lookupMatrix, &eye, &center, &up);
+    }
     m_bDirty = false;
 }
 
@@ -104,8 +114,10 @@ const kmMat4& CCCamera::getLookupMat() {
 
 void CCCamera::locate() {
     updateMat();
+    // Onto the current matrix: a node's camera looks at the node where its
+    // own and its ancestors' transforms put it. The game scene loads the
+    // identity itself before it locates its camera.
     kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLLoadIdentity();
     kmGLMultMatrix(&m_lookupMatrix);
 }
 

@@ -8,6 +8,9 @@
 //
 //   v' = ceil(v - 0.0001)      3.00005 -> 3,  3.2 -> 4,  -0.5 -> 0
 //
+// but for a camera whose eye and centre snap to one point (an orbit in
+// eye units of a float epsilon), which builds its look-at unsnapped.
+//
 // Getters answer the values that were set, not the snapped ones. The matrix
 // is rebuilt lazily, by the first read after a change.
 //
@@ -34,7 +37,7 @@ public:
     // The text "<CCCamera | center = (x,y,z)>".
     const char* description();
 
-    // Loads the model-view stack's identity times the look-up matrix.
+    // Multiplies the look-up matrix onto the model-view stack's top.
     void locate();
     // Before drawing through the camera: pushes the zoom onto the projection
     // (when the scale is not 1) and loads the look-up matrix. Pair each with

@@ -3,6 +3,7 @@
 // objects from a pool of its own; the plain action has the larger chunks.
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionCamera.h"
 #include "kite/actions/CCActionCatmullRom.h"
 #include "kite/actions/CCActionEase.h"
 #include "kite/actions/CCActionGrid.h"
@@ -10,6 +11,7 @@
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
 #include "kite/actions/CCActionManager.h"
+#include "kite/actions/CCActionTiledGrid.h"
 
 namespace kite {
 
@@ -103,5 +105,19 @@ KITE_MEM_POOL_DEFINE(CCLiquid, 8);
 KITE_MEM_POOL_DEFINE(CCWaves, 8);
 KITE_MEM_POOL_DEFINE(CCTwirl, 8);
 KITE_MEM_POOL_DEFINE(CCPageTurn3D, 8);
+KITE_MEM_POOL_DEFINE(CCShakyTiles3D, 8);
+KITE_MEM_POOL_DEFINE(CCShatteredTiles3D, 8);
+KITE_MEM_POOL_DEFINE(CCShuffleTiles, 8);
+KITE_MEM_POOL_DEFINE(CCFadeOutTRTiles, 8);
+KITE_MEM_POOL_DEFINE(CCFadeOutBLTiles, 8);
+KITE_MEM_POOL_DEFINE(CCFadeOutUpTiles, 8);
+KITE_MEM_POOL_DEFINE(CCFadeOutDownTiles, 8);
+KITE_MEM_POOL_DEFINE(CCTurnOffTiles, 8);
+KITE_MEM_POOL_DEFINE(CCWavesTiles3D, 8);
+KITE_MEM_POOL_DEFINE(CCJumpTiles3D, 8);
+KITE_MEM_POOL_DEFINE(CCSplitRows, 8);
+KITE_MEM_POOL_DEFINE(CCSplitCols, 8);
+KITE_MEM_POOL_DEFINE(CCActionCamera, 8);
+KITE_MEM_POOL_DEFINE(CCOrbitCamera, 8);
 
 }  // namespace kite

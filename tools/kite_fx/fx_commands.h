@@ -29,6 +29,11 @@ extern const char kTransformsUsage[];
 // fx_grids.cpp: one grid effect over a full-window scene.
 int RunGrids(int argc, char** argv);
 extern const char kGridsUsage[];
+// fx_tiles.cpp: one tile effect over a full-window scene, and the orbit camera.
+int RunTiles(int argc, char** argv);
+extern const char kTilesUsage[];
+int RunOrbit(int argc, char** argv);
+extern const char kOrbitUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

@@ -27,6 +27,8 @@ const kite_fx::Command kCommands[] = {
     {"ease_table", kite_fx::RunEaseTable, kite_fx::kEaseTableUsage},
     {"transforms", kite_fx::RunTransforms, kite_fx::kTransformsUsage},
     {"grids", kite_fx::RunGrids, kite_fx::kGridsUsage},
+    {"tiles", kite_fx::RunTiles, kite_fx::kTilesUsage},
+    {"orbit", kite_fx::RunOrbit, kite_fx::kOrbitUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

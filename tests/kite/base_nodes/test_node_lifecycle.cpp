@@ -226,14 +226,15 @@ TEST_F(LifecycleTest, VisitDrawsUnderTheNodesTransformAndRestoresTheStack) {
     kmGLGetMatrix(KM_GL_MODELVIEW, &top);
     EXPECT_EQ(top.mat[12], 0) << "pushed and popped";
 
-    // A node camera replaces the model-view matrix with its look-at...
+    // A node camera multiplies its look-at onto the node's transform...
     node->getCamera()->setEyeXYZ(0, 0, 10);
     node->visit();
-    EXPECT_EQ(node->seen.mat[12], 0);
-    EXPECT_EQ(node->seen.mat[14], -10);
+    EXPECT_EQ(node->seen.mat[12], 5);
+    EXPECT_EQ(node->seen.mat[13], 6);
+    EXPECT_EQ(node->seen.mat[14], 2 - 10);
 
     // forcedraw draws an invisible node too (one without camera, whose
-    // look-at would replace the position).
+    // look-at would move the position).
     node = MatrixProbe::make();
     node->setPosition(5, 6);
     node->setVisible(false);

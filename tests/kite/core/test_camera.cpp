@@ -1,8 +1,10 @@
-// The look-at camera: snapping to whole units, the dirty state, and the zoom
-// it pushes onto the projection between begin and end.
+// The look-at camera: snapping to whole units (but for eye and centre that
+// snap to one point), the dirty state, and the zoom it pushes onto the
+// projection between begin and end.
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 #include "kite/CCCamera.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
@@ -93,17 +95,24 @@ TEST_F(CameraTest, RebuildsOnlyAfterAChange) {
     EXPECT_EQ(z, FLT_EPSILON);
     EXPECT_EQ(CCCamera::getZEye(), 1.1920929e-07f);
 
-    // A restored camera draws with the identity.
+    // A restored camera leaves the model-view matrix as it was; a moved one
+    // multiplies its look-at onto it.
     kmGLMatrixMode(KM_GL_MODELVIEW);
-    kmGLTranslatef(3, 4, 5);
+    kmGLLoadIdentity();
     camera.locate();
     EXPECT_TRUE(Same(Top(KM_GL_MODELVIEW), Identity()));
 
     camera.setEyeXYZ(0, 0, 10);
     EXPECT_TRUE(camera.isDirty());
+    kmGLTranslatef(3, 4, 5);
     camera.locate();
     EXPECT_FALSE(camera.isDirty());
-    EXPECT_TRUE(Same(Top(KM_GL_MODELVIEW), LookAt({0, 0, 10}, {0, 0, 0}, {0, 1, 0})));
+    kmMat4 moved, expected;
+    kmMat4Translation(&moved, 3, 4, 5);
+    const kmMat4 look = LookAt({0, 0, 10}, {0, 0, 0}, {0, 1, 0});
+    kmMat4Multiply(&expected, &moved, &look);
+    EXPECT_TRUE(Same(Top(KM_GL_MODELVIEW), expected));
+    kmGLLoadIdentity();
 
     camera.setOffset(CCPoint(0.001f, -0.0009f));  // within a thousandth: no change
     EXPECT_FALSE(camera.isDirty());
@@ -120,6 +129,29 @@ TEST_F(CameraTest, RebuildsOnlyAfterAChange) {
 
     camera.setCenterXYZ(1.5f, 2.25f, -3);
     EXPECT_STREQ(camera.description(), "<CCCamera | center = (1.50,2.25,-3.00)>");
+}
+
+TEST_F(CameraTest, EyeAndCentreWithinOneUnitLookFromTheUnsnappedPoints) {
+    // An orbit in eye units of a float epsilon: snapped, eye and centre would
+    // be one point and the look-at a division by zero.
+    struct Case {
+        kmVec3 eye;
+        CCPoint offset;
+    } cases[] = {
+        {{FLT_EPSILON, 0, 0}, CCPoint(0, 0)},
+        {{0.7f * FLT_EPSILON, 0, 0.7f * FLT_EPSILON}, CCPoint(0, 0)},
+        {{-0.5f, -0.25f, -0.5f}, CCPoint(4, 4)},
+    };
+    for (const Case& c : cases) {
+        CCCamera camera;
+        camera.setOffset(c.offset);
+        camera.setEyeXYZ(c.eye.x, c.eye.y, c.eye.z);
+        const kmMat4& m = camera.getLookupMat();
+        for (float v : m.mat) EXPECT_TRUE(std::isfinite(v));
+        const kmMat4 want = LookAt({c.eye.x + c.offset.x, c.eye.y + c.offset.y, c.eye.z},
+                                   {c.offset.x, c.offset.y, 0}, {0, 1, 0});
+        EXPECT_TRUE(Same(m, want));
+    }
 }
 
 TEST_F(CameraTest, ZoomScalesTheProjectionBetweenBeginAndEnd) {

@@ -231,7 +231,7 @@ TEST_F(GridMesh, ActiveGridBracketsTheSubtreeAndInactiveOneIsLeftAlone) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     grid->setActive(false);
     node->visit();
-    EXPECT_EQ(node->drawnAtX, 0) << "without the grid the look-at replaces the position";
+    EXPECT_EQ(node->drawnAtX, 5) << "without the grid the look-at is multiplied onto the position";
 }
 
 // Four 32 × 32 quadrants, each its own colour, around the world's origin.

@@ -240,42 +240,6 @@ namespace kite {
 namespace test {
 namespace {
 
-// Pictures of the effects half-way, through the real grab and blit. The view
-// shows world −32 .. 32; a grid's mesh lies at world 0 .. 64, so the upper-
-// right quadrant shows the effect over a checker with a marker in its
-// top-left corner (a flip or turn shows as the marker moving).
-class GridGolden : public GridTest {
-protected:
-    static CCNode* Checker() {
-        CCNode* root = CCNode::create();
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
-                const bool dark = (i + j) % 2 == 0;
-                ccColor4B colour = dark ? ccColor4B{40, 60, 200, 255} : ccColor4B{230, 230, 230, 255};
-                CCLayerColor* cell = CCLayerColor::create(colour, 8, 8);
-                cell->setPosition(static_cast<float>(i * 8), static_cast<float>(j * 8));
-                root->addChild(cell);
-            }
-        }
-        CCLayerColor* marker = CCLayerColor::create(ccColor4B{255, 0, 0, 255}, 6, 6);
-        marker->setPosition(1, 25);
-        root->addChild(marker);
-        return root;
-    }
-
-    // Starts the action on the checker, updates it at t and draws a frame.
-    RGBAImage Draw(CCGridAction* action, float t) {
-        CCNode* root = Checker();
-        action->startWithTarget(root);
-        action->update(t);
-        Clear(0, 0, 0);
-        root->visit();
-        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        action->stop();
-        return Capture();
-    }
-};
-
 TEST_F(GridGolden, Effects) {
     struct Case {
         const char* golden;
