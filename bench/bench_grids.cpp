@@ -9,6 +9,8 @@
 // BM_PlainFrame draws the layer without grid, for the grid's own cost.
 #include <benchmark/benchmark.h>
 
+#include "bench/grid_stage.h"
+
 #include <GLES2/gl2.h>
 
 #include <chrono>
@@ -23,7 +25,6 @@
 #include "kite/effects/CCGrid.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/shaders/ccGLStateCache.h"
-#include "kite/textures/CCTexture2D.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 
@@ -35,45 +36,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
-CCTextureBase* MakeTexture(const void* rgba, unsigned int wide, unsigned int high, const CCSize& content) {
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(rgba, kCCTexture2DPixelFormat_RGBA8888, wide, high, content);
-    texture->autorelease();
-    return texture;
-}
-
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-struct Stage {
-    std::unique_ptr<GLContext> context;
-    CCDirector* director = nullptr;
-
-    bool Start(benchmark::State& state) {
-        std::string error;
-        context = GLContext::Create(GLContextConfig(), &error);
-        if (!context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        context->MakeCurrent();
-        doubles::SetRecording(false);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(new kite::test::SizedTestView(kWidth, kHeight));
-        director->setProjection(kCCDirectorProjection2D);
-        CCTextureBase::Makers makers;
-        makers.fromData = &MakeTexture;
-        CCTextureBase::setMakers(makers);
-        return true;
-    }
-    ~Stage() {
-        CCTextureBase::setMakers(CCTextureBase::Makers());
-        if (director) {
-            director->end();
-            director->mainLoop();
-        }
-        CCPoolManager::purgePoolManager();
-    }
-};
+using Stage = bench::GridStage;
 
 GLuint Compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);

@@ -6,6 +6,8 @@
 // (the loop) and ratio (effect ÷ loop).
 #include <benchmark/benchmark.h>
 
+#include "bench/grid_stage.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -18,7 +20,6 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
 #include "kite/effects/CCGrid.h"
-#include "kite/textures/CCTexture2D.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 
@@ -27,45 +28,9 @@ namespace {
 using namespace kite;
 using Clock = std::chrono::steady_clock;
 
-CCTextureBase* MakeTexture(const void* rgba, unsigned int wide, unsigned int high, const CCSize& content) {
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(rgba, kCCTexture2DPixelFormat_RGBA8888, wide, high, content);
-    texture->autorelease();
-    return texture;
-}
-
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-struct Stage {
-    std::unique_ptr<GLContext> context;
-    CCDirector* director = nullptr;
-
-    bool Start(benchmark::State& state) {
-        std::string error;
-        context = GLContext::Create(GLContextConfig(), &error);
-        if (!context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        context->MakeCurrent();
-        doubles::SetRecording(false);
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(new kite::test::SizedTestView(960, 640));
-        director->setProjection(kCCDirectorProjection2D);
-        CCTextureBase::Makers makers;
-        makers.fromData = &MakeTexture;
-        CCTextureBase::setMakers(makers);
-        return true;
-    }
-    ~Stage() {
-        CCTextureBase::setMakers(CCTextureBase::Makers());
-        if (director) {
-            director->end();
-            director->mainLoop();
-        }
-        CCPoolManager::purgePoolManager();
-    }
-};
+using Stage = bench::GridStage;
 
 // The reference: 768 quads of 12 floats, each read, moved by whole points
 // and written, as the shuffle does, with no grid in between.
