@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -78,8 +79,9 @@ protected:
         decoder->SetDecodeFunction([this](TexDecoder& d, const TexDecoder::SrcImageInfo& s,
                                           TexDecoder::TextureDecoderResult& r) {
             {
-                std::lock_guard<std::mutex> lock(decodedLock);
+                std::unique_lock<std::mutex> lock(decodedLock);
                 decoded.push_back(s.name);
+                decodeGate.wait(lock, [this] { return !holdDecodes; });
             }
             return d.DecodeImageImpl(s, r);
         });
@@ -88,6 +90,7 @@ protected:
         dir.Write("game/res/hero.csprite", HeroBytes());
     }
     void TearDown() override {
+        ReleaseDecodes();
         if (manager) manager->release();
         if (decoder) {
             decoder->Stop();
@@ -123,6 +126,19 @@ protected:
     Recorder* Listener(int id, std::function<void(ResObj*)> then = {}) {
         return new Recorder(&journal, id, std::move(then));
     }
+    // While held, the decoder's worker waits before each picture, so a
+    // request stays in flight for as long as a test needs it to.
+    void HoldDecodes() {
+        std::lock_guard<std::mutex> lock(decodedLock);
+        holdDecodes = true;
+    }
+    void ReleaseDecodes() {
+        {
+            std::lock_guard<std::mutex> lock(decodedLock);
+            holdDecodes = false;
+        }
+        decodeGate.notify_all();
+    }
     std::vector<std::string> Decoded() {
         std::lock_guard<std::mutex> lock(decodedLock);
         return decoded;
@@ -136,6 +152,8 @@ protected:
     std::vector<std::string> journal;
     std::mutex decodedLock;
     std::vector<std::string> decoded;
+    std::condition_variable decodeGate;
+    bool holdDecodes = false;
 };
 
 using Lines = std::vector<std::string>;

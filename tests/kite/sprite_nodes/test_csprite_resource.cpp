@@ -146,10 +146,11 @@ TEST_F(CspriteResourceTest, MirrorsByNameAndEmptyAnimations) {
 }
 
 TEST_F(CspriteResourceTest, OverlappingDecodesAllEndWithTheResource) {
+    // The worker is held, so the first decode cannot be handed out before
+    // the second request joins it.
+    HoldDecodes();
     auto run = Anim("run", 1);
     ASSERT_TRUE(Pump([&] { return Res()->DecodesInFlight() == 1; }));
-    // Asked before the first decode is handed out: a second request for the
-    // other texture, both in flight at once.
     auto idle = Anim("idle", 2);
     ASSERT_EQ(Res()->DecodesInFlight(), 2u);
     // The users let go and the manager ends: both requests are aborted, and
@@ -159,11 +160,9 @@ TEST_F(CspriteResourceTest, OverlappingDecodesAllEndWithTheResource) {
     manager->release();
     manager = nullptr;
     EXPECT_EQ(journal, (Lines{"free 1", "free 2"}));
-    for (int i = 0; i < 20; ++i) {
-        decoder->update(0.016f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(decoder->PendingCount(), 0u);
+    ReleaseDecodes();
+    EXPECT_TRUE(Pump([&] { return decoder->PendingCount() == 0; }));
+    EXPECT_EQ(journal, (Lines{"free 1", "free 2"}));
 }
 
 TEST_F(CspriteResourceTest, AnimationsNobodyHoldsGoAfterTheDelay) {
