@@ -67,6 +67,7 @@ std::string PlatFormAdapter::getChannelId() { return PlatformSdk::sharedVtSdk()-
 std::string PlatFormAdapter::getPlatformAppId() { return PlatformSdk::sharedVtSdk()->_VtGetPlatformAppId(); }
 
 void PlatFormAdapter::LoginCallBack(int code, const char*, const char*, const char*, const LoginData* data) {
+    CCLog(kLogInfo, "PlatFormAdapter::LoginCallBack %d", code);
     if (!m_parentScene) {
         CCLog(kLogWarning, "PlatFormAdapter::LoginCallBack: no login scene waits; login result %d dropped", code);
         return;

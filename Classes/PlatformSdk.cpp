@@ -31,9 +31,11 @@ struct ModuleState {
 ModuleState g_state;
 PlatformSdk* sPlatformSdk = nullptr;
 
-void Said(const char* message) {
-    CCLog(kLogInfo, "PlatformSdk: %s", message);
-    if (doubles::IsRecording()) doubles::Note(std::string("PlatformSdk::") + message);
+// `detail` follows the message's name, after a blank.
+void Said(const char* message, const std::string& detail = std::string()) {
+    const std::string text = detail.empty() ? std::string(message) : std::string(message) + " " + detail;
+    CCLog(kLogInfo, "PlatformSdk: %s", text.c_str());
+    if (doubles::IsRecording()) doubles::Note("PlatformSdk::" + text);
 }
 
 // The kit, or null after a log line naming what could not be asked of it.
@@ -77,7 +79,9 @@ std::string PlatformSdkAbstract::_VtOpenPay() {
     Said("_VtOpenPay");
     return std::string();
 }
-void PlatformSdkAbstract::_VtSendStatistic(int, const std::string&) { Said("_VtSendStatistic"); }
+void PlatformSdkAbstract::_VtSendStatistic(int code, const std::string& message) {
+    Said("_VtSendStatistic", std::to_string(code) + " " + message);
+}
 void PlatformSdkAbstract::_VtOpenUserPanel() { Said("_VtOpenUserPanel"); }
 void PlatformSdkAbstract::_VtSetUserInfoWithPid(int, int, int, const std::string&, const std::string&,
                                                 const std::string&, const std::string&, int, const std::string&) {
