@@ -120,6 +120,30 @@ TEST_F(ChannelKit, NotificationsMissingTheirEntriesReadAsFalseAndZero) {
         << err;
 }
 
+TEST_F(ChannelKit, ObserversMayChangeTheCentreAndCallTheKitWhileTheyAreCalled) {
+    ASSERT_TRUE(LaunchChannel());
+    KitNotificationCenter& center = KitNotificationCenter::defaultCenter();
+    Lines heard;
+    int first = 0, second = 0, third = 0;
+    center.addObserver(&first, "leave", [&](const KitNotification&) {
+        heard.push_back("first");
+        // Takes the next observer off and adds one; asks the kit for more.
+        center.removeObserver(&second);
+        center.addObserver(&third, "leave", [&](const KitNotification&) { heard.push_back("third"); });
+        kit->showPausePage();
+    });
+    center.addObserver(&second, "leave", [&](const KitNotification&) { heard.push_back("second"); });
+    kit->leave();
+    const size_t journal = JournalSize();
+    Frame();
+    EXPECT_EQ(heard, Lines{"first"});
+    EXPECT_EQ(Journal(journal), (Lines{"post leave", "showPausePage"})) << "the page's close waits a tick";
+    Frame();
+    EXPECT_EQ(Journal(journal + 2), Lines{"post pause-closed"});
+    for (const void* observer : {static_cast<const void*>(&first), static_cast<const void*>(&third)})
+        center.removeObserver(observer);
+}
+
 TEST_F(ChannelKit, PurchaseResultTextsByError) {
     ChannelBuyInfo info;
     info.productId = "7";

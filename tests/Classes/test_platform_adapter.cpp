@@ -173,6 +173,18 @@ TEST_F(PlatformAdapter, ALoginResultWithNoSceneIsDroppedAndKeepsTheData) {
     EXPECT_EQ(Logged("login result -1 dropped"), 1u);
 }
 
+TEST_F(PlatformAdapter, TheGamesBackLoginMayCallTheAdapterFromInsideTheKitsNotification) {
+    ASSERT_TRUE(LaunchChannel());
+    Run("function BackLogin() Note('BackLogin') Note('panel [' .. PlatformAdapter:openUserPanel() .. ']') end");
+    Sdk()->_VtPushLogin();
+    Frame();
+    kit->userLogout();
+    Frame();
+    EXPECT_EQ(Notes("lua "), (Lines{"lua BackLogin", "lua panel []"}));
+    EXPECT_EQ(Count("PlatformSdk::_VtOpenUserPanel"), 1u);
+    EXPECT_EQ(Flags(), "001");
+}
+
 TEST_F(PlatformAdapter, AUserCentreLogoutAfterTheGameExitedCallsNoScript) {
     ASSERT_TRUE(LaunchChannel());
     Run("function BackLogin() Note('BackLogin') end");
