@@ -108,10 +108,15 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
     std::free(m_pParticles);
     m_pParticles = nullptr;
     m_uAllocatedParticles = 0;
+    // Without records nothing may be read: a refused system holds none.
+    auto refuse = [this] {
+        m_uTotalParticles = m_uParticleCount = m_uParticleIdx = 0;
+        return false;
+    };
     if (numberOfParticles > kMaxAllocatedParticles) {
         CCLog(kLogError, "Particle: %u particles are more than the %u a system may hold", numberOfParticles,
               kMaxAllocatedParticles);
-        return false;
+        return refuse();
     }
     // calloc(0) may answer null: one record keeps "no particles" apart from
     // a failed allocation.
@@ -119,9 +124,13 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
         std::calloc(numberOfParticles ? numberOfParticles : 1, sizeof(sCCParticle)));
     if (!m_pParticles) {
         CCLog(kLogError, "Particle system: not enough memory for %u particles", numberOfParticles);
-        return false;
+        return refuse();
     }
     m_uAllocatedParticles = numberOfParticles;
+    // The count is kept, but never past the new records: a smaller array
+    // would otherwise be read beyond its end.
+    if (m_uParticleCount > numberOfParticles) m_uParticleCount = numberOfParticles;
+    if (m_uParticleIdx > m_uParticleCount) m_uParticleIdx = m_uParticleCount;
     if (m_pBatchNode) {
         for (unsigned int i = 0; i < m_uTotalParticles; ++i) m_pParticles[i].atlasIndex = i;
     }
@@ -410,6 +419,9 @@ void CCParticleSystem::setTotalParticles(unsigned int total) {
         return;
     }
     m_uTotalParticles = total;
+    // Particles past a smaller total would be moved and drawn beyond it.
+    if (m_uParticleCount > total) m_uParticleCount = total;
+    if (m_uParticleIdx > m_uParticleCount) m_uParticleIdx = m_uParticleCount;
 }
 
 // ------------------------------------------------------------ mode-checked accessors

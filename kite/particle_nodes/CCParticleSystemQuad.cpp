@@ -156,6 +156,8 @@ bool CCParticleSystemQuad::allocMemory() {
         std::free(m_pIndices);
         m_pQuads = nullptr;
         m_pIndices = nullptr;
+        // Buffers of the old size must not be drawn from.
+        deleteGLObjects();
         return false;
     }
     return true;
@@ -376,6 +378,10 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int total) {
     total = clampTotal(total);
     if (total <= m_uAllocatedParticles) {
         m_uTotalParticles = total;
+        // Particles past a smaller total would be drawn from quads no longer
+        // uploaded.
+        if (m_uParticleCount > total) m_uParticleCount = total;
+        if (m_uParticleIdx > m_uParticleCount) m_uParticleIdx = m_uParticleCount;
         return;
     }
     // Each array keeps what it had until all three have grown.
@@ -419,11 +425,15 @@ void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
         setupVBOandVAO();
     } else if (!old) {
         // Joining: the quads (texture coordinates included) move into the
-        // range the batch node opened for this system.
+        // range the batch node opened for this system. The batch draws every
+        // quad of the range, so those past the live particles, left over
+        // from particles that died here, are collapsed.
         CCTextureAtlas* atlas = batchNode->getTextureAtlas();
         if (atlas && m_pQuads && m_uAtlasIndex <= atlas->getCapacity() &&
             m_uTotalParticles <= atlas->getCapacity() - m_uAtlasIndex) {
             std::memcpy(atlas->getQuads() + m_uAtlasIndex, m_pQuads, size_t(m_uTotalParticles) * kQuadBytes);
+            for (unsigned int i = m_uParticleCount; i < m_uTotalParticles; ++i)
+                batchNode->disableParticle(m_uAtlasIndex + i);
         }
         std::free(m_pQuads);
         std::free(m_pIndices);
