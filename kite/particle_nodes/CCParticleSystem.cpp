@@ -364,7 +364,9 @@ void CCParticleSystem::setBlendFunc(ccBlendFunc blendFunc) {
 }
 
 void CCParticleSystem::updateBlendFunc() {
-    KITE_ASSERT(!m_pBatchNode, "Can't change blending functions when the particle is being batched");
+    if (m_pBatchNode)
+        CCLog(kLogError, "assertion failed:(%s) %s", "! m_pBatchNode",
+              "Can't change blending functions when the particle is being batched");
     if (!m_pTexture) return;
     const bool premultiplied = m_pTexture->hasPremultipliedAlpha();
     m_bOpacityModifyRGB = false;

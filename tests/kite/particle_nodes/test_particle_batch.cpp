@@ -291,6 +291,30 @@ TEST_F(ParticleBatchTest, AnAtlasGivenToTheNodeIsHeldByIt) {
     EXPECT_EQ(batch->getTextureAtlas()->getCapacity(), 6u);
 }
 
+// A system that draws nothing of its own, put in front of one that does:
+// its range must not show the quads that moved out of it.
+TEST_F(ParticleBatchTest, AnOpenedRangeStartsEmpty) {
+    CCParticleBatchNode* batch = CCParticleBatchNode::createWithTexture(texture, 15);
+    CCParticleSystemQuad* drawn = System(10);
+    batch->addChild(drawn);
+    drawn->update(0.55f);
+    ASSERT_EQ(drawn->getParticleCount(), 5u);
+    batch->addChild(CCParticleSystem::createWithTotalParticles(5), -1);
+    EXPECT_EQ(drawn->getAtlasIndex(), 5u);
+    const ccV3F_C4B_T2F_Quad* quads = batch->getTextureAtlas()->getQuadsReadOnly();
+    for (unsigned int i = 0; i < 5; ++i) EXPECT_TRUE(Collapsed(quads[i])) << i;
+    for (unsigned int i = 5; i < 10; ++i) EXPECT_FALSE(Collapsed(quads[i])) << i;
+
+    // The blend rules of the batch's own texture.
+    batch->setTexture(Texture(false));
+    EXPECT_EQ(batch->getBlendFunc().src, static_cast<uint32_t>(GL_SRC_ALPHA));
+    EXPECT_EQ(batch->getBlendFunc().dst, static_cast<uint32_t>(GL_ONE_MINUS_SRC_ALPHA));
+    log.Clear();
+    drawn->setBlendFunc({GL_ONE, GL_ONE});
+    EXPECT_TRUE(log.Contains(
+        "assertion failed:(! m_pBatchNode) Can't change blending functions when the particle is being batched"));
+}
+
 // Seeded sequences of updates, resets, stops, total changes, insertions,
 // removals and reorders over a pool of systems, some batched and some not.
 class Particles2dInvariants : public ParticleBatchTest {
