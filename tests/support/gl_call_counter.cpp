@@ -21,6 +21,7 @@ DrawElementsCall s_lastElements;
 unsigned long s_arrayBytes = 0;
 unsigned long s_lastArrayData = 0;
 unsigned long long s_bufferBytes = 0;
+unsigned long long s_subDataBytes = 0;
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -76,6 +77,7 @@ const DrawArraysCall& LastDrawArrays() { return s_lastDraw; }
 const DrawElementsCall& LastDrawElements() { return s_lastElements; }
 unsigned long ArrayBufferBytesSpecified() { return s_arrayBytes; }
 unsigned long LastArrayBufferDataSize() { return s_lastArrayData; }
+unsigned long long BufferSubDataBytes() { return s_subDataBytes; }
 
 void ResetGLCallCounts() {
     std::memset(s_counts, 0, sizeof(s_counts));
@@ -85,6 +87,7 @@ void ResetGLCallCounts() {
     s_arrayBytes = 0;
     s_lastArrayData = 0;
     s_bufferBytes = 0;
+    s_subDataBytes = 0;
 }
 
 }  // namespace test
@@ -157,6 +160,7 @@ extern "C" GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr o
     static auto next = reinterpret_cast<decltype(&glBufferSubData)>(kite::test::NextSymbol("glBufferSubData"));
     ++s_counts[kite::test::kGLBufferSubData];
     if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
+    if (size > 0) kite::test::s_subDataBytes += static_cast<unsigned long long>(size);
     if (target == GL_ARRAY_BUFFER) kite::test::s_arrayBytes += static_cast<unsigned long>(size);
     next(target, offset, size, data);
 }

@@ -74,6 +74,8 @@ const DrawElementsCall& LastDrawElements();
 // glBufferData there.
 unsigned long ArrayBufferBytesSpecified();
 unsigned long LastArrayBufferDataSize();
+// Bytes handed to glBufferSubData alone (any target) since the last reset.
+unsigned long long BufferSubDataBytes();
 // All counted entries together.
 unsigned GLCallTotal();
 // Clears the counts and the recorded arguments.
