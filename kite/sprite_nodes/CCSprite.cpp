@@ -1,26 +1,396 @@
 #include "kite/sprite_nodes/CCSprite.h"
 
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "kite/CCDirector.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/shaders/CCGLProgram.h"
+#include "kite/shaders/CCShaderCache.h"
+#include "kite/shaders/ccGLStateCache.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+
 namespace kite {
+
+namespace {
+
+CCGLProgram* Program(const char* key) { return CCShaderCache::sharedShaderCache()->programForKey(key); }
+
+// The engine assertion with the condition's text as given: logs and
+// answers the condition.
+bool Check(bool ok, const char* condition, const char* message) {
+    if (!ok) CCLog(kLogError, "assertion failed:(%s) %s", condition, message);
+    return ok;
+}
+
+float ContentScale() { return CCDirector::sharedDirector()->getContentScaleFactor(); }
+
+// Width or height of the texture rectangle as shown: over the resource
+// scale, in double.
+float Shown(float side, double resScale) { return static_cast<float>(side / resScale); }
+
+template <class T>
+T* Autoreleased(T* made, bool ok) {
+    if (!ok) {
+        delete made;
+        return nullptr;
+    }
+    made->autorelease();
+    return made;
+}
+
+}  // namespace
+
+float CCSprite::Snap(float v) { return static_cast<float>(std::ceil(static_cast<double>(v - 0.0001f))); }
+
+CCSprite::CCSprite() { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
+
+CCSprite::~CCSprite() {
+    if (m_pobTexture) m_pobTexture->release();
+}
+
+// ------------------------------------------------------------ creation
 
 CCSprite* CCSprite::create() {
     CCSprite* sprite = new CCSprite();
-    sprite->autorelease();
-    return sprite;
+    return Autoreleased(sprite, sprite->init());
 }
 
-CCSprite::~CCSprite() {
-    if (m_pTexture) m_pTexture->release();
+CCSprite* CCSprite::createWithTexture(CCTexture2D* texture) {
+    CCSprite* sprite = new CCSprite();
+    return Autoreleased(sprite, sprite->initWithTexture(texture));
 }
+
+CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    CCSprite* sprite = new CCSprite();
+    return Autoreleased(sprite, sprite->initWithTexture(texture, rect));
+}
+
+CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
+    if (!frame) return nullptr;
+    CCSprite* sprite = new CCSprite();
+    return Autoreleased(sprite, sprite->initWithSpriteFrame(frame));
+}
+
+// ------------------------------------------------------------ initialisation
+
+bool CCSprite::init() { return initWithTexture(nullptr, CCRectZero); }
+
+bool CCSprite::initWithTexture(CCTexture2D* texture) {
+    CCRect rect;
+    if (texture) rect.size = texture->getContentSize();
+    return initWithTexture(texture, rect);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect) {
+    return initWithTexture(texture, rect, false);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated, double resScale) {
+    setResScale(resScale);
+    return initWithTexture(texture, rect, rotated);
+}
+
+bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated) {
+    // A program set earlier (a tint) stays.
+    if (!getShaderProgram()) setShaderProgram(Program(kCCShader_PositionTextureColor));
+    m_bRecursiveDirty = false;
+    setDirty(false);
+    m_bOpacityModifyRGB = true;
+    m_sColor = m_sColorUnmodified = ccWHITE;
+    m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    m_bFlipX = m_bFlipY = false;
+    m_obOffsetPosition = CCPointZero;
+    m_bHasChildren = false;
+
+    std::memset(&m_sQuad, 0, sizeof m_sQuad);
+    ++m_uDataID;
+    const ccColor4B white = {255, 255, 255, 255};
+    m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = white;
+
+    setTexture(texture);
+    setTextureRect(rect, rotated, rect.size);
+    updateColor();
+    return true;
+}
+
+bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame) {
+    if (!Check(frame != nullptr, "pSpriteFrame != NULL", "")) return false;
+    const bool ok = initWithTexture(frame->getTexture(), frame->getRect());
+    setDisplayFrame(frame);
+    return ok;
+}
+
+// ------------------------------------------------------------ texture
 
 void CCSprite::setTexture(CCTextureBase* texture) {
-    if (texture) texture->retain();
-    if (m_pTexture) m_pTexture->release();
-    m_pTexture = texture;
+    CCTexture2D* texture2D = dynamic_cast<CCTexture2D*>(texture);
+    if (texture && !KITE_ASSERT(texture2D != nullptr, "CCSprite: the texture is no CCTexture2D")) return;
+    if (texture2D == m_pobTexture) return;
+    if (texture2D) texture2D->retain();
+    if (m_pobTexture) m_pobTexture->release();
+    m_pobTexture = texture2D;
+    updateBlendFunc();
 }
 
-void CCSprite::setOffsetPosition(const CCPoint& offset) {
-    m_obOffsetPosition = offset;
+void CCSprite::updateBlendFunc() {
+    if (m_pobTexture && m_pobTexture->hasPremultipliedAlpha()) {
+        m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+        setOpacityModifyRGB(true);
+    } else {
+        m_sBlendFunc = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+        setOpacityModifyRGB(false);
+    }
+}
+
+// ------------------------------------------------------------ colour
+
+void CCSprite::setColor(const ccColor3B& color) {
+    m_sColor = m_sColorUnmodified = color;
+    if (m_bOpacityModifyRGB) {
+        const float opacity = static_cast<float>(m_nOpacity);
+        m_sColor.r = static_cast<GLubyte>(opacity * color.r / 255);
+        m_sColor.g = static_cast<GLubyte>(opacity * color.g / 255);
+        m_sColor.b = static_cast<GLubyte>(opacity * color.b / 255);
+    }
+    updateColor();
+}
+
+void CCSprite::setOpacity(GLubyte opacity) {
+    m_nOpacity = opacity;
+    if (m_bOpacityModifyRGB) setColor(m_sColorUnmodified);
+    updateColor();
+}
+
+const ccColor3B& CCSprite::getColor() { return m_bOpacityModifyRGB ? m_sColorUnmodified : m_sColor; }
+
+void CCSprite::updateColor() {
+    const ccColor4B color = {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity};
+    m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = color;
+}
+
+// ------------------------------------------------------------ geometry
+
+void CCSprite::setResScale(double scale) {
+    m_dResScale = scale;
     needUpdate();
+}
+
+void CCSprite::setTextureRect(const CCRect& rect) { setTextureRect(rect, false, rect.size); }
+
+void CCSprite::setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize) {
+    setContentSize(CCSize(Shown(untrimmedSize.width, m_dResScale), Shown(untrimmedSize.height, m_dResScale)));
+    layoutTextureRect(rect, rotated);
+}
+
+void CCSprite::layoutTextureRect(const CCRect& rect, bool rotated) {
+    m_bRectRotated = rotated;
+    setVertexRect(rect);
+    setTextureCoords(rect);
+    CCPoint relative = m_obUnflippedOffsetPositionFromCenter;
+    if (m_bFlipX) relative.x = -relative.x;
+    if (m_bFlipY) relative.y = -relative.y;
+    m_obOffsetPosition.x =
+        static_cast<float>(relative.x + (m_obContentSize.width - rect.size.width / m_dResScale) / 2);
+    m_obOffsetPosition.y =
+        static_cast<float>(relative.y + (m_obContentSize.height - rect.size.height / m_dResScale) / 2);
+    layoutCorners();
+}
+
+void CCSprite::layoutCorners() {
+    const float x1 = m_obOffsetPosition.x;
+    const float y1 = m_obOffsetPosition.y;
+    const float x2 = x1 + Shown(m_obRect.size.width, m_dResScale);
+    const float y2 = y1 + Shown(m_obRect.size.height, m_dResScale);
+    m_sQuad.bl.vertices = {Snap(x1), Snap(y1), 0};
+    m_sQuad.br.vertices = {Snap(x2), Snap(y1), 0};
+    m_sQuad.tl.vertices = {Snap(x1), Snap(y2), 0};
+    m_sQuad.tr.vertices = {Snap(x2), Snap(y2), 0};
+    ++m_uDataID;
+}
+
+//   not rotated                      rotated (stored turned a quarter)
+//   tl (left, top)  tr (right, top)   tl (right, top)  tr (right, bottom)
+//   bl (left, bot)  br (right, bot)   bl (left, top)   br (left, bottom)
+// with left = x / W, right = (x + w) / W, top = y / H, bottom = (y + h) / H
+// (w and h swapped when rotated). A flip swaps the pair it mirrors: x the
+// left and right of a plain rectangle, the top and bottom of a rotated one.
+void CCSprite::setTextureCoords(const CCRect& rect) {
+    const float f = ContentScale();
+    const CCRect px(rect.origin.x * f, rect.origin.y * f, rect.size.width * f, rect.size.height * f);
+    CCTexture2D* texture = m_pobTexture;
+    if (!texture) return;
+    const float w = static_cast<float>(texture->getPixelsWide());
+    const float h = static_cast<float>(texture->getPixelsHigh());
+    float left, right, top, bottom;
+    if (m_bRectRotated) {
+        left = px.origin.x / w;
+        right = (px.origin.x + px.size.height) / w;
+        top = px.origin.y / h;
+        bottom = (px.origin.y + px.size.width) / h;
+        if (m_bFlipX) std::swap(top, bottom);
+        if (m_bFlipY) std::swap(left, right);
+        m_sQuad.bl.texCoords = {left, top};
+        m_sQuad.br.texCoords = {left, bottom};
+        m_sQuad.tl.texCoords = {right, top};
+        m_sQuad.tr.texCoords = {right, bottom};
+    } else {
+        left = px.origin.x / w;
+        right = (px.origin.x + px.size.width) / w;
+        top = px.origin.y / h;
+        bottom = (px.origin.y + px.size.height) / h;
+        if (m_bFlipX) std::swap(left, right);
+        if (m_bFlipY) std::swap(top, bottom);
+        m_sQuad.bl.texCoords = {left, bottom};
+        m_sQuad.br.texCoords = {right, bottom};
+        m_sQuad.tl.texCoords = {left, top};
+        m_sQuad.tr.texCoords = {right, top};
+    }
+    ++m_uDataID;
+}
+
+void CCSprite::setTextureUV(float left, float top, float right, float bottom) {
+    m_sQuad.tl.texCoords = {left, top};
+    m_sQuad.bl.texCoords = {left, bottom};
+    m_sQuad.tr.texCoords = {right, top};
+    m_sQuad.br.texCoords = {right, bottom};
+    ++m_uDataID;
+}
+
+void CCSprite::setMaskTextureUV(float left, float top, float right, float bottom) {
+    m_sMaskQuad.tl.texCoords = {left, top};
+    m_sMaskQuad.bl.texCoords = {left, bottom};
+    m_sMaskQuad.tr.texCoords = {right, top};
+    m_sMaskQuad.br.texCoords = {right, bottom};
+    ++m_uDataID;
+}
+
+void CCSprite::setFlipX(bool flip) {
+    if (flip == m_bFlipX) return;
+    m_bFlipX = flip;
+    layoutTextureRect(m_obRect, m_bRectRotated);
+}
+
+void CCSprite::setFlipY(bool flip) {
+    if (flip == m_bFlipY) return;
+    m_bFlipY = flip;
+    layoutTextureRect(m_obRect, m_bRectRotated);
+}
+
+void CCSprite::setUnflippedOffsetPositionFromCenter(const CCPoint& offset) {
+    if (offset.equals(m_obUnflippedOffsetPositionFromCenter, 0.000001f)) return;
+    m_obUnflippedOffsetPositionFromCenter = offset;
+    layoutTextureRect(m_obRect, m_bRectRotated);
+}
+
+// ------------------------------------------------------------ frames
+
+void CCSprite::setDisplayFrame(CCSpriteFrame* frame) {
+    if (!frame) {
+        setDisplayFrameToNull();
+        return;
+    }
+    m_obUnflippedOffsetPositionFromCenter = frame->getOffset();
+    CCTexture2D* texture = frame->getTexture();
+    if (texture != m_pobTexture) setTexture(texture);
+    m_bFlipX = frame->isReversed();
+    setResScale(frame->getResScale());
+    setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize());
+    EnableManualBoneNextUpdate(true);
+    if (!m_bBonesInitialised) {
+        UpdateAllChildBonePos();
+        m_bBonesInitialised = true;
+    }
+}
+
+void CCSprite::setDisplayFrameToNull() {
+    const GLubyte opacity = m_nOpacity;
+    m_nOpacity = 255;
+    setShaderProgram(Program(kCCShader_PositionTextureColor));
+    initWithTexture(nullptr, CCRectZero, false);
+    setOpacity(opacity);
+}
+
+bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame) {
+    if (!frame) return false;
+    CCTexture2D* texture = frame->getTexture();
+    const bool sameTexture = texture && m_pobTexture ? texture->getName() == m_pobTexture->getName()
+                                                     : texture == m_pobTexture;
+    return frame->getRect().equals(m_obRect) && sameTexture &&
+           frame->getOffset().equals(m_obUnflippedOffsetPositionFromCenter, 0.000001f);
+}
+
+CCSpriteFrame* CCSprite::displayFrame() {
+    const float f = ContentScale();
+    const CCRect rect(m_obRect.origin.x * f, m_obRect.origin.y * f, m_obRect.size.width * f,
+                      m_obRect.size.height * f);
+    const CCPoint offset(m_obUnflippedOffsetPositionFromCenter.x * f, m_obUnflippedOffsetPositionFromCenter.y * f);
+    const CCSize size(m_obContentSize.width * f, m_obContentSize.height * f);
+    return CCSpriteFrame::createWithTexture(m_pobTexture, rect, m_bRectRotated, offset, size);
+}
+
+// ------------------------------------------------------------ drawing
+
+void CCSprite::draw() {
+    if (m_sQuad.tr.vertices.x - m_sQuad.bl.vertices.x <= 2 && m_sQuad.tr.vertices.y - m_sQuad.bl.vertices.y <= 2)
+        return;
+    ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
+    // Reported and skipped: drawing on would use a program that is not there.
+    if (!Check(getShaderProgram() != nullptr, "getShaderProgram()", "No shader program set for this node")) return;
+    m_pShaderProgram->use();
+    m_pShaderProgram->setUniformsForBuiltins();
+    ccGLBlendFunc(m_sBlendFunc.src, m_sBlendFunc.dst);
+    ccGLBindTexture2D(m_pobTexture ? m_pobTexture->getName() : 0);
+    ccGLBindVAO(0);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    const char* base = reinterpret_cast<const char*>(&m_sQuad);
+    glVertexAttribPointer(kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, vertices));
+    glVertexAttribPointer(kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, colors));
+    glVertexAttribPointer(kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride,
+                          base + offsetof(ccV3F_C4B_T2F, texCoords));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++g_uNumberOfDraws;
+    ++g_uNumberOfChildDraws;
+}
+
+// ------------------------------------------------------------ node operations
+
+CCObject* CCSprite::clone(CCObject* into) {
+    CCSprite* copy = into ? dynamic_cast<CCSprite*>(into) : CCSprite::create();
+    if (!KITE_ASSERT(copy != nullptr, "CCSprite::clone needs a sprite to copy into")) return nullptr;
+    CCNode::clone(copy);
+    if (m_pobTexture) copy->initWithTexture(m_pobTexture, m_obRect, m_bRectRotated);
+    return copy;
+}
+
+void CCSprite::ToGray() {
+    CCNode::ToGray();
+    setShaderProgram(Program(kCCShader_PositionGray));
+}
+
+void CCSprite::UnGray() {
+    CCNode::UnGray();
+    setShaderProgram(Program(kCCShader_PositionTextureColor));
+}
+
+void CCSprite::ToRed() {
+    CCNode::ToRed();
+    setShaderProgram(Program(kCCShader_PositionRed));
+}
+
+void CCSprite::UnRed() {
+    CCNode::UnRed();
+    setShaderProgram(Program(kCCShader_PositionTextureColor));
+}
+
+void CCSprite::SetRecuOpacity(unsigned char opacity) {
+    CCNode::SetRecuOpacity(opacity);
+    setOpacity(opacity);
 }
 
 CCRect CCSprite::getMyRect() {
@@ -28,29 +398,16 @@ CCRect CCSprite::getMyRect() {
     return CCRect(m_obOffsetPosition.x, m_obOffsetPosition.y, m_obContentSize.width, m_obContentSize.height);
 }
 
-void CCSprite::ToGray() {
-    CCNode::ToGray();
-    m_tint = "ShaderPositionGray";
-}
-
-void CCSprite::UnGray() {
-    CCNode::UnGray();
-    m_tint = "ShaderPositionTextureColor";
-}
-
-void CCSprite::ToRed() {
-    CCNode::ToRed();
-    m_tint = "ShaderPositionRed";
-}
-
-void CCSprite::UnRed() {
-    CCNode::UnRed();
-    m_tint = "ShaderPositionTextureColor";
-}
-
-void CCSprite::SetRecuOpacity(unsigned char opacity) {
-    CCNode::SetRecuOpacity(opacity);
-    m_cOpacity = opacity;
+void CCSprite::ReCalPosByBoneModeTop(CCPoint& out) {
+    CCSpriteBase* sprite = dynamic_cast<CCSpriteBase*>(GetBoneParent());
+    if (!sprite) return;
+    const float w = sprite->getTextureRect().size.width;
+    const float h = sprite->getTextureRect().size.height;
+    const CCPoint& anchor = sprite->getAnchorPoint();
+    const float oy = sprite->getUnflippedOffsetPositionFromCenter().y;
+    out.x = static_cast<float>(static_cast<double>(w) / 2 - static_cast<double>(anchor.x) * w +
+                               static_cast<double>(m_obBonePosition.x));
+    out.y = h - anchor.y * h + m_obBonePosition.y + oy;
 }
 
 }  // namespace kite

@@ -1,71 +1,194 @@
-// The sprite, a stand-in until sprites land.
+// CCSprite: one rectangle of a texture drawn as a quad at the node's place.
+//
+//   tl ────── tr     corners in quad order tl, bl, tr, br (a triangle
+//   │  image   │     strip), laid out from the offset position:
+//   bl ────── br       x1 = offset.x, x2 = x1 + rect width / resource scale
+//   ^ offset position  y1 = offset.y, y2 = y1 + rect height / resource scale
+//
+// Every stored corner is snapped to a whole unit, snap(v) = ceil(v - 0.0001)
+// (the subtraction in float, the ceiling in double), so sprites do not
+// shimmer between pixels. The resource scale shrinks or enlarges what a
+// frame shows: the content size is the frame's untrimmed size over it.
+//
+// Colour: the vertices carry (displayed colour, opacity). With a texture of
+// premultiplied alpha the blend is (ONE, ONE_MINUS_SRC_ALPHA) and opacity is
+// multiplied into the displayed colour; otherwise (and without texture) the
+// blend is (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) and the colour stays as set.
+//
+// The data id counts rewrites of the corners and texture coordinates (never
+// colour or opacity changes); effects that copy a sprite's quad compare it
+// to know when to copy again. A second quad, the mask quad, carries only
+// texture coordinates, for mask effects.
+//
+// A texture initialisation resets colour (white), flips, blend and the quad;
+// the displayed opacity, the shader program and the node state survive it.
+// A quad at most 2 units wide and high (an empty sprite) is not drawn.
+//
+// Needs the director (content scale factor, shader cache) and, to draw, a
+// current GL context. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "kite/base_nodes/CCNode.h"
+#include "kite/base_nodes/CCProtocols.h"
+#include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/ccTypes.h"
-#include "kite/textures/CCTextureBase.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
+#include "kite/textures/CCTexture2D.h"
 
 namespace kite {
 
-// A sprite as nodes read it: the texture rectangle and the unflipped offset
-// of its image (bones place attached nodes on top of it), its tint and its
-// opacity; as picking reads it: its texture (retained), quad, horizontal
-// flip and offset position; and both flips, as the flip actions set them. It
-// draws nothing.
-// mempool-roster: stand-in double
-class CCSprite : public CCNode {
+class CCSpriteFrame;
+
+class CCSprite : public CCSpriteBase, public CCRGBAProtocol {
 public:
-    static CCSprite* create();
+    // The atlas index of a sprite in no atlas.
+    static constexpr uint32_t kNoAtlasIndex = 0xFFFFFFFF;
+
+    CCSprite();
     ~CCSprite() override;
 
-    CCTextureBase* getTexture() { return m_pTexture; }
-    void setTexture(CCTextureBase* texture);
-    // Corners top left, bottom left, top right, bottom right.
-    ccV3F_C4B_T2F_Quad getQuad() const { return m_sQuad; }
-    void setQuad(const ccV3F_C4B_T2F_Quad& quad) { m_sQuad = quad; }
-    bool isFlipX() const { return m_bFlipX; }
-    void setFlipX(bool flip) { m_bFlipX = flip; }
-    bool isFlipY() const { return m_bFlipY; }
-    void setFlipY(bool flip) { m_bFlipY = flip; }
-    const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
-    void setOffsetPosition(const CCPoint& offset);
-    // The custom box when on, else the offset position with the content size.
-    CCRect getMyRect() override;
+    // Autoreleased, or null (the object deleted) when the init fails.
+    static CCSprite* create();
+    static CCSprite* createWithTexture(CCTexture2D* texture);
+    static CCSprite* createWithTexture(CCTexture2D* texture, const CCRect& rect);
+    // Null for a null frame.
+    static CCSprite* createWithSpriteFrame(CCSpriteFrame* frame);
+    static CCSprite* node() { return create(); }
+    static CCSprite* spriteWithTexture(CCTexture2D* texture) { return createWithTexture(texture); }
+    static CCSprite* spriteWithTexture(CCTexture2D* texture, const CCRect& rect) {
+        return createWithTexture(texture, rect);
+    }
+    static CCSprite* spriteWithSpriteFrame(CCSpriteFrame* frame) { return createWithSpriteFrame(frame); }
 
-    const CCRect& getTextureRect() const { return m_obRect; }
-    void setTextureRect(const CCRect& rect) { m_obRect = rect; }
-    const CCPoint& getUnflippedOffsetPositionFromCenter() const { return m_obUnflippedOffsetPositionFromCenter; }
-    void setUnflippedOffsetPositionFromCenter(const CCPoint& offset) { m_obUnflippedOffsetPositionFromCenter = offset; }
-
-    // Pass the call to the children, then take the program the real sprite
-    // takes: "ShaderPositionGray", "ShaderPositionRed" or
-    // "ShaderPositionTextureColor" (read back with getTint).
+    // ----- node operations
+    // Into `into` when given (a sprite), else a new sprite: the node state,
+    // then the same texture rectangle of the same texture.
+    CCObject* clone(CCObject* into) override;
+    void draw() override;
     void ToGray() override;
     void UnGray() override;
     void ToRed() override;
     void UnRed() override;
     void SetRecuOpacity(unsigned char opacity) override;
+    // The custom box when on, else the offset position with the content size.
+    CCRect getMyRect() override;
+    // The middle of the bone parent's image top, from its anchor, plus the
+    // bone position and the image's y offset; unchanged for a parent that is
+    // no sprite.
+    void ReCalPosByBoneModeTop(CCPoint& out) override;
 
-    const std::string& getTint() const { return m_tint; }
-    unsigned char getOpacity() const { return m_cOpacity; }
+    // ----- colour (CCRGBAProtocol)
+    GLubyte getOpacity() override { return m_nOpacity; }
+    void setOpacity(GLubyte opacity) override;
+    // The colour as set when opacity modifies it, else the displayed one.
+    const ccColor3B& getColor() override;
+    void setColor(const ccColor3B& color) override;
+    // Only the flag: the displayed colour stays until the next change.
+    void setOpacityModifyRGB(bool value) override { m_bOpacityModifyRGB = value; }
+    bool isOpacityModifyRGB() override { return m_bOpacityModifyRGB; }
+    using CCRGBAProtocol::isOpacityModifyRGB;
+
+    // ----- texture (CCTextureProtocol)
+    ccBlendFunc getBlendFunc() override { return m_sBlendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc) override { m_sBlendFunc = blendFunc; }
+    CCTexture2D* getTexture() override { return m_pobTexture; }
+    // Retains the new texture and takes its blend function.
+    void setTexture(CCTextureBase* texture) override;
+
+    virtual bool isDirty() const { return m_bDirty; }
+    virtual void setDirty(bool dirty) { m_bDirty = dirty; }
+    // Quads the sprite takes in an atlas.
+    virtual unsigned int getQuadCount() const { return 1; }
+    virtual ccV3F_C4B_T2F_Quad* getQuadPtr() { return &m_sQuad; }
+
+    // ----- initialisation
+    // No texture, a zero rectangle: an empty sprite.
+    virtual bool init() override;
+    // The whole texture (its content size); zero without texture.
+    virtual bool initWithTexture(CCTexture2D* texture);
+    virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect);
+    // Sets the resource scale first.
+    virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated, double resScale);
+    // Always true; without texture the sprite is empty.
+    virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated);
+    // False (logged) for a null frame.
+    virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
+
+    // ----- geometry
+    virtual void setTextureRect(const CCRect& rect);
+    // Content size = untrimmed size / resource scale.
+    virtual void setTextureRect(const CCRect& rect, bool rotated, const CCSize& untrimmedSize);
+    virtual void setVertexRect(const CCRect& rect) { m_obRect = rect; }
+    // The frame's texture, rectangle, offset, rotation, resource scale and
+    // reversed flag (as flip x).
+    virtual void setDisplayFrame(CCSpriteFrame* frame);
+    virtual bool isFrameDisplayed(CCSpriteFrame* frame);
+    // A new autoreleased frame of what is shown (without reversed flag and
+    // resource scale).
+    virtual CCSpriteFrame* displayFrame();
+    virtual ccV3F_C4B_T2F_Quad* getMaskQuadPtr() { return &m_sMaskQuad; }
+    // The texture coordinates of a rectangle in points.
+    virtual void setTextureCoords(const CCRect& rect);
+    // Blend and opacity handling from the texture's alpha.
+    virtual void updateBlendFunc();
+
+    // The four corner colours from the displayed colour and opacity.
+    void updateColor();
+    void setResScale(double scale);
+    double getResScale() const { return m_dResScale; }
+    void setTextureUV(float left, float top, float right, float bottom);
+    void setMaskTextureUV(float left, float top, float right, float bottom);
+    // Empty again, keeping the displayed opacity; the program becomes
+    // "ShaderPositionTextureColor".
+    void setDisplayFrameToNull();
+    void setFlipX(bool flip) override;
+    void setFlipY(bool flip) override;
+    bool isFlipX() const override { return m_bFlipX; }
+    bool isFlipY() const override { return m_bFlipY; }
+    void setUnflippedOffsetPositionFromCenter(const CCPoint& offset);
+    const CCRect& getTextureRect() const override { return m_obRect; }
+    bool isTextureRectRotated() const { return m_bRectRotated; }
+    const CCPoint& getOffsetPosition() const { return m_obOffsetPosition; }
+    const CCPoint& getUnflippedOffsetPositionFromCenter() const override {
+        return m_obUnflippedOffsetPositionFromCenter;
+    }
+    ccV3F_C4B_T2F_Quad getQuad() const override { return m_sQuad; }
+    ccV3F_C4B_T2F_Quad getMaskQuad() const { return m_sMaskQuad; }
+    uint32_t getDataID() const { return m_uDataID; }
+
+    // A corner coordinate as stored: ceil(v - 0.0001).
+    static float Snap(float v);
 
 protected:
-    CCSprite() {}
+    // Steps of the texture rectangle after the content size: coordinates,
+    // offset and, unbatched, the corners.
+    void layoutTextureRect(const CCRect& rect, bool rotated);
+    // The corners for direct drawing from the offset position.
+    void layoutCorners();
 
-private:
-
+    GLubyte m_nOpacity = 255;
+    ccColor3B m_sColor = {0, 0, 0};
+    bool m_bDirty = false;
+    bool m_bRecursiveDirty = false;
+    bool m_bHasChildren = false;
+    ccBlendFunc m_sBlendFunc = {0, 0};
+    CCTexture2D* m_pobTexture = nullptr;
     CCRect m_obRect;
+    bool m_bRectRotated = false;
+    CCPoint m_obOffsetPosition;
     CCPoint m_obUnflippedOffsetPositionFromCenter;
-    CCTextureBase* m_pTexture = nullptr;
     ccV3F_C4B_T2F_Quad m_sQuad = {};
+    ccV3F_C4B_T2F_Quad m_sMaskQuad = {};
+    ccColor3B m_sColorUnmodified = {0, 0, 0};
+    bool m_bOpacityModifyRGB = false;
+    bool m_bBonesInitialised = false;
     bool m_bFlipX = false;
     bool m_bFlipY = false;
-    CCPoint m_obOffsetPosition;
-    std::string m_tint = "ShaderPositionTextureColor";
-    unsigned char m_cOpacity = 255;
+    double m_dResScale = 1.0;
+    uint32_t m_uDataID = 0;
 };
 
 }  // namespace kite

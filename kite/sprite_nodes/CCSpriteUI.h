@@ -1,7 +1,7 @@
 // The interface sprite bound to an image of a csprite resource, a stand-in
-// until sprites land: it keeps the resource and image names it was bound to
-// and loads nothing, so screens built of it can be laid out and checked
-// without pixels.
+// until resource-bound interface sprites land: it keeps the resource and
+// image names it was bound to and loads nothing, so screens built of it can
+// be laid out and checked without pixels.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 
 #include "kite/CCEngineServices.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/textures/CCTexture2D.h"
 #include "kite/textures/CCTextureCache.h"
 
@@ -10,6 +11,10 @@ namespace kite {
 namespace {
 
 CCTextureBase* CachedTexture(const char* path) { return CCTextureCache::sharedTextureCache()->addImage(path); }
+
+CCSpriteBase* SpriteOf(CCTextureBase* texture) {
+    return CCSprite::createWithTexture(dynamic_cast<CCTexture2D*>(texture));
+}
 
 }  // namespace
 
@@ -29,6 +34,7 @@ void RegisterSpriteServices() {
     CCRegisterEngineService(kCCServiceTextures, textures);
 
     CCTextureBase::setCachedMaker(&CachedTexture);
+    CCSpriteBase::setMaker(&SpriteOf);
 }
 
 }  // namespace kite
