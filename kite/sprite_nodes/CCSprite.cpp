@@ -6,11 +6,15 @@
 #include <utility>
 
 #include "kite/CCDirector.h"
+#include "kite/cocoa/CCArray.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTextureAtlas.h"
 
 namespace kite {
 
@@ -48,6 +52,8 @@ float CCSprite::Snap(float v) { return static_cast<float>(std::ceil(static_cast<
 CCSprite::CCSprite() { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
 
 CCSprite::~CCSprite() {
+    if (m_pobBatchNode) m_pobBatchNode->removeSpriteFromAtlas(this);
+    if (m_pobMarkBatchNode) m_pobMarkBatchNode->removeMarkChild(this);
     if (m_pobTexture) m_pobTexture->release();
 }
 
@@ -94,6 +100,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
 }
 
 bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated) {
+    if (m_pobBatchNode) m_pobBatchNode->removeSpriteFromAtlas(this);
     // A program set earlier (a tint) stays.
     if (!getShaderProgram()) setShaderProgram(Program(kCCShader_PositionTextureColor));
     m_bRecursiveDirty = false;
@@ -106,6 +113,7 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     m_bHasChildren = false;
 
     std::memset(&m_sQuad, 0, sizeof m_sQuad);
+    m_bUVsCut = false;
     ++m_uDataID;
     const ccColor4B white = {255, 255, 255, 255};
     m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = white;
@@ -113,6 +121,8 @@ bool CCSprite::initWithTexture(CCTexture2D* texture, const CCRect& rect, bool ro
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     updateColor();
+    // A parked sprite joins its batch node once it has a texture.
+    if (m_pobMarkBatchNode) m_pobMarkBatchNode->appendChild(this);
     return true;
 }
 
@@ -126,6 +136,14 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame) {
 // ------------------------------------------------------------ texture
 
 void CCSprite::setTexture(CCTextureBase* texture) {
+    // A batched sprite shows the batch's texture, whatever it is given.
+    if (m_pobBatchNode) {
+        CCTextureBase* batchTexture = m_pobBatchNode->getTexture();
+        Check(texture && batchTexture && texture->getName() == batchTexture->getName(),
+              "! m_pobBatchNode || texture->getName() == m_pobBatchNode->getTexture()->getName()",
+              "CCSprite: Batched sprites should use the same texture as the batchnode");
+        return;
+    }
     CCTexture2D* texture2D = dynamic_cast<CCTexture2D*>(texture);
     if (texture && !KITE_ASSERT(texture2D != nullptr, "CCSprite: the texture is no CCTexture2D")) return;
     if (texture2D == m_pobTexture) return;
@@ -136,6 +154,8 @@ void CCSprite::setTexture(CCTextureBase* texture) {
 }
 
 void CCSprite::updateBlendFunc() {
+    Check(!m_pobBatchNode, "! m_pobBatchNode",
+          "CCSprite: updateBlendFunc doesn't work when the sprite is rendered using a CCSpriteSheet");
     if (m_pobTexture && m_pobTexture->hasPremultipliedAlpha()) {
         m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
         setOpacityModifyRGB(true);
@@ -169,6 +189,11 @@ const ccColor3B& CCSprite::getColor() { return m_bOpacityModifyRGB ? m_sColorUnm
 void CCSprite::updateColor() {
     const ccColor4B color = {m_sColor.r, m_sColor.g, m_sColor.b, m_nOpacity};
     m_sQuad.tl.colors = m_sQuad.bl.colors = m_sQuad.tr.colors = m_sQuad.br.colors = color;
+    if (!m_pobBatchNode) return;
+    if (m_uAtlasIndex != kNoAtlasIndex && m_pobTextureAtlas)
+        m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+    else
+        setDirty(true);
 }
 
 // ------------------------------------------------------------ geometry
@@ -196,7 +221,11 @@ void CCSprite::layoutTextureRect(const CCRect& rect, bool rotated) {
         static_cast<float>(relative.x + (m_obContentSize.width - rect.size.width / m_dResScale) / 2);
     m_obOffsetPosition.y =
         static_cast<float>(relative.y + (m_obContentSize.height - rect.size.height / m_dResScale) / 2);
-    layoutCorners();
+    // The batch node lays a batched sprite's corners out at its next draw.
+    if (m_pobBatchNode)
+        setDirty(true);
+    else
+        layoutCorners();
 }
 
 void CCSprite::layoutCorners() {
@@ -220,7 +249,8 @@ void CCSprite::layoutCorners() {
 void CCSprite::setTextureCoords(const CCRect& rect) {
     const float f = ContentScale();
     const CCRect px(rect.origin.x * f, rect.origin.y * f, rect.size.width * f, rect.size.height * f);
-    CCTexture2D* texture = m_pobTexture;
+    CCTextureBase* texture = m_pobBatchNode ? (m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr)
+                                            : m_pobTexture;
     if (!texture) return;
     const float w = static_cast<float>(texture->getPixelsWide());
     const float h = static_cast<float>(texture->getPixelsHigh());
@@ -248,6 +278,7 @@ void CCSprite::setTextureCoords(const CCRect& rect) {
         m_sQuad.tl.texCoords = {left, top};
         m_sQuad.tr.texCoords = {right, top};
     }
+    m_bUVsCut = false;
     ++m_uDataID;
 }
 
@@ -256,6 +287,7 @@ void CCSprite::setTextureUV(float left, float top, float right, float bottom) {
     m_sQuad.bl.texCoords = {left, bottom};
     m_sQuad.tr.texCoords = {right, top};
     m_sQuad.br.texCoords = {right, bottom};
+    m_bUVsCut = false;
     ++m_uDataID;
 }
 
@@ -298,6 +330,7 @@ void CCSprite::setDisplayFrame(CCSpriteFrame* frame) {
     m_bFlipX = frame->isReversed();
     setResScale(frame->getResScale());
     setTextureRect(frame->getRect(), frame->isRotated(), frame->getOriginalSize());
+    if (m_pobMarkBatchNode) m_pobMarkBatchNode->appendChild(this);
     EnableManualBoneNextUpdate(true);
     if (!m_bBonesInitialised) {
         UpdateAllChildBonePos();
@@ -309,7 +342,11 @@ void CCSprite::setDisplayFrameToNull() {
     const GLubyte opacity = m_nOpacity;
     m_nOpacity = 255;
     setShaderProgram(Program(kCCShader_PositionTextureColor));
+    // No mark batch node is told: an empty sprite cannot join it.
+    CCSpriteBatchNode* mark = m_pobMarkBatchNode;
+    m_pobMarkBatchNode = nullptr;
     initWithTexture(nullptr, CCRectZero, false);
+    m_pobMarkBatchNode = mark;
     setOpacity(opacity);
 }
 
@@ -334,6 +371,7 @@ CCSpriteFrame* CCSprite::displayFrame() {
 // ------------------------------------------------------------ drawing
 
 void CCSprite::draw() {
+    if (m_pobBatchNode) return;  // the batch node draws it
     if (m_sQuad.tr.vertices.x - m_sQuad.bl.vertices.x <= 2 && m_sQuad.tr.vertices.y - m_sQuad.bl.vertices.y <= 2)
         return;
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
@@ -408,6 +446,326 @@ void CCSprite::ReCalPosByBoneModeTop(CCPoint& out) {
     out.x = static_cast<float>(static_cast<double>(w) / 2 - static_cast<double>(anchor.x) * w +
                                static_cast<double>(m_obBonePosition.x));
     out.y = h - anchor.y * h + m_obBonePosition.y + oy;
+}
+
+// ------------------------------------------------------------ batched setters
+
+void CCSprite::markBatchDirty() {
+    if (!m_pobBatchNode || m_bRecursiveDirty) return;
+    m_bRecursiveDirty = true;
+    setDirty(true);
+    if (m_bHasChildren) setDirtyRecursively(true);
+}
+
+void CCSprite::setPosition(const CCPoint& position) {
+    CCNode::setPosition(position);
+    markBatchDirty();
+}
+
+void CCSprite::setRotation(float rotation) {
+    CCNode::setRotation(rotation);
+    markBatchDirty();
+}
+
+void CCSprite::setRotationX(float rotation) {
+    CCNode::setRotationX(rotation);
+    markBatchDirty();
+}
+
+void CCSprite::setRotationY(float rotation) {
+    CCNode::setRotationY(rotation);
+    markBatchDirty();
+}
+
+void CCSprite::setSkewX(float skew) {
+    CCNode::setSkewX(skew);
+    markBatchDirty();
+}
+
+void CCSprite::setSkewY(float skew) {
+    CCNode::setSkewY(skew);
+    markBatchDirty();
+}
+
+void CCSprite::setScaleX(float scale) {
+    CCNode::setScaleX(scale);
+    markBatchDirty();
+}
+
+void CCSprite::setScaleY(float scale) {
+    CCNode::setScaleY(scale);
+    markBatchDirty();
+}
+
+void CCSprite::setScale(float scale) {
+    CCNode::setScale(scale);
+    markBatchDirty();
+}
+
+void CCSprite::setAnchorPoint(const CCPoint& point) {
+    CCNode::setAnchorPoint(point);
+    markBatchDirty();
+}
+
+void CCSprite::setVisible(bool visible) {
+    CCNode::setVisible(visible);
+    markBatchDirty();
+}
+
+void CCSprite::setVertexZ(float z) {
+    m_fVertexZ = z;
+    markBatchDirty();
+}
+
+void CCSprite::ignoreAnchorPointForPosition(bool ignore) {
+    Check(!m_pobBatchNode, "! m_pobBatchNode", "ignoreAnchorPointForPosition is invalid in CCSprite");
+    CCNode::ignoreAnchorPointForPosition(ignore);
+}
+
+void CCSprite::setDirtyRecursively(bool dirty) {
+    m_bRecursiveDirty = dirty;
+    setDirty(dirty);
+    if (!m_bHasChildren || !m_pChildren) return;
+    for (CCObject* object : *m_pChildren) {
+        if (CCSprite* child = dynamic_cast<CCSprite*>(object)) child->setDirtyRecursively(true);
+    }
+}
+
+void CCSprite::setDirtyRecursive() {
+    setDirty(true);
+    CCNode::setDirtyRecursive();
+}
+
+// ------------------------------------------------------------ children
+
+void CCSprite::addChild(CCNode* child, int zOrder, int tag) {
+    if (!Check(child != nullptr, "pChild != NULL", "Argument must be non-NULL")) return;
+    if (m_pobBatchNode) {
+        CCSprite* sprite = dynamic_cast<CCSprite*>(child);
+        if (!Check(sprite != nullptr, "pChildSprite",
+                   "CCSprite only supports CCSprites as children when using CCSpriteBatchNode"))
+            return;
+        CCTextureBase* batchTexture = m_pobTextureAtlas ? m_pobTextureAtlas->getTexture() : nullptr;
+        Check(sprite->getTexture() && batchTexture && sprite->getTexture()->getName() == batchTexture->getName(),
+              "pChildSprite->getTexture()->getName() == m_pobTextureAtlas->getTexture()->getName()", "");
+        m_pobBatchNode->appendChild(sprite);
+        if (!m_bReorderChildDirty) setReorderChildDirtyRecursively();
+    }
+    CCNode::addChild(child, zOrder, tag);
+    m_bHasChildren = true;
+}
+
+void CCSprite::reorderChild(CCNode* child, int zOrder) {
+    if (!Check(child != nullptr, "pChild != NULL", "")) return;
+    Check(m_pChildren && m_pChildren->containsObject(child), "m_pChildren->containsObject(pChild)", "");
+    if (zOrder == child->getZOrder()) return;
+    if (m_pobBatchNode && !m_bReorderChildDirty) {
+        setReorderChildDirtyRecursively();
+        m_pobBatchNode->reorderBatch(true);
+    }
+    CCNode::reorderChild(child, zOrder);
+}
+
+void CCSprite::removeChild(CCNode* child, bool cleanup) {
+    if (m_pobBatchNode) {
+        if (CCSprite* sprite = dynamic_cast<CCSprite*>(child)) m_pobBatchNode->removeSpriteFromAtlas(sprite);
+    }
+    CCNode::removeChild(child, cleanup);
+}
+
+void CCSprite::removeAllChildrenWithCleanup(bool cleanup) {
+    if (m_pobBatchNode && m_pChildren) {
+        for (CCObject* object : *m_pChildren) {
+            if (CCSprite* sprite = dynamic_cast<CCSprite*>(object)) m_pobBatchNode->removeSpriteFromAtlas(sprite);
+        }
+    }
+    CCNode::removeAllChildrenWithCleanup(cleanup);
+    m_bHasChildren = false;
+}
+
+void CCSprite::sortAllChildren() {
+    if (!m_bReorderChildDirty) return;
+    if (!m_pChildren) {
+        m_bReorderChildDirty = false;
+        return;
+    }
+    CCNode::sortAllChildren();
+    if (m_pobBatchNode) {
+        for (CCObject* object : *m_pChildren) static_cast<CCNode*>(object)->sortAllChildren();
+    }
+}
+
+void CCSprite::setReorderChildDirtyRecursively() {
+    if (m_bReorderChildDirty) return;
+    m_bReorderChildDirty = true;
+    if (CCScene* scene = CCDirector::sharedDirector()->getRunningScene()) scene->setPriorityDirty(true);
+    if (m_pParent && m_pParent != m_pobBatchNode) {
+        if (CCSprite* parent = dynamic_cast<CCSprite*>(m_pParent)) parent->setReorderChildDirtyRecursively();
+    }
+}
+
+// ------------------------------------------------------------ batch transform
+
+// Hidden: the four corners at the origin. Otherwise the corners of the
+// rectangle through the transform, clipped when the transform is
+// axis-aligned at the node's own scale.
+//
+//    D ─────── C      A = (x1, y1), B = (x2, y1), C = (x2, y2), D = (x1, y2)
+//    │  r  ┆   │      r = the clip rectangle ∩ (A, C - A); fl and fr are
+//    A ─────── B      r's left and right as parts of A..B, fb and ft its
+//                     bottom and top as parts of A..D.
+void CCSprite::writeBatchQuad(bool hidden, const CCAffineTransform* toBatch) {
+    if (hidden) {
+        m_sQuad.bl.vertices = m_sQuad.br.vertices = m_sQuad.tl.vertices = m_sQuad.tr.vertices = {0, 0, 0};
+        m_bShouldBeHidden = true;
+        ++m_uDataID;
+    } else if (toBatch) {
+        m_bShouldBeHidden = false;
+        const CCAffineTransform& t = *toBatch;
+        const float x1 = m_obOffsetPosition.x;
+        const float y1 = m_obOffsetPosition.y;
+        const float x2 = x1 + Shown(m_obRect.size.width, m_dResScale);
+        const float y2 = y1 + Shown(m_obRect.size.height, m_dResScale);
+        CCPoint a(t.a * x1 + t.c * y1 + t.tx, t.b * x1 + t.d * y1 + t.ty);
+        CCPoint b(t.a * x2 + t.c * y1 + t.tx, t.b * x2 + t.d * y1 + t.ty);
+        CCPoint c(t.a * x2 + t.c * y2 + t.tx, t.b * x2 + t.d * y2 + t.ty);
+        CCPoint d(t.a * x1 + t.c * y2 + t.tx, t.b * x1 + t.d * y2 + t.ty);
+        if (m_bClipOn && std::fabs(t.a - m_fScaleX) < 0.001f && std::fabs(t.d - m_fScaleY) < 0.001f) {
+            const CCRect shown(a.x, a.y, c.x > a.x ? c.x - a.x : 0, c.y > a.y ? c.y - a.y : 0);
+            if (shown.intersectsRect(m_obClipRect)) {
+                const CCRect r = shown.getIntersectsRect(m_obClipRect);
+                // A quad without width or height has nothing to cut.
+                const float across = b.x - a.x;
+                const float up = d.y - a.y;
+                const float fl = across != 0 ? (r.origin.x - a.x) / across : 0;
+                const float fr = across != 0 ? (r.origin.x + r.size.width - a.x) / across : 0;
+                const float fb = up != 0 ? (r.origin.y - a.y) / up : 0;
+                const float ft = up != 0 ? (r.origin.y + r.size.height - a.y) / up : 0;
+                // From the coordinates as set, not from a cut made before:
+                // a sprite updated twice (moved, or a child of a batched
+                // sprite, which the draw updates both ways) is cut once.
+                if (!m_bUVsCut) {
+                    m_uncutUVs[0] = m_sQuad.tl.texCoords;
+                    m_uncutUVs[1] = m_sQuad.bl.texCoords;
+                    m_uncutUVs[2] = m_sQuad.tr.texCoords;
+                    m_uncutUVs[3] = m_sQuad.br.texCoords;
+                    m_bUVsCut = true;
+                }
+                const ccTex2F tl = m_uncutUVs[0], bl = m_uncutUVs[1], tr = m_uncutUVs[2], br = m_uncutUVs[3];
+                m_sQuad.bl.texCoords = {bl.u + (br.u - bl.u) * fl, bl.v + (tl.v - bl.v) * fb};
+                m_sQuad.br.texCoords = {bl.u + (br.u - bl.u) * fr, br.v + (tr.v - br.v) * fb};
+                m_sQuad.tr.texCoords = {tl.u + (tr.u - tl.u) * fr, br.v + (tr.v - br.v) * ft};
+                m_sQuad.tl.texCoords = {tl.u + (tr.u - tl.u) * fl, bl.v + (tl.v - bl.v) * ft};
+                a = CCPoint(r.origin.x, r.origin.y);
+                b = CCPoint(r.origin.x + r.size.width, r.origin.y);
+                c = CCPoint(r.origin.x + r.size.width, r.origin.y + r.size.height);
+                d = CCPoint(r.origin.x, r.origin.y + r.size.height);
+            } else {
+                a = b = c = d = CCPointZero;
+            }
+        }
+        m_sQuad.bl.vertices = {Snap(a.x), Snap(a.y), m_fVertexZ};
+        m_sQuad.br.vertices = {Snap(b.x), Snap(b.y), m_fVertexZ};
+        m_sQuad.tl.vertices = {Snap(d.x), Snap(d.y), m_fVertexZ};
+        m_sQuad.tr.vertices = {Snap(c.x), Snap(c.y), m_fVertexZ};
+        ++m_uDataID;
+    }
+    if (m_pobTextureAtlas && (hidden || toBatch)) m_pobTextureAtlas->updateQuad(&m_sQuad, m_uAtlasIndex);
+    m_bRecursiveDirty = false;
+    setDirty(false);
+}
+
+void CCSprite::updateTransform() {
+    Check(m_pobBatchNode != nullptr, "m_pobBatchNode",
+          "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
+    if (m_bDirty) {
+        const bool underBatch = !m_pParent || m_pParent == m_pobBatchNode;
+        CCSprite* parentSprite = underBatch ? nullptr : dynamic_cast<CCSprite*>(m_pParent);
+        const bool hidden = !m_bVisible || (parentSprite && parentSprite->m_bShouldBeHidden);
+        if (hidden) {
+            writeBatchQuad(true, nullptr);
+        } else if (underBatch) {
+            m_transformToBatch = nodeToParentTransform();
+            writeBatchQuad(false, &m_transformToBatch);
+        } else if (parentSprite) {
+            m_transformToBatch = CCAffineTransformConcat(nodeToParentTransform(), parentSprite->m_transformToBatch);
+            writeBatchQuad(false, &m_transformToBatch);
+        } else {
+            // No transform to the batch through a node that is no sprite: the
+            // quad stays as it was.
+            Check(false, "dynamic_cast<CCSprite*>(m_pParent)", "Logic error in CCSprite. Parent must be a CCSprite");
+            writeBatchQuad(false, nullptr);
+        }
+    }
+    CCNode::updateTransform();
+}
+
+void CCSprite::updateAbsoluteTransform() {
+    Check(m_pobBatchNode != nullptr, "m_pobBatchNode",
+          "updateAbsoluteTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
+    if (m_bDirty || m_bWorldDirty) {
+        bool hidden = false;
+        for (CCNode* node = this; node && !hidden; node = node->getParent()) hidden = !node->isVisible();
+        if (hidden) {
+            writeBatchQuad(true, nullptr);
+        } else {
+            m_transformToBatch = nodeToWorldTransform();
+            writeBatchQuad(false, &m_transformToBatch);
+        }
+    }
+    CCNode::updateTransform();
+}
+
+// ------------------------------------------------------------ batch links
+
+void CCSprite::setBatchNode(CCSpriteBatchNode* batchNode) {
+    m_pobBatchNode = batchNode;
+    if (batchNode) {
+        m_transformToBatch = CCAffineTransformIdentity;
+        m_pobTextureAtlas = batchNode->getTextureAtlas();
+        return;
+    }
+    m_uAtlasIndex = kNoAtlasIndex;
+    m_pobTextureAtlas = nullptr;
+    m_bRecursiveDirty = false;
+    setDirty(false);
+    layoutCorners();
+}
+
+void CCSprite::setBatchNodeClip(bool on, const CCRect& rect) {
+    if (on == m_bClipOn && (!on || rect.equals(m_obClipRect))) return;
+    m_bClipOn = on;
+    // Laid out as an unbatched sprite, which also restores the coordinates
+    // an earlier clip cut.
+    CCSpriteBatchNode* batch = m_pobBatchNode;
+    m_pobBatchNode = nullptr;
+    layoutTextureRect(m_obRect, m_bRectRotated);
+    m_pobBatchNode = batch;
+    m_obClipRect = rect;
+    setDirty(true);
+}
+
+void CCSprite::addToBatchNode(CCSpriteBatchNode* batchNode) {
+    if (!batchNode) {
+        CCLog(kLogError, "CCSprite::addToBatchNode batch node must be not null");
+        return;
+    }
+    if (!CCDirector::sharedDirector()->isUseAddToBatchNode()) return;
+    if (m_pobTexture)
+        batchNode->appendChild(this);
+    else
+        batchNode->addMarkChild(this);
+}
+
+void CCSprite::removeFromBatchNode() {
+    if (m_pobBatchNode) {
+        if (m_pobTexture)
+            m_pobBatchNode->removeChild(this, false);
+        else
+            m_pobBatchNode->removeMarkChild(this);
+    } else if (m_pobMarkBatchNode) {
+        m_pobMarkBatchNode->removeMarkChild(this);
+    }
 }
 
 }  // namespace kite

@@ -24,6 +24,25 @@
 // the displayed opacity, the shader program and the node state survive it.
 // A quad at most 2 units wide and high (an empty sprite) is not drawn.
 //
+// In a batch node (CCSpriteBatchNode) the sprite is batched: the batch node
+// draws it, and it writes its quad into the batch's atlas at its atlas
+// index. Setters then only mark it (and, once per draw, its subtree) dirty;
+// the batch node's draw recomputes the corners of dirty sprites, in the
+// batch's coordinates for its children and in world coordinates for
+// sprites appended without being children (addToBatchNode). While batched
+// a sprite may be clipped to a rectangle, as long as its transform is
+// axis-aligned at its own scale:
+//
+//   the corners become those of clip ∩ quad, and each texture coordinate
+//   moves by the part of the quad cut off on its side, from the
+//   coordinates as last set; without overlap all four corners are (0, 0).
+//
+// The clipped coordinates stay in the quad until the coordinates are set
+// again.
+//
+// A sprite added to a batch node before it has a texture is parked there
+// (its mark batch node) and appended when its texture arrives.
+//
 // Needs the director (content scale factor, shader cache) and, to draw, a
 // current GL context. Main thread only.
 #pragma once
@@ -40,7 +59,9 @@
 
 namespace kite {
 
+class CCSpriteBatchNode;
 class CCSpriteFrame;
+class CCTextureAtlas;
 
 class CCSprite : public CCSpriteBase, public CCRGBAProtocol {
 public:
@@ -63,7 +84,35 @@ public:
     }
     static CCSprite* spriteWithSpriteFrame(CCSpriteFrame* frame) { return createWithSpriteFrame(frame); }
 
-    // ----- node operations
+    // ----- node operations; the setters mark a batched sprite dirty
+    void setPosition(const CCPoint& position) override;
+    using CCNode::setPosition;
+    void setRotation(float rotation) override;
+    void setRotationX(float rotation) override;
+    void setRotationY(float rotation) override;
+    void setSkewX(float skew) override;
+    void setSkewY(float skew) override;
+    void setScaleX(float scale) override;
+    void setScaleY(float scale) override;
+    void setScale(float scale) override;
+    void setAnchorPoint(const CCPoint& point) override;
+    void setVisible(bool visible) override;
+    void setVertexZ(float z) override;
+    // Logged while batched, then set.
+    void ignoreAnchorPointForPosition(bool ignore) override;
+    // While batched a child must be a sprite of the batch's texture; it joins
+    // the batch.
+    void addChild(CCNode* child, int zOrder, int tag) override;
+    using CCNode::addChild;
+    void removeChild(CCNode* child, bool cleanup) override;
+    using CCNode::removeChild;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(CCNode* child, int zOrder) override;
+    void sortAllChildren() override;
+    // The batch transform: the batch node calls it for its children, each
+    // draw; the quad is rewritten only when dirty. Children follow.
+    void updateTransform() override;
+    void setDirtyRecursive() override;
     // Into `into` when given (a sprite), else a new sprite: the node state,
     // then the same texture rectangle of the same texture.
     CCObject* clone(CCObject* into) override;
@@ -117,6 +166,25 @@ public:
     // False (logged) for a null frame.
     virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
 
+    // ----- batch
+    virtual void setAtlasIndex(uint32_t index) { m_uAtlasIndex = index; }
+    // The dirty flag and, with children, theirs.
+    virtual void setDirtyRecursively(bool dirty);
+    // updateTransform in world coordinates, for a batched sprite that is not
+    // a child of its batch node; runs also when the world transform moved.
+    virtual void updateAbsoluteTransform();
+    virtual CCSpriteBatchNode* getBatchNode() { return m_pobBatchNode; }
+    // Batched with the batch's atlas; unbatched (null) with its corners laid
+    // out for direct drawing.
+    virtual void setBatchNode(CCSpriteBatchNode* batchNode);
+    virtual CCSpriteBatchNode* getMarkBatchNode() { return m_pobMarkBatchNode; }
+    virtual void setMarkBatchNode(CCSpriteBatchNode* batchNode) { m_pobMarkBatchNode = batchNode; }
+    // Drawn by the batch node without becoming its child: appended with a
+    // texture, parked without. Nothing with the director's switch off.
+    virtual void addToBatchNode(CCSpriteBatchNode* batchNode);
+    virtual void removeFromBatchNode();
+    virtual void setReorderChildDirtyRecursively();
+
     // ----- geometry
     virtual void setTextureRect(const CCRect& rect);
     // Content size = untrimmed size / resource scale.
@@ -159,6 +227,14 @@ public:
     ccV3F_C4B_T2F_Quad getMaskQuad() const { return m_sMaskQuad; }
     uint32_t getDataID() const { return m_uDataID; }
 
+    // Clipping while batched, to a rectangle in batch coordinates.
+    void setBatchNodeClip(bool on, const CCRect& rect);
+    uint32_t getAtlasIndex() const { return m_uAtlasIndex; }
+    CCTextureAtlas* getTextureAtlas() { return m_pobTextureAtlas; }
+    void setTextureAtlas(CCTextureAtlas* atlas) { m_pobTextureAtlas = atlas; }
+    bool shouldBeHidden() const { return m_bShouldBeHidden; }
+    const CCAffineTransform& getTransformToBatch() const { return m_transformToBatch; }
+
     // A corner coordinate as stored: ceil(v - 0.0001).
     static float Snap(float v);
 
@@ -168,12 +244,29 @@ protected:
     void layoutTextureRect(const CCRect& rect, bool rotated);
     // The corners for direct drawing from the offset position.
     void layoutCorners();
+    // After a setter: a batched sprite and, once until the next draw, its
+    // subtree are marked dirty.
+    void markBatchDirty();
+    // The batch transform's steps for a dirty sprite: hidden, or corners
+    // (clipped) from the transform; then the atlas is told.
+    void writeBatchQuad(bool hidden, const CCAffineTransform* toBatch);
 
     GLubyte m_nOpacity = 255;
     ccColor3B m_sColor = {0, 0, 0};
+    CCTextureAtlas* m_pobTextureAtlas = nullptr;  // the batch's, not owned
+    uint32_t m_uAtlasIndex = kNoAtlasIndex;
+    CCSpriteBatchNode* m_pobBatchNode = nullptr;      // not owned
+    CCSpriteBatchNode* m_pobMarkBatchNode = nullptr;  // not owned
+    CCRect m_obClipRect;
+    bool m_bClipOn = false;
+    // The coordinates as set, while the quad holds clipped ones.
+    ccTex2F m_uncutUVs[4] = {};  // tl, bl, tr, br
+    bool m_bUVsCut = false;
     bool m_bDirty = false;
     bool m_bRecursiveDirty = false;
     bool m_bHasChildren = false;
+    bool m_bShouldBeHidden = false;
+    CCAffineTransform m_transformToBatch = CCAffineTransformIdentity;
     ccBlendFunc m_sBlendFunc = {0, 0};
     CCTexture2D* m_pobTexture = nullptr;
     CCRect m_obRect;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "kite/platform/CCImage.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "kite/textures/CCTexture2D.h"
 #include "tests/support/gl_scene_test.h"
 
@@ -84,6 +87,33 @@ inline std::string UVs(const ccV3F_C4B_T2F_Quad& q) {
 inline std::string Colour(const ccV3F_C4B_T2F& v) {
     return std::to_string(v.colors.r) + "," + std::to_string(v.colors.g) + "," + std::to_string(v.colors.b) + "," +
            std::to_string(v.colors.a);
+}
+
+// What breaks the batch node's invariants, one line each; empty when it
+// holds together: every descendant names the batch node, is not parked, has
+// its first quad at its atlas index, the atlas holds the sprites' quads in
+// list order (after a draw, when quads were rewritten) and no more.
+inline std::string BatchFaults(CCSpriteBatchNode* batch, bool quadsWritten) {
+    std::string faults;
+    CCTextureAtlas* atlas = batch->getTextureAtlas();
+    unsigned int total = 0;
+    for (size_t i = 0; i < batch->getDescendantList().size(); ++i) {
+        CCSprite* sprite = batch->getDescendantList()[i];
+        const std::string at = "descendant " + std::to_string(i) + ": ";
+        if (sprite->getBatchNode() != batch) faults += at + "other batch node\n";
+        if (batch->isMarkChild(sprite) || sprite->getMarkBatchNode()) faults += at + "parked too\n";
+        if (sprite->getAtlasIndex() != total)
+            faults += at + "atlas index " + std::to_string(sprite->getAtlasIndex()) + ", first quad " +
+                      std::to_string(total) + "\n";
+        const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
+        if (quadsWritten && atlas && total < atlas->getTotalQuads() &&
+            std::memcmp(&atlas->getQuadsReadOnly()[total], &quad, sizeof quad) != 0)
+            faults += at + "atlas quad differs\n";
+        total += sprite->getQuadCount();
+    }
+    const unsigned int held = atlas ? atlas->getTotalQuads() : 0;
+    if (held != total) faults += "atlas holds " + std::to_string(held) + " quads for " + std::to_string(total) + "\n";
+    return faults;
 }
 
 class SpriteTest : public GLSceneTest {
