@@ -6,6 +6,7 @@
 #include "kite/sprite_nodes/CCResCsprite.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "kite/textures/CCTextureCache.h"
 
@@ -18,5 +19,6 @@ KITE_MEM_POOL_DEFINE(CCTextureCache, 8);
 KITE_MEM_POOL_DEFINE(CCResCsprite, 8);
 KITE_MEM_POOL_DEFINE(CCResAnimatonCspriteLoader, 8);
 KITE_MEM_POOL_DEFINE(CCSpriteBatchNode, 8);
+KITE_MEM_POOL_DEFINE(CCSpriteBatchNodeUI, 8);
 
 }  // namespace kite

@@ -12,6 +12,8 @@
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/sprite_nodes/CCResCsprite.h"
+#include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "kite/textures/CCTextureAtlas.h"
@@ -52,6 +54,7 @@ float CCSprite::Snap(float v) { return static_cast<float>(std::ceil(static_cast<
 CCSprite::CCSprite() { setAnchorPoint(CCPoint(0.5f, 0.5f)); }
 
 CCSprite::~CCSprite() {
+    dropFileLoad();
     if (m_pobBatchNode) m_pobBatchNode->removeSpriteFromAtlas(this);
     if (m_pobMarkBatchNode) m_pobMarkBatchNode->removeMarkChild(this);
     if (m_pobTexture) m_pobTexture->release();
@@ -72,6 +75,16 @@ CCSprite* CCSprite::createWithTexture(CCTexture2D* texture) {
 CCSprite* CCSprite::createWithTexture(CCTexture2D* texture, const CCRect& rect) {
     CCSprite* sprite = new CCSprite();
     return Autoreleased(sprite, sprite->initWithTexture(texture, rect));
+}
+
+CCSprite* CCSprite::create(const char* file) {
+    CCSprite* sprite = new CCSprite();
+    return Autoreleased(sprite, sprite->initWithFile(file));
+}
+
+CCSprite* CCSprite::create(const char* file, const CCRect& rect) {
+    CCSprite* sprite = new CCSprite();
+    return Autoreleased(sprite, sprite->initWithFile(file, rect));
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
@@ -131,6 +144,71 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame) {
     const bool ok = initWithTexture(frame->getTexture(), frame->getRect());
     setDisplayFrame(frame);
     return ok;
+}
+
+// ------------------------------------------------------------ file binding
+
+bool CCSprite::initWithFile(const char* file) {
+    Check(file != nullptr, "pszFilename != NULL", "Invalid filename for sprite");
+    return initWithFile(file, CCRectZero);
+}
+
+bool CCSprite::initWithFile(const char* file, const CCRect& rect) {
+    (void)rect;
+    if (!Check(file != nullptr, "pszFilename != NULL", "")) return false;
+    // Only the latest load may complete: the earlier one is called off and
+    // its resource given back.
+    dropFileLoad();
+    m_strFileName = file;
+    ResObj* resource = nullptr;
+    m_pResManager = CCResCspriteManager::sharedCCResCspriteManger();
+    m_uLoadRequestId = m_pResManager->AsyncLoad(m_strFileName, new CCSpriteListner(this), &resource,
+                                                CCResCspriteManager::kSpritePriority, 0xFFFFFFFFu, false);
+    m_pResCsprite = resource;
+    if (m_pResCsprite) m_pResCsprite->retain();
+    m_bLoading = true;
+    initWithTexture(nullptr);
+    return true;
+}
+
+void CCSprite::dropFileLoad() {
+    // The manager destroys its resources when it goes: a sprite that
+    // outlives it has nothing left to cancel or give back.
+    const bool managerLives = m_pResManager && m_pResManager == CCResCspriteManager::existingManager();
+    if (m_bLoading && managerLives) m_pResManager->CancelAsyncLoad(m_strFileName, m_uLoadRequestId);
+    m_bLoading = false;
+    m_uLoadRequestId = 0;
+    if (m_pResCsprite && managerLives) m_pResCsprite->release();
+    m_pResCsprite = nullptr;
+    m_pResManager = nullptr;
+}
+
+void CCSprite::_OnResLoaded() {
+    m_bLoading = false;
+    m_uLoadRequestId = 0;
+    CCResCsprite* csprite = dynamic_cast<CCResCsprite*>(m_pResCsprite);
+    if (!csprite || !csprite->IsOk()) return;  // failed: the sprite stays empty
+    CCTexture2D* texture = csprite->GetFirstTexture2D();
+    if (!texture) {
+        CCLog(kLogWarning, "CCSprite: %s loaded without a texture; the sprite stays empty", m_strFileName.c_str());
+        return;
+    }
+    const CCSize size = texture->getContentSize();
+    initWithTexture(texture, CCRect(0, 0, size.width, size.height));
+}
+
+CCSpriteListner::CCSpriteListner(CCSprite* sprite) : m_pSprite(sprite) {
+    if (m_pSprite) m_pSprite->retain();
+}
+
+CCSpriteListner::~CCSpriteListner() {
+    if (m_pSprite) m_pSprite->release();
+    m_pSprite = nullptr;
+}
+
+void CCSpriteListner::OnPreparedCompleted(ResObj* object) {
+    (void)object;
+    if (m_pSprite) m_pSprite->_OnResLoaded();
 }
 
 // ------------------------------------------------------------ texture
@@ -402,7 +480,22 @@ CCObject* CCSprite::clone(CCObject* into) {
     CCSprite* copy = into ? dynamic_cast<CCSprite*>(into) : CCSprite::create();
     if (!KITE_ASSERT(copy != nullptr, "CCSprite::clone needs a sprite to copy into")) return nullptr;
     CCNode::clone(copy);
-    if (m_pobTexture) copy->initWithTexture(m_pobTexture, m_obRect, m_bRectRotated);
+    // A file-bound sprite shows its resource's first texture at once when
+    // loaded, and loads the file again while it is loading.
+    CCResCsprite* csprite = dynamic_cast<CCResCsprite*>(m_pResCsprite);
+    if (csprite && csprite->IsOk()) {
+        if (CCTexture2D* texture = csprite->GetFirstTexture2D()) {
+            const CCSize size = texture->getContentSize();
+            copy->initWithTexture(texture, CCRect(0, 0, size.width, size.height));
+        }
+        return copy;
+    }
+    if (!m_strFileName.empty()) {
+        copy->initWithFile(m_strFileName.c_str());
+        return copy;
+    }
+    // At this sprite's resource scale, so that the copy shows the same size.
+    if (m_pobTexture) copy->initWithTexture(m_pobTexture, m_obRect, m_bRectRotated, m_dResScale);
     return copy;
 }
 

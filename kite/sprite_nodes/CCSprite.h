@@ -43,6 +43,13 @@
 // A sprite added to a batch node before it has a texture is parked there
 // (its mark batch node) and appended when its texture arrives.
 //
+// A sprite made from a file never reads it: it asks the csprite manager for
+// the file's resource (a csprite package or a plain image) at priority
+// 0xFFDF and stays empty, with a zero content size, until the manager's
+// update delivers the completion (also for a resource loaded already);
+// then it takes the resource's first texture, whole. A listener holds the
+// sprite until then.
+//
 // Needs the director (content scale factor, shader cache) and, to draw, a
 // current GL context. Main thread only.
 #pragma once
@@ -54,11 +61,13 @@
 #include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/ccTypes.h"
+#include "kite/resource/CCResObject.h"
 #include "kite/sprite_nodes/CCSpriteBase.h"
 #include "kite/textures/CCTexture2D.h"
 
 namespace kite {
 
+class CCResCspriteManager;
 class CCSpriteBatchNode;
 class CCSpriteFrame;
 class CCTextureAtlas;
@@ -77,7 +86,12 @@ public:
     static CCSprite* createWithTexture(CCTexture2D* texture, const CCRect& rect);
     // Null for a null frame.
     static CCSprite* createWithSpriteFrame(CCSpriteFrame* frame);
+    // The file's first texture once its resource has loaded.
+    static CCSprite* create(const char* file);
+    static CCSprite* create(const char* file, const CCRect& rect);
     static CCSprite* node() { return create(); }
+    static CCSprite* spriteWithFile(const char* file) { return create(file); }
+    static CCSprite* spriteWithFile(const char* file, const CCRect& rect) { return create(file, rect); }
     static CCSprite* spriteWithTexture(CCTexture2D* texture) { return createWithTexture(texture); }
     static CCSprite* spriteWithTexture(CCTexture2D* texture, const CCRect& rect) {
         return createWithTexture(texture, rect);
@@ -165,6 +179,11 @@ public:
     virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated);
     // False (logged) for a null frame.
     virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
+    // Starts the load of the file's resource and empties the sprite; an
+    // earlier load is cancelled first. False (logged) for a null name. The
+    // rectangle is not used: the whole first texture shows.
+    virtual bool initWithFile(const char* file);
+    virtual bool initWithFile(const char* file, const CCRect& rect);
 
     // ----- batch
     virtual void setAtlasIndex(uint32_t index) { m_uAtlasIndex = index; }
@@ -235,6 +254,11 @@ public:
     bool shouldBeHidden() const { return m_bShouldBeHidden; }
     const CCAffineTransform& getTransformToBatch() const { return m_transformToBatch; }
 
+    // The completion of the file load, from the listener.
+    void _OnResLoaded();
+    bool isLoading() const { return m_bLoading; }
+    const std::string& getFileName() const { return m_strFileName; }
+
     // A corner coordinate as stored: ceil(v - 0.0001).
     static float Snap(float v);
 
@@ -244,6 +268,8 @@ protected:
     void layoutTextureRect(const CCRect& rect, bool rotated);
     // The corners for direct drawing from the offset position.
     void layoutCorners();
+    // Cancels a pending file load and gives its resource back.
+    void dropFileLoad();
     // After a setter: a batched sprite and, once until the next draw, its
     // subtree are marked dirty.
     void markBatchDirty();
@@ -253,6 +279,11 @@ protected:
 
     GLubyte m_nOpacity = 255;
     ccColor3B m_sColor = {0, 0, 0};
+    bool m_bLoading = false;
+    uint32_t m_uLoadRequestId = 0;
+    ResObj* m_pResCsprite = nullptr;  // one reference held
+    CCResCspriteManager* m_pResManager = nullptr;  // the manager of the load
+    std::string m_strFileName;
     CCTextureAtlas* m_pobTextureAtlas = nullptr;  // the batch's, not owned
     uint32_t m_uAtlasIndex = kNoAtlasIndex;
     CCSpriteBatchNode* m_pobBatchNode = nullptr;      // not owned
@@ -282,6 +313,20 @@ protected:
     bool m_bFlipY = false;
     double m_dResScale = 1.0;
     uint32_t m_uDataID = 0;
+};
+
+// The completion of a sprite's file load: it holds the sprite from its
+// making to its Free, which deletes it.
+class CCSpriteListner final : public ResObj::Listner {
+public:
+    explicit CCSpriteListner(CCSprite* sprite);
+    void OnPreparedCompleted(ResObj* object) override;
+    void Free() override { delete this; }
+
+private:
+    ~CCSpriteListner();
+
+    CCSprite* m_pSprite;
 };
 
 }  // namespace kite
