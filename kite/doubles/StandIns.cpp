@@ -3,7 +3,6 @@
 #include "kite/CCEngineServices.h"
 #include "kite/doubles/NodeDoubles.h"
 #include "kite/doubles/TextDoubles.h"
-#include "kite/doubles/TextureDoubles.h"
 
 namespace kite {
 namespace doubles {
@@ -22,8 +21,6 @@ void RegisterStandIns() {
     CCEngineService fonts = PurgeOnly(&CCLabelBMFont::purgeCachedData);
     fonts.trim = &CCLabelBMFont::purgeCachedData;
     CCRegisterEngineService(kCCServiceBitmapFonts, fonts);
-    CCRegisterEngineService(kCCServiceAnimations, PurgeOnly(&CCAnimationCache::purgeSharedAnimationCache));
-    CCRegisterEngineService(kCCServiceSpriteFrames, PurgeOnly(&CCSpriteFrameCache::purgeSharedSpriteFrameCache));
 
     CCEngineService water;
     water.end = [](CCObject*) { CCWaterEffectManager::PurgeWaterEffectMgr(); };

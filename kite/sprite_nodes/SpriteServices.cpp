@@ -1,8 +1,10 @@
 #include "kite/sprite_nodes/SpriteServices.h"
 
 #include "kite/CCEngineServices.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteFrameCache.h"
 #include "kite/textures/CCTexture2D.h"
 #include "kite/textures/CCTextureCache.h"
 
@@ -32,6 +34,13 @@ void RegisterSpriteServices() {
         if (CCTextureCache* cache = CCTextureCache::existingTextureCache()) cache->removeUnusedTextures();
     };
     CCRegisterEngineService(kCCServiceTextures, textures);
+
+    CCEngineService animations;
+    animations.purge = &CCAnimationCache::purgeSharedAnimationCache;
+    CCRegisterEngineService(kCCServiceAnimations, animations);
+    CCEngineService frames;
+    frames.purge = &CCSpriteFrameCache::purgeSharedSpriteFrameCache;
+    CCRegisterEngineService(kCCServiceSpriteFrames, frames);
 
     CCTextureBase::setCachedMaker(&CachedTexture);
     CCSpriteBase::setMaker(&SpriteOf);

@@ -158,11 +158,12 @@ public:
     }
 };
 
-// The real csprite manager and texture cache, noting what the director does
-// to them: "CCResCspriteManager()", "~CCResCspriteManager", and the texture
-// cache's "CCTextureCache::removeUnusedTextures" and
-// "CCTextureCache::purgeSharedTextureCache" (its update is noted by the
-// fixture's observer).
+// The real csprite manager and caches, noting what the director does to
+// them: "CCResCspriteManager()", "~CCResCspriteManager", the texture cache's
+// "CCTextureCache::removeUnusedTextures" and
+// "CCTextureCache::purgeSharedTextureCache", and the purges of the animation
+// and sprite-frame caches (the manager's update is noted by the fixture's
+// observer).
 class NotedCspriteManager : public CCResCspriteManager {
 public:
     NotedCspriteManager() { doubles::Note("CCResCspriteManager()"); }
@@ -185,11 +186,28 @@ public:
             s_trim();
         };
         CCRegisterEngineService(kCCServiceTextures, textures);
+
+        CCEngineService animations = CCGetEngineService(kCCServiceAnimations);
+        s_purgeAnimations = animations.purge;
+        animations.purge = [] {
+            doubles::Note("CCAnimationCache::purgeSharedAnimationCache");
+            s_purgeAnimations();
+        };
+        CCRegisterEngineService(kCCServiceAnimations, animations);
+        CCEngineService frames = CCGetEngineService(kCCServiceSpriteFrames);
+        s_purgeFrames = frames.purge;
+        frames.purge = [] {
+            doubles::Note("CCSpriteFrameCache::purgeSharedSpriteFrameCache");
+            s_purgeFrames();
+        };
+        CCRegisterEngineService(kCCServiceSpriteFrames, frames);
     }
 
 private:
     static inline void (*s_purge)() = nullptr;
     static inline void (*s_trim)() = nullptr;
+    static inline void (*s_purgeAnimations)() = nullptr;
+    static inline void (*s_purgeFrames)() = nullptr;
 };
 
 class DirectorTest : public ::testing::Test {
