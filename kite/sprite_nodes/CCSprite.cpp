@@ -12,10 +12,13 @@
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/sprite_nodes/CCAnimation.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCResCsprite.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/sprite_nodes/CCSpriteFrameCache.h"
 #include "kite/textures/CCTextureAtlas.h"
 
 namespace kite {
@@ -93,6 +96,12 @@ CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
     return Autoreleased(sprite, sprite->initWithSpriteFrame(frame));
 }
 
+CCSprite* CCSprite::createWithSpriteFrameName(const char* name) {
+    CCSpriteFrame* frame = name ? CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name) : nullptr;
+    if (!frame) CCLog(kLogError, "CCSprite: no sprite frame named %s", name ? name : "(null)");
+    return createWithSpriteFrame(frame);
+}
+
 // ------------------------------------------------------------ initialisation
 
 bool CCSprite::init() { return initWithTexture(nullptr, CCRectZero); }
@@ -144,6 +153,11 @@ bool CCSprite::initWithSpriteFrame(CCSpriteFrame* frame) {
     const bool ok = initWithTexture(frame->getTexture(), frame->getRect());
     setDisplayFrame(frame);
     return ok;
+}
+
+bool CCSprite::initWithSpriteFrameName(const char* name) {
+    if (!Check(name != nullptr, "pszSpriteFrameName != NULL", "")) return false;
+    return initWithSpriteFrame(CCSpriteFrameCache::sharedSpriteFrameCache()->spriteFrameByName(name));
 }
 
 // ------------------------------------------------------------ file binding
@@ -426,6 +440,17 @@ void CCSprite::setDisplayFrameToNull() {
     initWithTexture(nullptr, CCRectZero, false);
     m_pobMarkBatchNode = mark;
     setOpacity(opacity);
+}
+
+void CCSprite::setDisplayFrameWithAnimationName(const char* name, int index) {
+    if (!Check(name != nullptr, "animationName",
+               "CCSprite#setDisplayFrameWithAnimationName. animationName must not be NULL"))
+        return;
+    CCAnimation* animation = CCAnimationCache::sharedAnimationCache()->animationByName(name);
+    if (!Check(animation != nullptr, "a", "CCSprite#setDisplayFrameWithAnimationName: Frame not found")) return;
+    CCAnimationFrame* frame = index >= 0 ? animation->getAnimFrameByIndex(static_cast<unsigned int>(index)) : nullptr;
+    if (!Check(frame != nullptr, "frame", "CCSprite#setDisplayFrame. Invalid frame")) return;
+    setDisplayFrame(frame->getSpriteFrame());
 }
 
 bool CCSprite::isFrameDisplayed(CCSpriteFrame* frame) {

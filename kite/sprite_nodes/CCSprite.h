@@ -97,6 +97,9 @@ public:
         return createWithTexture(texture, rect);
     }
     static CCSprite* spriteWithSpriteFrame(CCSpriteFrame* frame) { return createWithSpriteFrame(frame); }
+    // The frame of that name in the sprite-frame cache; null without one.
+    static CCSprite* createWithSpriteFrameName(const char* name);
+    static CCSprite* spriteWithSpriteFrameName(const char* name) { return createWithSpriteFrameName(name); }
 
     // ----- node operations; the setters mark a batched sprite dirty
     void setPosition(const CCPoint& position) override;
@@ -179,6 +182,7 @@ public:
     virtual bool initWithTexture(CCTexture2D* texture, const CCRect& rect, bool rotated);
     // False (logged) for a null frame.
     virtual bool initWithSpriteFrame(CCSpriteFrame* frame);
+    virtual bool initWithSpriteFrameName(const char* name);
     // Starts the load of the file's resource and empties the sprite; an
     // earlier load is cancelled first. False (logged) for a null name. The
     // rectangle is not used: the whole first texture shows.
@@ -216,6 +220,9 @@ public:
     // A new autoreleased frame of what is shown (without reversed flag and
     // resource scale).
     virtual CCSpriteFrame* displayFrame();
+    // Frame `index` of the animation of that name in the animation cache;
+    // nothing (logged) for a missing name, animation or frame.
+    virtual void setDisplayFrameWithAnimationName(const char* name, int index);
     virtual ccV3F_C4B_T2F_Quad* getMaskQuadPtr() { return &m_sMaskQuad; }
     // The texture coordinates of a rectangle in points.
     virtual void setTextureCoords(const CCRect& rect);

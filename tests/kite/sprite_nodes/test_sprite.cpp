@@ -8,7 +8,10 @@
 #include <string>
 
 #include "kite/shaders/CCShaderCache.h"
+#include "kite/sprite_nodes/CCAnimation.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/sprite_nodes/CCSpriteFrameCache.h"
 #include "tests/kite/sprite_nodes/sprite_fixture.h"
 #include "tests/support/gl_call_counter.h"
 
@@ -187,6 +190,49 @@ TEST_F(SpriteTest, ADisplayFrameBringsItsOwnFlipAndTexture) {
     EXPECT_EQ(sprite->getTexture(), nullptr);
     EXPECT_EQ(sprite->getOpacity(), 77);
     EXPECT_EQ(sprite->getContentSize().width, 0);
+}
+
+// Frames and animations by name, from the caches.
+TEST_F(SpriteTest, FramesByNameComeFromTheCaches) {
+    CCTexture2D* texture = PlainTexture(32, 32);
+    CCSpriteFrame* a = CCSpriteFrame::createWithTexture(texture, CCRect(0, 0, 8, 8));
+    CCSpriteFrame* b = CCSpriteFrame::createWithTexture(texture, CCRect(8, 0, 16, 8));
+    CCSpriteFrameCache::sharedSpriteFrameCache()->addSpriteFrame(a, "a.png");
+    CCAnimation* walk = CCAnimation::create();
+    walk->addSpriteFrame(a);
+    walk->addSpriteFrame(b);
+    CCAnimationCache::sharedAnimationCache()->addAnimation(walk, "walk");
+
+    CCSprite* sprite = CCSprite::createWithSpriteFrameName("a.png");
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->isFrameDisplayed(a));
+    EXPECT_EQ(CCSprite::createWithSpriteFrameName("none.png"), nullptr);
+    EXPECT_TRUE(log.Contains("CCSprite: no sprite frame named none.png"));
+
+    const struct {
+        const char* name;
+        int index;
+        CCSpriteFrame* shown;
+        const char* logged;
+    } cases[] = {
+        {"walk", 1, b, nullptr},
+        {"walk", 0, a, nullptr},
+        {"walk", 2, a, "CCSprite#setDisplayFrame. Invalid frame"},
+        {"walk", -1, a, "CCSprite#setDisplayFrame. Invalid frame"},
+        {"run", 0, a, "CCSprite#setDisplayFrameWithAnimationName: Frame not found"},
+        {nullptr, 0, a, "animationName must not be NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + " " + std::to_string(c.index));
+        log.Clear();
+        sprite->setDisplayFrameWithAnimationName(c.name, c.index);
+        EXPECT_TRUE(sprite->isFrameDisplayed(c.shown));
+        if (c.logged) {
+            EXPECT_TRUE(log.Contains(c.logged));
+        }
+    }
+    CCSpriteFrameCache::purgeSharedSpriteFrameCache();
+    CCAnimationCache::purgeSharedAnimationCache();
 }
 
 TEST_F(SpriteTest, NoFrameNoSprite) {
