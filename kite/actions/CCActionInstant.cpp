@@ -6,7 +6,7 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
-#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
 
 namespace kite {
 
@@ -25,9 +25,9 @@ bool HasTarget(CCNode* target, const char* who) {
 }
 
 // The sprite the flip works on, or null (reported) when the target is none.
-CCSprite* FlipTarget(CCNode* target, const char* who) {
+CCSpriteBase* FlipTarget(CCNode* target, const char* who) {
     if (!HasTarget(target, who)) return nullptr;
-    CCSprite* sprite = dynamic_cast<CCSprite*>(target);
+    CCSpriteBase* sprite = dynamic_cast<CCSpriteBase*>(target);
     if (!sprite) CCLog(kLogError, "%s: the target (%s) is no sprite; nothing flipped", who, target->getTypeName());
     return sprite;
 }
@@ -163,7 +163,7 @@ CCObject* CCFlipX::copyWithZone(CCZone* pZone) {
 
 void CCFlipX::update(float time) {
     (void)time;
-    if (CCSprite* sprite = FlipTarget(m_pTarget, "CCFlipX")) sprite->setFlipX(m_bFlipX);
+    if (CCSpriteBase* sprite = FlipTarget(m_pTarget, "CCFlipX")) sprite->setFlipX(m_bFlipX);
 }
 
 CCFiniteTimeAction* CCFlipX::reverse() { return CCFlipX::create(!m_bFlipX); }
@@ -192,7 +192,7 @@ CCObject* CCFlipY::copyWithZone(CCZone* pZone) {
 
 void CCFlipY::update(float time) {
     (void)time;
-    if (CCSprite* sprite = FlipTarget(m_pTarget, "CCFlipY")) sprite->setFlipY(m_bFlipY);
+    if (CCSpriteBase* sprite = FlipTarget(m_pTarget, "CCFlipY")) sprite->setFlipY(m_bFlipY);
 }
 
 CCFiniteTimeAction* CCFlipY::reverse() { return CCFlipY::create(!m_bFlipY); }

@@ -17,7 +17,7 @@
 #include "kite/sap/ArraySAP.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/shaders/CCGLProgram.h"
-#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 
 namespace kite {
@@ -976,7 +976,7 @@ void CCNode::UpdateAllChildBonePos() {
 //   |  image  | h     offset of the image from the sprite's centre
 //   +----a----+   a = anchor (0.5, 0)
 void CCNode::ReCalPosByBoneModeTop(CCPoint& out) {
-    CCSprite* sprite = dynamic_cast<CCSprite*>(m_pBoneParent);
+    CCSpriteBase* sprite = dynamic_cast<CCSpriteBase*>(m_pBoneParent);
     if (!sprite) return;
     const float w = sprite->getTextureRect().size.width;
     const float h = sprite->getTextureRect().size.height;

@@ -8,7 +8,7 @@
 #include "kite/cocoa/CCArray.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
-#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
 #include "kite/textures/CCTextureBase.h"
 
 namespace kite {
@@ -44,7 +44,7 @@ bool IsSearchedByPoint(int groupId) { return groupId != 30 && (groupId < 88 || g
 //
 // A sprite flipped horizontally mirrors px across its bottom edge. Negative
 // values become huge as unsigned, which the texture answers with a miss.
-bool TextureHit(CCSprite* sprite, CCTextureBase* texture, float x, float y) {
+bool TextureHit(CCSpriteBase* sprite, CCTextureBase* texture, float x, float y) {
     const float w = static_cast<float>(texture->getPixelsWide());
     const float h = static_cast<float>(texture->getPixelsHigh());
     const ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
@@ -108,7 +108,7 @@ void IntersectionVisitor::OnQueryObject(const void* object, float x, float y) {
     CCNode* node = static_cast<CCNode*>(const_cast<void*>(object));
     if (m_nMask != 0 && (node->getPickType() & m_nMask) == 0) return;
     if (node->getPickMode() == 0) {
-        CCSprite* sprite = dynamic_cast<CCSprite*>(node);
+        CCSpriteBase* sprite = dynamic_cast<CCSpriteBase*>(node);
         CCTextureBase* texture = sprite ? sprite->getTexture() : nullptr;
         if (texture && !TextureHit(sprite, texture, x, y)) return;
     }

@@ -12,10 +12,9 @@ CCRenderTexture* CCRenderTexture::create(int width, int height) {
         doubles::Note("CCRenderTexture(" + std::to_string(width) + ", " + std::to_string(height) + ")");
     if (width < 1 || height < 1) return nullptr;
     CCRenderTexture* target = new CCRenderTexture();
-    target->m_pSprite = CCSprite::create();
-    target->m_pSprite->retain();
-    target->m_pSprite->setTexture(
+    target->m_pSprite = CCSpriteBase::createWithTexture(
         CCTextureBase::createBlank(static_cast<unsigned int>(width), static_cast<unsigned int>(height)));
+    if (target->m_pSprite) target->m_pSprite->retain();
     target->setContentSize(CCSize(static_cast<float>(width), static_cast<float>(height)));
     target->autorelease();
     return target;

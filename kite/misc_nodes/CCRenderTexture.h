@@ -3,12 +3,13 @@
 #pragma once
 
 #include "kite/base_nodes/CCNode.h"
-#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
 
 namespace kite {
 
-// A render texture that draws nothing: its sprite shows a texture of its
-// size, and it notes "CCRenderTexture(w, h)", "CCRenderTexture::beginWithClear
+// A render texture that draws nothing: its sprite (made by the sprite
+// layer's maker, see CCSpriteBase) shows a blank texture of its size, and
+// it notes "CCRenderTexture(w, h)", "CCRenderTexture::beginWithClear
 // r,g,b,a", "CCRenderTexture::end" and "~CCRenderTexture". A size below 1
 // fails, as a real one fails to make its frame buffer.
 // mempool-roster: stand-in double
@@ -20,12 +21,13 @@ public:
 
     void beginWithClear(float r, float g, float b, float a);
     void end();
-    CCSprite* getSprite() { return m_pSprite; }
+    // Null when no sprite maker is registered.
+    CCSpriteBase* getSprite() { return m_pSprite; }
 
 private:
     CCRenderTexture() {}
 
-    CCSprite* m_pSprite = nullptr;  // retained
+    CCSpriteBase* m_pSprite = nullptr;  // retained
 };
 
 }  // namespace kite

@@ -94,7 +94,7 @@ void CCRenderToTextureHelper::setUpdateInterval(float seconds) {
 
 CCTextureBase* CCRenderToTextureHelper::getTexture2D() const {
     if (!m_pRenderTexture) return nullptr;
-    CCSprite* sprite = m_pRenderTexture->getSprite();
+    CCSpriteBase* sprite = m_pRenderTexture->getSprite();
     return sprite ? sprite->getTexture() : nullptr;
 }
 

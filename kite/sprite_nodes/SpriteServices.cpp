@@ -3,6 +3,7 @@
 #include "kite/CCEngineServices.h"
 #include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpriteFrameCache.h"
 #include "kite/textures/CCTexture2D.h"
 #include "kite/textures/CCTextureCache.h"
@@ -12,6 +13,10 @@ namespace kite {
 namespace {
 
 CCTextureBase* CachedTexture(const char* path) { return CCTextureCache::sharedTextureCache()->addImage(path); }
+
+CCSpriteBase* SpriteOf(CCTextureBase* texture) {
+    return CCSprite::createWithTexture(dynamic_cast<CCTexture2D*>(texture));
+}
 
 }  // namespace
 
@@ -38,6 +43,7 @@ void RegisterSpriteServices() {
     CCRegisterEngineService(kCCServiceSpriteFrames, frames);
 
     CCTextureBase::setCachedMaker(&CachedTexture);
+    CCSpriteBase::setMaker(&SpriteOf);
 }
 
 }  // namespace kite

@@ -2,11 +2,12 @@
 // director's csprite slot (the csprite manager is made right after the
 // texture decoder, ticked at the system priority and released at the
 // director's end) and its texture-cache slot (purgeCachedData drops unused
-// textures, the purge lets the cache go), and gives the core's atlas the
-// texture cache for image files; the animation and sprite-frame caches take
-// their places in the director's purge, before the texture cache. The
-// client's launch calls it before the director is made; so does a test that
-// wants the real services.
+// textures, the purge lets the cache go), gives the core's atlas the
+// texture cache for image files and the core the sprite maker of
+// CCSpriteBase; the animation and sprite-frame caches take their places in
+// the director's purge, before the texture cache. The client's launch calls
+// it before the director is made; so does a test that wants the real
+// services.
 #pragma once
 
 namespace kite {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kite/sap/ArraySAP.h"
+#include "kite/shaders/CCShaderCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/base_nodes/node_fixture.h"
 #include "tests/support/log_capture.h"
@@ -155,16 +156,17 @@ TEST_F(CullingTest, TintAndOpacityReachEverySprite) {
     node->addChild(middle);
     middle->addChild(b);
 
+    CCShaderCache* shaders = CCShaderCache::sharedShaderCache();
     node->ToGray();
-    EXPECT_EQ(a->getTint(), "ShaderPositionGray");
-    EXPECT_EQ(b->getTint(), "ShaderPositionGray");
+    EXPECT_EQ(a->getShaderProgram(), shaders->programForKey("ShaderPositionGray"));
+    EXPECT_EQ(b->getShaderProgram(), shaders->programForKey("ShaderPositionGray"));
     EXPECT_EQ(node->getShaderProgram(), nullptr) << "a plain node has no tint of its own";
     node->UnGray();
-    EXPECT_EQ(b->getTint(), "ShaderPositionTextureColor");
+    EXPECT_EQ(b->getShaderProgram(), shaders->programForKey("ShaderPositionTextureColor"));
     node->ToRed();
-    EXPECT_EQ(a->getTint(), "ShaderPositionRed");
+    EXPECT_EQ(a->getShaderProgram(), shaders->programForKey("ShaderPositionRed"));
     node->UnRed();
-    EXPECT_EQ(a->getTint(), "ShaderPositionTextureColor");
+    EXPECT_EQ(a->getShaderProgram(), shaders->programForKey("ShaderPositionTextureColor"));
     node->SetRecuOpacity(40);
     EXPECT_EQ(a->getOpacity(), 40);
     EXPECT_EQ(b->getOpacity(), 40);

@@ -26,6 +26,7 @@
 #include "kite/mesh/MeshLayer.h"
 #include "kite/resource/CCResService.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
+#include "kite/sprite_nodes/CCSpriteBase.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTextureBase.h"
 #include "kite/textures/TextureServices.h"
@@ -231,6 +232,7 @@ protected:
         CCClearEngineServices();
         CCTextureBase::setMakers(CCTextureBase::Makers());
         CCTextureBase::setCachedMaker(nullptr);
+        CCSpriteBase::setMaker(nullptr);
         doubles::SetRecording(false);
     }
 

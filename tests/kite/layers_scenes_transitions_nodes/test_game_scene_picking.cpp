@@ -133,12 +133,8 @@ TEST_F(PickingTest, TransparentSpritesAreLeftOut) {
         SCOPED_TRACE(c.name);
         CCNode* node;
         if (c.sprite) {
-            CCSprite* sprite = CCSprite::create();
-            if (c.textured) sprite->setTexture(texture);
-            ccV3F_C4B_T2F_Quad quad = {};
-            quad.bl.texCoords.v = 1;
-            quad.br.vertices.x = 64;
-            sprite->setQuad(quad);
+            CCSprite* sprite = c.textured ? CCSprite::createWithTexture(texture) : CCSprite::create();
+            sprite->setAnchorPoint(CCPointZero);
             node = sprite;
         } else {
             node = CCNode::create();
@@ -176,14 +172,9 @@ TEST_F(PickingTest, TheTexturePointOfAWorldPoint) {
     for (unsigned int col = 0; col < 4; ++col)
         for (unsigned int row = 0; row < 4; ++row) all.push_back({col, row});
     CCTexture2D* texture = NotedTexture::make(64, 64, all);
-    CCSprite* sprite = CCSprite::create();
-    sprite->setTexture(texture);
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    sprite->setAnchorPoint(CCPointZero);
     sprite->setPosition(100, 200);
-    sprite->setContentSize(CCSize(64, 64));
-    ccV3F_C4B_T2F_Quad quad = {};
-    quad.bl.texCoords.v = 1;
-    quad.br.vertices.x = 64;
-    sprite->setQuad(quad);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sprite->setFlipX(c.flipped);
@@ -291,14 +282,10 @@ TEST_F(PickingTest, TheBoxQuerySearchesTheCullingSet) {
 TEST_F(PickingTest, TheBoxQueryTestsTexturesAtItsMinimumCorner) {
     // Bottom left; 50 wide, as sampling a 64-wide picture never visits that cell.
     CCTexture2D* texture = NotedTexture::make(50, 64, {{0, 3}});
-    CCSprite* sprite = CCSprite::create();
-    sprite->setTexture(texture);
+    CCSprite* sprite = CCSprite::createWithTexture(texture);
+    sprite->setAnchorPoint(CCPointZero);
     sprite->setContentSize(CCSize(64, 64));
     sprite->setPickType(1);
-    ccV3F_C4B_T2F_Quad quad = {};
-    quad.bl.texCoords.v = 1;
-    quad.br.vertices.x = 64;
-    sprite->setQuad(quad);
     scene->addToRenderGroup(sprite, 60, 0, 0);
     Frame();
 
