@@ -28,11 +28,14 @@
 // Each element becomes two vertices across the trail, in the plane of
 // constant z, and each joined pair of elements two triangles:
 //
-//    newest  e0 -  e0 +        -: position - offset, texture (0, s)
-//             |  \  |          +: position + offset, texture (1, s)
-//            e1 -  e1 +        s: distance from the newest along the trail,
-//             |  \  |             0 to 1 (UV direction 1 swaps u and v)
-//    oldest  e2 -  e2 +
+//    newest  e0-  e0+       -: position - offset, texture (0, s)
+//             |  /  |        +: position + offset, texture (1, s)
+//            e1-  e1+       s: distance from the newest along the trail,
+//             |  /  |          0 to 1 (UV direction 1 swaps u and v)
+//    oldest  e2-  e2+
+//
+//    vertices 2k (e_k-) and 2k+1 (e_k+); each pair of elements joins as the
+//    triangles (e0-, e0+, e1-) and (e0+, e1+, e1-)
 //
 // The offset is half the element's width across the trail's direction; a
 // trail of two elements, or one running along z, has no width and draws
