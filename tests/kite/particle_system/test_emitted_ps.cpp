@@ -64,6 +64,16 @@ protected:
         p->m_nRendererSlot = -1;
         return p;
     }
+    // Ticks until no script request is left. A millisecond a tick: cached
+    // templates expire after ten seconds of engine time unused, and these
+    // tests need theirs.
+    void WaitForScripts() {
+        for (int i = 0; i < 5000 && ParticleSystemLoader::LiveCount() > 0; ++i) {
+            usleep(2000);
+            Tick(0.001);
+        }
+        ASSERT_EQ(ParticleSystemLoader::LiveCount(), 0);
+    }
     // The templates carried at each depth below `effect`, one path down.
     static std::vector<std::string> CarriedChain(CCMyParticleSystem* effect) {
         std::vector<std::string> chain;
@@ -238,10 +248,7 @@ TEST_F(EmittedPSTest, AnEffectNeverCarriesItselfAndBadNamesCarryNothing) {
     // (to a particle of the technique's own, emitted by hand).
     renderer->SetPSTemplate("nowhere");
     ASSERT_EQ(renderer->GetSystems().size(), 3u);
-    for (int i = 0; i < 1000 && ParticleSystemLoader::LiveCount() > 0; ++i) {
-        usleep(2000);
-        Tick();
-    }
+    WaitForScripts();
     CCParticleTechnique* technique = renderer->GetParent();
     static_cast<TestEmitter*>(technique->GetEmitter(0u))->m_nCount = 1;
     technique->Update(0.016f);
@@ -304,11 +311,8 @@ TEST_F(EmittedPSTest, APairWhoseSecondScriptArrivesLateStopsToo) {
     // nothing.
     LogCapture log;
     CCMyParticleSystem* a = CCMyParticleSystem::Create("ps_pair_a", scene);
-    ASSERT_TRUE(WaitLoaded(a));
-    for (int i = 0; i < 1000 && ParticleSystemLoader::LiveCount() > 0; ++i) {
-        usleep(2000);
-        Tick();
-    }
+    WaitForScripts();
+    ASSERT_TRUE(a->IsLoadFinish());
     ASSERT_EQ(Renderer(a)->GetSystems().size(), 2u);
     for (CCMyParticleSystem* b : Renderer(a)->GetSystems()) {
         ASSERT_TRUE(b->IsLoadFinish());
