@@ -95,7 +95,9 @@ CCTexture2D* WhiteTexture(int size) {
     return texture;
 }
 
-float Percentage(int frame, int timer) { return std::fmod(0.7f * static_cast<float>(frame) + 3.1f * static_cast<float>(timer), 100.0f); }
+float Percentage(int frame, int timer) {
+    return std::fmod(0.7f * static_cast<float>(frame) + 3.1f * static_cast<float>(timer), 100.0f);
+}
 
 // ------------------------------------------------------------ raw reference
 
@@ -145,7 +147,9 @@ void BM_ProgressDraw(benchmark::State& state) {
     CCTexture2D* texture = WhiteTexture(16);
     CCNode* parent = CCNode::create();
     std::vector<CCProgressTimer*> timers;
-    auto position = [](int i) { return CCPoint(static_cast<float>(i % 25 * 10 - 125), static_cast<float>(i / 25 * 12 - 120)); };
+    auto position = [](int i) {
+        return CCPoint(static_cast<float>(i % 25 * 10 - 125), static_cast<float>(i / 25 * 12 - 120));
+    };
     for (int i = 0; i < n; ++i) {
         CCProgressTimer* timer = CCProgressTimer::create(CCSprite::createWithTexture(texture));
         timer->setPosition(position(i));
@@ -316,7 +320,8 @@ void BM_Trails(benchmark::State& state) {
     int frame = 0;
     auto step = [&] {
         ++frame;
-        for (CCSprite* sprite : sprites) sprite->setPosition(CCPoint(static_cast<float>(frame % 200), sprite->getPositionY()));
+        for (CCSprite* sprite : sprites)
+            sprite->setPosition(CCPoint(static_cast<float>(frame % 200), sprite->getPositionY()));
         manager->update(1.0f / 60);
     };
     for (int i = 0; i < 120; ++i) step();  // every ring filled

@@ -224,7 +224,8 @@ int RunTrail(int argc, char** argv) {
     if (const int status = run.Start(argc, argv)) return status;
     // At scale 1: the after-images are the sprite's children and copy its
     // scale, so a scaled sprite would scale them twice.
-    CCSprite* sprite = CCSprite::createWithTexture(Texture(64, 64, [](int x, int y) { return Quadrants(x / 4, y / 4); }));
+    CCSprite* sprite =
+        CCSprite::createWithTexture(Texture(64, 64, [](int x, int y) { return Quadrants(x / 4, y / 4); }));
     sprite->setPosition(CCPoint(-300, 0));
     run.scene->addChild(sprite);
     CCActionTrail* trail = CCActionTrail::create(sprite);

@@ -208,7 +208,9 @@ public:
 
 // Installs the engine for its scope; the manager owns it.
 struct Installed {
-    explicit Installed(CCScriptEngineProtocol* engine) { CCScriptEngineManager::sharedManager()->setScriptEngine(engine); }
+    explicit Installed(CCScriptEngineProtocol* engine) {
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    }
     ~Installed() { CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
 };
 

@@ -162,7 +162,8 @@ TEST_F(ProgressTimerTest, ADrawRebuildsWhatAChangeOfShapeDiscarded) {
         {"type", [](CCProgressTimer* t) { t->setType(kCCProgressTimerTypeRadial); }, 4, "0.5,0.5 0.5,1 1,1 1,0.5"},
         {"direction", [](CCProgressTimer* t) { t->setReverseDirection(true); }, 8,
          "0,1 0,0 0.375,0.625 0.375,0.375 0.625,0.625 0.625,0.375 1,1 1,0"},
-        {"midpoint", [](CCProgressTimer* t) { t->setMidpoint(CCPoint(0, 0.5f)); }, 4, "0,0.625 0,0.375 0.25,0.625 0.25,0.375"},
+        {"midpoint", [](CCProgressTimer* t) { t->setMidpoint(CCPoint(0, 0.5f)); }, 4,
+         "0,0.625 0,0.375 0.25,0.625 0.25,0.375"},
         {"rate", [](CCProgressTimer* t) { t->setBarChangeRate(CCPoint(1, 0)); }, 4, "0.375,1 0.375,0 0.625,1 0.625,0"},
     };
     for (const auto& c : cases) {
