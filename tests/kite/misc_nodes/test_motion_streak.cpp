@@ -136,6 +136,20 @@ TEST_F(MotionStreakTest, PointsAgeAndAStateReachingZeroIsDropped) {
     EXPECT_EQ(streak->getPointStates()[0], 1.0f);
 }
 
+// A negative or undefined frame time would lift states above 1 and wrap
+// the alpha bytes; it ages nothing.
+TEST_F(MotionStreakTest, AFrameTimeBelowZeroOrNotANumberAgesNothing) {
+    CCMotionStreak* streak = Streak();
+    MoveTo(streak, 0, 0);
+    MoveTo(streak, 20, 0, 0.5f);
+    for (float dt : {-0.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(dt);
+        streak->update(dt);
+        EXPECT_EQ(streak->getPointStates()[0], 0.5f);
+        EXPECT_EQ(streak->getVertexColors()[0].a, 127);
+    }
+}
+
 TEST_F(MotionStreakTest, TintKeepsAlphasAndSetColorColoursLaterPointsOnly) {
     CCMotionStreak* streak = Streak();
     MoveTo(streak, 0, 0);
