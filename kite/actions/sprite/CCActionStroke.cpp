@@ -111,7 +111,8 @@ CCActionStroke::CCActionStroke()
       m_bDirty(false),
       m_uLastDataID(0),
       m_nOpacity(255),
-      m_bAttached(false) {}
+      m_bAttached(false),
+      m_pSprite(nullptr) {}
 
 CCActionStroke::~CCActionStroke() { DropEffectNode(m_pEffectNode, m_bAttached); }
 
@@ -134,16 +135,21 @@ CCObject* CCActionStroke::copyWithZone(CCZone* pZone) {
     return copy;
 }
 
+void CCActionStroke::startWithTarget(CCNode* pTarget) {
+    CCAction::startWithTarget(pTarget);
+    m_pSprite = dynamic_cast<CCSprite*>(getOriginalTarget());
+}
+
 void CCActionStroke::stop() {
     DropEffectNode(m_pEffectNode, m_bAttached);
+    m_pSprite = nullptr;
     CCAction::stop();
 }
 
 void CCActionStroke::step(float dt) {
     (void)dt;
     static const Offset kOffsets[] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
-    if (CCSprite* sprite = dynamic_cast<CCSprite*>(getOriginalTarget()))
-        runForCSprite(sprite, kOffsets, 8, kStrokeCapacity, m_nBaseAlpha);
+    if (m_pSprite) runForCSprite(m_pSprite, kOffsets, 8, kStrokeCapacity, m_nBaseAlpha);
 }
 
 void CCActionStroke::runForCSprite(CCSprite* sprite, const Offset* offsets, unsigned int count,
@@ -225,8 +231,7 @@ CCObject* CCActionShadow::copyWithZone(CCZone* pZone) {
 void CCActionShadow::step(float dt) {
     (void)dt;
     static const Offset kOffsets[] = {{0, -1}, {1, 0}, {1, -1}};
-    if (CCSprite* sprite = dynamic_cast<CCSprite*>(getOriginalTarget()))
-        runForCSprite(sprite, kOffsets, 3, kShadowCapacity, m_nShadowAlpha);
+    if (m_pSprite) runForCSprite(m_pSprite, kOffsets, 3, kShadowCapacity, m_nShadowAlpha);
 }
 
 void CCActionShadow::setOpacity(GLubyte opacity) { CCActionStroke::setOpacity(opacity); }
@@ -240,7 +245,8 @@ CCActionHighlight::CCActionHighlight()
       m_bDirty(true),
       m_pSourceNode(nullptr),
       m_uLastDataID(0),
-      m_bAttached(false) {}
+      m_bAttached(false),
+      m_pSprite(nullptr) {}
 
 CCActionHighlight::~CCActionHighlight() { DropEffectNode(m_pEffectNode, m_bAttached); }
 
@@ -262,14 +268,20 @@ CCObject* CCActionHighlight::copyWithZone(CCZone* pZone) {
     return copy;
 }
 
+void CCActionHighlight::startWithTarget(CCNode* pTarget) {
+    CCAction::startWithTarget(pTarget);
+    m_pSprite = dynamic_cast<CCSprite*>(getOriginalTarget());
+}
+
 void CCActionHighlight::stop() {
     DropEffectNode(m_pEffectNode, m_bAttached);
+    m_pSprite = nullptr;
     CCAction::stop();
 }
 
 void CCActionHighlight::step(float dt) {
     (void)dt;
-    CCSprite* sprite = dynamic_cast<CCSprite*>(getOriginalTarget());
+    CCSprite* sprite = m_pSprite;
     if (!sprite) return;
     CCTexture2D* texture = sprite->getTexture();
     if (!texture) return;

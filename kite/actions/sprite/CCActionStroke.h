@@ -63,6 +63,8 @@ public:
     CCObject* copyWithZone(CCZone* pZone) override;
     const char* getActionType() override { return "CCActionStroke"; }
     bool isDone() override { return false; }
+    // Also notes whether the target is a sprite, once.
+    void startWithTarget(CCNode* pTarget) override;
     // Detaches the effect node and lets go of it.
     void stop() override;
     void step(float dt) override;
@@ -108,6 +110,9 @@ protected:
     // The last attach took: the node's parent is the target unless someone
     // took it away since.
     bool m_bAttached;
+    // The target as a sprite, or null: found at start rather than at every
+    // step, where the cast would cost more than the rest of an idle step.
+    CCSprite* m_pSprite;
 };
 
 class CCActionShadow : public CCActionStroke {
@@ -143,6 +148,7 @@ public:
     CCObject* copyWithZone(CCZone* pZone) override;
     const char* getActionType() override { return "CCActionHighlight"; }
     bool isDone() override { return false; }
+    void startWithTarget(CCNode* pTarget) override;
     void stop() override;
     void step(float dt) override;
 
@@ -163,6 +169,7 @@ protected:
     CCNode* m_pSourceNode;  // not retained; only passed to copies
     uint32_t m_uLastDataID;
     bool m_bAttached;  // as the stroke's
+    CCSprite* m_pSprite;  // as the stroke's
 };
 
 // A black-and-white view mode the engine does not have: scripts may ask for

@@ -77,7 +77,8 @@ CCResSpriteAnimate::CCResSpriteAnimate()
       m_bTimedOut(false),
       m_fSpeedUpRatio(1.0f),
       m_dElapsed(0),
-      m_pManager(nullptr) {
+      m_pManager(nullptr),
+      m_pSprite(nullptr) {
     m_nPriority = -1;
 }
 
@@ -171,11 +172,14 @@ CCActionInterval* CCResSpriteAnimate::reverse() {
     return copy;
 }
 
+void CCResSpriteAnimate::startWithTarget(CCNode* pTarget) {
+    CCActionInterval::startWithTarget(pTarget);
+    m_pSprite = dynamic_cast<CCSprite*>(pTarget);
+}
+
 void CCResSpriteAnimate::stop() {
-    if (m_pTarget) {
-        CCSprite* sprite = dynamic_cast<CCSprite*>(m_pTarget);
-        if (sprite && !m_bLoading && !m_bTimedOut) sprite->setDisplayFrameToNull();
-    }
+    if (m_pTarget && m_pSprite && !m_bLoading && !m_bTimedOut) m_pSprite->setDisplayFrameToNull();
+    m_pSprite = nullptr;
     CCActionInterval::stop();
 }
 
@@ -302,8 +306,7 @@ void CCResSpriteAnimate::stepForNormalAnimation() {
             break;
     }
     if (sent) return;
-    // The end handler may have stopped the action: it then has no target.
-    CCSprite* sprite = dynamic_cast<CCSprite*>(m_pTarget);
+    CCSprite* sprite = m_pSprite;
     if (show) {
         if (static_cast<int>(index) == m_nCurFrame) return;
         m_nCurFrame = static_cast<int>(index);
@@ -316,8 +319,8 @@ void CCResSpriteAnimate::stepForNormalAnimation() {
 void CCResSpriteAnimate::stepForCustomAnimation() {
     const unsigned int count = m_pAnimation->getFrames()->count();
     if (m_nCurFrame == -1 || static_cast<unsigned int>(m_nCurFrame) >= count) m_nCurFrame = 0;
-    if (CCSprite* sprite = dynamic_cast<CCSprite*>(m_pTarget))
-        sprite->setDisplayFrame(m_pAnimation->getAnimFrameByIndex(static_cast<unsigned int>(m_nCurFrame))->getSpriteFrame());
+    if (m_pSprite)
+        m_pSprite->setDisplayFrame(m_pAnimation->getAnimFrameByIndex(static_cast<unsigned int>(m_nCurFrame))->getSpriteFrame());
 }
 
 void CCResSpriteAnimate::setCurFrameByIndex(int index) {

@@ -53,6 +53,7 @@ namespace kite {
 class CCAnimation;
 class CCResCsprite;
 class CCResCspriteManager;
+class CCSprite;
 
 class CCResSpriteAnimate : public CCActionInterval {
 public:
@@ -79,6 +80,8 @@ public:
     void update(float t) override;
     const char* getActionType() override { return "CCResSpriteAnimate"; }
     bool isDone() override { return m_bDone; }
+    // The interval's start; notes whether the target is a sprite, once.
+    void startWithTarget(CCNode* pTarget) override;
     // A sprite target is left empty, unless the action is still loading or
     // has timed out.
     void stop() override;
@@ -142,6 +145,9 @@ private:
     float m_fSpeedUpRatio;
     double m_dElapsed;
     CCResCspriteManager* m_pManager;  // the manager the request went to
+    // The target as a sprite while started, or null: the cast is made once
+    // a start, not at every step of every animated tile.
+    CCSprite* m_pSprite;
 };
 
 }  // namespace kite

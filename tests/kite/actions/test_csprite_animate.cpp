@@ -338,6 +338,45 @@ TEST_F(CspriteAnimateTest, MissingAnimationsFilesAndNamesEndTheActionAtItsFirstS
     }
 }
 
+TEST_F(CspriteAnimateTest, CopiesAskAgainWithoutTheSettingsAndTheDelayReleaseTimeReachesTheResource) {
+    CCResSpriteAnimate* action = Animate("rep", true);
+    action->setTag(8);
+    action->setSpeedUpRatio(3);
+    action->setAnimEndFuncId(60);
+    action->RegisterLuaCallBackFunc(61, 62);
+    action->setMainSpriteDelayReleaseTime(1234);
+    action->TimeOut();
+    for (int reversed = 0; reversed < 2; ++reversed) {
+        SCOPED_TRACE(reversed ? "reverse" : "copy");
+        CCResSpriteAnimate* copy = nullptr;
+        if (reversed) {
+            copy = Keep(static_cast<CCResSpriteAnimate*>(action->reverse()));
+        } else {
+            copy = Keep(static_cast<CCResSpriteAnimate*>(action->copy()));
+            copy->release();
+        }
+        EXPECT_EQ(copy->getTag(), 8);
+        EXPECT_EQ(copy->getResName(), kAnimPackage);
+        EXPECT_EQ(copy->getAnimName(), "rep");
+        EXPECT_TRUE(copy->isLoading()) << "a request of its own";
+        EXPECT_EQ(copy->getSpeedUpRatio(), 1.0f);
+        EXPECT_EQ(copy->getAnimEndFuncId(), 0);
+        ASSERT_TRUE(Delivered(copy));
+        // Custom frames are copied; the time-out is not: it plays on.
+        CCSprite* sprite = OnStage(CCSprite::create());
+        sprite->runAction(copy);
+        copy->setCurFrameByIndex(4);
+        Tick();
+        Tick();
+        EXPECT_EQ(Shown(sprite), 4);
+        EXPECT_EQ(sprite->numberOfRunningActions(), 1u);
+        EXPECT_TRUE(script->CallsTo("pushFunction").empty());
+    }
+    ResObj* resource = manager->GetByHandle(manager->GetResourceHandleByName(kAnimPackage));
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->GetDelayReleaseTime(), 1234u);
+}
+
 TEST_F(CspriteAnimateTest, StoppingWhileLoadingLeavesTheSpriteAsItWas) {
     HoldDecodes();
     CCTexture2D* texture = PlainTexture(8, 8);
