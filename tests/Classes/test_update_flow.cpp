@@ -433,6 +433,32 @@ TEST_F(UpdateFlowTest, FirstRunDownloadsTheDifferenceAndASecondRunFindsNothing) 
     EXPECT_TRUE(Logged("m_loading_state[110] "));
 }
 
+// After a whole run the version is the remote one; a later version list of
+// that same version but a newer pack list has the pack list fetched, and the
+// run ends there at once: no difference request and no delayed finish.
+TEST_F(UpdateFlowTest, AnOutdatedPackListOfTheSameVersionEndsTheRunAtOnce) {
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(Contains(Drive(), {80}));
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+
+    server.Set("/diff/version/remote/version.wvf", Fixture("version_bin3.wvf"));
+    const size_t packLists = server.Count("/res/version/remote/bin.wvf");
+    const size_t differences = server.Count("/cgi/update.php");
+    log.Clear();
+    std::vector<std::string> journal;
+    Restart(new RecordingListener(journal));
+    const std::vector<int> states = Drive();
+    // 110 is set and the run stopped within one frame: the finish line tells it.
+    EXPECT_TRUE(Contains(states, {30, 31})) << ::testing::PrintToString(states);
+    EXPECT_FALSE(Contains(states, {90})) << ::testing::PrintToString(states);
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(server.Count("/res/version/remote/bin.wvf"), packLists + 1);
+    EXPECT_EQ(server.Count("/cgi/update.php"), differences);
+    EXPECT_TRUE(Logged("versino error local version[2] remote_version[2]"));
+    EXPECT_FALSE(Logged("set m_deleay_finsh_flag true"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
+}
+
 // Each bad answer of the server, and what the run ends in.
 TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
     const std::string longName(600, 'x');
