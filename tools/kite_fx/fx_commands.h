@@ -34,6 +34,9 @@ int RunTiles(int argc, char** argv);
 extern const char kTilesUsage[];
 int RunOrbit(int argc, char** argv);
 extern const char kOrbitUsage[];
+// fx_artfont.cpp: art-font labels and floating numbers on stage.
+int RunArtFont(int argc, char** argv);
+extern const char kArtFontUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

@@ -30,6 +30,7 @@ const kite_fx::Command kCommands[] = {
     {"tiles", kite_fx::RunTiles, kite_fx::kTilesUsage},
     {"orbit", kite_fx::RunOrbit, kite_fx::kOrbitUsage},
     {"texture", kite_fx::RunTexture, kite_fx::kTextureUsage},
+    {"artfont", kite_fx::RunArtFont, kite_fx::kArtFontUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
