@@ -46,6 +46,7 @@ bool CCArtFontBatchNode::initWithSpriteFile(const char* file) {
         return false;
     }
     DropLoader();
+    m_bLoading = true;
     m_pLoadManager = CCResCspriteManager::sharedCCResCspriteManger();
     m_pLoader = new CCResCspriteLoader(file, new ArtBatchLoadCallback(this), kLoadPriority);
     return true;

@@ -113,7 +113,8 @@ void CCLabelArtFont::OnSpriteLoaded(CCResCsprite* csprite) {
         m_pAtlas = new CCTextureAtlas();
     }
     m_pAtlas->initWithTexture(texture, static_cast<unsigned int>(m_glyphNames.size()));
-    setTexture(texture);
+    // A batched sprite shows the batch's texture and takes no other.
+    if (!m_pobBatchNode) setTexture(texture);
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     m_sBlendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
     // Opacity tints the colour of a premultiplied texture, in a batch too
