@@ -26,20 +26,26 @@ std::vector<unsigned int> Indices(CCArtFontBatchNode* batch) {
 }
 
 TEST_F(ArtFontBatch, DrawsNothingBeforeTheArrivalAndEveryLabelAfterIt) {
+    // A label loading the package itself too, asked first so that its own
+    // arrival comes first: it keeps showing the batch's texture.
+    CCLabelArtFont* own = CCLabelArtFont::createWithSpriteFile(kDigits);
+    own->AddContent("7", "num_");
     CCArtFontBatchNode* batch = Keep(CCArtFontBatchNode::createWithSpriteFile(kDigits));
     CCLabelArtFont* a = Label("12");
     CCLabelArtFont* b = Label("345");
     batch->addChild(a);
     batch->addChild(b);
+    batch->addChild(own);
     b->AddContent("6", "num_");
     EXPECT_EQ(DrawsOf(batch), 0u);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
-    ASSERT_TRUE(Pump([&] { return !batch->IsLoading(); }));
+    ASSERT_TRUE(Pump([&] { return !batch->IsLoading() && own->IsLoaded(); }));
     EXPECT_TRUE(a->IsLoaded() && b->IsLoaded());
     EXPECT_EQ(b->getContentSize().width, NumWidth(3) + NumWidth(4) + NumWidth(5) + NumWidth(6));
     EXPECT_EQ(DrawsOf(batch), 1u);
-    EXPECT_EQ(Indices(batch), (std::vector<unsigned int>{0, 2}));
+    EXPECT_EQ(Indices(batch), (std::vector<unsigned int>{0, 2, 6}));
     EXPECT_EQ(ArtFontFaults(batch), "");
+    EXPECT_FALSE(log.Contains("assertion failed"));
 }
 
 TEST_F(ArtFontBatch, ManyLabelsDrawInOneCall) {
