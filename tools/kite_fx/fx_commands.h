@@ -37,6 +37,13 @@ extern const char kOrbitUsage[];
 // fx_artfont.cpp: art-font labels and floating numbers on stage.
 int RunArtFont(int argc, char** argv);
 extern const char kArtFontUsage[];
+// fx_effectnodes.cpp: progress timers, a motion streak and a trail on stage.
+int RunProgress(int argc, char** argv);
+extern const char kProgressUsage[];
+int RunStreak(int argc, char** argv);
+extern const char kStreakUsage[];
+int RunTrail(int argc, char** argv);
+extern const char kTrailUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);
