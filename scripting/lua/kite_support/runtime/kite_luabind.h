@@ -57,6 +57,9 @@ void PushRef(lua_State* L, void* ptr, const char* type);
 // A reference into a value or object held by the box at `holderIdx`: the
 // reference keeps its holder reachable for as long as Lua holds the reference.
 void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx);
+// A reference into an engine object: the object is retained for as long as
+// Lua holds the reference, so the reference never outlives what it points into.
+void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
 // A light userdata, nil for null.
 void PushVoidp(lua_State* L, void* ptr);
 void PushCStr(lua_State* L, const char* text);
