@@ -855,6 +855,7 @@ class Emitter:
         selfname = row.flags.get("selfname", name)
         lines = ["static int %s(lua_State* L) {" % fname]
         lines.append("    tolua_Error err;")
+        lines.append("    const int top = lua_gettop(L);")
         checks = []
         pos = 1
         if cls is not None:
@@ -862,11 +863,14 @@ class Emitter:
                 checks.append("tolua_isusertable(L, 1, %s, 0, &err)" % c_string(cls.name))
             else:
                 t = ("const " + cls.name) if row.const else cls.name
-                checks.append("tolua_isusertype(L, 1, %s, 0, &err)" % c_string(t))
+                # A box of the class itself passes at the cost of one
+                # metatable comparison; anything else takes tolua++'s check
+                # by name, and its error.
+                checks.append("(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, %s, 0, &err))" % c_string(t))
             pos = 2
         for i, p in enumerate(row.params):
             checks.append(self.check_expr(p, pos + i))
-        checks.append("tolua_isnoobj(L, %d, &err)" % (pos + len(row.params)))
+        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % (pos + len(row.params)))
         cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
         lines.append("    if (%s) {" % cond)
         if prev:
@@ -877,7 +881,7 @@ class Emitter:
         selfvar = None
         if cls is not None and not row.static:
             qual = "const " if row.const else ""
-            lines.append("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1, nullptr));" % (
+            lines.append("    %s%s* self = static_cast<%s%s*>(::kite::luabind::SelfPointer(L));" % (
                 qual, cls.cxx, qual, cls.cxx))
             selfvar = "self"
         # Handlers first: an id taken before the self error stays taken.
@@ -897,7 +901,6 @@ class Emitter:
         for i, p in enumerate(row.params):
             if p.kind == "stdstrref":
                 lines.append("    std::string a%d_text(a%d);" % (i + 1, i + 1))
-        lines.append("    const int top = lua_gettop(L);")
         # The call expression.
         if "call" in row.flags:
             expr = row.flags["call"]
@@ -1152,7 +1155,11 @@ def register_chain(em, cls, m, prefix, body, reg):
         if not row.custom:
             prev = chain_fn(prefix, m.name, i - 1, m.chain[i - 1]) if i > 0 else None
             body.append(em.wrapper(cls, m, i, row, fn, prev, m.name))
-        reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
+        if cls is not None and not row.custom:
+            # The class's metatable rides along for IsOwnClass.
+            reg.append("    ::kite::luabind::RegisterMember(L, %s, %s, %s);" % (c_string(m.name), fn, c_string(cls.name)))
+        else:
+            reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
 
 
 def flush_stubs(reg, stubs, owner):

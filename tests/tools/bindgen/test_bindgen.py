@@ -136,6 +136,10 @@ class Output(unittest.TestCase):
         self.assertIn("return w_addChild_01(L);", text)
         self.assertIn("return w_addChild_00(L);", text)
         self.assertIn('ArgError(L, "addChild", &err)', text)
+        # Members carry their class's metatable for the quick self check,
+        # which falls back to tolua++'s check by name.
+        self.assertIn('RegisterMember(L, "addChild", w_addChild_02, "CCNode");', text)
+        self.assertIn('(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err))', text)
 
     def test_a_chain_split_by_other_names_falls_back_across_them(self):
         t = Tables(ORDER.replace("  create\n", "  create\n  setScale again\n"),
@@ -145,10 +149,10 @@ class Output(unittest.TestCase):
         with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
             text = f.read()
         self.assertIn("return w_setScale_00(L);", text)
-        self.assertLess(text.index('tolua_function(L, "setScale", w_setScale_00)'),
+        self.assertLess(text.index('RegisterMember(L, "setScale", w_setScale_00, "CCNode")'),
                         text.index('{"create", nullptr}'))
         self.assertLess(text.index('{"create", nullptr}'),
-                        text.index('tolua_function(L, "setScale", w_setScale_01)'))
+                        text.index('RegisterMember(L, "setScale", w_setScale_01, "CCNode")'))
 
     def test_fields_and_arrays_get_accessors(self):
         t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  var w\n  var parent\n  array m 4\n"),

@@ -217,6 +217,13 @@ void PushOwned(lua_State* L, void* value, const char* type) {
     NoteOwned(type, 1);
 }
 
+void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type) {
+    lua_pushstring(L, name);
+    luaL_getmetatable(L, type);
+    lua_pushcclosure(L, fn, 1);
+    lua_rawset(L, -3);
+}
+
 void RegisterStub(lua_State* L, const char* name, const char* owner) {
     lua_pushstring(L, name);
     if (owner && *owner) lua_pushfstring(L, "'%s' of %s is not bound yet", name, owner);

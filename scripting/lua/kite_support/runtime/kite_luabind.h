@@ -82,6 +82,35 @@ void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);
 }
 
+// ---- the quick self check
+// Registers `fn` in the current module as `name`, a closure whose upvalue
+// is the metatable of `type`.
+void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type);
+// Whether argument 1 is a box of exactly the class whose metatable the
+// running member carries (RegisterMember): one comparison instead of
+// tolua++'s lookups by name. False says nothing; the full check decides.
+inline bool IsOwnClass(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) return false;
+    const bool same = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(L, 1);
+    return same;
+}
+
+// tolua_isnoobj with the top taken once: true when nothing is at `index`.
+inline bool IsNoObj(int top, int index, tolua_Error* err) {
+    if (top < index) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "[no object]";
+    return false;
+}
+// The pointer a self argument holds once the checks have passed (a box, or
+// nil for null): tolua_tousertype without its second look at the type.
+inline void* SelfPointer(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    return box ? *box : nullptr;
+}
+
 // ---- registration helpers
 // What the packages need of the runtime beyond tolua_open: tolua.isnull,
 // which tells a removed object's box (or nil) from a live one. Safe to run

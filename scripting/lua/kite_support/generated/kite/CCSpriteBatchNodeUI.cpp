@@ -19,15 +19,15 @@ namespace {
 
 static int w_createWithResCSpriteLoader_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNodeUI", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithResCSpriteLoader", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCSpriteBatchNodeUI* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithResCSpriteLoader", [&] { r = CCSpriteBatchNodeUI::createWithResCSpriteLoader(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI");
@@ -36,11 +36,11 @@ static int w_createWithResCSpriteLoader_00(lua_State* L) {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNodeUI", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCSpriteBatchNodeUI* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteBatchNodeUI::create(); });
     ::kite::luabind::PushObject(L, r, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI");
@@ -52,8 +52,8 @@ static int w_create_00(lua_State* L) {
 void Register_CCSpriteBatchNodeUI(lua_State* L) {
     tolua_cclass(L, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI", "CCSpriteBatchNode", nullptr);
     tolua_beginmodule(L, "CCSpriteBatchNodeUI");
-    tolua_function(L, "createWithResCSpriteLoader", w_createWithResCSpriteLoader_00);
-    tolua_function(L, "create", w_create_00);
+    ::kite::luabind::RegisterMember(L, "createWithResCSpriteLoader", w_createWithResCSpriteLoader_00, "CCSpriteBatchNodeUI");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpriteBatchNodeUI");
     tolua_endmodule(L);
 }
 

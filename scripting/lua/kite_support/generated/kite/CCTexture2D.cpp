@@ -18,32 +18,32 @@ namespace {
 
 static int w_releaseData_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isuserdata(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "releaseData", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "releaseData");
     void* a1 = ::kite::luabind::VoidpArg(L, 2);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "releaseData", [&] { ::kite::LuaTextureRefuseReleaseData(a1); });
     KITE_LB_RETURN(L, top, 0, "releaseData");
 }
 
 static int w_keepData_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isuserdata(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "keepData", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "keepData");
     void* a1 = ::kite::luabind::VoidpArg(L, 2);
     const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     void* r = nullptr;
     ::kite::luabind::Guarded(L, "keepData", [&] { r = self->keepData(a1, a2); });
     ::kite::luabind::PushVoidp(L, r);
@@ -52,13 +52,13 @@ static int w_keepData_00(lua_State* L) {
 
 static int w_getPixelFormat_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPixelFormat", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPixelFormat");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getPixelFormat", [&] { r = self->getPixelFormat(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -67,13 +67,13 @@ static int w_getPixelFormat_00(lua_State* L) {
 
 static int w_getPixelsWide_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPixelsWide", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPixelsWide");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "getPixelsWide", [&] { r = self->getPixelsWide(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -82,13 +82,13 @@ static int w_getPixelsWide_00(lua_State* L) {
 
 static int w_getPixelsHigh_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPixelsHigh", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPixelsHigh");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "getPixelsHigh", [&] { r = self->getPixelsHigh(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -97,13 +97,13 @@ static int w_getPixelsHigh_00(lua_State* L) {
 
 static int w_getName_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getName", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getName");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "getName", [&] { r = self->getName(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -112,13 +112,13 @@ static int w_getName_00(lua_State* L) {
 
 static int w_getContentSizeInPixels_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getContentSizeInPixels", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getContentSizeInPixels");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getContentSizeInPixels", [&] { r = new CCSize(self->getContentSizeInPixels()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -127,28 +127,28 @@ static int w_getContentSizeInPixels_00(lua_State* L) {
 
 static int w_setMaxS_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaxS", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaxS");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setMaxS", [&] { self->setMaxS(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaxS");
 }
 
 static int w_getMaxS_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMaxS", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMaxS");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMaxS", [&] { r = self->getMaxS(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -157,13 +157,13 @@ static int w_getMaxS_00(lua_State* L) {
 
 static int w_getMaxT_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMaxT", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMaxT");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMaxT", [&] { r = self->getMaxT(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -172,28 +172,28 @@ static int w_getMaxT_00(lua_State* L) {
 
 static int w_setMaxT_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaxT", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaxT");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setMaxT", [&] { self->setMaxT(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaxT");
 }
 
 static int w_hasPremultipliedAlpha_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "hasPremultipliedAlpha", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "hasPremultipliedAlpha");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "hasPremultipliedAlpha", [&] { r = self->hasPremultipliedAlpha(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -202,13 +202,13 @@ static int w_hasPremultipliedAlpha_00(lua_State* L) {
 
 static int w_hasMipmaps_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "hasMipmaps", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "hasMipmaps");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "hasMipmaps", [&] { r = self->hasMipmaps(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -217,43 +217,43 @@ static int w_hasMipmaps_00(lua_State* L) {
 
 static int w_drawAtPoint_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "drawAtPoint", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "drawAtPoint");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "drawAtPoint", [&] { self->drawAtPoint((*a1)); });
     KITE_LB_RETURN(L, top, 0, "drawAtPoint");
 }
 
 static int w_drawInRect_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "drawInRect", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "drawInRect");
     const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "drawInRect", [&] { self->drawInRect((*a1)); });
     KITE_LB_RETURN(L, top, 0, "drawInRect");
 }
 
 static int w_getContentSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getContentSize", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getContentSize");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getContentSize", [&] { r = new CCSize(self->getContentSize()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -262,67 +262,67 @@ static int w_getContentSize_00(lua_State* L) {
 
 static int w_setTexParameters_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccTexParams", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexParameters", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTexParameters");
     ccTexParams* a1 = static_cast<ccTexParams*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTexParameters", [&] { self->setTexParameters(*a1); });
     KITE_LB_RETURN(L, top, 0, "setTexParameters");
 }
 
 static int w_setAntiAliasTexParameters_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "setAntiAliasTexParameters", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAntiAliasTexParameters");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setAntiAliasTexParameters", [&] { self->setAntiAliasTexParameters(); });
     KITE_LB_RETURN(L, top, 0, "setAntiAliasTexParameters");
 }
 
 static int w_setAliasTexParameters_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "setAliasTexParameters", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAliasTexParameters");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setAliasTexParameters", [&] { self->setAliasTexParameters(); });
     KITE_LB_RETURN(L, top, 0, "setAliasTexParameters");
 }
 
 static int w_generateMipmap_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "generateMipmap", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "generateMipmap");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "generateMipmap", [&] { self->generateMipmap(); });
     KITE_LB_RETURN(L, top, 0, "generateMipmap");
 }
 
 static int w_stringForFormat_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "stringForFormat", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "stringForFormat");
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "stringForFormat", [&] { r = self->stringForFormat(); });
     ::kite::luabind::PushCStr(L, r);
@@ -331,13 +331,13 @@ static int w_stringForFormat_00(lua_State* L) {
 
 static int w_bitsPerPixelForFormat_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "bitsPerPixelForFormat", &err);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "bitsPerPixelForFormat");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "bitsPerPixelForFormat", [&] { r = self->bitsPerPixelForFormat(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -346,15 +346,15 @@ static int w_bitsPerPixelForFormat_00(lua_State* L) {
 
 static int w_bitsPerPixelForFormat_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTexture2D", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_bitsPerPixelForFormat_00(L);
     }
-    CCTexture2D* self = static_cast<CCTexture2D*>(tolua_tousertype(L, 1, nullptr));
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "bitsPerPixelForFormat");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "bitsPerPixelForFormat", [&] { r = self->bitsPerPixelForFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -363,24 +363,24 @@ static int w_bitsPerPixelForFormat_01(lua_State* L) {
 
 static int w_setDefaultAlphaPixelFormat_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDefaultAlphaPixelFormat", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setDefaultAlphaPixelFormat", [&] { CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setDefaultAlphaPixelFormat");
 }
 
 static int w_defaultAlphaPixelFormat_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "defaultAlphaPixelFormat", &err);
     }
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "defaultAlphaPixelFormat", [&] { r = CCTexture2D::defaultAlphaPixelFormat(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -392,31 +392,31 @@ static int w_defaultAlphaPixelFormat_00(lua_State* L) {
 void Register_CCTexture2D(lua_State* L) {
     tolua_cclass(L, "CCTexture2D", "CCTexture2D", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTexture2D");
-    tolua_function(L, "releaseData", w_releaseData_00);
-    tolua_function(L, "keepData", w_keepData_00);
-    tolua_function(L, "getPixelFormat", w_getPixelFormat_00);
-    tolua_function(L, "getPixelsWide", w_getPixelsWide_00);
-    tolua_function(L, "getPixelsHigh", w_getPixelsHigh_00);
-    tolua_function(L, "getName", w_getName_00);
-    tolua_function(L, "getContentSizeInPixels", w_getContentSizeInPixels_00);
-    tolua_function(L, "setMaxS", w_setMaxS_00);
-    tolua_function(L, "getMaxS", w_getMaxS_00);
-    tolua_function(L, "getMaxT", w_getMaxT_00);
-    tolua_function(L, "setMaxT", w_setMaxT_00);
-    tolua_function(L, "hasPremultipliedAlpha", w_hasPremultipliedAlpha_00);
-    tolua_function(L, "hasMipmaps", w_hasMipmaps_00);
-    tolua_function(L, "drawAtPoint", w_drawAtPoint_00);
-    tolua_function(L, "drawInRect", w_drawInRect_00);
-    tolua_function(L, "getContentSize", w_getContentSize_00);
-    tolua_function(L, "setTexParameters", w_setTexParameters_00);
-    tolua_function(L, "setAntiAliasTexParameters", w_setAntiAliasTexParameters_00);
-    tolua_function(L, "setAliasTexParameters", w_setAliasTexParameters_00);
-    tolua_function(L, "generateMipmap", w_generateMipmap_00);
-    tolua_function(L, "stringForFormat", w_stringForFormat_00);
-    tolua_function(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_00);
-    tolua_function(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_01);
-    tolua_function(L, "setDefaultAlphaPixelFormat", w_setDefaultAlphaPixelFormat_00);
-    tolua_function(L, "defaultAlphaPixelFormat", w_defaultAlphaPixelFormat_00);
+    ::kite::luabind::RegisterMember(L, "releaseData", w_releaseData_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "keepData", w_keepData_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelFormat", w_getPixelFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelsWide", w_getPixelsWide_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelsHigh", w_getPixelsHigh_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getName", w_getName_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getContentSizeInPixels", w_getContentSizeInPixels_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setMaxS", w_setMaxS_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getMaxS", w_getMaxS_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getMaxT", w_getMaxT_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setMaxT", w_setMaxT_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "hasPremultipliedAlpha", w_hasPremultipliedAlpha_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "hasMipmaps", w_hasMipmaps_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "drawAtPoint", w_drawAtPoint_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "drawInRect", w_drawInRect_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getContentSize", w_getContentSize_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setTexParameters", w_setTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setAntiAliasTexParameters", w_setAntiAliasTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setAliasTexParameters", w_setAliasTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "generateMipmap", w_generateMipmap_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "stringForFormat", w_stringForFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_01, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setDefaultAlphaPixelFormat", w_setDefaultAlphaPixelFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "defaultAlphaPixelFormat", w_defaultAlphaPixelFormat_00, "CCTexture2D");
     tolua_endmodule(L);
 }
 

@@ -26,11 +26,11 @@ static int gc_ccTexParams(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTexParams* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
     tolua_pushusertype(L, r, "ccTexParams");
@@ -40,11 +40,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTexParams* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
     ::kite::luabind::PushOwned(L, r, "ccTexParams");
@@ -53,11 +53,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTexParams* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
     ::kite::luabind::PushOwned(L, r, "ccTexParams");
@@ -137,9 +137,9 @@ static int vset_wrapT(lua_State* L) {
 void Register_ccTexParams(lua_State* L) {
     tolua_cclass(L, "ccTexParams", "ccTexParams", "", gc_ccTexParams);
     tolua_beginmodule(L, "ccTexParams");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccTexParams");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccTexParams");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccTexParams");
     tolua_variable(L, "minFilter", vget_minFilter, vset_minFilter);
     tolua_variable(L, "magFilter", vget_magFilter, vset_magFilter);
     tolua_variable(L, "wrapS", vget_wrapS, vset_wrapS);
