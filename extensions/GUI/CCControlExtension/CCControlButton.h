@@ -1,31 +1,29 @@
 // CCControlButton: the interface's push button.
 //
-// For now a recording stand-in: it keeps its titles and title colours per
-// control state and the targets bound to its events, and sends an event to
-// them when a test fires it (sendActionsForControlEvents); it draws nothing
-// and takes no touches. The interface-controls issue replaces it in place.
+// For now a recording stand-in: it keeps its titles, title colours and
+// background sprites per control state (the sprites retained), its preferred
+// size and whether its background follows the title, and the targets bound
+// to its events (CCControl.h); it draws nothing and takes no touches. The
+// interface-controls issue replaces it in place.
 #pragma once
 
 #include <map>
 #include <string>
-#include <vector>
 
-#include "kite/base_nodes/CCNode.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/cocoa/ccTypes.h"
 
 namespace kite {
 namespace extension {
 
-class CCControlButton;
-typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, unsigned int controlEvent);
-
-enum : unsigned int { CCControlEventTouchUpInside = 0x20 };
-enum : unsigned int { CCControlStateNormal = 1, CCControlStateHighlighted = 2 };
+class CCScale9Sprite;
 
 // mempool-roster: stand-in
-class CCControlButton : public CCNode {
+class CCControlButton : public CCControl {
 public:
+    ~CCControlButton() override;
     static CCControlButton* create();
 
     void setTitleForState(CCString* title, unsigned int state, bool update = true);
@@ -35,19 +33,21 @@ public:
     // White when the state has no colour of its own.
     ccColor3B getTitleColorForState(unsigned int state) const;
 
-    void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action, unsigned int events);
-    // Calls every target bound to one of the events, with this button.
-    void sendActionsForControlEvents(unsigned int events);
+    // Null forgets the state's background.
+    void setBackgroundSpriteForState(CCScale9Sprite* sprite, unsigned int state);
+    // Null when the state has none.
+    CCScale9Sprite* getBackgroundSpriteForState(unsigned int state) const;
+    void setPreferredSize(const CCSize& size, bool layout = true);
+    const CCSize& getPreferredSize() const { return m_preferredSize; }
+    void setAdjustBackgroundImage(bool adjust, bool layout = true);
+    bool doesAdjustBackgroundImage() const { return m_adjustBackgroundImage; }
 
 private:
-    struct Binding {
-        CCObject* target;
-        SEL_CCControlHandler action;
-        unsigned int events;
-    };
     std::map<unsigned int, std::string> m_titles;
     std::map<unsigned int, ccColor3B> m_titleColors;
-    std::vector<Binding> m_bindings;
+    std::map<unsigned int, CCScale9Sprite*> m_backgrounds;
+    CCSize m_preferredSize;
+    bool m_adjustBackgroundImage = true;
 };
 
 }  // namespace extension

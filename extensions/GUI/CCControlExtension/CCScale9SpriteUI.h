@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "kite/base_nodes/CCNode.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
 
 namespace kite {
 namespace extension {
 
 // mempool-roster: stand-in
-class CCScale9SpriteUI : public CCNode {
+class CCScale9SpriteUI : public CCScale9Sprite {
 public:
     static CCScale9SpriteUI* create();
     // Null when creation is made to fail.
