@@ -12,6 +12,7 @@
 #include "kite/particle_system/CCParticleTexAnimAffector.h"
 #include "kite/particle_system/CCPathFollowerAffector.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
+#include "kite/particle_system/CCEntityParticleRenderer.h"
 #include "kite/particle_system/CCParticleBoxEmitter.h"
 #include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
@@ -70,6 +71,7 @@ CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemR
     AddAffectorFactory(new CCParticleVortexAffectorFactory());
     AddAffectorFactory(new CCParticleSuctionAffectorFactory());
     AddRendererFactory(new CCBillboardParticleRendererFactory());
+    AddRendererFactory(new CCEntityParticleRendererFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {

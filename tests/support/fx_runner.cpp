@@ -14,7 +14,9 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
+#include "kite/particle_system/CCEntityParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticle.h"
 #include "kite/particle_system/CCParticleDataManager.h"
@@ -89,6 +91,8 @@ bool TexturesLoading(CCMyParticleSystem* effect) {
     for (unsigned i = 0; i < effect->GetNumTechniques(); ++i) {
         auto* billboard = dynamic_cast<CCBillboardParticleRenderer*>(effect->GetTechnique(i)->GetRender());
         if (billboard && billboard->GetRenderBuffer() && billboard->GetRenderBuffer()->IsTextureLoading()) return true;
+        auto* entity = dynamic_cast<CCEntityParticleRenderer*>(effect->GetTechnique(i)->GetRender());
+        if (entity && entity->IsLoading()) return true;
     }
     return false;
 }
@@ -180,6 +184,7 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
         RegisterTextureServices();
         RegisterSpriteServices();
     }
+    mesh::RegisterWithDirector();
     CCParticleDataManager::RegisterWithDirector();
     CCDirector* director = CCDirector::sharedDirector();
     if (drawing)
@@ -193,6 +198,7 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
     if (options.testTypes) RegisterFxTestTypes();
     manager->SetScriptRootPath(options.scripts);
     manager->SetTextureRootPath(options.textures);
+    manager->SetMeshRootPath(options.meshes);
     std::set<GLenum> glErrors;
     if (drawing) {
         glGetError();

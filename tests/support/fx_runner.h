@@ -16,7 +16,8 @@
 // With a picture asked for (png or picture), the run draws: it takes a
 // headless GL context of its own (made once per size and kept for the
 // process), registers the texture and csprite services, waits for every
-// renderer's texture as well as for the script, and after the last frame
+// renderer's texture (and every mesh entity's mesh, skeleton and texture)
+// as well as for the script, and after the last frame
 // draws the scene once more over the background, effect at the view's
 // centre, and keeps that frame. GL errors of the run are traced as
 // "gl error 0xNNNN"; a failed write as "failed: png ..." (status 1).
@@ -42,6 +43,7 @@ struct FxRunOptions {
     bool testTypes = false;        // register the test emitter, affector, renderer
     std::string name;
     std::string textures = "fx/";  // the texture root below the pack's folder
+    std::string meshes = "mesh/";  // the mesh root below the pack's folder
     std::string png;               // the last frame as a PNG file
     RGBAImage* picture = nullptr;  // the last frame, in process
     int width = 128;               // the view, when drawing
