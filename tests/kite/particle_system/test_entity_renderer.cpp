@@ -10,6 +10,7 @@
 //    changed offset reaching lent entities at the next update;
 //  - the animation handed to the entities once the skinned mesh is there;
 //  - quota changes and the end of the effect while loads are pending.
+//  - a quota past the cap on entities.
 // Particles are records the test makes and hands to the renderer in a list.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include "kite/resource/CCResCspriteLoader.h"
 #include "kite/resource/CCResObjManager.h"
 #include "tests/kite/particle_system/entity_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 namespace test {
@@ -270,6 +272,14 @@ TEST_F(EntityRendererTest, ASlotPastAShrunkenPoolTakesAFreeEntity) {
     EXPECT_EQ(Draw(list), 1u);
     EXPECT_EQ(p->m_nRendererSlot, 0);
     EXPECT_EQ(renderer->GetEntities().size(), 2u);
+}
+
+TEST_F(EntityRendererTest, AQuotaPastTheCapIsDrawnWithTheCappedPool) {
+    LogCapture log;
+    technique->SetVisualParticleQuota(5000);
+    EXPECT_EQ(renderer->GetEntities().size(), 1024u) << "every entity keeps buffers and vertices of its own";
+    EXPECT_TRUE(log.Contains("a quota of 5000 is drawn with 1024 meshes"));
+    EXPECT_EQ(renderer->GetParticleQuota(), 5000u);
 }
 
 // ----- texture offsets
