@@ -5,19 +5,25 @@
 //    saving writes and in which order, templates that keep names only and
 //    copies that build their pool;
 //  - lending: which particles a frame draws when the pool runs out, that a
-//    particle keeps its entity for life, slots left past a shrunken pool;
+//    particle keeps its entity for life, slots left past a shrunken pool,
+//    nothing drawn while the mesh, texture or skeleton is missing, and a
+//    technique run for real (lives ending and starting, a quota change
+//    under live particles, a reset) lending no entity twice or for good;
 //  - the texture offset: the lending offset, the scroll by life phase, a
 //    changed offset reaching lent entities at the next update;
 //  - the animation handed to the entities once the skinned mesh is there;
-//  - quota changes and the end of the effect while loads are pending.
+//  - quota changes and the end of the effect while loads are pending;
 //  - a quota past the cap on entities.
 // Particles are records the test makes and hands to the renderer in a list.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstring>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -258,6 +264,114 @@ TEST_F(EntityRendererTest, ThePoolLendsInListOrderAndAFullPoolEndsTheFrame) {
     d->m_nParticleType = CCParticle::PT_EMITTER;
     EXPECT_EQ(Draw({d, b, c}), 2u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// What never arrives keeps the technique from drawing. A mesh entity draws
+// with whatever texture is bound when it has none, so only the renderer's
+// gate keeps a missing texture from showing another effect's picture.
+TEST_F(EntityRendererTest, NothingDrawsWhileTheMeshTextureOrSkeletonIsMissing) {
+    std::string lost = FixtureSpec("arm.meshspec");
+    const size_t link = lost.find("link arm.skeleton");
+    ASSERT_NE(link, std::string::npos);
+    ProvideMesh("mesh/lost.mesh", lost.replace(link, std::strlen("link arm.skeleton"), "link lost.skeleton"));
+    struct Case {
+        const char* what;
+        const char* mesh;
+        const char* texture;
+        bool lends;  // the gate opens, the entities draw nothing
+    };
+    const Case cases[] = {
+        {"the texture file is missing", "plate.mesh", "none.png", false},
+        {"the mesh file is missing", "none.mesh", "quad.png", false},
+        {"no mesh name", "", "quad.png", false},
+        {"the skeleton file is missing", "lost.mesh", "quad.png", true},
+    };
+    technique->SetVisualParticleQuota(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer->SetMaterialTexture(c.texture);
+        renderer->SetMeshName(c.mesh);
+        ASSERT_TRUE(WaitFor([&] { return !renderer->IsLoading(); }));
+        EXPECT_EQ(renderer->CanRender(), c.lends);
+        CCParticle* p = Particle();
+        ResetGLCallCounts();
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(Draw({p}), 0u);
+            Tick();
+        }
+        EXPECT_EQ(p->m_nRendererSlot, c.lends ? 0 : -1);
+        renderer->ParticleExpired(p);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A technique run for real: particles of random lives expire and are
+// replaced while others live on, the pool shrinks under live particles and
+// the effect is reset. Every frame each live particle holds an entity no
+// other holds, exactly the lent entries are in use, and every particle the
+// pool can hold is drawn: a leaked entry would starve the pool, a shared
+// one would draw two particles with one mesh.
+TEST_F(EntityRendererTest, ARunningTechniqueLendsEachLiveParticleAnEntityOfItsOwn) {
+    const std::string xml =
+        "<ParticleSystem><cycle_total_time>100</cycle_total_time><Technique><particle_quota>4</particle_quota>"
+        "<render type=\"Entity\"><texture_name>quad.png</texture_name><mesh_name>plate.mesh</mesh_name>"
+        "<offset_u>0.25</offset_u></render>"
+        "<Emitter type=\"Point\"><emission_rate>30</emission_rate><position>0 0 0</position>"
+        "<dyn type=\"velocity\" dyn_type=\"fixed\"><value>0</value></dyn>"
+        "<dyn type=\"live_time\" dyn_type=\"random\"><min>0.05</min><max>0.4</max></dyn>"
+        "</Emitter></Technique></ParticleSystem>";
+    CCMyParticleSystem* tmpl = data->ParseScriptWithData(xml.data(), xml.size(), "ent_running");
+    ASSERT_NE(tmpl, nullptr);
+    CCMyParticleSystem* run = CCMyParticleSystem::CopyData(tmpl, nullptr);
+    ASSERT_NE(run, nullptr);
+    run->retain();
+    CCParticleTechnique* tech = run->GetTechnique(0);
+    auto* live = dynamic_cast<CCEntityParticleRenderer*>(tech->GetRender());
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return !live->IsLoading(); }));
+
+    size_t lendings = 0;
+    auto frame = [&](int n) {
+        SCOPED_TRACE("frame " + std::to_string(n));
+        tech->Update(1.0f / 30);
+        std::list<CCParticle*>& particles = tech->GetActiveParticles();
+        std::set<const CCParticle*> without;
+        for (const CCParticle* p : particles)
+            if (p->m_nRendererSlot < 0) without.insert(p);
+        const unsigned before = GLCallCount(kGLDrawElements);
+        live->Draw(particles);
+        const unsigned draws = GLCallCount(kGLDrawElements) - before;
+        const size_t pool = live->GetEntities().size();
+        std::vector<int> holders(pool, 0);
+        size_t visual = 0;
+        for (const CCParticle* p : particles) {
+            if (p->m_nParticleType != CCParticle::PT_VISUAL) continue;
+            ++visual;
+            if (p->m_nRendererSlot < 0) continue;
+            ASSERT_LT(static_cast<size_t>(p->m_nRendererSlot), pool);
+            ++holders[static_cast<size_t>(p->m_nRendererSlot)];
+            lendings += without.count(p);
+        }
+        for (size_t slot = 0; slot < pool; ++slot) {
+            const CCEntityParticleRenderer::Entity& e = live->GetEntities()[slot];
+            ASSERT_LE(holders[slot], 1) << "slot " << slot << " lent twice";
+            EXPECT_EQ(e.inUse, holders[slot] == 1) << "slot " << slot;
+            // No scroll: a lent entity stays at the lending offset.
+            EXPECT_EQ(e.entity->GetTextureOffsetU(), holders[slot] ? 0.25f : 0.0f) << "slot " << slot;
+        }
+        EXPECT_EQ(draws, std::min(visual, pool));
+    };
+    int n = 0;
+    for (; n < 40; ++n) frame(n);
+    EXPECT_GT(lendings, 8u) << "particles came and went";
+    tech->SetVisualParticleQuota(2);  // under up to four live particles
+    ASSERT_TRUE(WaitFor([&] { return !live->IsLoading(); }));
+    for (; n < 80; ++n) frame(n);
+    run->ResetData();
+    EXPECT_EQ(tech->GetActiveNum(), 0u);
+    for (const CCEntityParticleRenderer::Entity& e : live->GetEntities()) EXPECT_FALSE(e.inUse);
+    for (; n < 120; ++n) frame(n);
+    run->release();
 }
 
 TEST_F(EntityRendererTest, ASlotPastAShrunkenPoolTakesAFreeEntity) {
