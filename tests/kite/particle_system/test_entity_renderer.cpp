@@ -14,7 +14,8 @@
 //  - the animation handed to the entities once the skinned mesh is there;
 //  - quota changes and the end of the effect while loads are pending;
 //  - a quota past the cap on entities.
-// Particles are records the test makes and hands to the renderer in a list.
+// Particles are records the test makes and hands to the renderer in a list,
+// but for the technique run for real.
 #include <gtest/gtest.h>
 
 #include <GLES2/gl2.h>
