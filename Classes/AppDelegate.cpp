@@ -1,5 +1,7 @@
 #include "Classes/AppDelegate.h"
 
+#include "Classes/LabelRenderer.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
 #include "Classes/CCStaticPanel.h"
+#include "Classes/LabelRenderer.h"
 #include "Classes/PlatFormAdapter.h"
 #include "KiteAudio/SimpleAudioEngine.h"
 #include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
@@ -94,6 +97,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     RegisterSpriteServices();
+    RegisterLabelRenderer();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
     doubles::RegisterStandIns();

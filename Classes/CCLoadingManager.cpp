@@ -10,9 +10,14 @@
 
 #include "Classes/AppDelegate.h"
 #include "Classes/CCLuaConfig.h"
+#include "Classes/ConfigText.h"
 #include "Classes/PlatFormAdapter.h"
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/syspath.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/common/DataDeflate.h"
@@ -240,29 +245,76 @@ std::string MarkerPath() {
 // A zero-filled request record; the service applies its own time bound.
 HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
 
-}  // namespace
+// The question asked before downloading off Wi-Fi: a window-sized control
+// holding a frame with the message and the confirm and cancel buttons, whose
+// handlers are the manager's. Autoreleased; the caller adds it.
+CCNode* _createWifiAlertWindow(CCLoadingManager* manager, float megabytes) {
+    using namespace extension;
+    const char* const pieces = "/res/loading/engine_loading.csprite";
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    CCControl* window = CCControl::create();
+    window->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    window->setContentSize(win);
+    window->ignoreAnchorPointForPosition(false);
+    window->setPosition(CCPoint(0, 0));
+    window->setEventClipping(false);
+    window->setSwallowTouchEvents(false);
 
-// ---------------------------------------------------------------------------
-// The loading screen's stand-in.
-
-CCLoadingLayer::CCLoadingLayer() {
-    init();
-    m_updateButton = new CCNode();
-    m_updateButton->init();
-    m_updateButton->setVisible(false);
-    addChild(m_updateButton);
-    m_updateButton->release();
+    CCNode* frame = CCScale9SpriteUI::createWithResCSpriteLoader(pieces, "alert_bg");
+    if (frame) {
+        frame->setContentSize(CCSize(505, 273));
+        frame->ignoreAnchorPointForPosition(false);
+        frame->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        frame->setPosition(CCPoint(win.width / 2, win.height / 2));
+        window->addChild(frame);
+    } else {
+        frame = window;
+    }
+    struct Row {
+        float x;
+        const char* piece;
+        SEL_CCControlHandler action;
+        const char* title;
+    };
+    const Row rows[] = {
+        {144, "main_frame_btn_normal", static_cast<SEL_CCControlHandler>(&CCLoadingManager::confirmDownload),
+         "confirm"},
+        {358, "main_frame_btn_blue", static_cast<SEL_CCControlHandler>(&CCLoadingManager::cancelDownload),
+         "cancel"},
+    };
+    for (const Row& row : rows) {
+        CCControlButton* button = CCControlButton::create();
+        button->setContentSize(CCSize(169, 75));
+        button->setPosition(CCPoint(row.x, 80));
+        button->setBackgroundSpriteForState(CCScale9SpriteUI::createWithResCSpriteLoader(pieces, row.piece),
+                                            CCControlStateNormal);
+        button->setBackgroundSpriteForState(CCScale9SpriteUI::createWithResCSpriteLoader(pieces, row.piece),
+                                            CCControlStateHighlighted);
+        button->addTargetWithActionForControlEvents(manager, row.action, CCControlEventTouchUpInside);
+        const std::string title = ReadConfigText("AlertCnLanguage", row.title, kTextLimit);
+        button->setTitleForState(CCString::create(title), CCControlStateNormal, true);
+        button->setTitleTTFSizeForState(30, CCControlStateNormal, true);
+        button->setTitleFontWeightForState(700, CCControlStateNormal, true);
+        frame->addChild(button);
+    }
+    if (CCControlRichLabel* message = CCControlRichLabel::create(CCSize(470, 71), "")) {
+        message->ignoreAnchorPointForPosition(true);
+        message->setPosition(CCPoint(20, 156));
+        message->setDefaultFontName(ReadConfigText("AlertCnLanguage", "heiti", kTextLimit).c_str());
+        message->setDefaultFontSize(24);
+        // The message holds 255 bytes: a long text loses its end at a
+        // character boundary.
+        char size[64];
+        std::snprintf(size, sizeof size, "%.1fMB)", megabytes);
+        std::string text = ReadConfigText("AlertCnLanguage", "no_wifi_message", kTextLimit) + size;
+        text.resize(Utf8Cut(text.c_str(), text.size(), 255));
+        message->setString(text.c_str());
+        frame->addChild(message);
+    }
+    return window;
 }
-CCLoadingLayer::~CCLoadingLayer() {}
-void CCLoadingLayer::AddParticle() {}
-void CCLoadingLayer::setString(const std::string& text) { m_text = text; }
-void CCLoadingLayer::SetSlider(double value) { m_slider = value; }
-void CCLoadingLayer::updateloadResult(double) {}
-void CCLoadingLayer::seitipsColor(const ccColor3B& color) { m_tipsColor = color; }
-void CCLoadingLayer::setFontWeight(int weight) { m_fontWeight = weight; }
-void CCLoadingLayer::ShowEnterGameButtion() { m_enterShown = true; }
-void CCLoadingLayer::Update() { ++m_updates; }
-void CCLoadingLayer::touchUpInsideAction() { CCLoadingManager::sharedLoadingManager()->popUpdateMessage(); }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Life and frames.
@@ -1013,7 +1065,7 @@ void CCLoadingManager::DownloadStep() {
                     m_wifi_alert->removeFromParent();
                     m_wifi_alert->release();
                 }
-                CCLayer* alert = CCLayer::create();
+                CCNode* alert = _createWifiAlertWindow(this, static_cast<float>(total));
                 alert->retain();
                 m_wifi_alert = alert;
                 GetLoadingLayer();

@@ -5,7 +5,6 @@
 #include "Classes/CCLoginMudule.h"
 #include "extensions/network/HttpClient.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCPlatformPaths.h"
@@ -103,7 +102,6 @@ void AppTest::SetUp() {
     // No login server either: the login ends on its first frame.
     CCLoginMudule::SetFinishOnUpdateForTest(true);
     CCLoginMudule::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
-    CCFilmLayer::SetFilmFramesForTest(3);
     CCDevice::resetForTest();
 }
 

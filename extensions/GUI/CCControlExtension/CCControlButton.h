@@ -1,31 +1,36 @@
 // CCControlButton: the interface's push button.
 //
-// For now a recording stand-in: it keeps its titles and title colours per
-// control state and the targets bound to its events, and sends an event to
-// them when a test fires it (sendActionsForControlEvents); it draws nothing
-// and takes no touches. The interface-controls issue replaces it in place.
+// For now a least stand-in: it keeps its titles, title colours, sizes and
+// weights and background sprites per control state (the sprites retained),
+// its preferred size and whether its background follows the title, and the
+// targets bound to its events (CCControl.h). Unlike a plain control it is
+// placed by its centre. It draws the normal state's background stretched to
+// its content size and the normal state's title centred on it (Arial, white
+// unless coloured); it takes touches as every control does. The
+// interface-controls issue replaces it in place.
 #pragma once
 
 #include <map>
 #include <string>
-#include <vector>
 
-#include "kite/base_nodes/CCNode.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/cocoa/ccTypes.h"
 
 namespace kite {
+
+class CCLabelTTF;
+
 namespace extension {
 
-class CCControlButton;
-typedef void (CCObject::*SEL_CCControlHandler)(CCObject* sender, unsigned int controlEvent);
-
-enum : unsigned int { CCControlEventTouchUpInside = 0x20 };
-enum : unsigned int { CCControlStateNormal = 1, CCControlStateHighlighted = 2 };
+class CCScale9Sprite;
 
 // mempool-roster: stand-in
-class CCControlButton : public CCNode {
+class CCControlButton : public CCControl {
 public:
+    CCControlButton();
+    ~CCControlButton() override;
     static CCControlButton* create();
 
     void setTitleForState(CCString* title, unsigned int state, bool update = true);
@@ -35,19 +40,38 @@ public:
     // White when the state has no colour of its own.
     ccColor3B getTitleColorForState(unsigned int state) const;
 
-    void addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action, unsigned int events);
-    // Calls every target bound to one of the events, with this button.
-    void sendActionsForControlEvents(unsigned int events);
+    void setTitleTTFSizeForState(float size, unsigned int state, bool update = true);
+    // 12 when the state has no size of its own.
+    float getTitleTTFSizeForState(unsigned int state) const;
+    void setTitleFontWeightForState(int weight, unsigned int state, bool update = true);
+    // 0 (the font's default) when the state has no weight of its own.
+    int getTitleFontWeightForState(unsigned int state) const;
+    // The label the normal state's title is drawn with; null without one.
+    CCLabelTTF* getTitleLabel() const { return m_titleLabel; }
+
+    void draw() override;
+
+    // Null forgets the state's background.
+    void setBackgroundSpriteForState(CCScale9Sprite* sprite, unsigned int state);
+    // Null when the state has none.
+    CCScale9Sprite* getBackgroundSpriteForState(unsigned int state) const;
+    void setPreferredSize(const CCSize& size, bool layout = true);
+    const CCSize& getPreferredSize() const { return m_preferredSize; }
+    void setAdjustBackgroundImage(bool adjust, bool layout = true);
+    bool doesAdjustBackgroundImage() const { return m_adjustBackgroundImage; }
 
 private:
-    struct Binding {
-        CCObject* target;
-        SEL_CCControlHandler action;
-        unsigned int events;
-    };
     std::map<unsigned int, std::string> m_titles;
     std::map<unsigned int, ccColor3B> m_titleColors;
-    std::vector<Binding> m_bindings;
+    // Makes the title label again from the normal state's settings.
+    void UpdateTitle();
+
+    std::map<unsigned int, float> m_titleSizes;
+    std::map<unsigned int, int> m_titleWeights;
+    std::map<unsigned int, CCScale9Sprite*> m_backgrounds;
+    CCLabelTTF* m_titleLabel = nullptr;  // retained
+    CCSize m_preferredSize;
+    bool m_adjustBackgroundImage = true;
 };
 
 }  // namespace extension
