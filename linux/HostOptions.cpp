@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "enginesrc/common/syspath.h"
+#include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
@@ -63,7 +64,8 @@ const char* HostUsage() {
            "            [--mic FILE] [--mac-if NAME] [--device-id-file FILE] [--wifi on|off]\n"
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
-           "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n";
+           "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n"
+           "            [--film-speed K]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -108,7 +110,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         const TextOption* text = nullptr;
         for (const TextOption& t : texts)
             if (!std::strcmp(arg, t.name)) text = &t;
-        const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services");
+        const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services") ||
+                             !std::strcmp(arg, "--film-speed");
         if (!text && !counted) {
             *error = std::string("unknown option ") + arg;
             return false;
@@ -122,7 +125,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
             out->*(text->field) = value;
             continue;
         }
-        int* count = !std::strcmp(arg, "--frames") ? &out->frames : &out->traceServices;
+        int* count = !std::strcmp(arg, "--frames")       ? &out->frames
+                     : !std::strcmp(arg, "--film-speed") ? &out->filmSpeed
+                                                         : &out->traceServices;
         if (!ParseCount(value, count)) {
             *error = std::string(arg) + " needs a count, not " + value;
             return false;
@@ -130,6 +135,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (out->frames < 1) {
         *error = "--frames needs a positive count";
+        return false;
+    }
+    if (out->filmSpeed < 1) {
+        *error = "--film-speed needs a positive factor";
         return false;
     }
     if (!out->wifi.empty() && out->wifi != "on" && out->wifi != "off") {
@@ -192,6 +201,7 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     CCDevice::setWifiOverride(options.wifi.empty() ? -1 : options.wifi == "on");
     HostSystem::setWindowRequested(options.window);
     HostRunLoop::main().setUnpaced(options.unpaced);
+    CCFilmLayer::SetFilmSpeed(static_cast<unsigned>(options.filmSpeed));
     int locationStatus = HostLocationManager::kAuthorized;
     if (!options.locationAuth.empty()) HostLocationManager::ParseAuthorization(options.locationAuth, &locationStatus);
     HostLocationManager::setAuthorizationStatus(locationStatus);

@@ -8,6 +8,7 @@
 //        [--picker-source FILE] [--device-token HEX] [--input FILE]
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
+//        [--film-speed K]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -32,7 +33,8 @@
 // runs the client as a robot) and the device type. --run-script also goes
 // there: a Lua file the launch runs once, as soon as the director, the view
 // and the script host are up and before the first frame, in place of the
-// update, the opening film and the login. Relative folders count from the
+// update, the opening film and the login. --film-speed runs the opening
+// film K times faster (1 by default). Relative folders count from the
 // working directory; all are normalised.
 #pragma once
 
@@ -65,6 +67,7 @@ struct HostOptions {
     std::string account;       // application command line: "account"
     std::string devicetype;    // application command line: "devicetype"
     std::string runScript;     // application command line: "runscript"
+    int filmSpeed = 1;         // the opening film's time runs this many times faster
 };
 
 const char* HostUsage();

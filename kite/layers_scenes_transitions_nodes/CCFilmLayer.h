@@ -100,6 +100,7 @@ public:
     extension::CCControl* GetRootContainer() const { return m_root; }
     extension::CCControlButton* GetSkipButton() const { return m_jump_button; }
     CCLabelTTF* GetCaptionLabel() const { return m_caption_label; }
+    CCSpriteUI* GetBackdrop() const { return m_black_back; }
     CCSpriteUI* GetFadingPicture() const { return m_fading_picture; }
     extension::CCScale9Sprite* GetPanningPicture() const { return m_panning_picture; }
     extension::CCScale9Sprite* GetLogo() const { return m_logo; }

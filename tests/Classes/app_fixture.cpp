@@ -106,6 +106,9 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+    // The loading screen the manager keeps holds pictures bound to this
+    // director's csprite manager: it goes before the director does.
+    if (director) CCLoadingManager::sharedLoadingManager()->Stop();
     if (director && app && app->releases == 0) {
         director->end();
         director->mainLoop();

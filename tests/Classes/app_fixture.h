@@ -29,7 +29,13 @@ public:
     bool exportResourceFile(const std::string& path, bool overwrite) override;
     bool exportResourceDirectory(const std::string& path, bool overwrite) override;
     void Release() override;
+    void FilmPlayEnd() override {
+        ++filmEnds;
+        AppDelegate::FilmPlayEnd();
+    }
 
+    // FilmPlayEnd calls.
+    int filmEnds = 0;
     // The launch's own export calls (not those a folder export makes).
     std::vector<std::string> exports;
     // Paths whose export fails as a full disk would make it.
