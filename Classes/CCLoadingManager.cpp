@@ -242,13 +242,23 @@ std::string MarkerPath() {
     return PathTool::CombinePath(ResourceRoot(), PathTool::CombinePath("/version/", std::to_string(gRevision)));
 }
 
+// The manager's own writes go to the screen where it is shown: made when
+// there is none, but never taken out of its scene (GetLoadingLayer does
+// that, for a caller about to place it anew).
+CCLoadingLayer* Screen(CCLoadingManager* manager) {
+    CCLoadingLayer* layer = manager->PeekLoadingLayer();
+    return layer ? layer : manager->GetLoadingLayer();
+}
+
 // A zero-filled request record; the service applies its own time bound.
 HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
+
+}  // namespace
 
 // The question asked before downloading off Wi-Fi: a window-sized control
 // holding a frame with the message and the confirm and cancel buttons, whose
 // handlers are the manager's. Autoreleased; the caller adds it.
-CCNode* _createWifiAlertWindow(CCLoadingManager* manager, float megabytes) {
+CCNode* CCLoadingManager::_createWifiAlertWindow(CCLoadingManager* manager, float megabytes) {
     using namespace extension;
     const char* const pieces = "/res/loading/engine_loading.csprite";
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
@@ -313,8 +323,6 @@ CCNode* _createWifiAlertWindow(CCLoadingManager* manager, float megabytes) {
     }
     return window;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Life and frames.
@@ -526,7 +534,7 @@ void CCLoadingManager::BeginWithFileRelease(ILoadFinishListner* listener, const 
     CCLog(kLogInfo, "Key-Path  [BeginWithFileRelease]");
     Mark("Key-Path  [BeginWithFileRelease]");
     Trace("BeginWithFileRelease " + versionListPath);
-    GetLoadingLayer();
+    Screen(this);
     if (m_load_finish_listner && m_load_finish_listner != listener) m_load_finish_listner->Free();
     m_load_finish_listner = listener;
     m_version_list_path = versionListPath;
@@ -680,7 +688,7 @@ void CCLoadingManager::OnConfigFinish(uint64_t, ResLoadInfo& info) {
 void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const std::string& versionListPath) {
     CCLog(kLogInfo, "Key-Path  [startBatchLoad]");
     Mark("Key-Path  [startBatchLoad]");
-    GetLoadingLayer();
+    Screen(this);
     if (m_load_finish_listner && m_load_finish_listner != listener) m_load_finish_listner->Free();
     m_load_finish_listner = listener;
     m_version_list_path = versionListPath;
@@ -1068,7 +1076,7 @@ void CCLoadingManager::DownloadStep() {
                 CCNode* alert = _createWifiAlertWindow(this, static_cast<float>(total));
                 alert->retain();
                 m_wifi_alert = alert;
-                GetLoadingLayer();
+                Screen(this);
                 m_loading_layer->addChild(alert);
                 m_wifi_alert_shown = true;
             }
@@ -1153,7 +1161,7 @@ void CCLoadingManager::GetLoadinReslutHelp(uint32_t state, double done, double t
     for (const Row& row : kRows) {
         if (row.state != state) continue;
         current_slider = row.base + done * row.span / total;
-        CCLoadingLayer* layer = GetLoadingLayer();
+        CCLoadingLayer* layer = Screen(this);
         layer->setString(GetText(row.key));
         layer->SetSlider(current_slider);
         if (state == 80 || state == 100) layer->updateloadResult(current_slider);
@@ -1207,7 +1215,7 @@ void CCLoadingManager::mustLoadingSuccessEnterGame() {
 void CCLoadingManager::LoadingFinsh() {
     const int state = m_loading_state;
     CCLog(kLogInfo, "Key-Path  [LoadingFinsh]  work_module[%d]   m_loading_state[%d] ", m_work_mode, state);
-    CCLoadingLayer* layer = GetLoadingLayer();
+    CCLoadingLayer* layer = Screen(this);
     const std::string n = std::to_string(state);
     const std::string& wifi = GetText("check_wifi");
     const std::string& full = m_disk_full ? GetText("file_full") : wifi;

@@ -339,6 +339,9 @@ CCControlSlider::~CCControlSlider() {
 CCControlSlider* CCControlSlider::create(CCScale9Sprite* background, CCScale9Sprite* progress, CCSprite* thumb) {
     if (!background || !progress) return nullptr;
     CCControlSlider* slider = new CCControlSlider();
+    // Placed by its centre, as buttons are.
+    slider->ignoreAnchorPointForPosition(false);
+    slider->setAnchorPoint(CCPoint(0.5f, 0.5f));
     Swap(slider->m_background, background);
     Swap(slider->m_progress, progress);
     Swap(slider->m_thumb, thumb);

@@ -127,6 +127,9 @@ public:
     // Downloads and progress.
     void OnDiffFileFinish(int order, ResLoadInfo& info);
     void GetLoadinReslutHelp(uint32_t state, double done, double total);
+    // The question asked once before downloading off Wi-Fi, its message
+    // naming the total size; autoreleased, not yet added anywhere.
+    static CCNode* _createWifiAlertWindow(CCLoadingManager* manager, float megabytes);
     void confirmDownload(CCObject* sender = nullptr, unsigned int event = 0);
     void cancelDownload(CCObject* sender = nullptr, unsigned int event = 0);
 

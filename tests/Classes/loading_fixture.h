@@ -15,6 +15,8 @@
 #include <string>
 
 #include "kite/CCDirector.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "linux/gl/FrameCapture.h"
 #include "tests/Classes/app_fixture.h"
 
@@ -26,6 +28,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        // The launch's flow fails at once: no login scene replaces the
+        // loading scene, and the screen stays for the test.
+        CCLoadingManager::SetNextResultForTest(false);
         for (const char* file :
              {"res/loading/engine_loading.csprite", "res/loading/engine_lading_back.csprite",
               "res/film/heiping.csprite", "res/film/jump.csprite", "res/film/filmstep3.csprite",
@@ -34,7 +39,6 @@ protected:
             std::ifstream in(std::string(KITE_FILM_MEDIA) + "/" + file, std::ios::binary);
             bundleFiles[file] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        bundleFiles["scriptspak/cn.lua"] = captions;
         configTable =
             "{ fps = 60, LoadingModule = { loading_DOWM_SPEED = 'Speed', "
             "loading_CURRENT_LOAING_PROCCESS = 'Done', loading_TOTAL_PROCCESS = 'Size' } }";
@@ -42,6 +46,12 @@ protected:
     void TearDown() override {
         ReleaseCapture();
         AppTest::TearDown();
+    }
+
+    // Launches with the captions as they stand then.
+    bool Launch(const std::string& device = "iphone4") {
+        bundleFiles["scriptspak/cn.lua"] = captions;
+        return AppTest::Launch(device);
     }
 
     // Frames (16 ms each) until `ready` holds, at most `limit`.
@@ -69,6 +79,7 @@ protected:
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_depth);
         glViewport(0, 0, 960, 640);
+        glClearColor(0, 0, 0, 1);
         director->drawScene();
         glFinish();
         RGBAImage image = CaptureFrame(960, 640);

@@ -13,7 +13,9 @@
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
 #include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "Classes/CCLuaConfig.h"
 #include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/sprite_nodes/CCSpriteUI.h"
@@ -35,9 +37,16 @@ protected:
     }
     // Launches on `device` with the splash time, then makes a film on the
     // test's clock, at 0 ms.
-    void Start(int splash = 0, const std::string& device = "iphone4") {
+    void Start(int splash = 0, const CCSize& window = CCSize(960, 640)) {
         platformCommon = "{ no_film = 1, show_splash_time = " + std::to_string(splash) + " }";
-        ASSERT_TRUE(Launch(device));
+        ASSERT_TRUE(Launch());
+        CCLuaConfig::ReloadForTest();
+        if (window.width != 960 || window.height != 640) {
+            CCEGLViewProtocol* view = director->getOpenGLView();
+            view->setFrameSize(window.width, window.height);
+            view->setDesignResolutionSize(window.width, window.height, kResolutionExactFit);
+            ASSERT_EQ(director->getWinSize().height, window.height);
+        }
         now = 0;
         film = new CCFilmLayer([this] { return now; });
     }
@@ -178,14 +187,14 @@ TEST_F(FilmTest, FilmStepFiveFadesThePictureAndTheCaption) {
 
 TEST_F(FilmTest, PanWidthFollowsTheWindowHeight) {
     const struct {
-        const char* device;
+        CCSize window;
         int width;
-    } cases[] = {{"iphone4", 320}, {"ipad", 128}, {"ipad-retina", -1024}};
+    } cases[] = {{CCSize(960, 640), 320}, {CCSize(1024, 768), 128}, {CCSize(2048, 1536), -1024}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.device);
+        SCOPED_TRACE(c.width);
         TearDown();
         SetUp();
-        Start(0, c.device);
+        Start(0, c.window);
         EXPECT_EQ(film->GetPanWidth(), c.width);
         ToStep(2);
         In(100);
@@ -242,7 +251,8 @@ TEST_F(FilmTest, MissingPicturesAndCaptionsAndOverlongCaptions) {
     EXPECT_EQ(Caption(), "");
     ToStep(6);
     EXPECT_EQ(film->GetStep(), 6) << "timing goes on without the picture";
-    ToStep(7);
+    At(24000);
+    ASSERT_EQ(film->GetStep(), 7);
     EXPECT_EQ(film->GetCaption(0).size(), 510u) << "170 whole characters fit in 511 bytes";
     EXPECT_TRUE(log.Contains("film_step_6_1 is longer than 511 bytes"));
     At(32000);
@@ -258,9 +268,11 @@ TEST_F(FilmTest, MissingPicturesAndCaptionsAndOverlongCaptions) {
 // the decoders' and the rasteriser's rounding.
 TEST_F(FilmTest, Pictures) {
     Start();
+    Frame();  // the launch scene runs
     CCScene* scene = CCScene::create();
     scene->addChild(film, 20);
     director->replaceScene(scene);
+    Frame();
     ToStep(2);
     auto loaded = [this] {
         auto* skip = static_cast<extension::CCScale9SpriteUI*>(

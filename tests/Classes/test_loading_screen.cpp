@@ -81,6 +81,7 @@ protected:
     }
     static size_t Alerts(CCLoadingLayer* screen) {
         size_t count = 0;
+        if (!screen->getChildren()) return 0;
         for (CCObject* child : *screen->getChildren())
             count += dynamic_cast<CCControl*>(child) && child != screen->getContainer();
         return count;
@@ -242,8 +243,8 @@ protected:
             if (CCNode* back = button->getBackgroundSpriteForState(CCControlStateNormal)) return Loaded(back);
         return true;
     }
-    void Settle() {
-        ASSERT_TRUE(FramesUntil([&] { return Loaded(Screen()); }));
+    void Settle(CCLoadingLayer* screen) {
+        ASSERT_TRUE(FramesUntil([&] { return Loaded(screen); }));
         Frames(2);
     }
 };
@@ -256,28 +257,35 @@ TEST_F(ScreenPictureTest, Pictures) {
     screen->setString("Downloading");
     screen->SetSlider(0.5);
     screen->ShowFigures({100, 200, 1048576, 2048});
-    Settle();
+    Settle(screen);
     EXPECT_MATCHES_GOLDEN_TOL(Capture960(), "loading_bar_half", 2);
 
     screen->ShowEnterGameButtion();
     screen->seitipsColor(ccc3(92, 229, 58));
     screen->setFontWeight(700);
-    Settle();
+    Settle(screen);
     EXPECT_MATCHES_GOLDEN_TOL(Capture960(), "loading_enter_game", 2);
 
     screen->getStartButton()->setVisible(false);
     screen->setString("check the network(22)");
     screen->seitipsColor(ccc3(200, 0, 0));
     screen->getUpdateButton()->setVisible(true);
-    Settle();
+    Settle(screen);
     EXPECT_MATCHES_GOLDEN_TOL(Capture960(), "loading_failed_22", 2);
 
     CCDevice::setWifiOverride(0);
     screen->getStartButton()->setVisible(true);
     screen->touchUpInsideActionEnterGame();
-    Settle();
+    Settle(screen);
     EXPECT_MATCHES_GOLDEN_TOL(Capture960(), "loading_alert", 2);
     screen->touchUpInsideActionCancleBackGroup();
+
+    // The update flow's own question, before 2.5 MB are fetched off Wi-Fi.
+    CCNode* wifi = CCLoadingManager::_createWifiAlertWindow(Manager(), 2.5f);
+    screen->addChild(wifi);
+    Settle(screen);
+    EXPECT_MATCHES_GOLDEN_TOL(Capture960(), "loading_wifi_question", 2);
+    wifi->removeFromParent();
     screen->release();
 }
 
