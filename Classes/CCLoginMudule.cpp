@@ -1,5 +1,7 @@
 #include "Classes/CCLoginMudule.h"
 
+#include "Classes/CCBackgroupLoginScene.h"
+#include "Classes/CCDefaultLoginScene.h"
 #include "Classes/CCLoginScene.h"
 #include "Classes/CCLuaConfig.h"
 #include "extensions/network/HttpClient.h"
@@ -133,11 +135,13 @@ CCCLoginSceneBase* CCLoginMudule::GetLoginScene() {
     if (m_auto_relogin) {
         m_scene_kind = kAutoLoginScene;
         m_scene = new CCCLoginSceneBase();
+    } else if (m_plat_login_mode == 1 || m_server_login_mode == 1) {
+        m_scene_kind = kBackgroupScene;
+        m_scene = CCBackgroupLoginScene::create();
+        m_scene->retain();
     } else {
-        // The platform and form scenes are not built yet; both show the
-        // token login scene, which their logins end in.
-        m_scene_kind = (m_plat_login_mode == 1 || m_server_login_mode == 1) ? kBackgroupScene : kDefaultScene;
-        m_scene = CCLoginScene::create();
+        m_scene_kind = kDefaultScene;
+        m_scene = CCDefaultLoginScene::create();
         m_scene->retain();
     }
     CCLog(kLogInfo, "CCLoginMudule: login scene %s",
@@ -162,13 +166,10 @@ void CCLoginMudule::update(float) {
 }
 
 void CCLoginMudule::PressLoginForRobot() {
-    if (m_robot_pressed || m_account.empty() || !m_listener) return;
-    if (m_scene_kind != kDefaultScene && m_scene_kind != kBackgroupScene) return;
+    if (m_robot_pressed || m_account.empty() || !m_listener || m_scene_kind != kDefaultScene) return;
     m_robot_pressed = true;
     CCLog(kLogInfo, "CCLoginMudule: logging in as %s", m_account.c_str());
-    LoginData data;
-    data["plat_user_name"] = m_account;
-    static_cast<CCLoginScene*>(m_scene)->OnLoginFinsh(1, "", data);
+    static_cast<CCDefaultLoginScene*>(m_scene)->LoginAs(m_account);
 }
 
 void CCLoginMudule::LoginFinsh(LoginData& data) {

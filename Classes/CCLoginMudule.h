@@ -7,9 +7,12 @@
 // which ends the phase and frees the module.
 //
 // The scene it builds: the automatic re-login's plain base scene (which
-// finishes by itself from the stored login), or the token login scene where
-// the background (platform) or default (form) login scene belongs; which of
-// the two was meant is kept in GetSceneKind. Main thread only.
+// finishes by itself from the stored login), the background scene of the
+// channel platform's login when either login mode is 1, else the default
+// scene with its account form (GetSceneKind says which). A run given an
+// account (a robot) types it into the default scene's form and presses its
+// login button on the first frame; the platform's scene logs in through the
+// channel kit instead. Main thread only.
 #pragma once
 
 #include <functional>
@@ -72,8 +75,8 @@ private:
     CCLoginMudule();
     ~CCLoginMudule() override;
     void Unschedule();
-    // Stands in for the form's login button while the form scene is not
-    // built: a run given an account (a robot) logs in with it once.
+    // A run given an account (a robot) logs in with it once, through the
+    // default scene's form.
     void PressLoginForRobot();
 
     CCCLoginSceneBase* m_scene = nullptr;

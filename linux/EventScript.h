@@ -21,7 +21,9 @@
 //   alert 0|1                           a press on the update dialog's
 //                                       cancel (0) or OK (1) button
 //
-// More verbs can be registered (RegisterVerb) before a file is read. Blank
+// More verbs can be registered (RegisterVerb) before a file is read; the
+// host's channel kit adds "kit relogin|logout|leave|session-invalid", the
+// user centre's actions (HostChannelKit.h). Blank
 // lines and lines starting with "#" are skipped; a line with an unknown verb
 // or arguments its verb cannot read is reported with its line number (log
 // and stderr) and skipped, and the rest of the file still runs.

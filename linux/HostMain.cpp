@@ -19,13 +19,25 @@
 #include "linux/AppController.h"
 #include "linux/ClientRun.h"
 #include "linux/EventScript.h"
+#include "linux/HostChannelKit.h"
 #include "linux/RootViewController.h"
 
 namespace kite {
 
 int HostMain(const HostOptions& options) {
-    EventScript script;
+    // The channel kit first: the events file's "kit" lines need it.
+    KitScript kitScript;
     std::string error;
+    if (!KitScriptFromOptions(options, &kitScript, &error)) {
+        std::fprintf(stderr, "kite: %s\n", error.c_str());
+        return 2;
+    }
+    HostChannelKit kit(kitScript);
+    if (!options.kitJournal.empty() && !kit.openJournal(options.kitJournal, &error)) {
+        std::fprintf(stderr, "kite: %s\n", error.c_str());
+        return 2;
+    }
+    EventScript script;
     if (!options.events.empty() && !script.load(options.events, &error)) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;
@@ -64,6 +76,9 @@ int HostMain(const HostOptions& options) {
         HostInput::pump();
         LocationService::update();
     });
+    // After the injected events: the kit's answers, and what the user centre
+    // did, reach the game before the next frame update.
+    const int kitToken = loop.addEventSource([&kit] { kit.pump(); });
     ClientRun run(options, [&script] { return !script.done(); });
     run.start();
     // Results other threads queue for the main thread.
@@ -90,6 +105,7 @@ int HostMain(const HostOptions& options) {
     SoundRecorder::Free();
     loop.removeEventSource(alertsToken);
     loop.removeEventSource(musicToken);
+    loop.removeEventSource(kitToken);
     loop.removeEventSource(eventsToken);
     EAGLViewInput::setInputTrace(nullptr);
     HostSystem::setEventHandler(nullptr);

@@ -4,8 +4,9 @@
 // the frame driver.
 //
 // Between ticks the run loop also pumps the window, the injected events, the
-// background music's finish callbacks and the message boxes other threads
-// raised. "terminate" runs nothing of the engine in the delegate; the host
+// channel kit's notifications (the host's kit, HostChannelKit.h, lives for
+// the run), the background music's finish callbacks and the message boxes
+// other threads raised. "terminate" runs nothing of the engine in the delegate; the host
 // then closes the process the way the frame limit does, through the
 // application's ExitGame, so the client log is written out.
 #pragma once
@@ -15,7 +16,8 @@
 namespace kite {
 
 // 0 after a full run, 1 when the launch failed or the screenshot could not
-// be written, 2 for a bad events file. Prints the run's summary line last.
+// be written, 2 for a bad events file, channel kit script or kit journal.
+// Prints the run's summary line last.
 int HostMain(const HostOptions& options);
 
 }  // namespace kite

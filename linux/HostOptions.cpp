@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "enginesrc/common/syspath.h"
@@ -22,6 +24,7 @@
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
+#include "linux/HostChannelKit.h"
 
 namespace kite {
 
@@ -65,7 +68,7 @@ const char* HostUsage() {
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
            "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n"
-           "            [--film-speed K]\n";
+           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -88,6 +91,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--account", &HostOptions::account},
         {"--devicetype", &HostOptions::devicetype},
         {"--run-script", &HostOptions::runScript},
+        {"--kit", &HostOptions::kit},
+        {"--kit-file", &HostOptions::kitFile},
+        {"--kit-journal", &HostOptions::kitJournal},
     };
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
@@ -165,6 +171,30 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (!FindDeviceProfile(out->device)) {
         *error = "--device " + out->device + " is none of " + DeviceProfileNames();
+        return false;
+    }
+    KitScript kit;
+    return KitScriptFromOptions(*out, &kit, error);
+}
+
+bool KitScriptFromOptions(const HostOptions& options, KitScript* script, std::string* error) {
+    *script = KitScript();
+    std::string why;
+    if (!options.kitFile.empty()) {
+        std::ifstream file(options.kitFile);
+        if (!file) {
+            *error = "--kit-file: cannot read " + options.kitFile;
+            return false;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!ParseKitScript(text.str(), script, &why)) {
+            *error = "--kit-file " + options.kitFile + ": " + why;
+            return false;
+        }
+    }
+    if (!ParseKitScript(options.kit, script, &why)) {
+        *error = "--kit: " + why;
         return false;
     }
     return true;

@@ -8,7 +8,7 @@
 //        [--picker-source FILE] [--device-token HEX] [--input FILE]
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
-//        [--film-speed K]
+//        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -33,14 +33,19 @@
 // runs the client as a robot) and the device type. --run-script also goes
 // there: a Lua file the launch runs once, as soon as the director, the view
 // and the script host are up and before the first frame, in place of the
-// update, the opening film and the login. --film-speed runs the opening
-// film K times faster (1 by default). Relative folders count from the
-// working directory; all are normalised.
+// update, the opening film and the login. --kit and --kit-file script the
+// host's stand-in for the channel platform's kit (HostChannelKit.h: the
+// file's entries first, then those of --kit); --kit-journal is the file its
+// journal of calls and notifications goes to. --film-speed runs the
+// opening film K times faster (1 by default). Relative folders count from
+// the working directory; all are normalised.
 #pragma once
 
 #include <string>
 
 namespace kite {
+
+struct KitScript;
 
 struct HostOptions {
     int frames = 60;         // drawn frames before the client exits
@@ -67,13 +72,21 @@ struct HostOptions {
     std::string account;       // application command line: "account"
     std::string devicetype;    // application command line: "devicetype"
     std::string runScript;     // application command line: "runscript"
+    std::string kit;           // channel kit script: "key=value,..."
+    std::string kitFile;       // channel kit script file: "key=value" lines
+    std::string kitJournal;    // where the channel kit journals; empty: nowhere
     int filmSpeed = 1;         // the opening film's time runs this many times faster
 };
 
 const char* HostUsage();
 
-// False with *error set for an unknown option, a missing or bad value.
+// False with *error set for an unknown option, a missing or bad value
+// (also a channel kit script that does not read).
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error);
+
+// The channel kit's script of the options: the defaults, then the entries of
+// --kit-file, then those of --kit. False with *error naming what is wrong.
+bool KitScriptFromOptions(const HostOptions& options, KitScript* script, std::string* error);
 
 // Resolves and makes the folders, then hands them to HostSystem, the file
 // utilities and the application singleton (when there is one); sets the

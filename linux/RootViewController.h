@@ -3,7 +3,8 @@
 // channel login, the update dialog, the photo picker and a pay view.
 //
 // Its view is the window turned landscape, the only orientation the game is
-// shown in. Linux has none of those screens, so each has a stand-in that
+// shown in. The channel adapter finds the login through the controller's
+// PlatformLoginViewHost side. Linux has none of those screens, so each has a stand-in that
 // keeps the answers the engine and the scripts get:
 //   login        handed to the channel adapter, at most once every 3 seconds
 //   update       texts on standard error (cancel button first); waits until
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "Classes/PlatFormAdapter.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/platform/linux/CCDevice.h"
 
@@ -31,7 +33,7 @@ namespace kite {
 class EAGLView;
 class HostPhotoPicker;
 
-class RootViewController : public RootViewServices {
+class RootViewController : public RootViewServices, public PlatformLoginViewHost {
 public:
     // The controller's view takes the window's bounds turned landscape:
     // (larger, smaller) side. The idiom of the host's device decides whether
@@ -60,7 +62,7 @@ public:
 
     // Hands this controller to the channel adapter, then asks it for the
     // login unless the last accepted request was less than 3 seconds ago.
-    void pushLoginView();
+    void pushLoginView() override;
     // Seconds since 1970 for the login throttle; the system clock when null.
     static void SetLoginClock(std::function<int64_t()> clock);
     // Forgets the last accepted login request.

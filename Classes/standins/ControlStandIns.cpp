@@ -234,10 +234,12 @@ void CCControl::sendActionsForControlEvents(unsigned int events) {
     release();
 }
 
-// Buttons, unlike plain controls, are placed by their centre.
+// Buttons, unlike plain controls, are placed by their centre, and cover
+// nothing (nor take touches) until given a size.
 CCControlButton::CCControlButton() {
     ignoreAnchorPointForPosition(false);
     setAnchorPoint(CCPoint(0.5f, 0.5f));
+    setContentSize(CCSizeZero);
 }
 
 CCControlButton::~CCControlButton() {
@@ -406,6 +408,8 @@ void CCControlRichLabel::draw() {
     m_label->setPosition(CCPoint(0, getContentSize().height));
     m_label->visit();
 }
+
+CCControlCheckButton::CCControlCheckButton() { setContentSize(CCSizeZero); }
 
 CCControlCheckButton::~CCControlCheckButton() { ReleaseAll(m_backgrounds); }
 

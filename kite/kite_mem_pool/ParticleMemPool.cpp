@@ -1,10 +1,13 @@
 // Pools of the effect system's classes. Effects are made and dropped as the
-// world and the screens show them, so they come from a pool of their own.
+// world and the screens show them, so they and their renderers come from
+// pools of their own.
 #include "enginesrc/common/memory/classmempool.h"
+#include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 
 namespace kite {
 
 KITE_MEM_POOL_DEFINE(CCMyParticleSystem, 8);
+KITE_MEM_POOL_DEFINE(CCBillboardParticleRenderer, 8);
 
 }  // namespace kite

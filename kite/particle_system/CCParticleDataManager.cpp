@@ -11,6 +11,7 @@
 #include "kite/particle_system/CCParticleScaleAffector.h"
 #include "kite/particle_system/CCParticleTexAnimAffector.h"
 #include "kite/particle_system/CCPathFollowerAffector.h"
+#include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCParticleBoxEmitter.h"
 #include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
@@ -68,6 +69,7 @@ CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemR
     AddAffectorFactory(new CCParticleDeflectorAffectorFactory());
     AddAffectorFactory(new CCParticleVortexAffectorFactory());
     AddAffectorFactory(new CCParticleSuctionAffectorFactory());
+    AddRendererFactory(new CCBillboardParticleRendererFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {

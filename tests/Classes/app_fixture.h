@@ -58,8 +58,9 @@ protected:
     // then launches. The device profile is the host's name for it.
     bool Launch(const std::string& device = "iphone4");
     // One display tick: the application's frame update, then the director's
-    // main loop while the director lives.
-    void Frame();
+    // main loop while the director lives. A fixture with host services to
+    // pump between ticks does that first.
+    virtual void Frame();
     void Frames(int count) {
         for (int i = 0; i < count; ++i) Frame();
     }

@@ -98,7 +98,7 @@ TEST_F(AppChainTest, ForegroundRestartsOnlyAFailedFlow) {
               (Notes_t{"CCLoadingManager::Stop", "CCLoadingManager::Start", "CCLoadingManager::SetConfigCGI ",
                        "CCLoadingManager::SetWorkMode 3",
                        "CCLoadingManager::SendGetConfigFileRequest /version/remote/version.wvf"}));
-    EXPECT_EQ(Count("PlatFormAdapter::Logout"), 0u);
+    EXPECT_EQ(Count("PlatformSdk::_VtLogout"), 0u);
     Frame();
     EXPECT_NE(director->getRunningScene(), failedScene);
     RunToStart();
@@ -271,7 +271,7 @@ TEST_F(AppReconnectTest, KeepingTheLoginSkipsTheLogout) {
         Run(keep ? "ReconnectPlatfrom(true)" : "ReconnectPlatfrom(false)");
         EXPECT_EQ(Count("CCLoadingManager::"), 0u);  // nothing before the next frame
         Frame();
-        EXPECT_EQ(Count("PlatFormAdapter::Logout"), keep ? 0u : 1u);
+        EXPECT_EQ(Count("PlatformSdk::_VtLogout"), keep ? 0u : 1u);
         EXPECT_EQ(IndexOf("CCLoadingManager::Stop"), 0);
     }
 }
@@ -390,8 +390,8 @@ TEST_F(AppExitTest, AfterAStartedGameExitsNoHandlerCallsTheClosedEngine) {
 
 TEST_F(AppExitTest, ApplicationScriptFunctions) {
     ASSERT_TRUE(Launch());
-    EXPECT_EQ(Eval("PlatformAdapter.openPay()"), "");
-    EXPECT_EQ(Eval("PlatformAdapter.getChannelId()"), "");
+    EXPECT_EQ(Eval("PlatformAdapter:openPay()"), "");
+    EXPECT_EQ(Eval("PlatformAdapter:getChannelId()"), "");
     Run("SendLuaCmd('p') SendLuaCmd(nil)");
     Run("ReconnectPlatfrom()");
     EXPECT_FALSE(app->IsReconnecting());  // until the next frame

@@ -125,6 +125,7 @@ TEST_F(ConsoleCommands, ReloadScriptsRequiresMainAgain) {
 
 TEST_F(StaticPanel, OpensOnceInRenderGroup120AndCloses) {
     Start();
+    doubles::ClearRecord();  // the login form's pictures
     Run("SendLuaCmd('p') SendLuaCmd('p')");
     ASSERT_NE(panel(), nullptr);
     EXPECT_EQ(Count("CCScale9SpriteUI("), 1u);

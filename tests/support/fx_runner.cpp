@@ -1,20 +1,32 @@
 #include "tests/support/fx_runner.h"
 
+#include <GLES2/gl2.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
-#include <unistd.h>
 
 #include "kite/CCDirector.h"
 #include "kite/CCEngineServices.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticle.h"
 #include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/particle_system/CCParticleSystemReader.h"
+#include "kite/particle_system/CCParticleRenderBuffer.h"
 #include "kite/particle_system/CCParticleTechnique.h"
 #include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/CCTextureBase.h"
+#include "kite/textures/TextureServices.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/fx_test_types.h"
 #include "tests/support/recording_script_engine.h"
@@ -54,6 +66,49 @@ void Trace(std::FILE* out, int frame, CCMyParticleSystem* effect, bool particles
                          p->m_Color.a, p->m_fTexLeft, p->m_fTexTop, p->m_fTexRight, p->m_fTexBottom);
         }
     }
+}
+
+// Headless contexts for drawing runs, one per size asked for. They live
+// until the process ends: tearing a display down unloads Mesa's driver,
+// whose remaining allocations would read as leaks.
+GLContext* RunContext(int width, int height, std::string* error) {
+    static auto* contexts = new std::vector<std::unique_ptr<GLContext>>();
+    for (const std::unique_ptr<GLContext>& c : *contexts)
+        if (c->Width() == width && c->Height() == height) return c->MakeCurrent() ? c.get() : nullptr;
+    GLContextConfig config;
+    config.width = width;
+    config.height = height;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, error);
+    if (!context) return nullptr;
+    contexts->push_back(std::move(context));
+    return contexts->back().get();
+}
+
+// A renderer whose texture request has not been answered yet.
+bool TexturesLoading(CCMyParticleSystem* effect) {
+    for (unsigned i = 0; i < effect->GetNumTechniques(); ++i) {
+        auto* billboard = dynamic_cast<CCBillboardParticleRenderer*>(effect->GetTechnique(i)->GetRender());
+        if (billboard && billboard->GetRenderBuffer() && billboard->GetRenderBuffer()->IsTextureLoading()) return true;
+    }
+    return false;
+}
+
+void CollectGLErrors(std::set<GLenum>* errors) {
+    for (GLenum e = glGetError(), n = 0; e != GL_NO_ERROR && n < 16; e = glGetError(), ++n) errors->insert(e);
+}
+
+// The scene once more over the background, read back.
+RGBAImage DrawPicture(CCGameScene* scene, const FxRunOptions& options) {
+    glClearColor(options.background[0] / 255.0f, options.background[1] / 255.0f, options.background[2] / 255.0f,
+                 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    kmGLMatrixMode(KM_GL_MODELVIEW);
+    kmGLPushMatrix();
+    kmGLLoadIdentity();
+    scene->visit();
+    kmGLPopMatrix();
+    glFinish();
+    return CaptureFrame(options.width, options.height);
 }
 
 std::string ReadAll(const std::string& path) {
@@ -108,20 +163,42 @@ int RoundtripFx(const std::vector<std::string>& files, bool testTypes, std::FILE
 }
 
 int RunFx(const FxRunOptions& options, std::FILE* out) {
+    const bool drawing = !options.png.empty() || options.picture;
+    if (drawing) {
+        std::string error;
+        if (options.width < 1 || options.height < 1 || !RunContext(options.width, options.height, &error)) {
+            std::fprintf(out, "failed: no GL context of %dx%d: %s\n", options.width, options.height, error.c_str());
+            return 1;
+        }
+    }
     FakeClock clock;
     ScopedRecordingEngine engine;
     UseDataFolder(options.root);
     CCClearEngineServices();
     ResService::RegisterWithDirector();
+    if (drawing) {
+        RegisterTextureServices();
+        RegisterSpriteServices();
+    }
     CCParticleDataManager::RegisterWithDirector();
     CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(new SizedTestView(960, 640));
+    if (drawing)
+        director->setOpenGLView(new SizedTestView(static_cast<float>(options.width), static_cast<float>(options.height)));
+    else
+        director->setOpenGLView(new SizedTestView(960, 640));
     ResService* service = ResService::sharedResService();
     service->SetGameRootPath(options.root);
     service->AddDevelopFilePack("/", "loose");
     CCParticleDataManager* manager = CCParticleDataManager::SharedParticleDataMgr();
     if (options.testTypes) RegisterFxTestTypes();
     manager->SetScriptRootPath(options.scripts);
+    manager->SetTextureRootPath(options.textures);
+    std::set<GLenum> glErrors;
+    if (drawing) {
+        glGetError();
+        glClearColor(options.background[0] / 255.0f, options.background[1] / 255.0f,
+                     options.background[2] / 255.0f, 1.0f);
+    }
 
     CCGameScene* scene = CCGameScene::create();
     director->runWithScene(scene);
@@ -137,16 +214,23 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
     effect->SetEnabled(false);
     if (options.once) effect->SetCycleCustom(false);
     if (options.group >= 0) effect->SetRenderGroupID(options.group);
+    if (options.place[0] != 0 || options.place[1] != 0 || options.place[2] != 0) {
+        effect->setPosition(options.place[0], options.place[1], 0.0f);
+        effect->SetZRotation(options.place[2] * 0.017453f);
+    }
     effect->SetPlayEndListener(kPlayEndHandler);
 
     int status = 0;
-    for (int waited = 0; !effect->IsLoadFinish(); ++waited) {
-        if (waited >= kLoadFrameLimit || ParticleSystemLoader::LiveCount() == 0) {
+    for (int waited = 0;; ++waited) {
+        const bool loaded = effect->IsLoadFinish();
+        if (loaded && !TexturesLoading(effect)) break;
+        if (waited >= kLoadFrameLimit || (!loaded && ParticleSystemLoader::LiveCount() == 0)) {
             std::fprintf(out, "failed: loading\n");
             status = 1;
             break;
         }
-        // The script is read on the resource service's worker, in real time.
+        // The script is read on the resource service's worker and the
+        // textures decoded on the decoder's, in real time.
         usleep(5000);
         tick();
     }
@@ -160,7 +244,18 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
             Trace(out, frame, effect, options.particles);
             for (size_t n = PlayEnds(*engine); ends < n; ++ends) std::fprintf(out, "play_end frame=%d\n", frame);
         }
-        std::fprintf(out, "ok frames=%d\n", options.frames);
+        if (drawing) {
+            const RGBAImage picture = DrawPicture(scene, options);
+            CollectGLErrors(&glErrors);
+            for (GLenum e : glErrors) std::fprintf(out, "gl error 0x%04x\n", e);
+            std::string error;
+            if (options.picture) *options.picture = picture;
+            if (!options.png.empty() && !WritePNG(options.png, picture, &error)) {
+                std::fprintf(out, "failed: png %s: %s\n", options.png.c_str(), error.c_str());
+                status = 1;
+            }
+        }
+        if (status == 0) std::fprintf(out, "ok frames=%d\n", options.frames);
     }
     effect->ClearPlayEndListener();
     effect->release();
@@ -168,6 +263,10 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
     director->mainLoop();
     CCPoolManager::purgePoolManager();
     CCClearEngineServices();
+    if (drawing) {
+        CCTextureBase::setMakers(CCTextureBase::Makers());
+        CCTextureBase::setCachedMaker(nullptr);
+    }
     return status;
 }
 

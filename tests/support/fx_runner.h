@@ -12,6 +12,14 @@
 //
 // or "failed: loading" (status 1) when the script's request ends without an
 // effect, or 600 frames pass.
+//
+// With a picture asked for (png or picture), the run draws: it takes a
+// headless GL context of its own (made once per size and kept for the
+// process), registers the texture and csprite services, waits for every
+// renderer's texture as well as for the script, and after the last frame
+// draws the scene once more over the background, effect at the view's
+// centre, and keeps that frame. GL errors of the run are traced as
+// "gl error 0xNNNN"; a failed write as "failed: png ..." (status 1).
 #pragma once
 
 #include <cstdio>
@@ -19,6 +27,7 @@
 #include <vector>
 
 namespace kite {
+struct RGBAImage;
 namespace test {
 
 struct FxRunOptions {
@@ -32,6 +41,13 @@ struct FxRunOptions {
     bool particles = false;        // one line per active particle
     bool testTypes = false;        // register the test emitter, affector, renderer
     std::string name;
+    std::string textures = "fx/";  // the texture root below the pack's folder
+    std::string png;               // the last frame as a PNG file
+    RGBAImage* picture = nullptr;  // the last frame, in process
+    int width = 128;               // the view, when drawing
+    int height = 128;
+    unsigned char background[3] = {0, 0, 0};
+    float place[3] = {0, 0, 0};    // the effect's position x, y and turn about z in degrees
 };
 
 // 0 done, 1 the effect did not load.

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,27 @@ DrawElementsCall s_lastElements;
 unsigned long s_arrayBytes = 0;
 unsigned long s_lastArrayData = 0;
 unsigned long long s_bufferBytes = 0;
+unsigned long long s_subDataBytes = 0;
+unsigned long long s_glNanoseconds = 0;
+unsigned long long s_entryNanoseconds[kGLEntryCount];
+
+// Adds the time from its making to its end to the GL total and the entry's.
+class TimedCall {
+public:
+    explicit TimedCall(GLEntry entry) : m_entry(entry), m_start(std::chrono::steady_clock::now()) {}
+    ~TimedCall() {
+        const auto spent = static_cast<unsigned long long>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start).count());
+        s_glNanoseconds += spent;
+        s_entryNanoseconds[m_entry] += spent;
+    }
+    TimedCall(const TimedCall&) = delete;
+    TimedCall& operator=(const TimedCall&) = delete;
+
+private:
+    GLEntry m_entry;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 void* NextSymbol(const char* name) {
     void* next = dlsym(RTLD_NEXT, name);
@@ -36,6 +58,7 @@ BindVertexArrayFn s_bindVertexArray = nullptr;
 
 void GL_APIENTRY CountingBindVertexArray(GLuint array) {
     ++s_counts[kGLBindVertexArrayOES];
+    TimedCall timed(kGLBindVertexArrayOES);
     s_bindVertexArray(array);
 }
 
@@ -44,7 +67,17 @@ MapBufferFn s_mapBuffer = nullptr;
 
 void* GL_APIENTRY CountingMapBuffer(GLenum target, GLenum access) {
     ++s_counts[kGLMapBufferOES];
+    TimedCall timed(kGLMapBufferOES);
     return s_mapBuffer(target, access);
+}
+
+using UnmapBufferFn = GLboolean(GL_APIENTRY*)(GLenum);
+UnmapBufferFn s_unmapBuffer = nullptr;
+
+GLboolean GL_APIENTRY CountingUnmapBuffer(GLenum target) {
+    ++s_counts[kGLUnmapBufferOES];
+    TimedCall timed(kGLUnmapBufferOES);
+    return s_unmapBuffer(target);
 }
 
 using GenVertexArraysFn = void(GL_APIENTRY*)(GLsizei, GLuint*);
@@ -52,6 +85,7 @@ GenVertexArraysFn s_genVertexArrays = nullptr;
 
 void GL_APIENTRY CountingGenVertexArrays(GLsizei n, GLuint* arrays) {
     ++s_counts[kGLGenVertexArraysOES];
+    TimedCall timed(kGLGenVertexArraysOES);
     s_genVertexArrays(n, arrays);
 }
 
@@ -60,6 +94,10 @@ void GL_APIENTRY CountingGenVertexArrays(GLsizei n, GLuint* arrays) {
 unsigned GLCallCount(GLEntry entry) { return s_counts[entry]; }
 
 unsigned long long GLBufferBytes() { return s_bufferBytes; }
+
+unsigned long long GLCallNanoseconds() { return s_glNanoseconds; }
+
+unsigned long long GLCallNanoseconds(GLEntry entry) { return entry < kGLEntryCount ? s_entryNanoseconds[entry] : 0; }
 
 unsigned GLCallTotal() {
     unsigned total = 0;
@@ -76,6 +114,7 @@ const DrawArraysCall& LastDrawArrays() { return s_lastDraw; }
 const DrawElementsCall& LastDrawElements() { return s_lastElements; }
 unsigned long ArrayBufferBytesSpecified() { return s_arrayBytes; }
 unsigned long LastArrayBufferDataSize() { return s_lastArrayData; }
+unsigned long long BufferSubDataBytes() { return s_subDataBytes; }
 
 void ResetGLCallCounts() {
     std::memset(s_counts, 0, sizeof(s_counts));
@@ -85,6 +124,9 @@ void ResetGLCallCounts() {
     s_arrayBytes = 0;
     s_lastArrayData = 0;
     s_bufferBytes = 0;
+    s_subDataBytes = 0;
+    s_glNanoseconds = 0;
+    std::memset(s_entryNanoseconds, 0, sizeof(s_entryNanoseconds));
 }
 
 }  // namespace test
@@ -92,11 +134,13 @@ void ResetGLCallCounts() {
 
 using kite::test::s_counts;
 
-// Each counted entry: bump its counter, then call the system's function.
+// Each counted entry: bump its counter, then call the system's function,
+// timed.
 #define KITE_COUNTED(entry, ret, name, params, args)                              \
     extern "C" GL_APICALL ret GL_APIENTRY name params {                           \
         static auto next = reinterpret_cast<decltype(&name)>(kite::test::NextSymbol(#name)); \
         ++s_counts[kite::test::entry];                                            \
+        kite::test::TimedCall timed(kite::test::entry);                           \
         return next args;                                                         \
     }
 
@@ -122,12 +166,15 @@ KITE_COUNTED(kGLUniform, void, glUniform3fv, (GLint l, GLsizei n, const GLfloat*
 KITE_COUNTED(kGLUniform, void, glUniform4fv, (GLint l, GLsizei n, const GLfloat* v), (l, n, v))
 KITE_COUNTED(kGLUniform, void, glUniformMatrix4fv, (GLint l, GLsizei n, GLboolean t, const GLfloat* v),
              (l, n, t, v))
+KITE_COUNTED(kGLClear, void, glClear, (GLbitfield mask), (mask))
+KITE_COUNTED(kGLFinish, void, glFinish, (void), ())
 
 extern "C" GL_APICALL void GL_APIENTRY glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                                             GLsizei stride, const void* pointer) {
     static auto next = reinterpret_cast<decltype(&glVertexAttribPointer)>(kite::test::NextSymbol("glVertexAttribPointer"));
     ++s_counts[kite::test::kGLVertexAttribPointer];
     if (index < kite::test::kRecordedAttribs) kite::test::s_attribPointers[index] = {size, type, normalized, stride, pointer};
+    kite::test::TimedCall timed(kite::test::kGLVertexAttribPointer);
     next(index, size, type, normalized, stride, pointer);
 }
 
@@ -135,6 +182,7 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     static auto next = reinterpret_cast<decltype(&glDrawArrays)>(kite::test::NextSymbol("glDrawArrays"));
     ++s_counts[kite::test::kGLDrawArrays];
     kite::test::s_lastDraw = {mode, first, count};
+    kite::test::TimedCall timed(kite::test::kGLDrawArrays);
     next(mode, first, count);
 }
 
@@ -149,6 +197,7 @@ extern "C" GL_APICALL void GL_APIENTRY glBufferData(GLenum target, GLsizeiptr si
         kite::test::s_arrayBytes += static_cast<unsigned long>(size);
         kite::test::s_lastArrayData = static_cast<unsigned long>(size);
     }
+    kite::test::TimedCall timed(kite::test::kGLBufferData);
     next(target, size, data, usage);
 }
 
@@ -157,7 +206,9 @@ extern "C" GL_APICALL void GL_APIENTRY glBufferSubData(GLenum target, GLintptr o
     static auto next = reinterpret_cast<decltype(&glBufferSubData)>(kite::test::NextSymbol("glBufferSubData"));
     ++s_counts[kite::test::kGLBufferSubData];
     if (size > 0) kite::test::s_bufferBytes += static_cast<unsigned long long>(size);
+    if (size > 0) kite::test::s_subDataBytes += static_cast<unsigned long long>(size);
     if (target == GL_ARRAY_BUFFER) kite::test::s_arrayBytes += static_cast<unsigned long>(size);
+    kite::test::TimedCall timed(kite::test::kGLBufferSubData);
     next(target, offset, size, data);
 }
 
@@ -165,6 +216,7 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count
     static auto next = reinterpret_cast<decltype(&glDrawElements)>(kite::test::NextSymbol("glDrawElements"));
     ++s_counts[kite::test::kGLDrawElements];
     kite::test::s_lastElements = {mode, count, type, indices};
+    kite::test::TimedCall timed(kite::test::kGLDrawElements);
     next(mode, count, type, indices);
 }
 
@@ -178,6 +230,10 @@ extern "C" EGLAPI __eglMustCastToProperFunctionPointerType EGLAPIENTRY eglGetPro
     if (fn && procname && std::strcmp(procname, "glMapBufferOES") == 0) {
         kite::test::s_mapBuffer = reinterpret_cast<kite::test::MapBufferFn>(fn);
         return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingMapBuffer);
+    }
+    if (fn && procname && std::strcmp(procname, "glUnmapBufferOES") == 0) {
+        kite::test::s_unmapBuffer = reinterpret_cast<kite::test::UnmapBufferFn>(fn);
+        return reinterpret_cast<__eglMustCastToProperFunctionPointerType>(&kite::test::CountingUnmapBuffer);
     }
     if (fn && procname && std::strcmp(procname, "glGenVertexArraysOES") == 0) {
         kite::test::s_genVertexArrays = reinterpret_cast<kite::test::GenVertexArraysFn>(fn);

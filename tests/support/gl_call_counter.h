@@ -1,12 +1,14 @@
 // Counts the calls that reach GL's entry points, so tests and benchmarks can
 // check that the engine's state and uniform caches skip redundant calls
-// without timing anything.
+// without timing anything; and sums the time spent inside them, so that a
+// benchmark can tell the engine's own time on the main thread from GL's.
 //
 // gl_call_counter.cpp defines the counted GL functions itself; an executable
 // that uses this header links that file, and the engine's calls then land
 // there, are counted and go on to the system's GL (found with
 // dlsym(RTLD_NEXT)). glBindVertexArrayOES, which the engine fetches through
-// eglGetProcAddress, is counted by handing out a counting wrapper.
+// eglGetProcAddress, is counted by handing out a counting wrapper (so are
+// the buffer mapping calls).
 //
 // Main thread only, like GL itself.
 #pragma once
@@ -39,6 +41,9 @@ enum GLEntry {
     kGLMapBufferOES,  // fetched through eglGetProcAddress, like the VAO binding
     kGLGenVertexArraysOES,
     kGLDrawElements,
+    kGLUnmapBufferOES,
+    kGLClear,
+    kGLFinish,
     kGLEntryCount,
 };
 
@@ -74,8 +79,15 @@ const DrawElementsCall& LastDrawElements();
 // glBufferData there.
 unsigned long ArrayBufferBytesSpecified();
 unsigned long LastArrayBufferDataSize();
+// Bytes handed to glBufferSubData alone (any target) since the last reset.
+unsigned long long BufferSubDataBytes();
 // All counted entries together.
 unsigned GLCallTotal();
+// Nanoseconds spent inside the counted entries since the last reset (the
+// call to the system's function, steady clock).
+unsigned long long GLCallNanoseconds();
+// The same for one entry.
+unsigned long long GLCallNanoseconds(GLEntry entry);
 // Clears the counts and the recorded arguments.
 void ResetGLCallCounts();
 

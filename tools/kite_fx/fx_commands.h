@@ -38,5 +38,8 @@ int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);
 extern const char kSkeletonUsage[];
+// fx_texture.cpp: the effect tests' fixture pictures.
+int RunTexture(int argc, char** argv);
+extern const char kTextureUsage[];
 
 }  // namespace kite_fx

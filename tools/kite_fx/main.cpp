@@ -29,6 +29,7 @@ const kite_fx::Command kCommands[] = {
     {"grids", kite_fx::RunGrids, kite_fx::kGridsUsage},
     {"tiles", kite_fx::RunTiles, kite_fx::kTilesUsage},
     {"orbit", kite_fx::RunOrbit, kite_fx::kOrbitUsage},
+    {"texture", kite_fx::RunTexture, kite_fx::kTextureUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

@@ -56,6 +56,10 @@ TEST_F(BatchTest, ALazyNodeTakesTheTextureOfItsFirstSprite) {
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 1u);
     EXPECT_EQ(CCSpriteBatchNode::createWithTexture(texture, 0)->getTextureAtlas()->getCapacity(), 29u)
         << "capacity 0 means 29";
+    CCSpriteBatchNode* given = CCSpriteBatchNode::createWithTexture(nullptr);
+    given->setTexture(texture);
+    ASSERT_NE(given->getTextureAtlas(), nullptr) << "a texture given to a lazy node makes its atlas";
+    EXPECT_EQ(given->getTextureAtlas()->getCapacity(), 29u);
     EXPECT_EQ(BatchFaults(batch, false), "");
 }
 
@@ -207,6 +211,15 @@ TEST_F(BatchTest, ParkedSpritesJoinWhenTheirTextureArrives) {
     Sprite(4)->addToBatchNode(batch);
     EXPECT_EQ(Order(batch), "2 1") << "switched off";
     director->setUseAddToBatchNode(true);
+
+    // Children that leave while parked do not come back with their texture.
+    CCSprite* removed = CCSprite::create();
+    batch->addChild(removed);
+    batch->removeAllChildrenWithCleanup(true);
+    removed->initWithTexture(texture);
+    EXPECT_EQ(removed->getBatchNode(), nullptr);
+    EXPECT_EQ(batch->getMarkChildCount(), 0u);
+    EXPECT_EQ(BatchFaults(batch, false), "");
 }
 
 TEST_F(BatchTest, AMovedSpriteKeepsItsCornersUntilTheNextDraw) {

@@ -170,6 +170,22 @@ TEST_F(FileSpriteTest, ASecondFileReplacesTheFirstLoad) {
     EXPECT_EQ(sprite->getFileName(), kHero);
 }
 
+// The manager destroys its resources when it goes; a sprite kept past it
+// (by a script, say) gives nothing back to it.
+TEST_F(FileSpriteTest, ASpriteMayOutliveTheManager) {
+    CCSprite* loaded = CCSprite::create(kPlain);
+    loaded->retain();
+    CCSprite* loading = CCSprite::create(kHero);
+    loading->retain();
+    ASSERT_TRUE(Loaded(loaded));
+    manager->release();
+    manager = nullptr;
+    EXPECT_EQ(loading->getTexture(), nullptr) << "its listener was let go with the manager, uncalled";
+    EXPECT_EQ(loaded->getContentSize().width, 8);
+    loaded->release();
+    loading->release();
+}
+
 TEST_F(FileSpriteTest, BadFilesLeaveAnEmptySprite) {
     const struct {
         const char* name;

@@ -123,6 +123,9 @@ TEST(HostOptions, RefusesBadCommandLines) {
         {{"--account"}, "--account needs a value"},
         {{"--account", "a\"b"}, "a value with a double quote cannot reach the application: a\"b"},
         {{"--accounts", "bob"}, "unknown option --accounts"},
+        {{"--kit", "login=maybe"}, "--kit: bad value \"maybe\" for login (ok, cancel, fail:CODE or none)"},
+        {{"--kit", "buy=ok,colour=red"}, "--kit: unknown key \"colour\""},
+        {{"--kit-file", "/no/such/kit.txt"}, "--kit-file: cannot read /no/such/kit.txt"},
     };
     for (const Case& c : cases) {
         HostOptions options;

@@ -2,22 +2,167 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/PlatformAdapterFront.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setPayInfo_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnumber(L, 7, 0, &err) ||
+        !tolua_isstring(L, 8, 0, &err) ||
+        !tolua_isstring(L, 9, 0, &err) ||
+        !tolua_isstring(L, 10, 0, &err) ||
+        !tolua_isstring(L, 11, 0, &err) ||
+        !tolua_isnumber(L, 12, 0, &err) ||
+        !tolua_isstring(L, 13, 0, &err) ||
+        !tolua_isstring(L, 14, 0, &err) ||
+        !tolua_isstring(L, 15, 0, &err) ||
+        !tolua_isstring(L, 16, 0, &err) ||
+        !tolua_isstring(L, 17, 0, &err) ||
+        !tolua_isnoobj(L, 18, &err)) {
+        ::kite::luabind::ArgError(L, "setPayInfo", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    const char* a7 = ::kite::luabind::CStrArg(L, 8, nullptr);
+    const char* a8 = ::kite::luabind::CStrArg(L, 9, nullptr);
+    const char* a9 = ::kite::luabind::CStrArg(L, 10, nullptr);
+    const char* a10 = ::kite::luabind::CStrArg(L, 11, nullptr);
+    const float a11 = static_cast<float>(::kite::luabind::NumberArg(L, 12, 0));
+    const char* a12 = ::kite::luabind::CStrArg(L, 13, nullptr);
+    const char* a13 = ::kite::luabind::CStrArg(L, 14, nullptr);
+    const char* a14 = ::kite::luabind::CStrArg(L, 15, nullptr);
+    const char* a15 = ::kite::luabind::CStrArg(L, 16, nullptr);
+    const char* a16 = ::kite::luabind::CStrArg(L, 17, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "setPayInfo", [&] { PlatformAdapterFront::setPayInfo(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16); });
+    KITE_LB_RETURN(L, top, 0, "setPayInfo");
+}
+
+static int w_setUserInfo_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isstring(L, 5, 0, &err) ||
+        !tolua_isstring(L, 6, 0, &err) ||
+        !tolua_isstring(L, 7, 0, &err) ||
+        !tolua_isstring(L, 8, 0, &err) ||
+        !tolua_isnumber(L, 9, 0, &err) ||
+        !tolua_isstring(L, 10, 0, &err) ||
+        !tolua_isnoobj(L, 11, &err)) {
+        ::kite::luabind::ArgError(L, "setUserInfo", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
+    const char* a5 = ::kite::luabind::CStrArg(L, 6, nullptr);
+    const char* a6 = ::kite::luabind::CStrArg(L, 7, nullptr);
+    const char* a7 = ::kite::luabind::CStrArg(L, 8, nullptr);
+    const int32_t a8 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 9, 0));
+    const char* a9 = ::kite::luabind::CStrArg(L, 10, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "setUserInfo", [&] { PlatformAdapterFront::setUserInfo(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
+    KITE_LB_RETURN(L, top, 0, "setUserInfo");
+}
+
+static int w_openPay_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "openPay", &err);
+    }
+    const int top = lua_gettop(L);
+    std::string r;
+    ::kite::luabind::Guarded(L, "openPay", [&] { r = PlatformAdapterFront::openPay(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "openPay");
+}
+
+static int w_openUserPanel_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "openUserPanel", &err);
+    }
+    const int top = lua_gettop(L);
+    std::string r;
+    ::kite::luabind::Guarded(L, "openUserPanel", [&] { r = PlatformAdapterFront::openUserPanel(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "openUserPanel");
+}
+
+static int w_getPlatformAppId_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPlatformAppId", &err);
+    }
+    const int top = lua_gettop(L);
+    std::string r;
+    ::kite::luabind::Guarded(L, "getPlatformAppId", [&] { r = PlatformAdapterFront::getPlatformAppId(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getPlatformAppId");
+}
+
+static int w_getChannelId_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnoobj(L, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getChannelId", &err);
+    }
+    const int top = lua_gettop(L);
+    std::string r;
+    ::kite::luabind::Guarded(L, "getChannelId", [&] { r = PlatformAdapterFront::getChannelId(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getChannelId");
+}
+
+static int w_sendStatistic_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnoobj(L, 4, &err)) {
+        ::kite::luabind::ArgError(L, "sendStatistic", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const int top = lua_gettop(L);
+    ::kite::luabind::Guarded(L, "sendStatistic", [&] { PlatformAdapterFront::sendStatistic(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "sendStatistic");
+}
 
 }  // namespace
 
 void Register_PlatformAdapter(lua_State* L) {
     tolua_cclass(L, "PlatformAdapter", "PlatformAdapter", "", nullptr);
     tolua_beginmodule(L, "PlatformAdapter");
-    {
-        static const char* const names[] = {"setPayInfo", "setUserInfo", "openPay", "openUserPanel", "getPlatformAppId", "getChannelId", "sendStatistic", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "PlatformAdapter");
-    }
+    tolua_function(L, "setPayInfo", w_setPayInfo_00);
+    tolua_function(L, "setUserInfo", w_setUserInfo_00);
+    tolua_function(L, "openPay", w_openPay_00);
+    tolua_function(L, "openUserPanel", w_openUserPanel_00);
+    tolua_function(L, "getPlatformAppId", w_getPlatformAppId_00);
+    tolua_function(L, "getChannelId", w_getChannelId_00);
+    tolua_function(L, "sendStatistic", w_sendStatistic_00);
     tolua_endmodule(L);
 }
 
