@@ -5,9 +5,12 @@ layer or of layers listed before it in the README's architecture table.
 The layers and their files come from the build: every kite_library writes
 its folders, sources, header-only files and dependencies into a manifest
 at configure time (cmake/KiteTargets.cmake). A file belongs to
-  - the library whose folder (DIRS) holds it, the deepest folder winning;
-  - else the library that lists it, or lists the source of the same name
-    beside it (or, for a platform header, in its linux/ folder);
+  - the library that lists it (a higher library may list single files of a
+    lower one's folder, which the lower one's EXCLUDE leaves to it);
+  - else the library whose folder (DIRS) holds it, the deepest folder
+    winning;
+  - else the library that lists the source of the same name beside it (or,
+    for a platform header, in its linux/ folder);
   - else the library owning most of the sources of its folder.
 A file none of these place is no library's and is not checked.
 
@@ -95,11 +98,11 @@ class Owners:
         self.rank = {}
 
     def owner(self, path):
+        if path in self.listed:
+            return self.listed[path]
         for folder, name in self.dirs:
             if path.startswith(folder + "/"):
                 return name
-        if path in self.listed:
-            return self.listed[path]
         stem = os.path.splitext(path)[0]
         if stem in self.stems:
             return self.stems[stem]

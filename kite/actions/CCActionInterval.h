@@ -10,6 +10,10 @@
 //   CCReverseTime      an action run backwards in time
 //   CCTargetedAction   an action run on another node than its own target
 //
+// (CCAnimate, which shows a sprite-frame animation on a sprite, needs the
+// sprite layer: it lives with the other sprite actions, in
+// kite/actions/sprite/CCActionAnimate.h.)
+//
 // and the transforms (CCActionTransform.cpp), which drive one property of
 // their target from the value found at start:
 //

@@ -3,11 +3,15 @@
 // pools of their own.
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
+#include "kite/particle_system/CCEmittedPSParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCRibbonParticleRenderer.h"
 
 namespace kite {
 
 KITE_MEM_POOL_DEFINE(CCMyParticleSystem, 8);
 KITE_MEM_POOL_DEFINE(CCBillboardParticleRenderer, 8);
+KITE_MEM_POOL_DEFINE(CCRibbonParticleRenderer, 8);
+KITE_MEM_POOL_DEFINE(CCEmittedPSParticleRenderer, 8);
 
 }  // namespace kite

@@ -492,7 +492,7 @@ bool CCMyParticleSystem::GetAttribute(const char* name, char* buffer, unsigned l
                 const bool mesh = !std::strcmp(name, "mesh_list");
                 if (renderer->GetRendererType() != (mesh ? "Entity" : "EmittedPS")) continue;
                 char value[1024] = {0};
-                renderer->GetAttribute(mesh ? "mesh_name" : "ps_name", value, sizeof value);
+                renderer->GetAttribute(mesh ? "mesh_name" : "ps_template", value, sizeof value);
                 text += std::string(value) + "|";
             }
         }

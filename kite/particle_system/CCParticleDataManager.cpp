@@ -12,6 +12,8 @@
 #include "kite/particle_system/CCParticleTexAnimAffector.h"
 #include "kite/particle_system/CCPathFollowerAffector.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
+#include "kite/particle_system/CCEmittedPSParticleRenderer.h"
+#include "kite/particle_system/CCRibbonParticleRenderer.h"
 #include "kite/particle_system/CCParticleBoxEmitter.h"
 #include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
@@ -70,6 +72,8 @@ CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemR
     AddAffectorFactory(new CCParticleVortexAffectorFactory());
     AddAffectorFactory(new CCParticleSuctionAffectorFactory());
     AddRendererFactory(new CCBillboardParticleRendererFactory());
+    AddRendererFactory(new CCRibbonParticleRendererFactory());
+    AddRendererFactory(new CCEmittedPSParticleRendererFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -802,8 +803,13 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
     // Every file is held until the test lets it go: the limits show as
     // requests that do not leave, not as a race with the server.
     for (const auto& file : files) server.Hold("/res" + file.first);
-    auto sent = [this](const std::string& prefix) {
-        usleep(50000);  // a request sent in the last frame reaches the server
+    // The requests the client has sent reach the server on its own threads:
+    // wait until `expected` have arrived (a hang guard, never a pace), then
+    // answer how many did, so a request too many still shows.
+    auto sent = [this](const std::string& prefix, size_t expected) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server.Count("/res/scriptspak/" + prefix) < expected && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return server.Count("/res/scriptspak/" + prefix);
     };
     ASSERT_TRUE(Launch());
@@ -815,7 +821,7 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
     EXPECT_EQ(sorted.front(), -1);
     Frames(20);
     EXPECT_EQ(Manager()->GetLoadingCount(), 5);
-    EXPECT_EQ(sent(""), 5u);
+    EXPECT_EQ(sent("", 5), 5u);
 
     // The must-load files come in; the first five optional ones fill the
     // slots and stay out past the phase's end.
@@ -824,7 +830,7 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
     ASSERT_TRUE(DriveTo(100));
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 5);
-    EXPECT_EQ(sent("o"), 5u);
+    EXPECT_EQ(sent("o", 5), 5u);
 
     // Two of them finish: three remain out, which is the new limit, so
     // nothing new leaves.
@@ -833,7 +839,7 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
     for (int i = 0; i < 2000 && Manager()->GetLoadingCount() > 3; ++i) Step();
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 3);
-    EXPECT_EQ(sent("o"), 5u);
+    EXPECT_EQ(sent("o", 5), 5u);
 
     for (const auto& file : files) server.Release("/res" + file.first);
     Drive();

@@ -15,6 +15,8 @@
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
+#include "kite/particle_system/CCEmittedPSParticleRenderer.h"
+#include "kite/particle_system/CCRibbonParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticle.h"
 #include "kite/particle_system/CCParticleDataManager.h"
@@ -89,6 +91,15 @@ bool TexturesLoading(CCMyParticleSystem* effect) {
     for (unsigned i = 0; i < effect->GetNumTechniques(); ++i) {
         auto* billboard = dynamic_cast<CCBillboardParticleRenderer*>(effect->GetTechnique(i)->GetRender());
         if (billboard && billboard->GetRenderBuffer() && billboard->GetRenderBuffer()->IsTextureLoading()) return true;
+        auto* ribbon = dynamic_cast<CCRibbonParticleRenderer*>(effect->GetTechnique(i)->GetRender());
+        if (ribbon && ribbon->GetRenderBuffer() && ribbon->GetRenderBuffer()->IsTextureLoading()) return true;
+        // Carried effects: their scripts while any is on the way (a script
+        // that never comes ends its request), then their own textures.
+        if (auto* emitted = dynamic_cast<CCEmittedPSParticleRenderer*>(effect->GetTechnique(i)->GetRender())) {
+            for (CCMyParticleSystem* carried : emitted->GetSystems())
+                if ((!carried->IsLoadFinish() && ParticleSystemLoader::LiveCount() > 0) || TexturesLoading(carried))
+                    return true;
+        }
     }
     return false;
 }

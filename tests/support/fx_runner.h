@@ -16,7 +16,8 @@
 // With a picture asked for (png or picture), the run draws: it takes a
 // headless GL context of its own (made once per size and kept for the
 // process), registers the texture and csprite services, waits for every
-// renderer's texture as well as for the script, and after the last frame
+// renderer's texture as well as for the script (and for the scripts and
+// textures of the effects particles carry), and after the last frame
 // draws the scene once more over the background, effect at the view's
 // centre, and keeps that frame. GL errors of the run are traced as
 // "gl error 0xNNNN"; a failed write as "failed: png ..." (status 1).

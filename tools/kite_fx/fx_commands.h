@@ -34,6 +34,13 @@ int RunTiles(int argc, char** argv);
 extern const char kTilesUsage[];
 int RunOrbit(int argc, char** argv);
 extern const char kOrbitUsage[];
+// fx_effectnodes.cpp: progress timers, a motion streak and a trail on stage.
+int RunProgress(int argc, char** argv);
+extern const char kProgressUsage[];
+int RunStreak(int argc, char** argv);
+extern const char kStreakUsage[];
+int RunTrail(int argc, char** argv);
+extern const char kTrailUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

@@ -30,6 +30,9 @@ const kite_fx::Command kCommands[] = {
     {"tiles", kite_fx::RunTiles, kite_fx::kTilesUsage},
     {"orbit", kite_fx::RunOrbit, kite_fx::kOrbitUsage},
     {"texture", kite_fx::RunTexture, kite_fx::kTextureUsage},
+    {"progress", kite_fx::RunProgress, kite_fx::kProgressUsage},
+    {"streak", kite_fx::RunStreak, kite_fx::kStreakUsage},
+    {"trail", kite_fx::RunTrail, kite_fx::kTrailUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

@@ -24,13 +24,13 @@
 // raw, from the globals table itself: a strict-globals metatable would raise
 // for it, outside any protected call, in a script that never defined it.
 //
-// The menu-item and csprite-animation classes come with their own
-// subsystems; until they exist their slots have no source to read and answer
-// 0. The dispatch* workers below are the whole of each slot once the handler
+// The menu-item class comes with its own subsystem; until it exists its
+// slot has no source to read and answers 0. The dispatch* workers below are the whole of each slot once the handler
 // id and the values have been read.
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/actions/CCActionInstant.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCSet.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
@@ -378,10 +378,8 @@ int CCLuaEngine::executeAccelerometerEvent(CCLayer* pLayer, CCAcceleration* pAcc
 
 int CCLuaEngine::executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* pAction,
                                                     const char* pszAnimationName) {
-    // Reads getAnimEndFuncId() once csprite animations exist.
-    (void)pAction;
-    (void)pszAnimationName;
-    return 0;
+    if (!pAction) return 0;
+    return dispatchStringEvent(pAction->getAnimEndFuncId(), pszAnimationName);
 }
 
 int CCLuaEngine::executeControlEvent(int nHandler, int nEvent, CCNode* pSender,
