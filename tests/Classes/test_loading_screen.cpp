@@ -17,10 +17,12 @@
 #include "kite/cocoa/CCArray.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
+#include "kite/platform/linux/CCEGLView.h"
 #include "kite/sprite_nodes/CCSpriteUI.h"
 #include "tests/Classes/loading_fixture.h"
 
@@ -225,6 +227,37 @@ TEST_F(ScreenTest, LongTextsAreCutAtACharacterBoundary) {
     CCControl* alert = screen->getAlertWindow();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(log.Contains("cancel is longer than 255 bytes"));
+}
+
+// Without the screen's package every piece is missing: a screen made on a
+// 2048 x 1536 window still takes the flow's calls and draws.
+TEST_F(ScreenTest, AMissingPackageOnALargeWindowShowsNothingAndKeepsWorking) {
+    bundleFiles.erase("res/loading/engine_loading.csprite");
+    ASSERT_TRUE(Launch());
+    Frame();  // the launch scene runs
+    CCEGLViewProtocol* view = director->getOpenGLView();
+    view->setFrameSize(2048, 1536);
+    view->setDesignResolutionSize(2048, 1536, kResolutionExactFit);
+    ASSERT_EQ(director->getWinSize().height, 1536);
+    CCLoadingLayer* screen = new CCLoadingLayer();
+    CCScene* scene = CCScene::create();
+    scene->addChild(screen);
+    screen->release();
+    director->replaceScene(scene);
+    Frame();
+    screen->AddParticle();
+    screen->SetSlider(0.25);
+    EXPECT_FLOAT_EQ(screen->getProgressBar()->getValue(), 0.25f);
+    screen->ShowFigures({100, 200, 1048576, 2048});
+    EXPECT_STREQ(screen->getPercentLabel()->getString(), "Done:50%");
+    screen->ShowEnterGameButtion();
+    CCDevice::setWifiOverride(0);
+    screen->getStartButton()->sendActionsForControlEvents(CCControlEventTouchUpInside);
+    ASSERT_NE(screen->getAlertWindow(), nullptr);
+    Frames(3);
+    screen->touchUpInsideActionCancleBackGroup();
+    EXPECT_EQ(screen->getAlertWindow(), nullptr);
+    Frames(2);
 }
 
 // ---------------------------------------------------------------- pictures
