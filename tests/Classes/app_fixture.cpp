@@ -109,6 +109,8 @@ void AppTest::TearDown() {
     // The loading screen the manager keeps holds pictures bound to this
     // director's csprite manager: it goes before the director does.
     if (director) CCLoadingManager::sharedLoadingManager()->Stop();
+    // So does an open statistics panel, as the game's own exit does.
+    if (director && app) app->CloseStaticPanel();
     if (director && app && app->releases == 0) {
         director->end();
         director->mainLoop();
