@@ -24,8 +24,7 @@
 // raw, from the globals table itself: a strict-globals metatable would raise
 // for it, outside any protected call, in a script that never defined it.
 //
-// The menu-item class comes with its own subsystem; until it exists its
-// slot has no source to read and answers 0. The dispatch* workers below are the whole of each slot once the handler
+// The dispatch* workers below are the whole of each slot once the handler
 // id and the values have been read.
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
@@ -34,6 +33,7 @@
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCSet.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
+#include "kite/menu_nodes/CCMenuItem.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCNotificationCenter.h"
 #include "kite/touch_dispatcher/CCTouch.h"
@@ -324,9 +324,8 @@ int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
 }
 
 int CCLuaEngine::executeMenuItemEvent(CCMenuItem* pMenuItem) {
-    // Reads getScriptTapHandler() and the item's tag once menu items exist.
-    (void)pMenuItem;
-    return 0;
+    if (!pMenuItem || !HasState("executeMenuItemEvent")) return 0;
+    return dispatchIntEvent(pMenuItem->getScriptTapHandler(), pMenuItem->getTag());
 }
 
 int CCLuaEngine::executeNotificationEvent(CCNotificationCenter* pNotificationCenter,

@@ -1,0 +1,358 @@
+// The menu items on their own (their pictures are in test_menu_golden): the
+// label item's zoom with the action manager stepped by hand, its disabled
+// colour, the sprite item's images through its states (a table of states
+// against the image shown), the toggle's sub-items, the font item's
+// class-wide and own fonts, colour and opacity passed down from a menu, and
+// bad input (empty texts, null images, labels without the protocols,
+// non-item children, an empty toggle).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kite/actions/CCActionManager.h"
+#include "kite/cocoa/CCArray.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "tests/kite/menu_nodes/menu_fixture.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+const ccColor3B kRed = {255, 0, 0};
+const ccColor3B kGrey = {126, 126, 126};
+
+std::string Rgb(const ccColor3B& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
+class MenuItems : public MenuTest {
+protected:
+    // One step of every running action.
+    void Step(float dt) { director->getActionManager()->update(dt); }
+};
+
+TEST_F(MenuItems, TheLabelZoomStartsFromTheRestingScaleEachTimeAndActivationRestoresIt) {
+    CCMenuItemLabel* item = CCMenuItemLabel::create(TestLabel::make("Play"));
+    item->setScale(0.5f);
+    Show(MenuOf({item}));
+
+    item->selected();
+    Step(0);  // an action's first step is its start
+    Step(0.05f);
+    EXPECT_NEAR(item->getScaleX(), 0.55f, 1e-5f);
+    ASSERT_NE(item->getActionByTag(kCCZoomActionTag), nullptr);
+
+    // The finger leaves and comes back while the zooms still run: the second
+    // zoom aims at 1.2 times the resting 0.5, not at 1.2 times a zoomed scale.
+    item->unselected();
+    Step(0);
+    Step(0.05f);
+    EXPECT_NEAR(item->getScaleX(), 0.525f, 1e-5f);
+    item->selected();
+    Step(0);
+    Step(0.1f);
+    EXPECT_NEAR(item->getScaleX(), 0.6f, 1e-5f);
+    EXPECT_NEAR(item->getScaleY(), 0.6f, 1e-5f);
+
+    // Resting again, a new selection remembers the scale found.
+    item->unselected();
+    Step(0);
+    Step(0.1f);
+    EXPECT_NEAR(item->getScaleX(), 0.5f, 1e-5f);
+    item->selected();
+    Step(0);
+    Step(0.04f);
+    item->activate();
+    EXPECT_EQ(item->getScaleX(), 0.5f);
+    EXPECT_EQ(item->numberOfRunningActions(), 0u);
+}
+
+TEST_F(MenuItems, ADisabledLabelShowsTheDisabledColourAndGetsItsOwnBack) {
+    TestLabel* label = TestLabel::make("Quit", kRed);
+    CCMenuItemLabel* item = CCMenuItemLabel::create(label);
+    EXPECT_EQ(Rgb(item->getDisabledColor()), Rgb(kGrey));
+    item->setEnabled(false);
+    EXPECT_EQ(Rgb(label->getColor()), Rgb(kGrey));
+    item->setEnabled(false);  // no change: the grey is not taken as the colour to restore
+    item->setEnabled(true);
+    EXPECT_EQ(Rgb(label->getColor()), Rgb(kRed));
+
+    item->setDisabledColor(ccc3(1, 2, 3));
+    item->setEnabled(false);
+    EXPECT_EQ(Rgb(item->getColor()), "1,2,3");
+    // A disabled label neither zooms nor fires.
+    item->selected();
+    EXPECT_EQ(item->getActionByTag(kCCZoomActionTag), nullptr);
+    EXPECT_FALSE(item->isSelected());
+}
+
+TEST_F(MenuItems, TheLabelIsAChildAtItsOriginAndGivesTheItemItsSize) {
+    TestLabel* label = TestLabel::make("Hello");
+    CCMenuItemLabel* item = CCMenuItemLabel::create(label);
+    EXPECT_EQ(label->getParent(), item);
+    EXPECT_EQ(label->getAnchorPoint().x, 0);
+    EXPECT_EQ(item->getContentSize().width, 40);
+    EXPECT_EQ(item->getAnchorPoint().x, 0.5f);
+    item->setString("Hi");
+    EXPECT_EQ(item->getContentSize().width, 16);
+    EXPECT_STREQ(label->getString(), "Hi");
+
+    label->retain();
+    TestLabel* other = TestLabel::make("Other");
+    item->setLabel(other);
+    EXPECT_EQ(label->getParent(), nullptr) << "the old label is removed";
+    EXPECT_EQ(item->getLabel(), other);
+    EXPECT_EQ(item->getContentSize().width, 40);
+    item->setLabel(other);  // the same label again changes nothing
+    EXPECT_EQ(other->getParent(), item);
+    label->release();
+}
+
+TEST_F(MenuItems, TheSpriteItemShowsOneImageForEachState) {
+    struct Case {
+        const char* name;
+        bool withSelected, withDisabled;
+        std::function<void(CCMenuItemSprite*)> act;
+        const char* shown;
+    };
+    auto nothing = [](CCMenuItemSprite*) {};
+    const Case cases[] = {
+        {"enabled", true, true, nothing, "N"},
+        {"selected", true, true, [](CCMenuItemSprite* i) { i->selected(); }, "S"},
+        {"selected without a selected image", false, true, [](CCMenuItemSprite* i) { i->selected(); }, "N"},
+        {"unselected again", true, true, [](CCMenuItemSprite* i) { i->selected(); i->unselected(); }, "N"},
+        {"disabled", true, true, [](CCMenuItemSprite* i) { i->setEnabled(false); }, "D"},
+        {"disabled without a disabled image", true, false, [](CCMenuItemSprite* i) { i->setEnabled(false); }, "N"},
+        {"enabled again", true, true, [](CCMenuItemSprite* i) { i->setEnabled(false); i->setEnabled(true); }, "N"},
+        {"disabled image set later while disabled", true, false,
+         [](CCMenuItemSprite* i) {
+             i->setEnabled(false);
+             i->setDisabledImage(TestLabel::make("d"));
+         },
+         "D"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CCNode* normal = TestLabel::make("normal");
+        CCMenuItemSprite* item = CCMenuItemSprite::create(normal, k.withSelected ? TestLabel::make("s") : nullptr,
+                                                          k.withDisabled ? TestLabel::make("d") : nullptr);
+        k.act(item);
+        std::string shown;
+        const struct {
+            const char* letter;
+            CCNode* image;
+        } images[] = {{"N", item->getNormalImage()}, {"S", item->getSelectedImage()}, {"D", item->getDisabledImage()}};
+        for (const auto& image : images)
+            if (image.image && image.image->isVisible()) shown += image.letter;
+        EXPECT_EQ(shown, k.shown);
+    }
+}
+
+TEST_F(MenuItems, SpriteItemImagesAreTaggedChildrenAndTheNormalOneSizesTheItem) {
+    CCNode* normal = TestLabel::make("abc");  // 24 x 10
+    CCNode* selected = TestLabel::make("x");
+    CCMenuItemSprite* item = CCMenuItemSprite::create(normal, selected);
+    EXPECT_EQ(item->getChildByTag(1), normal);
+    EXPECT_EQ(item->getChildByTag(2), selected);
+    EXPECT_EQ(item->getChildByTag(3), nullptr);
+    EXPECT_EQ(normal->getAnchorPoint().x, 0);
+    EXPECT_EQ(normal->getZOrder(), 0);
+    EXPECT_EQ(item->getContentSize().width, 24);
+
+    normal->retain();
+    CCNode* wider = TestLabel::make("abcdef");
+    item->setNormalImage(wider);
+    EXPECT_EQ(normal->getParent(), nullptr);
+    EXPECT_EQ(item->getChildByTag(1), wider);
+    EXPECT_EQ(item->getContentSize().width, 48);
+    normal->release();
+
+    // A null normal image is reported; the item stays without a size.
+    log.Clear();
+    CCMenuItemSprite* bare = CCMenuItemSprite::create(nullptr, TestLabel::make("s"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(LogCount("CCMenuItemSprite needs a normal image"), 1u);
+    EXPECT_EQ(bare->getContentSize().width, 0);
+    bare->selected();
+    bare->setEnabled(false);
+    EXPECT_EQ(bare->getOpacity(), 0);
+}
+
+TEST_F(MenuItems, TheToggleShowsOneSubItemAndStepsToTheNextOnActivation) {
+    CCMenuItemLabel* subs[] = {CCMenuItemLabel::create(TestLabel::make("a")),
+                               CCMenuItemLabel::create(TestLabel::make("bb")),
+                               CCMenuItemLabel::create(TestLabel::make("ccc"))};
+    CCMenuItemToggle* toggle = CCMenuItemToggle::createWithTarget(&target, menu_selector(TapTarget::onTap), subs[0],
+                                                                  subs[1], subs[2], nullptr);
+    toggle->setTag(9);
+    EXPECT_EQ(toggle->getSubItems()->count(), 3u);
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_EQ(toggle->getChildByTag(kCCCurrentItemTag), subs[0]);
+
+    toggle->setSelectedIndex(2);
+    EXPECT_EQ(toggle->getChildByTag(kCCCurrentItemTag), subs[2]);
+    EXPECT_EQ(subs[0]->getParent(), nullptr);
+    EXPECT_EQ(toggle->getChildrenCount(), 1u);
+    EXPECT_EQ(toggle->getContentSize().width, 24);
+    EXPECT_EQ(subs[2]->getPosition().x, 12);
+    EXPECT_EQ(subs[2]->getPosition().y, 5);
+
+    toggle->activate();
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_EQ(toggle->selectedItem(), subs[0]);
+    EXPECT_EQ(toggle->getChildByTag(kCCCurrentItemTag), subs[0]);
+    EXPECT_EQ(journal, (Names{"tap 9"})) << "the target sees the new index";
+
+    toggle->selected();
+    EXPECT_TRUE(subs[0]->isSelected());
+    toggle->unselected();
+    EXPECT_FALSE(subs[0]->isSelected());
+    toggle->setEnabled(false);
+    for (CCMenuItemLabel* sub : subs) EXPECT_FALSE(sub->isEnabled());
+    toggle->activate();
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u) << "a disabled toggle stays";
+
+    toggle->setSelectedIndex(3);
+    EXPECT_EQ(LogCount("CCMenuItemToggle::setSelectedIndex: index 3 past the 3 sub-items"), 1u);
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+
+    CCMenuItemToggle* single = CCMenuItemToggle::create(CCMenuItemLabel::create(TestLabel::make("one")));
+    single->addSubItem(CCMenuItemLabel::create(TestLabel::make("two")));
+    single->activate();
+    EXPECT_EQ(single->getSelectedIndex(), 1u);
+}
+
+// A toggle with no sub-items is a plain item: tapped in a menu it fires its
+// target; selection and activation have no sub-item to go to.
+TEST_F(MenuItems, AnEmptyToggleIsAPlainItem) {
+    CCMenuItemToggle* toggle = CCMenuItemToggle::create();
+    toggle->setTarget(&target, menu_selector(TapTarget::onTap));
+    toggle->setTag(4);
+    toggle->setContentSize(CCSize(20, 20));
+    EXPECT_EQ(toggle->getSelectedIndex(), UINT_MAX);
+    Show(MenuOf({toggle}));
+    TouchInjector fingers;
+    fingers.Tap(1, At(1, 0, 0).x, At(1, 0, 0).y);
+    EXPECT_EQ(journal, (Names{"tap 4"}));
+    EXPECT_EQ(toggle->getSelectedIndex(), UINT_MAX);
+    EXPECT_EQ(toggle->getChildrenCount(), 0u);
+    EXPECT_EQ(toggle->selectedItem(), nullptr);
+    EXPECT_EQ(LogCount("CCMenuItemToggle::selectedItem: no sub-item"), 1u);
+
+    // A sub-item added later shows from the next activation.
+    toggle->addSubItem(CCMenuItemLabel::create(TestLabel::make("late")));
+    toggle->selected();
+    toggle->unselected();
+    toggle->activate();
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_NE(toggle->getChildByTag(kCCCurrentItemTag), nullptr);
+}
+
+TEST_F(MenuItems, FontItemsTakeTheClassFontWhenMadeAndTheirOwnAtOnce) {
+    EXPECT_EQ(CCMenuItemFont::fontSize(), 32u);
+    EXPECT_STREQ(CCMenuItemFont::fontName(), "Marker Felt");
+    auto font = [](CCMenuItemFont* item) {
+        CCLabelTTF* label = static_cast<CCLabelTTF*>(item->getLabel());
+        return label->getFontName() + " " + std::to_string(int(label->getFontSize())) + " '" +
+               label->getString() + "'";
+    };
+    CCMenuItemFont* before = CCMenuItemFont::create("Start");
+    CCMenuItemFont::setFontName("DejaVu Sans");
+    CCMenuItemFont::setFontSize(20);
+    CCMenuItemFont* after = CCMenuItemFont::create("Options");
+    EXPECT_EQ(font(before), "Marker Felt 32 'Start'");
+    EXPECT_EQ(font(after), "DejaVu Sans 20 'Options'");
+
+    before->setFontNameObj("DejaVu Serif");
+    EXPECT_EQ(font(before), "DejaVu Serif 32 'Start'");
+    EXPECT_STREQ(before->fontNameObj(), "DejaVu Serif");
+    after->setFontSizeObj(14);
+    EXPECT_EQ(font(after), "DejaVu Sans 14 'Options'");
+    EXPECT_EQ(after->fontSizeObj(), 14u);
+    EXPECT_EQ(after->getLabel()->getParent(), after);
+    EXPECT_EQ(after->getChildrenCount(), 1u) << "the old label is gone";
+    EXPECT_STREQ(CCMenuItemFont::fontName(), "DejaVu Sans") << "the class font stays";
+
+    // No text: reported, and the item is made with "".
+    CCMenuItemFont* empty = CCMenuItemFont::create("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(font(empty), "DejaVu Sans 20 ''");
+    ASSERT_NE(CCMenuItemFont::create(nullptr), nullptr);
+    EXPECT_EQ(LogCount("Value length must be greater than 0"), 2u);
+
+    CCMenuItemFont::setFontName("Marker Felt");
+    CCMenuItemFont::setFontSize(32);
+}
+
+TEST_F(MenuItems, AMenuPassesColourAndOpacityToItsItems) {
+    TestLabel* label = TestLabel::make("label");
+    TestLabel* normal = TestLabel::make("n");
+    TestLabel* pressed = TestLabel::make("p");
+    TestLabel* first = TestLabel::make("1");
+    TestLabel* second = TestLabel::make("2");
+    CCMenuItemToggle* toggle = CCMenuItemToggle::createWithTarget(
+        nullptr, nullptr, CCMenuItemLabel::create(first), CCMenuItemLabel::create(second), nullptr);
+    CCMenu* menu = MenuOf({CCMenuItemLabel::create(label), CCMenuItemSprite::create(normal, pressed), toggle,
+                           CCMenuItem::create()});
+    EXPECT_EQ(Rgb(menu->getColor()), "255,255,255");
+    EXPECT_EQ(menu->getOpacity(), 0);
+
+    menu->setColor(ccc3(10, 20, 30));
+    menu->setOpacity(99);
+    EXPECT_EQ(Rgb(menu->getColor()), "10,20,30");
+    EXPECT_EQ(menu->getOpacity(), 99);
+    for (TestLabel* l : {label, normal, pressed, first, second}) {
+        SCOPED_TRACE(l->getString());
+        EXPECT_EQ(Rgb(l->getColor()), "10,20,30");
+        EXPECT_EQ(l->getOpacity(), 99);
+    }
+    EXPECT_EQ(Rgb(toggle->getColor()), "10,20,30");
+    EXPECT_EQ(toggle->getOpacity(), 99);
+    menu->setOpacityModifyRGB(true);
+    EXPECT_FALSE(menu->isOpacityModifyRGB());
+}
+
+TEST_F(MenuItems, BadInputIsReportedAndChangesNothingElse) {
+    // A label without text or colour.
+    CCNode* bare = CCNode::create();
+    CCMenuItemLabel* item = CCMenuItemLabel::create(bare);
+    item->setString("x");
+    item->setColor(kRed);
+    item->setEnabled(false);
+    EXPECT_EQ(LogCount("CCMenuItemLabel::setString: the label has no text to set"), 1u);
+    EXPECT_EQ(LogCount("CCMenuItemLabel::setColor: the label has no colour or opacity"), 1u);
+    EXPECT_EQ(LogCount("CCMenuItemLabel::setEnabled: the label has no colour or opacity"), 1u);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(Rgb(item->getColor()), "255,255,255");
+
+    // A label that belongs to another node.
+    CCNode* owner = CCNode::create();
+    TestLabel* owned = TestLabel::make("owned");
+    owner->addChild(owned);
+    CCMenuItemLabel* refused = CCMenuItemLabel::create(owned);
+    EXPECT_EQ(refused->getLabel(), nullptr);
+    EXPECT_EQ(owned->getParent(), owner);
+    EXPECT_EQ(LogCount("CCMenuItemLabel::setLabel: the label has a parent"), 1u);
+
+    // A child that is not an item: reported, added all the same.
+    CCMenu* menu = CCMenu::create();
+    CCNode* stranger = CCNode::create();
+    menu->addChild(stranger);
+    menu->addChild(CCNode::create(), 3);
+    menu->addChild(CCNode::create(), 3, 7);
+    menu->addChild(CCMenuItem::create(), 1, 2);
+    EXPECT_EQ(LogCount("assertion failed:(dynamic_cast<CCMenuItem*>(child) != NULL) Menu only supports MenuItem "
+                       "objects as children"),
+              3u);
+    EXPECT_EQ(stranger->getParent(), menu);
+    EXPECT_EQ(menu->getChildrenCount(), 4u);
+    // Layouts take every child, items or not.
+    menu->alignItemsVertically();
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite
