@@ -108,6 +108,11 @@ void CCLabelAtlas::setString(const char* label) {
         label = "";
     }
     size_t n = std::strlen(label);
+    if (!m_pTextureAtlas) {
+        // Not initialised: nothing to draw the text with yet.
+        m_sString = label;
+        return;
+    }
     if (n > CCTextureAtlas::kMaxCapacity) {
         if (m_sString != label)
             CCLog(kLogError, "CCLabelAtlas: a text of %zu bytes shows its first %u", n, CCTextureAtlas::kMaxCapacity);
