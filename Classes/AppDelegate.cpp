@@ -1,5 +1,7 @@
 #include "Classes/AppDelegate.h"
 
+#include "Classes/LabelRenderer.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
 #include "Classes/CCStaticPanel.h"
+#include "Classes/LabelRenderer.h"
 #include "Classes/PlatFormAdapter.h"
 #include "KiteAudio/SimpleAudioEngine.h"
 #include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
@@ -95,6 +98,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     RegisterSpriteServices();
+    RegisterLabelRenderer();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
     CCLabelBMFont::RegisterWithDirector();
@@ -316,6 +320,7 @@ void AppDelegate::frameUpdate() {
         m_exit_requested = false;
         Stop();
         m_exited = true;
+        CloseStaticPanel();
         CCDirector::sharedDirector()->end();
         return;
     }
@@ -415,6 +420,13 @@ void AppDelegate::Stop() {
 
 void AppDelegate::Release() { extension::ClearKiteExt(); }
 
+void AppDelegate::CloseStaticPanel() {
+    // Forgotten before it goes, so nothing its teardown reaches finds it.
+    CCStaticPanel* panel = m_static_panel;
+    m_static_panel = nullptr;
+    if (panel) panel->release();
+}
+
 void AppDelegate::ReconnectPlatfrom(bool bFlag) {
     if (Exited("ReconnectPlatfrom")) return;
     m_auto_relogin = bFlag;
@@ -442,10 +454,7 @@ void AppDelegate::SendLuaCmd(const char* pszCommand) {
         }
         m_static_panel = panel;
     } else if (command == "cp") {
-        // Forgotten before it goes, so nothing its teardown reaches finds it.
-        CCStaticPanel* panel = m_static_panel;
-        m_static_panel = nullptr;
-        if (panel) panel->release();
+        CloseStaticPanel();
     } else if (command == "s") {
         director->setDisplayStats(true);
     } else if (command == "cs") {

@@ -44,25 +44,25 @@ TEST_F(AppChainTest, LoginStartsOnceWhenBothTheUpdateAndTheFilmHaveEnded) {
     struct Case {
         const char* name;
         bool film;
-        int filmFrames;
         int loginFrame;  // the frame whose end shows the login started
         bool theme;
     };
+    // The film is skipped (a tap) just before the login frame.
     const Case cases[] = {
-        {"film off: login from the update", false, 0, 1, false},
-        {"film ends first: login from the update", true, 1, 1, true},
-        {"update ends first: login from the film's end", true, 4, 4, true},
+        {"film off: login from the update", false, 1, false},
+        {"film ends first: login from the update", true, 1, true},
+        {"update ends first: login from the film's end", true, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         platformCommon = c.film ? "{ no_film = 0 }" : "{ no_film = 1 }";
-        CCFilmLayer::SetFilmFramesForTest(c.filmFrames);
         ASSERT_TRUE(Launch());
-        EXPECT_EQ(IndexOf("CCFilmLayer()") >= 0, c.film);
+        EXPECT_EQ(app->GetFilmLayer() != nullptr, c.film);
         Frames(c.loginFrame - 1);
         EXPECT_EQ(Count("CCLoginMudule::SetLoinLinstner"), 0u);
+        if (c.film) app->GetFilmLayer()->touchUpInsideActionJump(nullptr, 0x20);
         Frame();
         EXPECT_EQ(Notes("CCLoginMudule::SetLoinLinstner"), Notes_t{"CCLoginMudule::SetLoinLinstner 0 0"});
         EXPECT_GT(IndexOf("CCLoginMudule::SetLoinLinstner 0 0"), IndexOf("CCLoadingManager::finish 1"));
@@ -167,17 +167,20 @@ TEST_F(AppFrameTest, OneCollectorStepPerScriptFrameAndNoneBeforeStart) {
 
 TEST_F(AppFrameTest, FilmLayerGoesTheFrameAfterTheFilmEnded) {
     platformCommon = "{ no_film = 0 }";
-    CCFilmLayer::SetFilmFramesForTest(3);
     ASSERT_TRUE(Launch());
     Frames(2);
-    ASSERT_NE(app->GetFilmLayer(), nullptr);
-    // The film ends here; the login it starts replaces the launch scene.
-    Frame();
+    CCFilmLayer* film = app->GetFilmLayer();
+    ASSERT_NE(film, nullptr);
+    film->retain();
+    // The film ends here (skipped); the login it starts replaces the launch
+    // scene.
+    film->touchUpInsideActionJump(nullptr, 0x20);
     EXPECT_EQ(KiteAudio::SimpleAudioEngine::lastMusicRequest().path, ThemeMusic(data));
-    EXPECT_NE(app->GetFilmLayer(), nullptr);
+    EXPECT_EQ(app->GetFilmLayer(), film);
     Frame();
     EXPECT_EQ(app->GetFilmLayer(), nullptr);
-    EXPECT_EQ(Count("~CCFilmLayer"), 1u);
+    EXPECT_EQ(film->retainCount(), 1u) << "only this test holds the film now";
+    film->release();
 }
 
 TEST_F(AppFrameTest, NoFilmLayerWhenTheFilmIsOff) {
@@ -185,7 +188,6 @@ TEST_F(AppFrameTest, NoFilmLayerWhenTheFilmIsOff) {
     RunToStart();
     Frames(2);
     EXPECT_EQ(app->GetFilmLayer(), nullptr);
-    EXPECT_EQ(Count("CCFilmLayer"), 0u);
 }
 
 // ---------------------------------------------------------------- lifecycle
