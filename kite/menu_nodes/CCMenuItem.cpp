@@ -5,6 +5,7 @@
 
 #include "kite/actions/CCActionInterval.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/label_nodes/CCLabelAtlas.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -57,12 +58,18 @@ const char* FontLabelText(CCNode* label) {
 // cannot be made into a label (logged).
 CCNode* MakeCharMapLabel(const char* text, const char* charMapFile, int itemWidth, int itemHeight,
                          char startCharMap) {
-    (void)text;
-    (void)itemWidth;
-    (void)itemHeight;
-    (void)startCharMap;
-    CCLog(kLogError, "CCMenuItemAtlasFont: no character-map label for %s", charMapFile ? charMapFile : "(null)");
-    return nullptr;
+    // A negative cell size would turn into a huge unsigned one.
+    if (!charMapFile || itemWidth < 0 || itemHeight < 0) {
+        CCLog(kLogError, "CCMenuItemAtlasFont: bad character map %s (cells %d x %d)",
+              charMapFile ? charMapFile : "(null)", itemWidth, itemHeight);
+        return nullptr;
+    }
+    // The first character is a byte: 0xB0 must not become 0xFFFFFFB0.
+    CCNode* label = CCLabelAtlas::create(text, charMapFile, static_cast<unsigned int>(itemWidth),
+                                         static_cast<unsigned int>(itemHeight),
+                                         static_cast<unsigned char>(startCharMap));
+    if (!label) CCLog(kLogError, "CCMenuItemAtlasFont: no label from the character map %s", charMapFile);
+    return label;
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // Menus through the real GL path into the 64 x 64 view, against reviewed
-// goldens (tolerance 0): a column of a label item (yellow), an image item
-// made from sprite frames (blue, pink when pressed), a toggle showing its
-// first sub-item (green "ON"; "OFF" is red) and a disabled label (white,
-// drawn grey); then the same with the image item pressed and the label
-// item zoomed for 0.1 s. Also the image item's sprite-frame setters.
+// goldens (tolerance 0): a column of an atlas-font item "19" at half scale
+// (one solid cell a character, from kite_mkfnt's character map), an image
+// item made from sprite frames (blue, pink when pressed), a toggle showing
+// its first sub-item (green "ON"; "OFF" is red) and a disabled label
+// (white, drawn grey); then the same with the image item pressed and the
+// atlas-font item zoomed for 0.1 s from its resting half scale. Also the
+// items that need GL to be made: atlas-font items and image items from
+// sprite frames.
 #include <gtest/gtest.h>
 
 #include "kite/actions/CCActionManager.h"
+#include "kite/label_nodes/CCLabelAtlas.h"
 #include "kite/menu_nodes/CCMenu.h"
 #include "kite/menu_nodes/CCMenuItem.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTextureCache.h"
 #include "tests/kite/menu_nodes/test_label.h"
 #include "tests/kite/sprite_nodes/sprite_fixture.h"
 
@@ -17,17 +22,28 @@ namespace kite {
 namespace test {
 namespace {
 
-const ccColor3B kYellow = {255, 220, 0};
 const ccColor3B kGreen = {0, 200, 0};
 const ccColor3B kRed = {220, 0, 0};
+
+// Cells of 16 x 24 from "0" on.
+const std::string kCharMap = std::string(KITE_BMFONT_DATA) + "/charmap.png";
 
 class MenuGolden : public SpriteTest {
 protected:
     void SetUp() override {
+        // The core's atlas loads its image through the texture cache, as the
+        // sprite layer arranges it in the client.
+        CCTextureBase::setCachedMaker(
+            [](const char* path) -> CCTextureBase* { return CCTextureCache::sharedTextureCache()->addImage(path); });
         SpriteTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         // 32 x 8: the left half blue, the right half pink.
         sheet = MakeTexture(32, 8, [](int x, int) { return x < 16 ? 0x2040FFFFu : 0xFF60C0FFu; }, false);
+    }
+    void TearDown() override {
+        CCTextureCache::purgeSharedTextureCache();
+        SpriteTest::TearDown();
+        CCTextureBase::setCachedMaker(nullptr);
     }
     CCSpriteFrame* Frame(float x) { return CCSpriteFrame::createWithTexture(sheet, CCRect(x, 0, 16, 8)); }
 
@@ -35,7 +51,8 @@ protected:
     // view's centre (the menu itself sits at the window's centre, which in
     // this projection is the view's top right corner).
     CCMenu* Column() {
-        play = CCMenuItemLabel::create(TestLabel::make("Play", kYellow));
+        play = CCMenuItemAtlasFont::create("19", kCharMap.c_str(), 16, 24, '0');
+        play->setScale(0.5f);
         image = CCMenuItemImage::create();
         image->setNormalSpriteFrame(Frame(0));
         image->setSelectedSpriteFrame(Frame(16));
@@ -51,9 +68,15 @@ protected:
         return menu;
     }
     void Step(float dt) { director->getActionManager()->update(dt); }
+    size_t LogCountOf(const std::string& needle) const {
+        size_t n = 0;
+        for (const LogCapture::Line& line : log.Lines())
+            if (line.text.find(needle) != std::string::npos) ++n;
+        return n;
+    }
 
     CCTexture2D* sheet = nullptr;
-    CCMenuItemLabel* play = nullptr;
+    CCMenuItemAtlasFont* play = nullptr;
     CCMenuItemImage* image = nullptr;
 };
 
@@ -84,6 +107,38 @@ TEST_F(MenuGolden, ImageItemsTakeTheirImagesFromSpriteFrames) {
     EXPECT_TRUE(log.Contains("CCMenuItemImage::setDisabledSpriteFrame: no sprite frame"));
     EXPECT_EQ(item->getDisabledImage(), nullptr);
     EXPECT_FALSE(log.Contains("normal image")) << "an item whose images come later is not an error";
+}
+
+TEST_F(MenuGolden, AtlasFontItemsShowACharacterMapLabel) {
+    CCMenuItemAtlasFont* item = CCMenuItemAtlasFont::create("1905", kCharMap.c_str(), 16, 24, '0');
+    ASSERT_NE(item, nullptr);
+    CCLabelAtlas* label = dynamic_cast<CCLabelAtlas*>(item->getLabel());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getMapStartChar(), 48u);
+    EXPECT_EQ(item->getContentSize().width, 64);
+    EXPECT_EQ(item->getContentSize().height, 24);
+    item->setString("7");
+    EXPECT_EQ(item->getContentSize().width, 16);
+    item->setColor(ccc3(1, 2, 3));
+    EXPECT_EQ(label->getColor().b, 3);
+    item->setEnabled(false);
+    EXPECT_EQ(label->getColor().r, 126);
+    item->setEnabled(true);
+    EXPECT_EQ(label->getColor().b, 3);
+
+    // No text: reported, and the item is made with "".
+    CCMenuItemAtlasFont* empty = CCMenuItemAtlasFont::create("", kCharMap.c_str(), 16, 24, '0');
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(static_cast<CCLabelAtlas*>(empty->getLabel())->getString(), "");
+    EXPECT_EQ(empty->getContentSize().width, 0);
+    ASSERT_NE(CCMenuItemAtlasFont::create(nullptr, kCharMap.c_str(), 16, 24, '0'), nullptr);
+    EXPECT_EQ(LogCountOf("value length must be greater than 0"), 2u);
+
+    // A character map that cannot be made into a label: no item.
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", "/nowhere/charmap.png", 16, 24, '0'), nullptr);
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", kCharMap.c_str(), -16, 24, '0'), nullptr);
+    EXPECT_EQ(CCMenuItemAtlasFont::create("1", nullptr, 16, 24, '0'), nullptr);
+    EXPECT_EQ(LogCountOf("CCMenuItemAtlasFont: "), 3u);
 }
 
 }  // namespace
