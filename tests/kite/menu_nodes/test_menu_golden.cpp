@@ -5,12 +5,13 @@
 // its first sub-item (green "ON"; "OFF" is red) and a disabled label
 // (white, drawn grey); then the same with the image item pressed and the
 // atlas-font item zoomed for 0.1 s from its resting half scale. Also the
-// items that need GL to be made: atlas-font items and image items from
-// sprite frames.
+// items that need GL to be made: atlas-font items, font items (the
+// class-wide and the items' own fonts) and image items from sprite frames.
 #include <gtest/gtest.h>
 
 #include "kite/actions/CCActionManager.h"
 #include "kite/label_nodes/CCLabelAtlas.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/menu_nodes/CCMenu.h"
 #include "kite/menu_nodes/CCMenuItem.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
@@ -139,6 +140,42 @@ TEST_F(MenuGolden, AtlasFontItemsShowACharacterMapLabel) {
     EXPECT_EQ(CCMenuItemAtlasFont::create("1", kCharMap.c_str(), -16, 24, '0'), nullptr);
     EXPECT_EQ(CCMenuItemAtlasFont::create("1", nullptr, 16, 24, '0'), nullptr);
     EXPECT_EQ(LogCountOf("CCMenuItemAtlasFont: "), 3u);
+}
+
+TEST_F(MenuGolden, FontItemsTakeTheClassFontWhenMadeAndTheirOwnAtOnce) {
+    EXPECT_EQ(CCMenuItemFont::fontSize(), 32u);
+    EXPECT_STREQ(CCMenuItemFont::fontName(), "Marker Felt");
+    auto font = [](CCMenuItemFont* item) {
+        CCLabelTTF* label = static_cast<CCLabelTTF*>(item->getLabel());
+        return std::string(label->getFontName()) + " " + std::to_string(int(label->getFontSize())) + " '" +
+               label->getString() + "'";
+    };
+    CCMenuItemFont* before = CCMenuItemFont::create("Start");
+    CCMenuItemFont::setFontName("DejaVu Sans");
+    CCMenuItemFont::setFontSize(20);
+    CCMenuItemFont* after = CCMenuItemFont::create("Options");
+    EXPECT_EQ(font(before), "Marker Felt 32 'Start'");
+    EXPECT_EQ(font(after), "DejaVu Sans 20 'Options'");
+
+    before->setFontNameObj("DejaVu Serif");
+    EXPECT_EQ(font(before), "DejaVu Serif 32 'Start'");
+    EXPECT_STREQ(before->fontNameObj(), "DejaVu Serif");
+    after->setFontSizeObj(14);
+    EXPECT_EQ(font(after), "DejaVu Sans 14 'Options'");
+    EXPECT_EQ(after->fontSizeObj(), 14u);
+    EXPECT_EQ(after->getLabel()->getParent(), after);
+    EXPECT_EQ(after->getChildrenCount(), 1u) << "the old label is gone";
+    EXPECT_STREQ(CCMenuItemFont::fontName(), "DejaVu Sans") << "the class font stays";
+
+    // No text: reported, and the item is made with "".
+    CCMenuItemFont* empty = CCMenuItemFont::create("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(font(empty), "DejaVu Sans 20 ''");
+    ASSERT_NE(CCMenuItemFont::create(nullptr), nullptr);
+    EXPECT_EQ(LogCountOf("Value length must be greater than 0"), 2u);
+
+    CCMenuItemFont::setFontName("Marker Felt");
+    CCMenuItemFont::setFontSize(32);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// The menu items on their own (their pictures are in test_menu_golden): the
-// label item's zoom with the action manager stepped by hand, its disabled
-// colour, the sprite item's images through its states (a table of states
-// against the image shown), the toggle's sub-items, the font item's
-// class-wide and own fonts, colour and opacity passed down from a menu, and
-// bad input (empty texts, null images, labels without the protocols,
-// non-item children, an empty toggle).
+// The menu items on their own (their pictures, and the items whose labels
+// or images need GL to be made, are in test_menu_golden): the label item's
+// zoom with the action manager stepped by hand, its disabled colour, the
+// sprite item's images through its states (a table of states against the
+// image shown), the toggle's sub-items, colour and opacity passed down from a
+// menu, and bad input (null images, labels without the protocols, non-item
+// children, an empty toggle).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,7 +14,6 @@
 
 #include "kite/actions/CCActionManager.h"
 #include "kite/cocoa/CCArray.h"
-#include "kite/label_nodes/CCLabelTTF.h"
 #include "tests/kite/menu_nodes/menu_fixture.h"
 
 namespace kite {
@@ -249,42 +248,6 @@ TEST_F(MenuItems, AnEmptyToggleIsAPlainItem) {
     toggle->activate();
     EXPECT_EQ(toggle->getSelectedIndex(), 0u);
     EXPECT_NE(toggle->getChildByTag(kCCCurrentItemTag), nullptr);
-}
-
-TEST_F(MenuItems, FontItemsTakeTheClassFontWhenMadeAndTheirOwnAtOnce) {
-    EXPECT_EQ(CCMenuItemFont::fontSize(), 32u);
-    EXPECT_STREQ(CCMenuItemFont::fontName(), "Marker Felt");
-    auto font = [](CCMenuItemFont* item) {
-        CCLabelTTF* label = static_cast<CCLabelTTF*>(item->getLabel());
-        return label->getFontName() + " " + std::to_string(int(label->getFontSize())) + " '" +
-               label->getString() + "'";
-    };
-    CCMenuItemFont* before = CCMenuItemFont::create("Start");
-    CCMenuItemFont::setFontName("DejaVu Sans");
-    CCMenuItemFont::setFontSize(20);
-    CCMenuItemFont* after = CCMenuItemFont::create("Options");
-    EXPECT_EQ(font(before), "Marker Felt 32 'Start'");
-    EXPECT_EQ(font(after), "DejaVu Sans 20 'Options'");
-
-    before->setFontNameObj("DejaVu Serif");
-    EXPECT_EQ(font(before), "DejaVu Serif 32 'Start'");
-    EXPECT_STREQ(before->fontNameObj(), "DejaVu Serif");
-    after->setFontSizeObj(14);
-    EXPECT_EQ(font(after), "DejaVu Sans 14 'Options'");
-    EXPECT_EQ(after->fontSizeObj(), 14u);
-    EXPECT_EQ(after->getLabel()->getParent(), after);
-    EXPECT_EQ(after->getChildrenCount(), 1u) << "the old label is gone";
-    EXPECT_STREQ(CCMenuItemFont::fontName(), "DejaVu Sans") << "the class font stays";
-
-    // No text: reported, and the item is made with "".
-    CCMenuItemFont* empty = CCMenuItemFont::create("");
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(font(empty), "DejaVu Sans 20 ''");
-    ASSERT_NE(CCMenuItemFont::create(nullptr), nullptr);
-    EXPECT_EQ(LogCount("Value length must be greater than 0"), 2u);
-
-    CCMenuItemFont::setFontName("Marker Felt");
-    CCMenuItemFont::setFontSize(32);
 }
 
 TEST_F(MenuItems, AMenuPassesColourAndOpacityToItsItems) {
