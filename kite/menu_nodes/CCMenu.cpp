@@ -1,6 +1,7 @@
 #include "kite/menu_nodes/CCMenu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "kite/CCDirector.h"
@@ -36,13 +37,27 @@ T* Autoreleased(T* object, bool made) {
     return nullptr;
 }
 
-// The counts of an array of CCInteger (anything else counts 0).
+// The grids' measures: a size truncated toward zero, as an (int) cast does.
+// Sizes come from scripts: NaN counts 0 and anything past any screen is cut
+// to 2^24, so that the conversions and the sums (kept in 64 bits) stay
+// defined.
+long long Truncated(float size) {
+    const float kLargest = 16777216.0f;
+    if (std::isnan(size)) return 0;
+    return static_cast<long long>(std::max(-kLargest, std::min(size, kLargest)));
+}
+
+// A greatest size of the grids: negative counts 0.
+unsigned int Whole(float size) { return static_cast<unsigned int>(std::max(0LL, Truncated(size))); }
+
+// The counts of an array of CCInteger (anything else, and a negative count,
+// counts 0).
 std::vector<unsigned int> Counts(CCArray* array) {
     std::vector<unsigned int> counts;
     if (!array) return counts;
     for (CCObject* object : *array) {
         CCInteger* count = dynamic_cast<CCInteger*>(object);
-        counts.push_back(count ? static_cast<unsigned int>(count->getValue()) : 0u);
+        counts.push_back(count && count->getValue() > 0 ? static_cast<unsigned int>(count->getValue()) : 0u);
     }
     return counts;
 }
@@ -318,7 +333,7 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
     // First pass: the rows' heights and the total. Children past the counts
     // are reported and keep their positions.
     size_t placed = 0;
-    int height = -kGridSpacing;
+    long long height = -kGridSpacing;
     unsigned int row = 0, rowHeight = 0, columnsOccupied = 0;
     for (CCNode* child : children) {
         if (row >= rows.size()) {
@@ -327,11 +342,11 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
         }
         const unsigned int rowColumns = rows[row];
         if (!rowColumns) Assertion("rowColumns", "");
-        rowHeight = std::max(rowHeight, static_cast<unsigned int>(child->getContentSize().height));
+        rowHeight = std::max(rowHeight, Whole(child->getContentSize().height));
         ++columnsOccupied;
         ++placed;
         if (columnsOccupied >= rowColumns) {
-            height += static_cast<int>(rowHeight) + kGridSpacing;
+            height += static_cast<long long>(rowHeight) + kGridSpacing;
             columnsOccupied = 0;
             rowHeight = 0;
             ++row;
@@ -352,17 +367,17 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
         CCNode* child = children[i];
         if (!rowStarted) {
             rowColumns = rows[row];
-            cellWidth = win.width / static_cast<float>(1 + rowColumns);
+            cellWidth = win.width / (static_cast<float>(rowColumns) + 1.0f);
             x = cellWidth;
             rowStarted = true;
         }
         const CCSize& size = child->getContentSize();
-        rowHeight = std::max(rowHeight, static_cast<unsigned int>(size.height));
+        rowHeight = std::max(rowHeight, Whole(size.height));
         child->setPosition(CCPoint(x - win.width / 2, y - size.height / 2));
         x += cellWidth;
         ++columnsOccupied;
         if (columnsOccupied >= rowColumns) {
-            y -= static_cast<float>(rowHeight + kGridSpacing);
+            y -= static_cast<float>(static_cast<long long>(rowHeight) + kGridSpacing);
             columnsOccupied = 0;
             rowHeight = 0;
             rowStarted = false;
@@ -390,10 +405,10 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnsArray) {
     const std::vector<CCNode*> children = ChildNodes(m_pChildren);
 
     std::vector<unsigned int> columnWidths;
-    std::vector<int> columnHeights;
+    std::vector<long long> columnHeights;
     size_t placed = 0;
-    int width = -kRowsItemSpacing;
-    int columnHeight = -kGridSpacing;
+    long long width = -kRowsItemSpacing;
+    long long columnHeight = -kGridSpacing;
     unsigned int column = 0, columnWidth = 0, rowsOccupied = 0;
     for (CCNode* child : children) {
         if (column >= columns.size()) {
@@ -403,14 +418,14 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnsArray) {
         const unsigned int columnRows = columns[column];
         if (!columnRows) Assertion("columnRows", "");
         const CCSize& size = child->getContentSize();
-        columnWidth = std::max(columnWidth, static_cast<unsigned int>(size.width));
-        columnHeight += static_cast<int>(size.height + kGridSpacing);
+        columnWidth = std::max(columnWidth, Whole(size.width));
+        columnHeight += Truncated(size.height + kGridSpacing);
         ++rowsOccupied;
         ++placed;
         if (rowsOccupied >= columnRows) {
             columnWidths.push_back(columnWidth);
             columnHeights.push_back(columnHeight);
-            width += static_cast<int>(columnWidth) + kRowsItemSpacing;
+            width += static_cast<long long>(columnWidth) + kRowsItemSpacing;
             rowsOccupied = 0;
             columnWidth = 0;
             columnHeight = -kGridSpacing;
@@ -441,12 +456,12 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnsArray) {
             columnStarted = true;
         }
         const CCSize& size = child->getContentSize();
-        columnWidth = std::max(columnWidth, static_cast<unsigned int>(size.width));
+        columnWidth = std::max(columnWidth, Whole(size.width));
         child->setPosition(CCPoint(x + static_cast<float>(columnWidths[column] / 2), y - win.height / 2));
         y -= size.height + kRowsItemSpacing;
         ++rowsOccupied;
         if (rowsOccupied >= columnRows) {
-            x += static_cast<float>(columnWidth + kGridSpacing);
+            x += static_cast<float>(static_cast<long long>(columnWidth) + kGridSpacing);
             rowsOccupied = 0;
             columnWidth = 0;
             columnStarted = false;

@@ -579,11 +579,14 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
               m_pSubItems->count());
         return;
     }
-    m_uSelectedIndex = index;
-    if (CCNode* shown = getChildByTag(kCCCurrentItemTag)) shown->removeFromParentAndCleanup(false);
     CCMenuItem* item = static_cast<CCMenuItem*>(m_pSubItems->objectAtIndex(index));
-    // A sub-item still shown by another toggle cannot be shown here too.
-    if (!KITE_ASSERT(item->getParent() == nullptr, "CCMenuItemToggle: the sub-item has a parent")) return;
+    CCNode* shown = getChildByTag(kCCCurrentItemTag);
+    // A sub-item that belongs to another node (shown by another toggle, say)
+    // cannot be shown here too.
+    if (!KITE_ASSERT(item->getParent() == nullptr || item == shown, "CCMenuItemToggle: the sub-item has a parent"))
+        return;
+    m_uSelectedIndex = index;
+    if (shown) shown->removeFromParentAndCleanup(false);
     addChild(item, 0, kCCCurrentItemTag);
     const CCSize& size = item->getContentSize();
     setContentSize(size);

@@ -6,6 +6,7 @@
 // columns (the children left over keep their positions).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -146,6 +147,25 @@ TEST_F(MenuLayout, GridCountsThatDoNotFitAreReportedAndLeftOverChildrenStay) {
         EXPECT_EQ(Positions(menu), k.positions);
         if (k.line[0]) EXPECT_EQ(LogCount(k.line), 1u) << log.Count() << " lines";
         else EXPECT_EQ(log.Count(), 0u);
+    }
+}
+
+// Sizes and counts from scripts: negative, NaN and huge ones leave the
+// measures finite, so a child of a plain size still gets a finite position
+// (and, under UBSan, nothing converts out of range).
+TEST_F(MenuLayout, HostileSizesAndCountsKeepTheMeasuresFinite) {
+    const std::vector<Child> children = {{-40, -20}, {NAN, 1e30f}, {1e30f, NAN}};
+    const std::function<void(CCMenu*)> layouts[] = {
+        [](CCMenu* m) { m->alignItemsInColumnsWithArray(Counts({-1, 2})); },
+        [](CCMenu* m) { m->alignItemsInRowsWithArray(Counts({-1, 2})); },
+        [](CCMenu* m) { m->alignItemsInColumnsWithArray(Counts({2147483647})); },
+        [](CCMenu* m) { m->alignItemsInRows(3, 0); },
+    };
+    for (const auto& layout : layouts) {
+        CCMenu* menu = MenuOfSizes(children);
+        layout(menu);
+        const CCPoint& p = static_cast<CCNode*>(menu->getChildren()->objectAtIndex(0))->getPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << Positions(menu);
     }
 }
 
