@@ -160,6 +160,9 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
                                              {"assets/empty", ""},
                                              {"assets/a.txt", "a again"}})));
     seeds.Add("cut-entry", WithChoices(Choices(0, ""), Archive({{"cut.bin", "123456", true, 10}})));
+    // Reproducer: a stored entry of six bytes whose headers claim 1 GiB; the
+    // readers allocated the claimed size before reading a byte.
+    seeds.Add("finding-claims-1-gib", WithChoices(Choices(0, ""), Archive({{"big.bin", "123456", true, 1L << 30}})));
     seeds.Add("lines-deflated", WithChoices(Choices(1, "ui/"), "ui/a.png=pixels\nui/b=\nother=x\nui/a.png=again\n"));
     seeds.Add("lines-stored", WithChoices(Choices(3, ""), "a=1\nb/c=22\n"));
 }
