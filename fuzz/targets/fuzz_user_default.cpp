@@ -128,13 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The first key's text set again, and the choices' text and number under
     // new keys: what the store holds then reads back after a save and a load.
-    // (A text XML cannot hold is refused, so it is not there at all.)
+    // (A text XML cannot hold is refused: the key keeps what it held.)
     kite::fuzz::FuzzInput in(reinterpret_cast<const uint8_t*>(choices.data()), choices.size());
     uint32_t bits = 0;
     for (int i = 0; i < 4; ++i) bits = bits << 8 | in.Byte();
     const int number = static_cast<int32_t>(bits);
     // The store takes C strings: a text ends at its first NUL.
     const std::string text = in.Rest().c_str();
+    const std::string before = store->getStringForKey("fuzzText", "missing");
     store->setStringForKey("fuzzText", text);
     store->setIntegerForKey("fuzzNumber", number);
     const bool again = !texts.empty() && texts.front().first != "fuzzText" && texts.front().first != "fuzzNumber";
@@ -143,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // document to change.
     if (store->getIntegerForKey("fuzzNumber", number ^ 1) != number) return 0;
     const std::string held = store->getStringForKey("fuzzText", "missing");
-    KITE_FUZZ_CHECK(held == text || held == "missing");
+    KITE_FUZZ_CHECK(held == text || held == before);
     const std::string first = again ? store->getStringForKey(texts.front().first.c_str(), "missing") : "";
     store = Reloaded();
     KITE_FUZZ_CHECK(store != nullptr);
