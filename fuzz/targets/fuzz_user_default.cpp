@@ -1,9 +1,11 @@
 // The user defaults over their file: the input (after its choices, see
 // SplitChoices) is "UserDefault.xml" as a player may have changed it, loaded
 // as the engine loads it, every key it holds read through every getter.
-// Seeds: files saved by the store itself. Properties: each key's text set
-// again, saved and loaded reads back equal; a text and an integer the
-// choices give, stored under a new key, read back equal after the save too.
+// Seeds: files saved by the store itself, and the reproducers of faults
+// found. Properties: the first key's text set again, saved and loaded reads
+// back equal; a text and an integer the choices give, stored under keys of
+// their own, read back equal after the save too (a text XML cannot hold is
+// refused and leaves the key as it was).
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
