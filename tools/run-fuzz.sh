@@ -3,8 +3,10 @@
 #
 #   tools/run-fuzz.sh READER [MINUTES] [libFuzzer option...]
 #
-# e.g. `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`. Configures and builds
-# the clang build in build/fuzz (-DKITE_FUZZ=ON: coverage, AddressSanitizer
+# e.g. `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`, or
+# `tools/run-fuzz.sh voice 10 -close_fd_mask=1` for a reader that prints on
+# every call (the voice codec: its lines would slow the run). Configures and
+# builds the clang build in build/fuzz (-DKITE_FUZZ=ON: coverage, AddressSanitizer
 # and UndefinedBehaviorSanitizer), writes the target's seeds into
 # build/fuzz/corpus/READER (where libFuzzer also keeps what it finds) and
 # runs. A crash, a leak, a failed property, a block over 64 MiB or an input
