@@ -2,9 +2,12 @@
 // an activation sends and when, and how tap handlers are given back; with
 // the real Lua engine, a tap handler registered from a Lua function runs
 // with the item's tag, its result is the event's answer, and unregistering
-// releases the function's reference.
+// releases the function's reference. Tapped through the real dispatcher, a
+// Lua handler may remove its own item, its menu or the scene, drop its own
+// reference, tap another item or fail, all from inside its own call.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "kite/menu_nodes/CCMenuItem.h"
@@ -92,6 +95,152 @@ TEST_F(MenuLua, TheTapHandlerRunsWithTheTagAndAnswersForTheEvent) {
     EXPECT_FALSE(referenced());
     EXPECT_EQ(engine->executeMenuItemEvent(item), 0);
     EXPECT_TRUE(Errors().empty());
+}
+
+// A menu under the real director, touched through the real dispatcher, with
+// a real Lua engine installed before the items are made. The global
+// `host(what)` lets a handler reach back into the engine, from inside its own
+// call, to change the menu it was tapped in.
+class MenuLuaTouch : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        engine = new TestEngine();
+        ASSERT_TRUE(engine->init());
+        L = engine->getLuaState();
+        CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        lua_pushlightuserdata(L, this);
+        lua_pushcclosure(L, &MenuLuaTouch::Host, 1);
+        lua_setglobal(L, "host");
+    }
+    void TearDown() override {
+        // The scene goes first, so dying items give their handlers back to
+        // a live engine.
+        MenuTest::TearDown();
+        engine->Close();
+        CCScriptEngineManager::purgeSharedManager();
+        CCPoolManager::purgePoolManager();
+    }
+
+    static int Host(lua_State* state) {
+        auto* self = static_cast<MenuLuaTouch*>(lua_touserdata(state, lua_upvalueindex(1)));
+        const std::string what = luaL_checkstring(state, 1);
+        if (what == "remove item") self->first->removeFromParent();
+        else if (what == "remove menu") self->menu->removeFromParent();
+        else if (what == "replace scene") CCDirector::sharedDirector()->replaceScene(CCScene::create());
+        else if (what == "drop handler") self->first->unregisterScriptTapHandler();
+        else if (what == "tap other") self->second->activate();
+        return 0;
+    }
+    // A new function from `source`, referenced as a handler id.
+    int Handler(const std::string& source) {
+        const std::string chunk = "return " + source;
+        if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            lua_pop(L, 1);
+            return 0;
+        }
+        const int id = toluafix_ref_function(L, -1, 0);
+        lua_pop(L, 1);
+        return id;
+    }
+    std::string Eval(const std::string& expression) {
+        const std::string chunk = "return tostring(" + expression + ")";
+        std::string text = "<error>";
+        if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0) text = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return text;
+    }
+    bool Referenced(int handler) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "toluafix_refid_function_mapping");
+        lua_rawgeti(L, -1, handler);
+        const bool function = lua_isfunction(L, -1);
+        lua_pop(L, 2);
+        return function;
+    }
+
+    TouchInjector fingers;
+    TestEngine* engine = nullptr;
+    lua_State* L = nullptr;
+    CCMenuItem* first = nullptr;
+    CCMenuItem* second = nullptr;
+    CCMenu* menu = nullptr;
+};
+
+TEST_F(MenuLuaTouch, AHandlerMayChangeItsOwnMenuFromInsideItsCall) {
+    // An item that notes its own end.
+    class WatchedItem : public CCMenuItem {
+    public:
+        static WatchedItem* make(int tag, float y, bool& gone) {
+            WatchedItem* item = new WatchedItem(gone);
+            item->initWithTarget(nullptr, nullptr);
+            item->setTag(tag);
+            item->setContentSize(CCSize(40, 20));
+            item->setPosition(CCPoint(0, y));
+            item->autorelease();
+            return item;
+        }
+        ~WatchedItem() override { m_gone = true; }
+
+    private:
+        explicit WatchedItem(bool& gone) : m_gone(gone) {}
+        bool& m_gone;
+    };
+    struct Case {
+        const char* name;
+        const char* body;  // run by item 1's handler between noting the tap and counting its end
+        const char* taps;  // the tags noted over two taps on item 1, a frame apart
+        const char* ends;  // how often a handler ran to its end
+        bool itemGone;     // item 1 was destroyed (else it is still in the running menu)
+        bool handlerHeld;  // item 1's function is still referenced at the end
+        size_t failures;   // "boom" lines logged
+    };
+    const Case cases[] = {
+        {"removes its own item", "host('remove item')", "1 ", "1", true, false, 0},
+        {"removes the menu", "host('remove menu')", "1 ", "1", true, false, 0},
+        {"replaces the scene", "host('replace scene')", "1 ", "1", true, false, 0},
+        {"drops its own handler and runs on", "host('drop handler')", "1 ", "1", false, false, 0},
+        {"taps another item", "host('tap other')", "1 2 1 2 ", "4", false, true, 0},
+        {"fails", "error('boom')", "1 1 ", "0", false, true, 2},
+    };
+    // Each case's items die when the next case replaces the scene: their
+    // flags outlive the loop.
+    constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    bool firstGone[kCases] = {};
+    bool secondGone[kCases] = {};
+    for (size_t i = 0; i < kCases; ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(k.name);
+        log.Clear();
+        const std::string source = std::string("function(tag) taps = taps .. tag .. ' ' if tag == 1 then ") +
+                                   k.body + " end ends = ends + 1 end";
+        ASSERT_EQ(engine->executeString("taps = '' ends = 0"), 0);
+        bool& gone = firstGone[i];
+        first = WatchedItem::make(1, 0, gone);
+        second = WatchedItem::make(2, -40, secondGone[i]);
+        const int handler = Handler(source);
+        ASSERT_GT(handler, 0);
+        first->registerScriptTapHandler(handler);
+        second->registerScriptTapHandler(Handler(source));
+        menu = MenuOf({first, second});
+        Show(menu);
+
+        fingers.Tap(1, At(1, 0, 0).x, At(1, 0, 0).y);
+        Tick();
+        fingers.Tap(1, At(1, 0, 0).x, At(1, 0, 0).y);
+        Tick();
+
+        EXPECT_EQ(Eval("taps"), k.taps);
+        EXPECT_EQ(Eval("ends"), k.ends);
+        EXPECT_EQ(gone, k.itemGone);
+        if (!gone) {
+            EXPECT_EQ(first->getParent(), menu);
+            EXPECT_EQ(menu->getParent(), director->getRunningScene());
+            EXPECT_EQ(menu->getSelectedItem(), nullptr) << "the menu waits for the next touch";
+        }
+        EXPECT_EQ(Referenced(handler), k.handlerHeld);
+        EXPECT_EQ(LogCount("boom"), k.failures);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
 }
 
 }  // namespace
