@@ -300,6 +300,16 @@ TEST_F(MenuItems, BadInputIsReportedAndChangesNothingElse) {
     EXPECT_EQ(owned->getParent(), owner);
     EXPECT_EQ(LogCount("CCMenuItemLabel::setLabel: the label has a parent"), 1u);
 
+    // A sub-item another toggle shows stays there; the second toggle shows
+    // nothing and has nothing selected.
+    CCMenuItemLabel* shared = CCMenuItemLabel::create(TestLabel::make("shared"));
+    CCMenuItemToggle* holder = CCMenuItemToggle::create(shared);
+    CCMenuItemToggle* second = CCMenuItemToggle::create(shared);
+    EXPECT_EQ(shared->getParent(), holder);
+    EXPECT_EQ(second->getChildrenCount(), 0u);
+    EXPECT_EQ(second->getSelectedIndex(), UINT_MAX);
+    EXPECT_EQ(LogCount("CCMenuItemToggle: the sub-item has a parent"), 1u);
+
     // A child that is not an item: reported, added all the same.
     CCMenu* menu = CCMenu::create();
     CCNode* stranger = CCNode::create();
