@@ -16,6 +16,7 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
@@ -96,6 +97,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     RegisterSpriteServices();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
+    CCLabelTTF::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();
