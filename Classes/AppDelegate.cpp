@@ -17,6 +17,7 @@
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
 #include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/label_nodes/CCLabelBMFont.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
@@ -98,6 +99,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
     CCLabelTTF::RegisterWithDirector();
+    CCLabelBMFont::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();
@@ -316,6 +318,7 @@ void AppDelegate::frameUpdate() {
         m_exit_requested = false;
         Stop();
         m_exited = true;
+        CloseStaticPanel();
         CCDirector::sharedDirector()->end();
         return;
     }
@@ -415,6 +418,13 @@ void AppDelegate::Stop() {
 
 void AppDelegate::Release() { extension::ClearKiteExt(); }
 
+void AppDelegate::CloseStaticPanel() {
+    // Forgotten before it goes, so nothing its teardown reaches finds it.
+    CCStaticPanel* panel = m_static_panel;
+    m_static_panel = nullptr;
+    if (panel) panel->release();
+}
+
 void AppDelegate::ReconnectPlatfrom(bool bFlag) {
     if (Exited("ReconnectPlatfrom")) return;
     m_auto_relogin = bFlag;
@@ -442,10 +452,7 @@ void AppDelegate::SendLuaCmd(const char* pszCommand) {
         }
         m_static_panel = panel;
     } else if (command == "cp") {
-        // Forgotten before it goes, so nothing its teardown reaches finds it.
-        CCStaticPanel* panel = m_static_panel;
-        m_static_panel = nullptr;
-        if (panel) panel->release();
+        CloseStaticPanel();
     } else if (command == "s") {
         director->setDisplayStats(true);
     } else if (command == "cs") {

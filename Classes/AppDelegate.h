@@ -80,6 +80,9 @@ public:
     bool IsReconnecting() const { return m_reconnecting; }
     int GetLuaCmdEnabled() const { return m_lua_cmd_enabled; }
     CCStaticPanel* GetStaticPanel() const { return m_static_panel; }
+    // Closes the statistics panel. Its pictures belong to the director's
+    // csprite manager, so the panel must go before the director ends.
+    void CloseStaticPanel();
     CCFilmLayer* GetFilmLayer() const { return m_film_layer; }
     // Collector steps the frames have taken; one per frame that ran the
     // scripts, so a second step slipping in costs every frame.

@@ -10,9 +10,14 @@
 
 #include "Classes/AppDelegate.h"
 #include "Classes/CCLuaConfig.h"
+#include "Classes/ConfigText.h"
 #include "Classes/PlatFormAdapter.h"
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/syspath.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "kite/CCDirector.h"
 #include "kite/CCScheduler.h"
 #include "kite/common/DataDeflate.h"
@@ -237,32 +242,87 @@ std::string MarkerPath() {
     return PathTool::CombinePath(ResourceRoot(), PathTool::CombinePath("/version/", std::to_string(gRevision)));
 }
 
+// The manager's own writes go to the screen where it is shown: made when
+// there is none, but never taken out of its scene (GetLoadingLayer does
+// that, for a caller about to place it anew).
+CCLoadingLayer* Screen(CCLoadingManager* manager) {
+    CCLoadingLayer* layer = manager->PeekLoadingLayer();
+    return layer ? layer : manager->GetLoadingLayer();
+}
+
 // A zero-filled request record; the service applies its own time bound.
 HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// The loading screen's stand-in.
+// The question asked before downloading off Wi-Fi: a window-sized control
+// holding a frame with the message and the confirm and cancel buttons, whose
+// handlers are the manager's. Autoreleased; the caller adds it.
+CCNode* CCLoadingManager::_createWifiAlertWindow(CCLoadingManager* manager, float megabytes) {
+    using namespace extension;
+    const char* const pieces = "/res/loading/engine_loading.csprite";
+    const CCSize win = CCDirector::sharedDirector()->getWinSize();
+    CCControl* window = CCControl::create();
+    window->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    window->setContentSize(win);
+    window->ignoreAnchorPointForPosition(false);
+    window->setPosition(CCPoint(0, 0));
+    window->setEventClipping(false);
+    window->setSwallowTouchEvents(false);
 
-CCLoadingLayer::CCLoadingLayer() {
-    init();
-    m_updateButton = new CCNode();
-    m_updateButton->init();
-    m_updateButton->setVisible(false);
-    addChild(m_updateButton);
-    m_updateButton->release();
+    CCNode* frame = CCScale9SpriteUI::createWithResCSpriteLoader(pieces, "alert_bg");
+    if (frame) {
+        frame->setContentSize(CCSize(505, 273));
+        frame->ignoreAnchorPointForPosition(false);
+        frame->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        frame->setPosition(CCPoint(win.width / 2, win.height / 2));
+        window->addChild(frame);
+    } else {
+        frame = window;
+    }
+    struct Row {
+        float x;
+        const char* piece;
+        SEL_CCControlHandler action;
+        const char* title;
+    };
+    const Row rows[] = {
+        {144, "main_frame_btn_normal", static_cast<SEL_CCControlHandler>(&CCLoadingManager::confirmDownload),
+         "confirm"},
+        {358, "main_frame_btn_blue", static_cast<SEL_CCControlHandler>(&CCLoadingManager::cancelDownload),
+         "cancel"},
+    };
+    for (const Row& row : rows) {
+        CCControlButton* button = CCControlButton::create();
+        button->setContentSize(CCSize(169, 75));
+        button->setPosition(CCPoint(row.x, 80));
+        button->setBackgroundSpriteForState(CCScale9SpriteUI::createWithResCSpriteLoader(pieces, row.piece),
+                                            CCControlStateNormal);
+        button->setBackgroundSpriteForState(CCScale9SpriteUI::createWithResCSpriteLoader(pieces, row.piece),
+                                            CCControlStateHighlighted);
+        button->addTargetWithActionForControlEvents(manager, row.action, CCControlEventTouchUpInside);
+        const std::string title = ReadConfigText("AlertCnLanguage", row.title, kTextLimit);
+        button->setTitleForState(CCString::create(title), CCControlStateNormal, true);
+        button->setTitleTTFSizeForState(30, CCControlStateNormal, true);
+        button->setTitleFontWeightForState(700, CCControlStateNormal, true);
+        frame->addChild(button);
+    }
+    if (CCControlRichLabel* message = CCControlRichLabel::create(CCSize(470, 71), "")) {
+        message->ignoreAnchorPointForPosition(true);
+        message->setPosition(CCPoint(20, 156));
+        message->setDefaultFontName(ReadConfigText("AlertCnLanguage", "heiti", kTextLimit).c_str());
+        message->setDefaultFontSize(24);
+        // The message holds 255 bytes: a long text loses its end at a
+        // character boundary.
+        char size[64];
+        std::snprintf(size, sizeof size, "%.1fMB)", megabytes);
+        std::string text = ReadConfigText("AlertCnLanguage", "no_wifi_message", kTextLimit) + size;
+        text.resize(Utf8Cut(text.c_str(), text.size(), 255));
+        message->setString(text.c_str());
+        frame->addChild(message);
+    }
+    return window;
 }
-CCLoadingLayer::~CCLoadingLayer() {}
-void CCLoadingLayer::AddParticle() {}
-void CCLoadingLayer::setString(const std::string& text) { m_text = text; }
-void CCLoadingLayer::SetSlider(double value) { m_slider = value; }
-void CCLoadingLayer::updateloadResult(double) {}
-void CCLoadingLayer::seitipsColor(const ccColor3B& color) { m_tipsColor = color; }
-void CCLoadingLayer::setFontWeight(int weight) { m_fontWeight = weight; }
-void CCLoadingLayer::ShowEnterGameButtion() { m_enterShown = true; }
-void CCLoadingLayer::Update() { ++m_updates; }
-void CCLoadingLayer::touchUpInsideAction() { CCLoadingManager::sharedLoadingManager()->popUpdateMessage(); }
 
 // ---------------------------------------------------------------------------
 // Life and frames.
@@ -474,7 +534,7 @@ void CCLoadingManager::BeginWithFileRelease(ILoadFinishListner* listener, const 
     CCLog(kLogInfo, "Key-Path  [BeginWithFileRelease]");
     Mark("Key-Path  [BeginWithFileRelease]");
     Trace("BeginWithFileRelease " + versionListPath);
-    GetLoadingLayer();
+    Screen(this);
     if (m_load_finish_listner && m_load_finish_listner != listener) m_load_finish_listner->Free();
     m_load_finish_listner = listener;
     m_version_list_path = versionListPath;
@@ -628,7 +688,7 @@ void CCLoadingManager::OnConfigFinish(uint64_t, ResLoadInfo& info) {
 void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const std::string& versionListPath) {
     CCLog(kLogInfo, "Key-Path  [startBatchLoad]");
     Mark("Key-Path  [startBatchLoad]");
-    GetLoadingLayer();
+    Screen(this);
     if (m_load_finish_listner && m_load_finish_listner != listener) m_load_finish_listner->Free();
     m_load_finish_listner = listener;
     m_version_list_path = versionListPath;
@@ -1013,10 +1073,10 @@ void CCLoadingManager::DownloadStep() {
                     m_wifi_alert->removeFromParent();
                     m_wifi_alert->release();
                 }
-                CCLayer* alert = CCLayer::create();
+                CCNode* alert = _createWifiAlertWindow(this, static_cast<float>(total));
                 alert->retain();
                 m_wifi_alert = alert;
-                GetLoadingLayer();
+                Screen(this);
                 m_loading_layer->addChild(alert);
                 m_wifi_alert_shown = true;
             }
@@ -1101,7 +1161,7 @@ void CCLoadingManager::GetLoadinReslutHelp(uint32_t state, double done, double t
     for (const Row& row : kRows) {
         if (row.state != state) continue;
         current_slider = row.base + done * row.span / total;
-        CCLoadingLayer* layer = GetLoadingLayer();
+        CCLoadingLayer* layer = Screen(this);
         layer->setString(GetText(row.key));
         layer->SetSlider(current_slider);
         if (state == 80 || state == 100) layer->updateloadResult(current_slider);
@@ -1155,7 +1215,7 @@ void CCLoadingManager::mustLoadingSuccessEnterGame() {
 void CCLoadingManager::LoadingFinsh() {
     const int state = m_loading_state;
     CCLog(kLogInfo, "Key-Path  [LoadingFinsh]  work_module[%d]   m_loading_state[%d] ", m_work_mode, state);
-    CCLoadingLayer* layer = GetLoadingLayer();
+    CCLoadingLayer* layer = Screen(this);
     const std::string n = std::to_string(state);
     const std::string& wifi = GetText("check_wifi");
     const std::string& full = m_disk_full ? GetText("file_full") : wifi;

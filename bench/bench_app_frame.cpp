@@ -1,7 +1,8 @@
 // The application's normal frame update: the scripts' clock, the two Status
 // writes and the Update call through the call convention, one incremental
 // collector step and the location poll, with the scripts started on a real
-// launch (headless GL context, a scratch bundle, the stand-in flow).
+// launch (headless GL context, a scratch bundle; with no update or login
+// server the loading flow and the login end at once, as in the app tests).
 //
 // AppFrameUpdate/0 runs a trivial Update, /1 one that allocates 300 small
 // tables a frame over a live set of 20,000. The baseline BareUpdate calls the
@@ -18,7 +19,9 @@
 #include <string>
 
 #include "Classes/AppDelegate.h"
+#include "Classes/CCLoginMudule.h"
 #include "kite/CCDirector.h"
+#include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/platform/linux/CCEGLView.h"
@@ -89,6 +92,8 @@ struct Launched {
         Write(folder + "/data/scripts/main.lua", script);
         Write(folder + "/data/scripts/systool/systool.lua", "\n");
         kite::PlatformPaths::SetBundlePath(folder + "/bundle");
+        kite::CCLoadingManager::SetNextResultForTest(true);
+        kite::CCLoginMudule::SetFinishOnUpdateForTest(true);
         app = new BenchApp();
         app->setResourceRootPath(folder + "/data");
         app->setCachePath(folder + "/data/Caches");

@@ -6,10 +6,26 @@
 // a script could use instead (both kept in a small ring, so that LuaJIT
 // cannot sink the allocation). Reports ns per value and checks that every
 // collected point went back (live points after the collection, expected 0).
+//
+// Getter: ns per call of node:getTag() from a Lua loop of 10^6 calls, of the
+// member fetched once (local f = CCNode.getTag; f(node)), of a bare
+// lua_CFunction that reads the box's pointer and calls getTag() with no
+// check, and of a pure-Lua method, all four in the same run; the ratios are
+// to the bare function.
+//
+// SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
+// and layer:addChild(s) from Lua, against the same loop in C++, on a
+// headless director; the layer is let go outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 
+#include "bench/grid_stage.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayer.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/CCTexture2D.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
@@ -77,5 +93,121 @@ void BM_ValueCopyTable(benchmark::State& state) {
              nullptr);
 }
 BENCHMARK(BM_ValueCopyTable)->Name("ValueCopy/table")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The least a binding can do: the box's pointer, the call, the push.
+int BareGetTag(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    lua_pushnumber(L, static_cast<kite::CCNode*>(*box)->getTag());
+    return 1;
+}
+
+// Seconds for one run of `chunk` (given kCalls and the node).
+double TimeChunk(lua_State* L, int fn, int node) {
+    const auto start = std::chrono::steady_clock::now();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+    lua_pushnumber(L, kCalls);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, node);
+    if (lua_pcall(L, 2, 1, 0) != 0) return -1;
+    lua_pop(L, 1);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_Getter(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCNode* node = kite::CCNode::create();
+    node->retain();
+    node->setTag(3);
+    kite::luabind::PushObject(L, node, "CCNode", "CCNode");
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareGetTag);
+    lua_setglobal(L, "bareGetTag");
+    const char* const chunks[] = {
+        "local n, node = ...\nlocal s = 0\nfor i = 1, n do s = s + node:getTag() end\nreturn s\n",
+        "local n, node = ...\nlocal f, s = CCNode.getTag, 0\nfor i = 1, n do s = s + f(node) end\nreturn s\n",
+        "local n, node = ...\nlocal f, s = bareGetTag, 0\nfor i = 1, n do s = s + f(node) end\nreturn s\n",
+        "local n = ...\nlocal o = {tag = 3}\nfunction o:getTag() return self.tag end\n"
+        "local s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n",
+    };
+    int refs[4];
+    for (int i = 0; i < 4; ++i) {
+        if (luaL_loadstring(L, chunks[i]) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    double seconds[4] = {0, 0, 0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            const double t = TimeChunk(L, refs[i], nodeRef);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[i] += t;
+        }
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    const char* const names[] = {"ns_method", "ns_cached", "ns_bare", "ns_lua"};
+    for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds[i] * 1e9 / calls;
+    state.counters["method_to_bare"] = seconds[0] / seconds[2];
+    state.counters["cached_to_bare"] = seconds[1] / seconds[2];
+    state.counters["lua_to_bare"] = seconds[3] / seconds[2];
+    node->release();
+}
+BENCHMARK(BM_Getter)->Name("Getter")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kSprites = 10000;
+
+void BM_SpriteCreate(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    kite::RegisterSpriteServices();
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCTexture2D* texture = new kite::CCTexture2D();
+    const unsigned char pixels[4 * 4 * 4] = {};
+    texture->initWithData(pixels, kite::kCCTexture2DPixelFormat_RGBA8888, 4, 4, kite::CCSize(4, 4));
+    if (luaL_loadstring(L, "local n, tex, layer = ...\n"
+                           "local create = CCSprite.createWithTexture\n"
+                           "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    double luaSeconds = 0, cppSeconds = 0;
+    for (auto _ : state) {
+        kite::CCLayer* layer = kite::CCLayer::create();
+        layer->retain();
+        auto start = std::chrono::steady_clock::now();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+        lua_pushnumber(L, kSprites);
+        kite::luabind::PushObject(L, texture, "CCTexture2D", "CCTexture2D");
+        kite::luabind::PushObject(L, layer, "CCLayer", "CCLayer");
+        if (lua_pcall(L, 3, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layer->release();
+        kite::CCPoolManager::sharedPoolManager()->pop();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+
+        layer = kite::CCLayer::create();
+        layer->retain();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSprites; ++i) layer->addChild(kite::CCSprite::createWithTexture(texture));
+        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layer->release();
+        kite::CCPoolManager::sharedPoolManager()->pop();
+    }
+    const double sprites = static_cast<double>(state.iterations()) * kSprites;
+    state.counters["us_lua"] = luaSeconds * 1e6 / sprites;
+    state.counters["us_cpp"] = cppSeconds * 1e6 / sprites;
+    state.counters["lua_to_cpp"] = luaSeconds / cppSeconds;
+    texture->release();
+}
+BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "Classes/AppDelegate.h"
+#include "Classes/CCLoginMudule.h"
 #include "bench/bare_download.h"
 #include "enginesrc/common/md5/md5cpp.h"
 #include "kite/CCDirector.h"
@@ -205,6 +206,9 @@ struct Launched {
         Write(folder + "/data/scripts/main.lua", "Status = {}\nfunction Update() end\n");
         Write(folder + "/data/scripts/systool/systool.lua", "\n");
         kite::PlatformPaths::SetBundlePath(folder + "/bundle");
+        // No login server here: the login ends on its first frame, so the
+        // launch reaches the scripts once the flow is through.
+        kite::CCLoginMudule::SetFinishOnUpdateForTest(true);
         app = new BenchApp();
         app->setResourceRootPath(folder + "/data");
         app->setCachePath(folder + "/data/Caches");

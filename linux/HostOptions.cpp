@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "enginesrc/common/syspath.h"
+#include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
@@ -67,7 +68,7 @@ const char* HostUsage() {
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
            "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n"
-           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE]\n";
+           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]\n";
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -115,7 +116,8 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         const TextOption* text = nullptr;
         for (const TextOption& t : texts)
             if (!std::strcmp(arg, t.name)) text = &t;
-        const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services");
+        const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services") ||
+                             !std::strcmp(arg, "--film-speed");
         if (!text && !counted) {
             *error = std::string("unknown option ") + arg;
             return false;
@@ -129,7 +131,9 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
             out->*(text->field) = value;
             continue;
         }
-        int* count = !std::strcmp(arg, "--frames") ? &out->frames : &out->traceServices;
+        int* count = !std::strcmp(arg, "--frames")       ? &out->frames
+                     : !std::strcmp(arg, "--film-speed") ? &out->filmSpeed
+                                                         : &out->traceServices;
         if (!ParseCount(value, count)) {
             *error = std::string(arg) + " needs a count, not " + value;
             return false;
@@ -137,6 +141,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (out->frames < 1) {
         *error = "--frames needs a positive count";
+        return false;
+    }
+    if (out->filmSpeed < 1) {
+        *error = "--film-speed needs a positive factor";
         return false;
     }
     if (!out->wifi.empty() && out->wifi != "on" && out->wifi != "off") {
@@ -223,6 +231,7 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     CCDevice::setWifiOverride(options.wifi.empty() ? -1 : options.wifi == "on");
     HostSystem::setWindowRequested(options.window);
     HostRunLoop::main().setUnpaced(options.unpaced);
+    CCFilmLayer::SetFilmSpeed(static_cast<unsigned>(options.filmSpeed));
     int locationStatus = HostLocationManager::kAuthorized;
     if (!options.locationAuth.empty()) HostLocationManager::ParseAuthorization(options.locationAuth, &locationStatus);
     HostLocationManager::setAuthorizationStatus(locationStatus);

@@ -8,7 +8,7 @@
 //        [--picker-source FILE] [--device-token HEX] [--input FILE]
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
-//        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE]
+//        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -36,7 +36,8 @@
 // update, the opening film and the login. --kit and --kit-file script the
 // host's stand-in for the channel platform's kit (HostChannelKit.h: the
 // file's entries first, then those of --kit); --kit-journal is the file its
-// journal of calls and notifications goes to. Relative folders count from
+// journal of calls and notifications goes to. --film-speed runs the
+// opening film K times faster (1 by default). Relative folders count from
 // the working directory; all are normalised.
 #pragma once
 
@@ -74,6 +75,7 @@ struct HostOptions {
     std::string kit;           // channel kit script: "key=value,..."
     std::string kitFile;       // channel kit script file: "key=value" lines
     std::string kitJournal;    // where the channel kit journals; empty: nowhere
+    int filmSpeed = 1;         // the opening film's time runs this many times faster
 };
 
 const char* HostUsage();

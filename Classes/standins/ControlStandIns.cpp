@@ -1,14 +1,24 @@
-// The recording stand-ins of the interface controls the application builds:
-// the control base, push button, check button, edit box and the nine-slice
-// sprites (headers in extensions/GUI/CCControlExtension and
-// extensions/GUI/CCEditBox).
+// The least stand-ins of the interface controls the application builds:
+// the control base, push button, check button, slider, rich label, edit box
+// and the nine-slice sprites (headers in extensions/GUI/CCControlExtension
+// and extensions/GUI/CCEditBox). They take touches and draw well enough for
+// the loading screen's and the film's pictures; each is replaced in place.
+#include <memory>
+
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
 #include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "extensions/GUI/CCEditBox/CCEditBox.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/textures/CCTextureCache.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/support/StandInRecord.h"
 
 namespace kite {
@@ -41,7 +51,95 @@ void ReleaseAll(std::map<unsigned int, T*>& slots) {
     for (auto& slot : slots) slot.second->release();
     slots.clear();
 }
+
+template <typename T>
+void Swap(T*& slot, T* object) {
+    if (object) object->retain();
+    if (slot) slot->release();
+    slot = object;
+}
+
+// Draws `node` (no parent of its own) from the current node's space: its
+// lower-left corner at `origin`, stretched to `size`.
+void DrawStretched(CCNode* node, const CCPoint& origin, const CCSize& size) {
+    if (!node || size.width <= 0 || size.height <= 0) return;
+    node->ignoreAnchorPointForPosition(false);
+    node->setAnchorPoint(CCPointZero);
+    node->setPosition(origin);
+    node->setContentSize(size);
+    node->visit();
+}
+
+bool VisibleChain(CCNode* node) {
+    for (; node; node = node->getParent())
+        if (!node->isVisible()) return false;
+    return true;
+}
+
+// Waits for a nine-slice sprite's piece. The interface sprite that owns the
+// waiter may outlive the nine-slice sprite (the autorelease pool holds it a
+// little longer), so the waiter asks the shared flag before calling.
+class PieceArrived final : public UIResLoadCallback {
+public:
+    PieceArrived(CCScale9SpriteUI* sprite, std::shared_ptr<bool> alive) : m_sprite(sprite), m_alive(std::move(alive)) {}
+    void onSourceLoaded() override {
+        if (*m_alive) m_sprite->OnPieceLoaded();
+    }
+    void Free() override { delete this; }
+
+private:
+    CCScale9SpriteUI* m_sprite;
+    std::shared_ptr<bool> m_alive;
+};
 }  // namespace
+
+// ---------------------------------------------------------------- nine-slice sprites
+
+CCScale9Sprite::~CCScale9Sprite() {
+    if (m_picture) m_picture->release();
+}
+
+CCScale9Sprite* CCScale9Sprite::create(const char* file, const CCRect& rect, const CCRect& capInsets) {
+    CCTexture2D* texture = file ? CCTextureCache::sharedTextureCache()->addImage(file) : nullptr;
+    if (!texture) {
+        CCLog(kLogError, "CCScale9Sprite: cannot load %s", file ? file : "(null)");
+        return nullptr;
+    }
+    CCSprite* picture = CCSprite::createWithTexture(texture, rect);
+    if (!picture) return nullptr;
+    CCScale9Sprite* sprite = create();
+    sprite->m_capInsets = capInsets;
+    sprite->setPicture(picture);
+    return sprite;
+}
+
+void CCScale9Sprite::setPicture(CCNode* picture) {
+    Swap(m_picture, picture);
+    if (!m_sizeSet && picture) {
+        // The picture's own size: the frame's, not a stretched one.
+        const CCSize natural = picture->getContentSize();
+        CCNode::setContentSize(natural);
+    }
+}
+
+void CCScale9Sprite::setContentSize(const CCSize& size) {
+    m_sizeSet = true;
+    CCNode::setContentSize(size);
+}
+
+void CCScale9Sprite::draw() {
+    if (!m_picture) return;
+    // The picture keeps its own size: only its scale stretches it.
+    const CCSize natural = m_picture->getContentSize();
+    if (natural.width <= 0 || natural.height <= 0) return;
+    const CCSize size = getContentSize();
+    m_picture->ignoreAnchorPointForPosition(false);
+    m_picture->setAnchorPoint(CCPointZero);
+    m_picture->setPosition(CCPointZero);
+    m_picture->setScaleX(size.width / natural.width);
+    m_picture->setScaleY(size.height / natural.height);
+    m_picture->visit();
+}
 
 CCScale9Sprite* CCScale9Sprite::create() {
     CCScale9Sprite* sprite = new CCScale9Sprite();
@@ -65,14 +163,55 @@ CCScale9SpriteUI* CCScale9SpriteUI::createWithResCSpriteLoader(const char* packa
     sprite->m_piece = piece ? piece : "";
     if (doubles::IsRecording())
         doubles::Note("CCScale9SpriteUI(" + sprite->m_package + "," + sprite->m_piece + ")");
+    if (CCSpriteUI* picture = CCSpriteUI::createWithResCSpriteLoader(package, piece)) {
+        // Held but not shown until the piece is in: an interface sprite
+        // without its picture would draw a blank quad.
+        sprite->setPicture(nullptr);
+        picture->retain();
+        sprite->m_pending = picture;
+        picture->registerUserCallback(new PieceArrived(sprite, sprite->m_alive));
+    }
     return sprite;
 }
 
-// Controls are placed by their centre, unlike the plain layer.
-CCControl::CCControl() {
-    ignoreAnchorPointForPosition(false);
-    setAnchorPoint(CCPoint(0.5f, 0.5f));
+CCScale9SpriteUI::~CCScale9SpriteUI() {
+    *m_alive = false;
+    if (m_pending) m_pending->release();
 }
+
+void CCScale9SpriteUI::OnPieceLoaded() {
+    m_loaded = true;
+    CCSpriteUI* picture = m_pending;
+    m_pending = nullptr;
+    setPicture(picture);
+    if (picture) picture->release();
+}
+
+// A control is a layer of the window's size until given one, and takes
+// touches one by one.
+CCControl::CCControl() {
+    init();
+    setTouchMode(kCCTouchesOneByOne);
+    setTouchEnabled(true);
+}
+
+bool CCControl::isTouchInside(CCTouch* touch) {
+    const CCPoint at = convertTouchToNodeSpace(touch);
+    const CCSize size = getContentSize();
+    return at.x >= 0 && at.y >= 0 && at.x <= size.width && at.y <= size.height;
+}
+
+bool CCControl::ccTouchBegan(CCTouch* touch, CCEvent*) {
+    return !m_bindings.empty() && VisibleChain(this) && isTouchInside(touch);
+}
+
+void CCControl::ccTouchMoved(CCTouch*, CCEvent*) {}
+
+void CCControl::ccTouchEnded(CCTouch* touch, CCEvent*) {
+    if (isTouchInside(touch)) sendActionsForControlEvents(CCControlEventTouchUpInside);
+}
+
+void CCControl::ccTouchCancelled(CCTouch*, CCEvent*) {}
 
 CCControl* CCControl::create() {
     CCControl* control = new CCControl();
@@ -95,7 +234,18 @@ void CCControl::sendActionsForControlEvents(unsigned int events) {
     release();
 }
 
-CCControlButton::~CCControlButton() { ReleaseAll(m_backgrounds); }
+// Buttons, unlike plain controls, are placed by their centre, and cover
+// nothing (nor take touches) until given a size.
+CCControlButton::CCControlButton() {
+    ignoreAnchorPointForPosition(false);
+    setAnchorPoint(CCPoint(0.5f, 0.5f));
+    setContentSize(CCSizeZero);
+}
+
+CCControlButton::~CCControlButton() {
+    ReleaseAll(m_backgrounds);
+    if (m_titleLabel) m_titleLabel->release();
+}
 
 CCControlButton* CCControlButton::create() {
     CCControlButton* button = new CCControlButton();
@@ -106,6 +256,51 @@ CCControlButton* CCControlButton::create() {
 void CCControlButton::setTitleForState(CCString* title, unsigned int state, bool) {
     if (title) m_titles[state] = title->getCString();
     else m_titles.erase(state);
+    if (state == CCControlStateNormal) UpdateTitle();
+}
+
+void CCControlButton::setTitleTTFSizeForState(float size, unsigned int state, bool) {
+    m_titleSizes[state] = size;
+    if (state == CCControlStateNormal) UpdateTitle();
+}
+
+float CCControlButton::getTitleTTFSizeForState(unsigned int state) const {
+    auto found = m_titleSizes.find(state);
+    return found == m_titleSizes.end() ? 12.0f : found->second;
+}
+
+void CCControlButton::setTitleFontWeightForState(int weight, unsigned int state, bool) {
+    m_titleWeights[state] = weight;
+    if (state == CCControlStateNormal) UpdateTitle();
+}
+
+int CCControlButton::getTitleFontWeightForState(unsigned int state) const {
+    auto found = m_titleWeights.find(state);
+    return found == m_titleWeights.end() ? 0 : found->second;
+}
+
+void CCControlButton::UpdateTitle() {
+    const char* title = getTitleForState(CCControlStateNormal);
+    if (!title || !*title) {
+        Swap<CCLabelTTF>(m_titleLabel, nullptr);
+        return;
+    }
+    CCLabelTTF* label =
+        CCLabelTTF::create(title, "Arial", getTitleTTFSizeForState(CCControlStateNormal),
+                           getTitleFontWeightForState(CCControlStateNormal));
+    label->setColor(getTitleColorForState(CCControlStateNormal));
+    label->ignoreAnchorPointForPosition(false);
+    label->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    Swap(m_titleLabel, label);
+}
+
+void CCControlButton::draw() {
+    const CCSize size = getContentSize();
+    DrawStretched(getBackgroundSpriteForState(CCControlStateNormal), CCPointZero, size);
+    if (m_titleLabel) {
+        m_titleLabel->setPosition(CCPoint(size.width / 2, size.height / 2));
+        m_titleLabel->visit();
+    }
 }
 
 const char* CCControlButton::getTitleForState(unsigned int state) const {
@@ -113,7 +308,10 @@ const char* CCControlButton::getTitleForState(unsigned int state) const {
     return found == m_titles.end() ? nullptr : found->second.c_str();
 }
 
-void CCControlButton::setTitleColorForState(const ccColor3B& color, unsigned int state) { m_titleColors[state] = color; }
+void CCControlButton::setTitleColorForState(const ccColor3B& color, unsigned int state) {
+    m_titleColors[state] = color;
+    if (state == CCControlStateNormal) UpdateTitle();
+}
 
 ccColor3B CCControlButton::getTitleColorForState(unsigned int state) const {
     auto found = m_titleColors.find(state);
@@ -131,6 +329,87 @@ CCScale9Sprite* CCControlButton::getBackgroundSpriteForState(unsigned int state)
 void CCControlButton::setPreferredSize(const CCSize& size, bool) { m_preferredSize = size; }
 
 void CCControlButton::setAdjustBackgroundImage(bool adjust, bool) { m_adjustBackgroundImage = adjust; }
+
+// ---------------------------------------------------------------- slider
+
+CCControlSlider::~CCControlSlider() {
+    Swap<CCScale9Sprite>(m_background, nullptr);
+    Swap<CCScale9Sprite>(m_progress, nullptr);
+    Swap<CCSprite>(m_thumb, nullptr);
+}
+
+CCControlSlider* CCControlSlider::create(CCScale9Sprite* background, CCScale9Sprite* progress, CCSprite* thumb) {
+    if (!background || !progress) return nullptr;
+    CCControlSlider* slider = new CCControlSlider();
+    // Placed by its centre, as buttons are.
+    slider->ignoreAnchorPointForPosition(false);
+    slider->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    Swap(slider->m_background, background);
+    Swap(slider->m_progress, progress);
+    Swap(slider->m_thumb, thumb);
+    slider->autorelease();
+    return slider;
+}
+
+void CCControlSlider::setValue(float value) { m_value = value < 0 ? 0 : value > 1 ? 1 : value; }
+
+void CCControlSlider::draw() {
+    const CCSize size = getContentSize();
+    DrawStretched(m_background, CCPointZero, size);
+    DrawStretched(m_progress, CCPointZero, CCSize(size.width * m_value, size.height));
+    if (m_thumb && m_thumb->getTexture()) {
+        m_thumb->setAnchorPoint(CCPoint(0.5f, 0.5f));
+        m_thumb->setPosition(CCPoint(size.width * m_value, size.height / 2));
+        m_thumb->visit();
+    }
+}
+
+// ---------------------------------------------------------------- rich label
+
+CCControlRichLabel::~CCControlRichLabel() { Swap<CCLabelTTF>(m_label, nullptr); }
+
+CCControlRichLabel* CCControlRichLabel::create(const CCSize& size, const char* text) {
+    CCControlRichLabel* label = new CCControlRichLabel();
+    label->setContentSize(size);
+    label->m_text = text ? text : "";
+    label->Relabel();
+    label->autorelease();
+    return label;
+}
+
+void CCControlRichLabel::setString(const char* text) {
+    m_text = text ? text : "";
+    Relabel();
+}
+
+void CCControlRichLabel::setDefaultFontName(const char* name) {
+    m_fontName = name && *name ? name : "Arial";
+    Relabel();
+}
+
+void CCControlRichLabel::setDefaultFontSize(float size) {
+    m_fontSize = size;
+    Relabel();
+}
+
+void CCControlRichLabel::Relabel() {
+    if (m_text.empty()) {
+        Swap<CCLabelTTF>(m_label, nullptr);
+        return;
+    }
+    CCLabelTTF* label = CCLabelTTF::create(m_text.c_str(), m_fontName.c_str(), m_fontSize, 0);
+    label->ignoreAnchorPointForPosition(false);
+    label->setAnchorPoint(CCPoint(0, 1));
+    Swap(m_label, label);
+}
+
+void CCControlRichLabel::draw() {
+    if (!m_label) return;
+    m_label->setPosition(CCPoint(0, getContentSize().height));
+    m_label->visit();
+}
+
+CCControlCheckButton::CCControlCheckButton() { setContentSize(CCSizeZero); }
 
 CCControlCheckButton::~CCControlCheckButton() { ReleaseAll(m_backgrounds); }
 

@@ -4,6 +4,7 @@
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCEmittedPSParticleRenderer.h"
+#include "kite/particle_system/CCEntityParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCRibbonParticleRenderer.h"
 
@@ -13,5 +14,6 @@ KITE_MEM_POOL_DEFINE(CCMyParticleSystem, 8);
 KITE_MEM_POOL_DEFINE(CCBillboardParticleRenderer, 8);
 KITE_MEM_POOL_DEFINE(CCRibbonParticleRenderer, 8);
 KITE_MEM_POOL_DEFINE(CCEmittedPSParticleRenderer, 8);
+KITE_MEM_POOL_DEFINE(CCEntityParticleRenderer, 8);
 
 }  // namespace kite

@@ -32,6 +32,7 @@
 #include "kite/cocoa/CCObject.h"
 #include "kite/cocoa/ccTypes.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
+#include "kite/layers_scenes_transitions_nodes/CCLoadingLayer.h"
 
 namespace kite {
 
@@ -48,42 +49,6 @@ public:
 
 protected:
     virtual ~ILoadFinishListner() {}
-};
-
-// The loading screen. For now a recording stand-in: it keeps what the
-// manager last gave it so tests and the run's log can see the outcome.
-class CCLoadingLayer : public CCLayer {
-public:
-    CCLoadingLayer();
-    ~CCLoadingLayer() override;
-    void AddParticle();
-
-    void setString(const std::string& text);
-    void SetSlider(double value);
-    void updateloadResult(double value);
-    void seitipsColor(const ccColor3B& color);
-    void setFontWeight(int weight);
-    void ShowEnterGameButtion();
-    void Update();
-    // The update-message button; pressing it brings up the force prompt.
-    CCNode* getUpdateButton() const { return m_updateButton; }
-    void touchUpInsideAction();
-
-    const std::string& text() const { return m_text; }
-    double slider() const { return m_slider; }
-    const ccColor3B& tipsColor() const { return m_tipsColor; }
-    int fontWeight() const { return m_fontWeight; }
-    bool enterButtonShown() const { return m_enterShown; }
-    int updates() const { return m_updates; }
-
-private:
-    CCNode* m_updateButton = nullptr;
-    std::string m_text;
-    double m_slider = 0;
-    ccColor3B m_tipsColor = {255, 255, 255};
-    int m_fontWeight = 400;
-    bool m_enterShown = false;
-    int m_updates = 0;
 };
 
 class CCLoadingManager : public CCObject {
@@ -162,6 +127,9 @@ public:
     // Downloads and progress.
     void OnDiffFileFinish(int order, ResLoadInfo& info);
     void GetLoadinReslutHelp(uint32_t state, double done, double total);
+    // The question asked once before downloading off Wi-Fi, its message
+    // naming the total size; autoreleased, not yet added anywhere.
+    static CCNode* _createWifiAlertWindow(CCLoadingManager* manager, float megabytes);
     void confirmDownload(CCObject* sender = nullptr, unsigned int event = 0);
     void cancelDownload(CCObject* sender = nullptr, unsigned int event = 0);
 

@@ -14,6 +14,7 @@
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCEmittedPSParticleRenderer.h"
 #include "kite/particle_system/CCRibbonParticleRenderer.h"
+#include "kite/particle_system/CCEntityParticleRenderer.h"
 #include "kite/particle_system/CCParticleBoxEmitter.h"
 #include "kite/particle_system/CCParticleCircleEmitter.h"
 #include "kite/particle_system/CCParticleEmitter.h"
@@ -74,6 +75,7 @@ CCParticleDataManager::CCParticleDataManager() : m_pReader(new CCParticleSystemR
     AddRendererFactory(new CCBillboardParticleRendererFactory());
     AddRendererFactory(new CCRibbonParticleRendererFactory());
     AddRendererFactory(new CCEmittedPSParticleRendererFactory());
+    AddRendererFactory(new CCEntityParticleRendererFactory());
 }
 
 CCParticleDataManager::~CCParticleDataManager() {

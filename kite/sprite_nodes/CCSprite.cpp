@@ -91,7 +91,7 @@ CCSprite* CCSprite::create(const char* file, const CCRect& rect) {
 }
 
 CCSprite* CCSprite::createWithSpriteFrame(CCSpriteFrame* frame) {
-    if (!frame) return nullptr;
+    if (!Check(frame != nullptr, "pSpriteFrame != NULL", "")) return nullptr;
     CCSprite* sprite = new CCSprite();
     return Autoreleased(sprite, sprite->initWithSpriteFrame(frame));
 }

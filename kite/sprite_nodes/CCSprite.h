@@ -84,7 +84,7 @@ public:
     static CCSprite* create();
     static CCSprite* createWithTexture(CCTexture2D* texture);
     static CCSprite* createWithTexture(CCTexture2D* texture, const CCRect& rect);
-    // Null for a null frame.
+    // Null, after the assertion line, for a null frame.
     static CCSprite* createWithSpriteFrame(CCSpriteFrame* frame);
     // The file's first texture once its resource has loaded.
     static CCSprite* create(const char* file);

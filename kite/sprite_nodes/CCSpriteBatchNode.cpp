@@ -57,6 +57,8 @@ CCSpriteBatchNode* CCSpriteBatchNode::createWithTexture(CCTexture2D* texture, un
 }
 
 CCSpriteBatchNode* CCSpriteBatchNode::create(const char* file, unsigned int capacity) {
+    // No name, no node: a lazy node would pass for one loaded from a file.
+    if (!KITE_ASSERT(file != nullptr, "CCSpriteBatchNode: no file name")) return nullptr;
     CCSpriteBatchNode* node = new CCSpriteBatchNode();
     node->initWithFile(file, capacity);
     node->autorelease();

@@ -60,7 +60,7 @@ public:
         return createWithTexture(texture, capacity);
     }
     // The image file's texture through the texture cache; a lazy node when
-    // the file gives none.
+    // the file gives none. Null (and the assertion line) without a name.
     static CCSpriteBatchNode* create(const char* file, unsigned int capacity = kDefaultCapacity);
     static CCSpriteBatchNode* batchNodeWithFile(const char* file, unsigned int capacity = kDefaultCapacity) {
         return create(file, capacity);

@@ -38,7 +38,9 @@ namespace kite {
 
 class CCGLProgram;
 
-enum CCTexture2DPixelFormat {
+// A fixed underlying type: scripts hand in any integer as a format, and an
+// unknown one must still be a value of the type (to be refused as such).
+enum CCTexture2DPixelFormat : int {
     kCCTexture2DPixelFormat_RGBA8888 = 0,
     kCCTexture2DPixelFormat_RGB888 = 1,
     kCCTexture2DPixelFormat_RGB565 = 2,

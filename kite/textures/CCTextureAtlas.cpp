@@ -324,6 +324,16 @@ void CCTextureAtlas::fillWithEmptyQuadsFromIndex(unsigned int index, unsigned in
     std::memset(m_pQuads + index, 0, amount * kQuadBytes);
 }
 
+void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount) {
+    if (amount > m_uCapacity - m_uTotalQuads) {
+        CCLog(kLogError, "CCTextureAtlas: %u quads in use and %u more pass the capacity %u; clamped", m_uTotalQuads,
+              amount, m_uCapacity);
+        m_uTotalQuads = m_uCapacity;
+        return;
+    }
+    m_uTotalQuads += amount;
+}
+
 bool CCTextureAtlas::resizeCapacity(unsigned int capacity) {
     if (capacity == m_uCapacity) return true;
     if (capacity > kMaxCapacity) {

@@ -77,7 +77,8 @@ public:
     void removeQuadsAtIndex(unsigned int index, unsigned int amount);
     void removeAllQuads() { m_uTotalQuads = 0; }
     bool resizeCapacity(unsigned int capacity);
-    void increaseTotalQuadsWith(unsigned int amount) { m_uTotalQuads += amount; }
+    // Clamped at the capacity (logged): draws read the quads in use.
+    void increaseTotalQuadsWith(unsigned int amount);
     void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);
     void moveQuadsFromIndex(unsigned int index, unsigned int newIndex);
     void fillWithEmptyQuadsFromIndex(unsigned int index, unsigned int amount);

@@ -5,7 +5,6 @@
 #include "Classes/CCLoginMudule.h"
 #include "extensions/network/HttpClient.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCPlatformPaths.h"
@@ -103,11 +102,15 @@ void AppTest::SetUp() {
     // No login server either: the login ends on its first frame.
     CCLoginMudule::SetFinishOnUpdateForTest(true);
     CCLoginMudule::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
-    CCFilmLayer::SetFilmFramesForTest(3);
     CCDevice::resetForTest();
 }
 
 void AppTest::TearDown() {
+    // The loading screen the manager keeps holds pictures bound to this
+    // director's csprite manager: it goes before the director does.
+    if (director) CCLoadingManager::sharedLoadingManager()->Stop();
+    // So does an open statistics panel, as the game's own exit does.
+    if (director && app) app->CloseStaticPanel();
     if (director && app && app->releases == 0) {
         director->end();
         director->mainLoop();

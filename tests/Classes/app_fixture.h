@@ -1,6 +1,6 @@
 // The application object launched for real in a test: a scratch bundle and
 // data folder, the director on the suite's headless GL context, the engine
-// clock stepped 16 ms a frame, and the stand-ins (film, channel adapter),
+// clock stepped 16 ms a frame, and the stand-ins (channel adapter),
 // the loading manager and the login module (which ends the login on its
 // first frame here) noting into the doubles' record. Scripts
 // reach that record too, through the global Note(text), so one list holds
@@ -29,7 +29,13 @@ public:
     bool exportResourceFile(const std::string& path, bool overwrite) override;
     bool exportResourceDirectory(const std::string& path, bool overwrite) override;
     void Release() override;
+    void FilmPlayEnd() override {
+        ++filmEnds;
+        AppDelegate::FilmPlayEnd();
+    }
 
+    // FilmPlayEnd calls.
+    int filmEnds = 0;
     // The launch's own export calls (not those a folder export makes).
     std::vector<std::string> exports;
     // Paths whose export fails as a full disk would make it.

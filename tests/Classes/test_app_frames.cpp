@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "KiteAudio/SimpleAudioEngine.h"
+#include "kite/label_nodes/CCBMFontConfiguration.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -43,25 +44,25 @@ TEST_F(AppChainTest, LoginStartsOnceWhenBothTheUpdateAndTheFilmHaveEnded) {
     struct Case {
         const char* name;
         bool film;
-        int filmFrames;
         int loginFrame;  // the frame whose end shows the login started
         bool theme;
     };
+    // The film is skipped (a tap) just before the login frame.
     const Case cases[] = {
-        {"film off: login from the update", false, 0, 1, false},
-        {"film ends first: login from the update", true, 1, 1, true},
-        {"update ends first: login from the film's end", true, 4, 4, true},
+        {"film off: login from the update", false, 1, false},
+        {"film ends first: login from the update", true, 1, true},
+        {"update ends first: login from the film's end", true, 4, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         platformCommon = c.film ? "{ no_film = 0 }" : "{ no_film = 1 }";
-        CCFilmLayer::SetFilmFramesForTest(c.filmFrames);
         ASSERT_TRUE(Launch());
-        EXPECT_EQ(IndexOf("CCFilmLayer()") >= 0, c.film);
+        EXPECT_EQ(app->GetFilmLayer() != nullptr, c.film);
         Frames(c.loginFrame - 1);
         EXPECT_EQ(Count("CCLoginMudule::SetLoinLinstner"), 0u);
+        if (c.film) app->GetFilmLayer()->touchUpInsideActionJump(nullptr, 0x20);
         Frame();
         EXPECT_EQ(Notes("CCLoginMudule::SetLoinLinstner"), Notes_t{"CCLoginMudule::SetLoinLinstner 0 0"});
         EXPECT_GT(IndexOf("CCLoginMudule::SetLoinLinstner 0 0"), IndexOf("CCLoadingManager::finish 1"));
@@ -166,17 +167,20 @@ TEST_F(AppFrameTest, OneCollectorStepPerScriptFrameAndNoneBeforeStart) {
 
 TEST_F(AppFrameTest, FilmLayerGoesTheFrameAfterTheFilmEnded) {
     platformCommon = "{ no_film = 0 }";
-    CCFilmLayer::SetFilmFramesForTest(3);
     ASSERT_TRUE(Launch());
     Frames(2);
-    ASSERT_NE(app->GetFilmLayer(), nullptr);
-    // The film ends here; the login it starts replaces the launch scene.
-    Frame();
+    CCFilmLayer* film = app->GetFilmLayer();
+    ASSERT_NE(film, nullptr);
+    film->retain();
+    // The film ends here (skipped); the login it starts replaces the launch
+    // scene.
+    film->touchUpInsideActionJump(nullptr, 0x20);
     EXPECT_EQ(KiteAudio::SimpleAudioEngine::lastMusicRequest().path, ThemeMusic(data));
-    EXPECT_NE(app->GetFilmLayer(), nullptr);
+    EXPECT_EQ(app->GetFilmLayer(), film);
     Frame();
     EXPECT_EQ(app->GetFilmLayer(), nullptr);
-    EXPECT_EQ(Count("~CCFilmLayer"), 1u);
+    EXPECT_EQ(film->retainCount(), 1u) << "only this test holds the film now";
+    film->release();
 }
 
 TEST_F(AppFrameTest, NoFilmLayerWhenTheFilmIsOff) {
@@ -184,7 +188,6 @@ TEST_F(AppFrameTest, NoFilmLayerWhenTheFilmIsOff) {
     RunToStart();
     Frames(2);
     EXPECT_EQ(app->GetFilmLayer(), nullptr);
-    EXPECT_EQ(Count("CCFilmLayer"), 0u);
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -216,9 +219,19 @@ TEST_F(AppLifecycleTest, MemoryWarningReportsOnceAndPurgesEveryTime) {
     ASSERT_TRUE(Launch());
     LogConfig::SetRemoteErrorUrl(server.Url("/error.php"));
     doubles::ClearRecord();
+    // A purged bitmap-font cache parses the file again into a new object.
+    const std::string font = WriteData("fonts/t.fnt", "info face=\"t\" padding=0,0,0,0\n");
+    CCBMFontConfiguration* held = FNTConfigLoadFile(font.c_str());
+    ASSERT_NE(held, nullptr);
+    held->retain();
     app->ReceiveMemoryWarning();
+    CCBMFontConfiguration* reloaded = FNTConfigLoadFile(font.c_str());
+    reloaded->retain();
     app->ReceiveMemoryWarning();
-    EXPECT_EQ(Count("CCLabelBMFont::purgeCachedData"), 2u);
+    EXPECT_NE(reloaded, held) << "the first warning purges the bitmap fonts";
+    EXPECT_NE(FNTConfigLoadFile(font.c_str()), reloaded) << "and so does the second";
+    held->release();
+    reloaded->release();
     int sends = 0;
     for (const LogCapture::Line& line : log.Lines())
         if (line.text.find("CCHttpClient::send request url " + server.Url("/error.php")) != std::string::npos) ++sends;
@@ -249,9 +262,14 @@ TEST_F(AppLifecycleTest, NoMemoryReportWithoutHttpLog) {
     LogConfig::SetRemoteErrorUrl("http://127.0.0.1:9/error.php");
     doubles::ClearRecord();
     log.Clear();
+    const std::string font = WriteData("fonts/t.fnt", "info face=\"t\" padding=0,0,0,0\n");
+    CCBMFontConfiguration* held = FNTConfigLoadFile(font.c_str());
+    ASSERT_NE(held, nullptr);
+    held->retain();
     app->ReceiveMemoryWarning();
     EXPECT_FALSE(log.Contains("CCHttpClient::send"));
-    EXPECT_EQ(Count("CCLabelBMFont::purgeCachedData"), 1u);
+    EXPECT_NE(FNTConfigLoadFile(font.c_str()), held) << "the bitmap fonts are purged";
+    held->release();
 }
 
 // ---------------------------------------------------------------- reconnection

@@ -158,6 +158,19 @@ TEST_F(StaticPanel, NoPanelWithoutAGameSceneOrANode) {
     }
 }
 
+// The panel's pictures belong to the director's csprite manager: a game
+// that exits with the panel open closes it before the director ends, so
+// nothing is left to reach the gone manager when the application goes.
+TEST_F(StaticPanel, AnExitWithThePanelOpenClosesItFirst) {
+    Start();
+    Cmd("p");
+    ASSERT_NE(panel(), nullptr);
+    app->ExitGame();
+    Frame();
+    ASSERT_EQ(director, nullptr);
+    EXPECT_EQ(panel(), nullptr);
+}
+
 TEST_F(StaticPanel, ButtonsForShownMarksAndSelectionByTap) {
     auto& marks = PerformanceModule::sharePerformance()->GetTimeMarkInfo();
     marks[2].flag = true;

@@ -25,6 +25,9 @@
 
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/md5/md5cpp.h"
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/platform/linux/CCApplication.h"
 #include "kite/platform/linux/CCDevice.h"
@@ -316,9 +319,9 @@ protected:
             if (Manager()->IsLoadingFinish()) break;
             Step();
         }
-        lastScreen = watched ? watched->text() : std::string();
+        lastScreen = watched ? watched->getTipsLabel()->getString() : std::string();
         if (watched) {
-            lastColor = watched->tipsColor();
+            lastColor = watched->getTipsLabel()->getColor();
             lastButton = watched->getUpdateButton()->isVisible();
             watched->release();
         }
@@ -338,7 +341,7 @@ protected:
         return false;
     }
 
-    std::string Screen() { return Manager()->GetLoadingLayer()->text(); }
+    std::string Screen() { return Manager()->GetLoadingLayer()->getTipsLabel()->getString(); }
 
     static bool Contains(const std::vector<int>& states, std::vector<int> seq) {
         size_t at = 0;
@@ -431,6 +434,32 @@ TEST_F(UpdateFlowTest, FirstRunDownloadsTheDifferenceAndASecondRunFindsNothing) 
     EXPECT_EQ(server.Count("/cgi/update.php"), before);
     EXPECT_TRUE(Logged("OnAsyncLoadVersionFinsh  set m_deleay_finsh_flag true"));
     EXPECT_TRUE(Logged("m_loading_state[110] "));
+}
+
+// After a whole run the version is the remote one; a later version list of
+// that same version but a newer pack list has the pack list fetched, and the
+// run ends there at once: no difference request and no delayed finish.
+TEST_F(UpdateFlowTest, AnOutdatedPackListOfTheSameVersionEndsTheRunAtOnce) {
+    ASSERT_TRUE(Launch());
+    ASSERT_TRUE(Contains(Drive(), {80}));
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+
+    server.Set("/diff/version/remote/version.wvf", Fixture("version_bin3.wvf"));
+    const size_t packLists = server.Count("/res/version/remote/bin.wvf");
+    const size_t differences = server.Count("/cgi/update.php");
+    log.Clear();
+    std::vector<std::string> journal;
+    Restart(new RecordingListener(journal));
+    const std::vector<int> states = Drive();
+    // 110 is set and the run stopped within one frame: the finish line tells it.
+    EXPECT_TRUE(Contains(states, {30, 31})) << ::testing::PrintToString(states);
+    EXPECT_FALSE(Contains(states, {90})) << ::testing::PrintToString(states);
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(server.Count("/res/version/remote/bin.wvf"), packLists + 1);
+    EXPECT_EQ(server.Count("/cgi/update.php"), differences);
+    EXPECT_TRUE(Logged("versino error local version[2] remote_version[2]"));
+    EXPECT_FALSE(Logged("set m_deleay_finsh_flag true"));
+    EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
 }
 
 // Each bad answer of the server, and what the run ends in.
@@ -720,9 +749,9 @@ TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     ASSERT_TRUE(DriveTo(100));
     CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
     ASSERT_NE(layer, nullptr);
-    EXPECT_TRUE(layer->enterButtonShown());
-    EXPECT_TRUE(SameColor(layer->tipsColor(), kGreen));
-    EXPECT_EQ(layer->fontWeight(), 700);
+    EXPECT_TRUE(layer->getStartButton()->isVisible());
+    EXPECT_TRUE(SameColor(layer->getTipsLabel()->getColor(), kGreen));
+    EXPECT_EQ(layer->getTipsLabel()->getFontWeight(), 700);
     Frames(5);
     EXPECT_TRUE(journal.empty());
     Manager()->mustLoadingSuccessEnterGame();
@@ -848,9 +877,13 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
 // The bar: 0.004 a frame over the five release steps (the configuration
 // request leaves in the fifth), 0.02 → 0.03 over 120 frames while the
 // configuration is out, 0.03 → 0.05 (120 of 300 steps) while the version
-// list is out, and 0.05 → 1.0 over the 121 frames of the delayed finish.
+// list is out, and 0.05 → 1.0 over the 121 frames of the delayed finish,
+// of which the screen shows all but the last (it never shows more than
+// 0.999). The bar keeps single precision.
 TEST_F(UpdateFlowTest, TheBarCreepsThroughEachStageAndFillsInTheDelayedFinish) {
-    auto bar = [this] { return Manager()->PeekLoadingLayer()->slider(); };
+    constexpr double kFloat = 1e-6;
+    auto barOf = [](CCLoadingLayer* layer) { return static_cast<double>(layer->getProgressBar()->getValue()); };
+    auto bar = [&] { return barOf(Manager()->PeekLoadingLayer()); };
     // The values of frames that began and ended in `state`, over `frames`.
     auto heldValues = [&](int state, int frames) {
         std::vector<double> values;
@@ -862,13 +895,13 @@ TEST_F(UpdateFlowTest, TheBarCreepsThroughEachStageAndFillsInTheDelayedFinish) {
         return values;
     };
     // Steps of span/total from base, capped at 120 steps.
-    auto expectCreep = [](const std::vector<double>& values, double base, double span, double total) {
+    auto expectCreep = [&](const std::vector<double>& values, double base, double span, double total) {
         ASSERT_GT(values.size(), 121u);
         const double step = span / total;
         size_t k = values[0] > base + step / 2 ? 1 : 0;
         for (size_t i = 0; i < values.size(); ++i, ++k)
-            EXPECT_NEAR(values[i], base + std::min<size_t>(k, 120) * step, 1e-9) << "value " << i;
-        EXPECT_NEAR(values.back(), base + 120 * step, 1e-9);
+            EXPECT_NEAR(values[i], base + std::min<size_t>(k, 120) * step, kFloat) << "value " << i;
+        EXPECT_NEAR(values.back(), base + 120 * step, kFloat);
     };
     server.Hold("/cgi/mobile_config.php");
     server.Hold("/diff/version/remote/version.wvf");
@@ -880,7 +913,7 @@ TEST_F(UpdateFlowTest, TheBarCreepsThroughEachStageAndFillsInTheDelayedFinish) {
         release.push_back(bar());
         states.push_back(Manager()->GetLoadingState());
     }
-    for (int i = 0; i < 5; ++i) EXPECT_NEAR(release[i], 0.004 * (i + 1), 1e-9) << "release frame " << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(release[i], 0.004 * (i + 1), kFloat) << "release frame " << i;
     EXPECT_EQ(states, (std::vector<int>{10, 10, 10, 10, 20}));
 
     ASSERT_TRUE(server.WaitHeld("/cgi/mobile_config.php"));
@@ -898,19 +931,21 @@ TEST_F(UpdateFlowTest, TheBarCreepsThroughEachStageAndFillsInTheDelayedFinish) {
     ASSERT_TRUE(DriveTo(90));
     CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
     layer->retain();
-    std::vector<double> delay = {layer->slider()};
+    std::vector<double> delay = {barOf(layer)};
     int frames = 0;
     while (!Manager()->IsLoadingFinish() && frames < 1000) {
         Step();
         ++frames;
-        delay.push_back(layer->slider());
+        delay.push_back(barOf(layer));
     }
     layer->release();
     // The frame that entered 90 may or may not have drawn its first value.
-    if (delay.size() > 1 && delay[0] < 0.05 - 1e-9) delay.erase(delay.begin());
+    if (delay.size() > 1 && delay[0] < 0.05 - kFloat) delay.erase(delay.begin());
     ASSERT_EQ(delay.size(), 122u) << frames;  // 121 values, the finish repeats the last
-    for (size_t k = 0; k < 121; ++k) EXPECT_NEAR(delay[k], 0.05 + k * 0.95 / 120, 1e-9) << "delay frame " << k;
-    EXPECT_NEAR(delay.back(), 1.0, 1e-9);
+    const double lastShown = 0.05 + 119 * 0.95 / 120;
+    for (size_t k = 0; k < 121; ++k)
+        EXPECT_NEAR(delay[k], std::min(0.05 + k * 0.95 / 120, lastShown), kFloat) << "delay frame " << k;
+    EXPECT_NEAR(delay.back(), lastShown, kFloat) << "1.0 is not shown";
 }
 
 // A pack list whose store fails (result 8, the disk full) ends in 41 with

@@ -14,9 +14,11 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/mesh/MeshLayer.h"
 #include "kite/particle_system/CCBillboardParticleRenderer.h"
 #include "kite/particle_system/CCEmittedPSParticleRenderer.h"
 #include "kite/particle_system/CCRibbonParticleRenderer.h"
+#include "kite/particle_system/CCEntityParticleRenderer.h"
 #include "kite/particle_system/CCMyParticleSystem.h"
 #include "kite/particle_system/CCParticle.h"
 #include "kite/particle_system/CCParticleDataManager.h"
@@ -91,6 +93,8 @@ bool TexturesLoading(CCMyParticleSystem* effect) {
     for (unsigned i = 0; i < effect->GetNumTechniques(); ++i) {
         auto* billboard = dynamic_cast<CCBillboardParticleRenderer*>(effect->GetTechnique(i)->GetRender());
         if (billboard && billboard->GetRenderBuffer() && billboard->GetRenderBuffer()->IsTextureLoading()) return true;
+        auto* entity = dynamic_cast<CCEntityParticleRenderer*>(effect->GetTechnique(i)->GetRender());
+        if (entity && entity->IsLoading()) return true;
         auto* ribbon = dynamic_cast<CCRibbonParticleRenderer*>(effect->GetTechnique(i)->GetRender());
         if (ribbon && ribbon->GetRenderBuffer() && ribbon->GetRenderBuffer()->IsTextureLoading()) return true;
         // Carried effects: their scripts while any is on the way (a script
@@ -191,6 +195,7 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
         RegisterTextureServices();
         RegisterSpriteServices();
     }
+    mesh::RegisterWithDirector();
     CCParticleDataManager::RegisterWithDirector();
     CCDirector* director = CCDirector::sharedDirector();
     if (drawing)
@@ -204,6 +209,7 @@ int RunFx(const FxRunOptions& options, std::FILE* out) {
     if (options.testTypes) RegisterFxTestTypes();
     manager->SetScriptRootPath(options.scripts);
     manager->SetTextureRootPath(options.textures);
+    manager->SetMeshRootPath(options.meshes);
     std::set<GLenum> glErrors;
     if (drawing) {
         glGetError();

@@ -17,7 +17,8 @@
 // headless GL context of its own (made once per size and kept for the
 // process), registers the texture and csprite services, waits for every
 // renderer's texture as well as for the script (and for the scripts and
-// textures of the effects particles carry), and after the last frame
+// textures of the effects particles carry, and every mesh entity's mesh,
+// skeleton and texture), and after the last frame
 // draws the scene once more over the background, effect at the view's
 // centre, and keeps that frame. GL errors of the run are traced as
 // "gl error 0xNNNN"; a failed write as "failed: png ..." (status 1).
@@ -43,6 +44,7 @@ struct FxRunOptions {
     bool testTypes = false;        // register the test emitter, affector, renderer
     std::string name;
     std::string textures = "fx/";  // the texture root below the pack's folder
+    std::string meshes = "mesh/";  // the mesh root below the pack's folder
     std::string png;               // the last frame as a PNG file
     RGBAImage* picture = nullptr;  // the last frame, in process
     int width = 128;               // the view, when drawing

@@ -51,8 +51,12 @@ Bind file:
   T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
   cref T, const T* (a plain reference under "const T"). 'nonnil' also
-  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light,
+  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
+  call= is a member of self (or of the class, for a static row); one that
+  starts with '::' or names $self is the whole expression ($self is self).
+  push=heldref: a cref result of an engine object's member, a plain
+  reference that holds its object (retained) until the reference is collected.
   Rows of a name register in row order; the last one is tried first and
   hands a failed check to the one before it.
 
@@ -69,7 +73,7 @@ import sys
 
 NUMBER_TYPES = {"int", "uint", "u8", "u16", "float", "double"}
 SCALAR_TYPES = NUMBER_TYPES | {"bool", "cstr", "stdstr"}
-PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light"}
+PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
@@ -448,6 +452,10 @@ def parse_row(text, path, line):
         raise TableError(path, line, "push= needs a pointer or value result")
     if "lognil" in row.flags and row.result[0] != "ptr":
         raise TableError(path, line, "lognil needs a pointer result")
+    if row.flags.get("push") == "heldref" and (row.result[0] != "cref" or row.static):
+        raise TableError(path, line, "push=heldref needs a cref result of a method member")
+    if row.static and "$self" in row.flags.get("call", "") + row.flags.get("guard", ""):
+        raise TableError(path, line, "a static row has no $self")
     return row
 
 
@@ -788,7 +796,7 @@ class Emitter:
             return "const %s* r = nullptr;" % self.cxx_of(t), "r = &(%s);"
         raise AssertionError(k)
 
-    def push_result(self, row, name):
+    def push_result(self, row, name, cls_name=None):
         k, t = row.result
         push = row.flags.get("push")
         out = []
@@ -810,7 +818,11 @@ class Emitter:
             else:
                 out.append("if (r) ::kite::luabind::PushCopy(L, *r, %s); else lua_pushnil(L);" % c_string(t))
         elif k == "cref":
-            if push == "fieldref":
+            if push == "heldref":
+                if not self.model.is_object(cls_name):
+                    raise TableError(row.path, row.line, "push=heldref on %s, which is no engine object" % cls_name)
+                out.append("::kite::luabind::PushHeldRef(L, const_cast<%s*>(r), %s, self);" % (self.cxx_of(t), c_string("const " + t)))
+            elif push == "fieldref":
                 out.append("::kite::luabind::PushFieldRef(L, const_cast<%s*>(r), %s, 1);" % (self.cxx_of(t), c_string("const " + t)))
             else:
                 out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t), c_string("const " + t)))
@@ -843,6 +855,7 @@ class Emitter:
         selfname = row.flags.get("selfname", name)
         lines = ["static int %s(lua_State* L) {" % fname]
         lines.append("    tolua_Error err;")
+        lines.append("    const int top = lua_gettop(L);")
         checks = []
         pos = 1
         if cls is not None:
@@ -850,11 +863,14 @@ class Emitter:
                 checks.append("tolua_isusertable(L, 1, %s, 0, &err)" % c_string(cls.name))
             else:
                 t = ("const " + cls.name) if row.const else cls.name
-                checks.append("tolua_isusertype(L, 1, %s, 0, &err)" % c_string(t))
+                # A box of the class itself passes at the cost of one
+                # metatable comparison; anything else takes tolua++'s check
+                # by name, and its error.
+                checks.append("(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, %s, 0, &err))" % c_string(t))
             pos = 2
         for i, p in enumerate(row.params):
             checks.append(self.check_expr(p, pos + i))
-        checks.append("tolua_isnoobj(L, %d, &err)" % (pos + len(row.params)))
+        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % (pos + len(row.params)))
         cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
         lines.append("    if (%s) {" % cond)
         if prev:
@@ -865,7 +881,7 @@ class Emitter:
         selfvar = None
         if cls is not None and not row.static:
             qual = "const " if row.const else ""
-            lines.append("    %s%s* self = static_cast<%s%s*>(tolua_tousertype(L, 1, nullptr));" % (
+            lines.append("    %s%s* self = static_cast<%s%s*>(::kite::luabind::SelfPointer(L));" % (
                 qual, cls.cxx, qual, cls.cxx))
             selfvar = "self"
         # Handlers first: an id taken before the self error stays taken.
@@ -885,13 +901,14 @@ class Emitter:
         for i, p in enumerate(row.params):
             if p.kind == "stdstrref":
                 lines.append("    std::string a%d_text(a%d);" % (i + 1, i + 1))
-        lines.append("    const int top = lua_gettop(L);")
         # The call expression.
         if "call" in row.flags:
             expr = row.flags["call"]
             for i in range(len(row.params), 0, -1):
                 expr = expr.replace("$%d" % i, call_args[i - 1])
-            if selfvar:
+            if expr.startswith("::") or "$self" in expr:
+                expr = expr.replace("$self", "self")
+            elif selfvar:
                 expr = "self->" + expr
             elif cls is not None:
                 expr = "%s::%s" % (cls.cxx, expr)
@@ -927,7 +944,7 @@ class Emitter:
             else:
                 body = expr + ";"
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s });" % (c_string(name), body))
-            pushes, n = self.push_result(row, name)
+            pushes, n = self.push_result(row, name, cls.name if cls else None)
             lines.extend("    " + x for x in pushes)
         for i, p in enumerate(row.params):
             if p.kind == "inout":
@@ -1138,7 +1155,11 @@ def register_chain(em, cls, m, prefix, body, reg):
         if not row.custom:
             prev = chain_fn(prefix, m.name, i - 1, m.chain[i - 1]) if i > 0 else None
             body.append(em.wrapper(cls, m, i, row, fn, prev, m.name))
-        reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
+        if cls is not None and not row.custom:
+            # The class's metatable rides along for IsOwnClass.
+            reg.append("    ::kite::luabind::RegisterMember(L, %s, %s, %s);" % (c_string(m.name), fn, c_string(cls.name)))
+        else:
+            reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
 
 
 def flush_stubs(reg, stubs, owner):

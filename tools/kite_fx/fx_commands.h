@@ -34,6 +34,9 @@ int RunTiles(int argc, char** argv);
 extern const char kTilesUsage[];
 int RunOrbit(int argc, char** argv);
 extern const char kOrbitUsage[];
+// fx_artfont.cpp: art-font labels and floating numbers on stage.
+int RunArtFont(int argc, char** argv);
+extern const char kArtFontUsage[];
 // fx_effectnodes.cpp: progress timers, a motion streak and a trail on stage.
 int RunProgress(int argc, char** argv);
 extern const char kProgressUsage[];

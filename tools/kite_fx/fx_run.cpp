@@ -2,6 +2,7 @@
 // runner that the tests also call in-process (tests/support/fx_runner.h).
 // `run --png FILE` draws the effect's last frame on a headless context of
 // --size (128x128 unless given) over --bg (black unless given) and writes it.
+// --meshes names the mesh root below --root ("mesh/" unless given).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +18,7 @@ namespace kite_fx {
 const char kRunUsage[] =
     "usage: kite_fx run [--root DIR] [--scripts P] [--dt S] [--frames N] [--seed S] [--group G]\n"
     "                   [--once] [--particles] [--test-types] [--textures P] [--png FILE [--size WxH]\n"
-    "                   [--bg R,G,B]] [--place X,Y,DEG] NAME\n";
+    "                   [--bg R,G,B]] [--place X,Y,DEG] [--meshes P] NAME\n";
 const char kRoundtripUsage[] = "usage: kite_fx roundtrip [--test-types] FILE...\n";
 
 namespace {
@@ -86,6 +87,8 @@ int RunRun(int argc, char** argv) {
             options.testTypes = true;
         } else if (!std::strcmp(arg, "--textures") && i + 1 < argc) {
             options.textures = argv[++i];
+        } else if (!std::strcmp(arg, "--meshes") && i + 1 < argc) {
+            options.meshes = argv[++i];
         } else if (!std::strcmp(arg, "--png") && i + 1 < argc) {
             options.png = argv[++i];
         } else if (!std::strcmp(arg, "--size") && i + 1 < argc && ParseSize(argv[i + 1], &options.width, &options.height)) {

@@ -33,6 +33,7 @@ const kite_fx::Command kCommands[] = {
     {"progress", kite_fx::RunProgress, kite_fx::kProgressUsage},
     {"streak", kite_fx::RunStreak, kite_fx::kStreakUsage},
     {"trail", kite_fx::RunTrail, kite_fx::kTrailUsage},
+    {"artfont", kite_fx::RunArtFont, kite_fx::kArtFontUsage},
 };
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }

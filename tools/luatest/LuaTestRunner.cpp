@@ -1,14 +1,19 @@
 #include "tools/luatest/LuaTestRunner.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "enginesrc/common/syspath.h"
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
@@ -19,11 +24,16 @@
 #include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCImage.h"
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/CCAccelerometer.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/TextureServices.h"
 #include "linux/HostOptions.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
@@ -90,6 +100,9 @@ struct Run {
     std::vector<std::unique_ptr<char[]>> fakes;
     // The platform view injected touches go through; made at the first one.
     EAGLView* platformView = nullptr;
+    // The run's data folder (the resource service's game root), with a
+    // trailing slash.
+    std::string dataDir;
 };
 
 Run* s_run = nullptr;
@@ -108,19 +121,48 @@ int CountEntries(lua_State* L, const char* registryKey) {
     return n;
 }
 
+void Step(double dt) {
+    s_run->clock.AdvanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
+    CCDirector::sharedDirector()->mainLoop();
+}
+
+void Capture() {
+    if (!s_run->context) return;
+    s_run->lastFrame = CaptureFrame(kViewSize, kViewSize);
+    s_run->haveFrame = true;
+}
+
 int StepFrames(lua_State* L) {
     const int n = static_cast<int>(luaL_optnumber(L, 1, 1));
     const double dt = luaL_optnumber(L, 2, 1.0 / 60);
-    CCDirector* director = CCDirector::sharedDirector();
-    for (int i = 0; i < n; ++i) {
-        s_run->clock.AdvanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
-        director->mainLoop();
-    }
-    if (s_run->context && n > 0) {
-        s_run->lastFrame = CaptureFrame(kViewSize, kViewSize);
-        s_run->haveFrame = true;
-    }
+    for (int i = 0; i < n; ++i) Step(dt);
+    if (n > 0) Capture();
     return 0;
+}
+
+// stepUntil(fn [, seconds]): steps frames of 1/60 s until fn() is true and
+// gives the number of frames. Files and pictures load on worker threads,
+// which run in wall time: the frames leave them a millisecond each, and
+// the wall-time limit (30 s unless given) only guards against a hang.
+int StepUntil(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    const double limit = luaL_optnumber(L, 2, 30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (int frames = 1;; ++frames) {
+        Step(1.0 / 60);
+        lua_pushvalue(L, 1);
+        lua_call(L, 0, 1);
+        const bool done = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (done) {
+            Capture();
+            lua_pushnumber(L, frames);
+            return 1;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return luaL_error(L, "stepUntil: not done after %d frames (%f s)", frames, limit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int DrainAutorelease(lua_State*) {
@@ -276,6 +318,117 @@ int MakeAction(lua_State* L) {
     return 1;
 }
 
+// RGBA bytes of a w x h picture in four quadrants (top left, top right,
+// bottom left, bottom right), each colour 0xRRGGBBAA; opaque white unless
+// given. Rows run from the top.
+bool QuadrantPixels(lua_State* L, int first, std::vector<uint8_t>* pixels, int* w, int* h) {
+    *w = static_cast<int>(luaL_checknumber(L, first));
+    *h = static_cast<int>(luaL_checknumber(L, first + 1));
+    if (*w < 1 || *h < 1 || *w > 1024 || *h > 1024) return false;
+    uint32_t colours[4];
+    for (int i = 0; i < 4; ++i)
+        colours[i] = static_cast<uint32_t>(luaL_optnumber(L, first + 2 + i, 4294967295.0));
+    pixels->resize(static_cast<size_t>(*w) * *h * 4);
+    for (int y = 0; y < *h; ++y) {
+        for (int x = 0; x < *w; ++x) {
+            const uint32_t c = colours[(y >= *h / 2 ? 2 : 0) + (x >= *w / 2 ? 1 : 0)];
+            uint8_t* p = &(*pixels)[(static_cast<size_t>(y) * *w + x) * 4];
+            p[0] = static_cast<uint8_t>(c >> 24);
+            p[1] = static_cast<uint8_t>(c >> 16);
+            p[2] = static_cast<uint8_t>(c >> 8);
+            p[3] = static_cast<uint8_t>(c);
+        }
+    }
+    return true;
+}
+
+// makeImage(w, h [, tl, tr, bl, br]): an autoreleased CCImage of that
+// picture, pushed as "CCImage"; the bindings make none before render
+// textures.
+int MakeImage(lua_State* L) {
+    std::vector<uint8_t> pixels;
+    int w = 0, h = 0;
+    if (!QuadrantPixels(L, 1, &pixels, &w, &h)) return luaL_error(L, "makeImage: sides 1 to 1024");
+    CCImage* image = new CCImage();
+    if (!image->initWithImageData(pixels.data(), static_cast<int>(pixels.size()), CCImage::kFmtRawData, w, h)) {
+        image->release();
+        return luaL_error(L, "makeImage: the image refused the pixels");
+    }
+    image->autorelease();
+    luabind::PushObject(L, image, "CCImage", "CCImage");
+    return 1;
+}
+
+// The run's data folder: relative paths of the helpers below are in it.
+std::string DataPath(const char* path) {
+    return path[0] == '/' ? std::string(path) : s_run->dataDir + path;
+}
+
+// Writes a fixture file, making its folder first.
+bool WriteFixture(const std::string& path, const void* bytes, size_t length) {
+    std::string folder = path;
+    if (SysPath::Up(folder)) SysPath::CreateDir(folder.c_str());
+    return WriteFileAtomically(path, bytes, length);
+}
+
+int DataDir(lua_State* L) {
+    lua_pushstring(L, s_run->dataDir.c_str());
+    return 1;
+}
+
+// writePng(path, w, h [, tl, tr, bl, br]): the quadrant picture as a PNG
+// with alpha, straight colours as given.
+int WritePng(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    std::vector<uint8_t> pixels, png;
+    int w = 0, h = 0;
+    if (!QuadrantPixels(L, 2, &pixels, &w, &h)) return luaL_error(L, "writePng: sides 1 to 1024");
+    if (!EncodePng(pixels.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), true, &png) ||
+        !WriteFixture(path, png.data(), png.size()))
+        return luaL_error(L, "writePng: cannot write %s", path.c_str());
+    return 0;
+}
+
+// writeFile(path, text): a text fixture (a property list, a description).
+int WriteText(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    if (!WriteFixture(path, text, length)) return luaL_error(L, "writeFile: cannot write %s", path.c_str());
+    return 0;
+}
+
+// buildCsprite(spec, out): writes the package the description gives with
+// kite_csprite (the description's file names are relative to the data
+// folder); raises with the tool's status on failure.
+int BuildCsprite(lua_State* L) {
+    size_t length = 0;
+    const char* spec = luaL_checklstring(L, 1, &length);
+    const std::string out = DataPath(luaL_checkstring(L, 2));
+    const std::string specPath = out + ".csspec";
+    if (!WriteFixture(specPath, spec, length)) return luaL_error(L, "buildCsprite: cannot write %s", specPath.c_str());
+    const std::string command = std::string("'") + KITE_CSPRITE_TOOL + "' build '" + specPath + "' '" + out + "'";
+    const int status = std::system(command.c_str());
+    if (status != 0) return luaL_error(L, "buildCsprite: %s exited with %d", KITE_CSPRITE_TOOL, status);
+    return 0;
+}
+
+// setBundle(dir): the bundle folder relative file names resolve in.
+int SetBundle(lua_State* L) {
+    PlatformPaths::SetBundlePath(DataPath(luaL_checkstring(L, 1)));
+    return 0;
+}
+
+// servePack(roots): the resource service serves those virtual roots
+// ("/res|/ui") from loose files of the data folder.
+int ServePack(lua_State* L) {
+    const char* roots = luaL_checkstring(L, 1);
+    ResService* service = ResService::sharedResService();
+    if (!service) return luaL_error(L, "servePack: no resource service");
+    service->AddDevelopFilePack(roots, std::string("luatest:") + roots);
+    return 0;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -285,6 +438,10 @@ const luaL_Reg kNative[] = {
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
+    {"makeImage", MakeImage},     {"dataDir", DataDir},
+    {"writePng", WritePng},       {"writeFile", WriteText},
+    {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
+    {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {nullptr, nullptr},
 };
 
@@ -382,6 +539,8 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
 
     Run run;
     s_run = &run;
+    run.dataDir = options.data;
+    if (run.dataDir.empty() || run.dataDir.back() != '/') run.dataDir += '/';
     run.goldenDir = golden;
     run.outputDir = output;
     GLContextConfig config;
@@ -393,6 +552,8 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     // As the launch does: the resource service registers before the director
     // is made (IsFileExist asks it), and the director carries the revision.
     ResService::RegisterWithDirector();
+    RegisterTextureServices();
+    RegisterSpriteServices();
     CCDirector* director = CCDirector::sharedDirector();
     director->setEngineRevision(gRevision);
     if (ResService* resources = ResService::sharedResService()) resources->SetGameRootPath(options.data);

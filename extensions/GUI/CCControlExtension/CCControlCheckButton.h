@@ -18,6 +18,7 @@ namespace extension {
 // mempool-roster: stand-in
 class CCControlCheckButton : public CCControl {
 public:
+    CCControlCheckButton();
     ~CCControlCheckButton() override;
     static CCControlCheckButton* create();
 

@@ -271,6 +271,11 @@ protected:
         doubles::RegisterStandIns();
         NotingLabel::Serial() = 1;
         CCDirector::setStatsLabelMaker(&NotingLabel::Make);
+        // The bitmap-font cache lives above the sprites: its place is noted.
+        CCEngineService fonts;
+        fonts.purge = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
+        fonts.trim = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
+        CCRegisterEngineService(kCCServiceBitmapFonts, fonts);
     }
     void TearDown() override {
         if (director) Purge();

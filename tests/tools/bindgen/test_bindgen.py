@@ -97,6 +97,13 @@ class TableErrors(unittest.TestCase):
          "getTag listed twice in CCNode (mark a later registration 'again')"),
         (ORDER.replace("  getTag\n", "  getTag again\n"), BIND, "Toy.order", 11, "'again' on the first"),
         ("types CCObject\n", BIND, "Toy.order", 1, "the first entry must be 'package NAME'"),
+        # a held reference is a method's cref result, into an engine object
+        (None, BIND + "  static cref CCSize setScale() push=heldref\n", "nodes.bind", 7,
+         "push=heldref needs a cref result of a method member"),
+        (ORDER.replace("function ccp", "function ccp\nfunction size"), BIND + "global\n  cref CCSize size() push=heldref\n",
+         "nodes.bind", 8, "which is no engine object"),
+        (None, BIND + "  static void setScale(float s) call=\"::f($self, $1)\"\n", "nodes.bind", 7,
+         "a static row has no $self"),
     ]
 
     def test_each_fault_is_named_with_its_place_and_nothing_is_written(self):
@@ -129,6 +136,10 @@ class Output(unittest.TestCase):
         self.assertIn("return w_addChild_01(L);", text)
         self.assertIn("return w_addChild_00(L);", text)
         self.assertIn('ArgError(L, "addChild", &err)', text)
+        # Members carry their class's metatable for the quick self check,
+        # which falls back to tolua++'s check by name.
+        self.assertIn('RegisterMember(L, "addChild", w_addChild_02, "CCNode");', text)
+        self.assertIn('(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err))', text)
 
     def test_a_chain_split_by_other_names_falls_back_across_them(self):
         t = Tables(ORDER.replace("  create\n", "  create\n  setScale again\n"),
@@ -138,10 +149,10 @@ class Output(unittest.TestCase):
         with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
             text = f.read()
         self.assertIn("return w_setScale_00(L);", text)
-        self.assertLess(text.index('tolua_function(L, "setScale", w_setScale_00)'),
+        self.assertLess(text.index('RegisterMember(L, "setScale", w_setScale_00, "CCNode")'),
                         text.index('{"create", nullptr}'))
         self.assertLess(text.index('{"create", nullptr}'),
-                        text.index('tolua_function(L, "setScale", w_setScale_01)'))
+                        text.index('RegisterMember(L, "setScale", w_setScale_01, "CCNode")'))
 
     def test_fields_and_arrays_get_accessors(self):
         t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  var w\n  var parent\n  array m 4\n"),
@@ -159,6 +170,21 @@ class Output(unittest.TestCase):
         self.assertIn('tolua_array(L, "m", aget_m, aset_m);', text)
         self.assertIn("array indexing out of range.", text)
         self.assertIn("self->m[i] = ::kite::luabind::ToU8(tolua_tonumber(L, 3, 0));", text)
+
+    def test_held_references_and_whole_expression_calls(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  getSize\n  setSize\n"),
+                   BIND + "  cref CCSize getSize() push=heldref\n"
+                          "  void setScale(float s) call=\"::toy::Scale($self, $1)\"\n"
+                          "  void setSize(float w) call=\"::toy::Resize($1)\"\n"
+                          "  static CCNode* create() call=\"make()\"\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        self.assertIn('PushHeldRef(L, const_cast<CCSize*>(r), "const CCSize", self);', text)
+        self.assertIn("::toy::Scale(self, a1);", text)
+        self.assertIn("::toy::Resize(a1);", text)
+        self.assertIn("r = CCNode::make();", text)
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

@@ -289,156 +289,156 @@ namespace {
 
 static int g_kmGLFreeAll_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isnoobj(L, 1, &err)) {
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
         ::kite::luabind::ArgError(L, "kmGLFreeAll", &err);
     }
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLFreeAll", [&] { kmGLFreeAll(); });
     KITE_LB_RETURN(L, top, 0, "kmGLFreeAll");
 }
 
 static int g_kmGLPushMatrix_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isnoobj(L, 1, &err)) {
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
         ::kite::luabind::ArgError(L, "kmGLPushMatrix", &err);
     }
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLPushMatrix", [&] { kmGLPushMatrix(); });
     KITE_LB_RETURN(L, top, 0, "kmGLPushMatrix");
 }
 
 static int g_kmGLPopMatrix_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isnoobj(L, 1, &err)) {
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
         ::kite::luabind::ArgError(L, "kmGLPopMatrix", &err);
     }
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLPopMatrix", [&] { kmGLPopMatrix(); });
     KITE_LB_RETURN(L, top, 0, "kmGLPopMatrix");
 }
 
 static int g_kmGLMatrixMode_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLMatrixMode", &err);
     }
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLMatrixMode", [&] { kmGLMatrixMode(a1); });
     KITE_LB_RETURN(L, top, 0, "kmGLMatrixMode");
 }
 
 static int g_kmGLLoadIdentity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isnoobj(L, 1, &err)) {
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
         ::kite::luabind::ArgError(L, "kmGLLoadIdentity", &err);
     }
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLLoadIdentity", [&] { kmGLLoadIdentity(); });
     KITE_LB_RETURN(L, top, 0, "kmGLLoadIdentity");
 }
 
 static int g_kmGLLoadMatrix_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLLoadMatrix", &err);
     }
     const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLLoadMatrix", [&] { kmGLLoadMatrix(&(*a1)); });
     KITE_LB_RETURN(L, top, 0, "kmGLLoadMatrix");
 }
 
 static int g_kmGLMultMatrix_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLMultMatrix", &err);
     }
     const kmMat4* a1 = static_cast<const kmMat4*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLMultMatrix", [&] { kmGLMultMatrix(&(*a1)); });
     KITE_LB_RETURN(L, top, 0, "kmGLMultMatrix");
 }
 
 static int g_kmGLTranslatef_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "kmGLTranslatef", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLTranslatef", [&] { kmGLTranslatef(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "kmGLTranslatef");
 }
 
 static int g_kmGLRotatef_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "kmGLRotatef", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLRotatef", [&] { kmGLRotatef(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "kmGLRotatef");
 }
 
 static int g_kmGLScalef_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "kmGLScalef", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLScalef", [&] { kmGLScalef(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "kmGLScalef");
 }
 
 static int g_kmGLGetMatrix_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmGLGetMatrix", &err);
     }
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
     kmMat4* a2 = static_cast<kmMat4*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "kmGLGetMatrix", [&] { kmGLGetMatrix(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "kmGLGetMatrix");
 }
 
 static int g_ccc3_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccc3", &err);
     }
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
     const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
     const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc3", [&] { r = new ccColor3B(ccc3(a1, a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -447,18 +447,18 @@ static int g_ccc3_00(lua_State* L) {
 
 static int g_ccc4_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccc4", &err);
     }
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
     const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
     const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
     const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     ccColor4B* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4", [&] { r = new ccColor4B(ccc4(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "ccColor4B");
@@ -467,12 +467,12 @@ static int g_ccc4_00(lua_State* L) {
 
 static int g_ccc4FFromccc3B_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor3B", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FFromccc3B", &err);
     }
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4FFromccc3B", [&] { r = new ccColor4F(ccc4FFromccc3B((*a1))); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -481,18 +481,18 @@ static int g_ccc4FFromccc3B_00(lua_State* L) {
 
 static int g_ccc4f_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccc4f", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4f", [&] { r = new ccColor4F(ccc4f(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -501,12 +501,12 @@ static int g_ccc4f_00(lua_State* L) {
 
 static int g_ccc4FFromccc4B_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4B", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FFromccc4B", &err);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4FFromccc4B", [&] { r = new ccColor4F(ccc4FFromccc4B((*a1))); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -515,14 +515,14 @@ static int g_ccc4FFromccc4B_00(lua_State* L) {
 
 static int g_ccc4FEqual_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4F", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4F", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FEqual", &err);
     }
     const ccColor4F* a1 = static_cast<const ccColor4F*>(tolua_tousertype(L, 1, nullptr));
     const ccColor4F* a2 = static_cast<const ccColor4F*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "ccc4FEqual", [&] { r = ccc4FEqual((*a1), (*a2)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -531,14 +531,14 @@ static int g_ccc4FEqual_00(lua_State* L) {
 
 static int g_vertex2_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "vertex2", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ccVertex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "vertex2", [&] { r = new ccVertex2F(vertex2(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccVertex2F");
@@ -547,16 +547,16 @@ static int g_vertex2_00(lua_State* L) {
 
 static int g_vertex3_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "vertex3", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ccVertex3F* r = nullptr;
     ::kite::luabind::Guarded(L, "vertex3", [&] { r = new ccVertex3F(vertex3(a1, a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "ccVertex3F");
@@ -565,14 +565,14 @@ static int g_vertex3_00(lua_State* L) {
 
 static int g_tex2_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "tex2", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ccTex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "tex2", [&] { r = new ccTex2F(tex2(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccTex2F");
@@ -581,14 +581,14 @@ static int g_tex2_00(lua_State* L) {
 
 static int g_ccg_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccg", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ccGridSize* r = nullptr;
     ::kite::luabind::Guarded(L, "ccg", [&] { r = new ccGridSize(ccg(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccGridSize");
@@ -597,42 +597,42 @@ static int g_ccg_00(lua_State* L) {
 
 static int g_CCLuaLog_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCLuaLog", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
     const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "CCLuaLog", [&] { CCLuaLog(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "CCLuaLog");
 }
 
 static int g_CCMessageBox_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isstring(L, 1, 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCMessageBox", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 1, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "CCMessageBox", [&] { CCMessageBox(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "CCMessageBox");
 }
 
 static int g_CCPointMake_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCPointMake", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "CCPointMake", [&] { r = new CCPoint(CCPointMake(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -641,14 +641,14 @@ static int g_CCPointMake_00(lua_State* L) {
 
 static int g_ccp_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccp", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccp", [&] { r = new CCPoint(ccp(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -657,14 +657,14 @@ static int g_ccp_00(lua_State* L) {
 
 static int g_CCSizeMake_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCSizeMake", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "CCSizeMake", [&] { r = new CCSize(CCSizeMake(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -673,18 +673,18 @@ static int g_CCSizeMake_00(lua_State* L) {
 
 static int g_CCRectMake_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "CCRectMake", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "CCRectMake", [&] { r = new CCRect(CCRectMake(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -693,12 +693,12 @@ static int g_CCRectMake_00(lua_State* L) {
 
 static int g_ccpNeg_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpNeg", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpNeg", [&] { r = new CCPoint(ccpNeg((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -707,14 +707,14 @@ static int g_ccpNeg_00(lua_State* L) {
 
 static int g_ccpAdd_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAdd", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpAdd", [&] { r = new CCPoint(ccpAdd((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -723,14 +723,14 @@ static int g_ccpAdd_00(lua_State* L) {
 
 static int g_ccpSub_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpSub", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpSub", [&] { r = new CCPoint(ccpSub((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -739,14 +739,14 @@ static int g_ccpSub_00(lua_State* L) {
 
 static int g_ccpMult_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpMult", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpMult", [&] { r = new CCPoint(ccpMult((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -755,14 +755,14 @@ static int g_ccpMult_00(lua_State* L) {
 
 static int g_ccpMidpoint_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpMidpoint", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpMidpoint", [&] { r = new CCPoint(ccpMidpoint((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -771,14 +771,14 @@ static int g_ccpMidpoint_00(lua_State* L) {
 
 static int g_ccpDot_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDot", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpDot", [&] { r = ccpDot((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -787,14 +787,14 @@ static int g_ccpDot_00(lua_State* L) {
 
 static int g_ccpCross_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpCross", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpCross", [&] { r = ccpCross((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -803,12 +803,12 @@ static int g_ccpCross_00(lua_State* L) {
 
 static int g_ccpPerp_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpPerp", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpPerp", [&] { r = new CCPoint(ccpPerp((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -817,12 +817,12 @@ static int g_ccpPerp_00(lua_State* L) {
 
 static int g_ccpRPerp_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpRPerp", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpRPerp", [&] { r = new CCPoint(ccpRPerp((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -831,14 +831,14 @@ static int g_ccpRPerp_00(lua_State* L) {
 
 static int g_ccpProject_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpProject", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpProject", [&] { r = new CCPoint(ccpProject((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -847,14 +847,14 @@ static int g_ccpProject_00(lua_State* L) {
 
 static int g_ccpRotate_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpRotate", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpRotate", [&] { r = new CCPoint(ccpRotate((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -863,14 +863,14 @@ static int g_ccpRotate_00(lua_State* L) {
 
 static int g_ccpUnrotate_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpUnrotate", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpUnrotate", [&] { r = new CCPoint(ccpUnrotate((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -879,12 +879,12 @@ static int g_ccpUnrotate_00(lua_State* L) {
 
 static int g_ccpLengthSQ_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpLengthSQ", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpLengthSQ", [&] { r = ccpLengthSQ((*a1)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -893,14 +893,14 @@ static int g_ccpLengthSQ_00(lua_State* L) {
 
 static int g_ccpDistanceSQ_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDistanceSQ", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpDistanceSQ", [&] { r = ccpDistanceSQ((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -909,12 +909,12 @@ static int g_ccpDistanceSQ_00(lua_State* L) {
 
 static int g_ccpLength_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpLength", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpLength", [&] { r = ccpLength((*a1)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -923,14 +923,14 @@ static int g_ccpLength_00(lua_State* L) {
 
 static int g_ccpDistance_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDistance", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpDistance", [&] { r = ccpDistance((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -939,12 +939,12 @@ static int g_ccpDistance_00(lua_State* L) {
 
 static int g_ccpNormalize_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpNormalize", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpNormalize", [&] { r = new CCPoint(ccpNormalize((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -953,12 +953,12 @@ static int g_ccpNormalize_00(lua_State* L) {
 
 static int g_ccpForAngle_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpForAngle", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpForAngle", [&] { r = new CCPoint(ccpForAngle(a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -967,12 +967,12 @@ static int g_ccpForAngle_00(lua_State* L) {
 
 static int g_ccpToAngle_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpToAngle", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpToAngle", [&] { r = ccpToAngle((*a1)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -981,16 +981,16 @@ static int g_ccpToAngle_00(lua_State* L) {
 
 static int g_clampf_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "clampf", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "clampf", [&] { r = clampf(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -999,16 +999,16 @@ static int g_clampf_00(lua_State* L) {
 
 static int g_ccpClamp_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpClamp", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpClamp", [&] { r = new CCPoint(ccpClamp((*a1), (*a2), (*a3))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1017,12 +1017,12 @@ static int g_ccpClamp_00(lua_State* L) {
 
 static int g_ccpFromSize_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpFromSize", &err);
     }
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpFromSize", [&] { r = new CCPoint(ccpFromSize((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1031,16 +1031,16 @@ static int g_ccpFromSize_00(lua_State* L) {
 
 static int g_ccpLerp_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpLerp", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpLerp", [&] { r = new CCPoint(ccpLerp((*a1), (*a2), a3)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1049,16 +1049,16 @@ static int g_ccpLerp_00(lua_State* L) {
 
 static int g_ccpFuzzyEqual_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpFuzzyEqual", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "ccpFuzzyEqual", [&] { r = ccpFuzzyEqual((*a1), (*a2), a3); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1067,14 +1067,14 @@ static int g_ccpFuzzyEqual_00(lua_State* L) {
 
 static int g_ccpCompMult_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpCompMult", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpCompMult", [&] { r = new CCPoint(ccpCompMult((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1083,14 +1083,14 @@ static int g_ccpCompMult_00(lua_State* L) {
 
 static int g_ccpAngleSigned_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAngleSigned", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpAngleSigned", [&] { r = ccpAngleSigned((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1099,14 +1099,14 @@ static int g_ccpAngleSigned_00(lua_State* L) {
 
 static int g_ccpAngle_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAngle", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "ccpAngle", [&] { r = ccpAngle((*a1), (*a2)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1115,16 +1115,16 @@ static int g_ccpAngle_00(lua_State* L) {
 
 static int g_ccpRotateByAngle_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpRotateByAngle", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpRotateByAngle", [&] { r = new CCPoint(ccpRotateByAngle((*a1), (*a2), a3)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1133,13 +1133,14 @@ static int g_ccpRotateByAngle_00(lua_State* L) {
 
 static int g_ccpLineIntersect_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnoobj(L, 7, &err)) {
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "ccpLineIntersect", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
@@ -1148,7 +1149,6 @@ static int g_ccpLineIntersect_00(lua_State* L) {
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
     float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
     float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "ccpLineIntersect", [&] { r = ccpLineIntersect((*a1), (*a2), (*a3), (*a4), &a5, &a6); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1159,18 +1159,18 @@ static int g_ccpLineIntersect_00(lua_State* L) {
 
 static int g_ccpSegmentIntersect_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccpSegmentIntersect", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "ccpSegmentIntersect", [&] { r = ccpSegmentIntersect((*a1), (*a2), (*a3), (*a4)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1179,18 +1179,18 @@ static int g_ccpSegmentIntersect_00(lua_State* L) {
 
 static int g_ccpIntersectPoint_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccpIntersectPoint", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpIntersectPoint", [&] { r = new CCPoint(ccpIntersectPoint((*a1), (*a2), (*a3), (*a4))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1199,12 +1199,13 @@ static int g_ccpIntersectPoint_00(lua_State* L) {
 
 static int g_ccpSmooth_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "ccpSmooth", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
@@ -1212,7 +1213,6 @@ static int g_ccpSmooth_00(lua_State* L) {
     CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpSmooth", [&] { r = new CCPoint(ccpSmooth((*a1), (*a2), *a3, a4, a5)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1221,13 +1221,14 @@ static int g_ccpSmooth_00(lua_State* L) {
 
 static int g___CCAffineTransformMake_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnoobj(L, 7, &err)) {
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "__CCAffineTransformMake", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
@@ -1236,7 +1237,6 @@ static int g___CCAffineTransformMake_00(lua_State* L) {
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
     const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "__CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1245,13 +1245,14 @@ static int g___CCAffineTransformMake_00(lua_State* L) {
 
 static int g_CCAffineTransformMake_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnoobj(L, 7, &err)) {
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformMake", &err);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
@@ -1260,7 +1261,6 @@ static int g_CCAffineTransformMake_00(lua_State* L) {
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
     const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1269,14 +1269,14 @@ static int g_CCAffineTransformMake_00(lua_State* L) {
 
 static int g___CCPointApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "__CCPointApplyAffineTransform", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "__CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1285,14 +1285,14 @@ static int g___CCPointApplyAffineTransform_00(lua_State* L) {
 
 static int g_CCPointApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCPointApplyAffineTransform", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "CCPointApplyAffineTransform", [&] { r = new CCPoint(__CCPointApplyAffineTransform((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1301,14 +1301,14 @@ static int g_CCPointApplyAffineTransform_00(lua_State* L) {
 
 static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCSizeApplyAffineTransform", &err);
     }
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -1317,14 +1317,14 @@ static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
 
 static int g___CCSizeApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "__CCSizeApplyAffineTransform", &err);
     }
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "__CCSizeApplyAffineTransform", [&] { r = new CCSize(__CCSizeApplyAffineTransform((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -1333,10 +1333,10 @@ static int g___CCSizeApplyAffineTransform_00(lua_State* L) {
 
 static int g_CCAffineTransformMakeIdentity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isnoobj(L, 1, &err)) {
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformMakeIdentity", &err);
     }
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformMakeIdentity", [&] { r = new CCAffineTransform(CCAffineTransformMakeIdentity()); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1345,14 +1345,14 @@ static int g_CCAffineTransformMakeIdentity_00(lua_State* L) {
 
 static int g_CCRectApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCRectApplyAffineTransform", &err);
     }
     const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "CCRectApplyAffineTransform", [&] { r = new CCRect(CCRectApplyAffineTransform((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -1361,16 +1361,16 @@ static int g_CCRectApplyAffineTransform_00(lua_State* L) {
 
 static int g_CCAffineTransformTranslate_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformTranslate", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformTranslate", [&] { r = new CCAffineTransform(CCAffineTransformTranslate((*a1), a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1379,14 +1379,14 @@ static int g_CCAffineTransformTranslate_00(lua_State* L) {
 
 static int g_CCAffineTransformRotate_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformRotate", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformRotate", [&] { r = new CCAffineTransform(CCAffineTransformRotate((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1395,16 +1395,16 @@ static int g_CCAffineTransformRotate_00(lua_State* L) {
 
 static int g_CCAffineTransformScale_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformScale", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformScale", [&] { r = new CCAffineTransform(CCAffineTransformScale((*a1), a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1413,14 +1413,14 @@ static int g_CCAffineTransformScale_00(lua_State* L) {
 
 static int g_CCAffineTransformConcat_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformConcat", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformConcat", [&] { r = new CCAffineTransform(CCAffineTransformConcat((*a1), (*a2))); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1429,14 +1429,14 @@ static int g_CCAffineTransformConcat_00(lua_State* L) {
 
 static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformEqualToTransform", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
     const CCAffineTransform* a2 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "CCAffineTransformEqualToTransform", [&] { r = CCAffineTransformEqualToTransform((*a1), (*a2)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1445,12 +1445,12 @@ static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
 
 static int g_CCAffineTransformInvert_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformInvert", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformInvert", [&] { r = new CCAffineTransform(CCAffineTransformInvert((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");

@@ -31,6 +31,35 @@ bool IsRegistered(lua_State* L, const char* type) {
     return found;
 }
 
+// The metatable of the keepers PushHeldRef makes: a keeper holds one
+// reference on an engine object and gives it back when collected.
+const char kKeeper[] = "kite_luabind_keeper";
+
+int ReleaseKept(lua_State* L) {
+    CCObject** kept = static_cast<CCObject**>(lua_touserdata(L, 1));
+    if (kept && *kept) {
+        CCObject* object = *kept;
+        *kept = nullptr;
+        object->release();
+    }
+    return 0;
+}
+
+// The weak-keyed table of reference boxes and what each keeps reachable,
+// made on first use; left on the stack.
+void PushHolders(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kHolders);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kHolders);
+}
+
 int StubCall(lua_State* L) {
     return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
 }
@@ -134,19 +163,29 @@ void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx) {
     holderIdx = holderIdx < 0 ? lua_gettop(L) + holderIdx + 1 : holderIdx;
     PushRef(L, ptr, type);
     if (lua_isnil(L, -1) || !lua_isuserdata(L, holderIdx)) return;
-    lua_getfield(L, LUA_REGISTRYINDEX, kHolders);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kHolders);
-    }
+    PushHolders(L);
     lua_pushvalue(L, -2);
     lua_pushvalue(L, holderIdx);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder) {
+    PushRef(L, ptr, type);
+    if (lua_isnil(L, -1) || !holder) return;
+    // A box reused for the same pointer gets a new keeper; the old one,
+    // unreachable now, gives its reference back when collected.
+    PushHolders(L);
+    lua_pushvalue(L, -2);
+    CCObject** kept = static_cast<CCObject**>(lua_newuserdata(L, sizeof(CCObject*)));
+    *kept = nullptr;
+    if (luaL_newmetatable(L, kKeeper)) {
+        lua_pushcfunction(L, ReleaseKept);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    holder->retain();
+    *kept = holder;
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
@@ -176,6 +215,13 @@ void PushOwned(lua_State* L, void* value, const char* type) {
     tolua_pushusertype(L, value, type);
     tolua_register_gc(L, lua_gettop(L));
     NoteOwned(type, 1);
+}
+
+void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type) {
+    lua_pushstring(L, name);
+    luaL_getmetatable(L, type);
+    lua_pushcclosure(L, fn, 1);
+    lua_rawset(L, -3);
 }
 
 void RegisterStub(lua_State* L, const char* name, const char* owner) {

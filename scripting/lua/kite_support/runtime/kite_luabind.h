@@ -57,6 +57,9 @@ void PushRef(lua_State* L, void* ptr, const char* type);
 // A reference into a value or object held by the box at `holderIdx`: the
 // reference keeps its holder reachable for as long as Lua holds the reference.
 void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx);
+// A reference into an engine object: the object is retained for as long as
+// Lua holds the reference, so the reference never outlives what it points into.
+void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
 // A light userdata, nil for null.
 void PushVoidp(lua_State* L, void* ptr);
 void PushCStr(lua_State* L, const char* text);
@@ -77,6 +80,35 @@ void PushOwned(lua_State* L, void* value, const char* type);
 template <class T>
 void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);
+}
+
+// ---- the quick self check
+// Registers `fn` in the current module as `name`, a closure whose upvalue
+// is the metatable of `type`.
+void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type);
+// Whether argument 1 is a box of exactly the class whose metatable the
+// running member carries (RegisterMember): one comparison instead of
+// tolua++'s lookups by name. False says nothing; the full check decides.
+inline bool IsOwnClass(lua_State* L) {
+    if (!lua_getmetatable(L, 1)) return false;
+    const bool same = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    lua_pop(L, 1);
+    return same;
+}
+
+// tolua_isnoobj with the top taken once: true when nothing is at `index`.
+inline bool IsNoObj(int top, int index, tolua_Error* err) {
+    if (top < index) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "[no object]";
+    return false;
+}
+// The pointer a self argument holds once the checks have passed (a box, or
+// nil for null): tolua_tousertype without its second look at the type.
+inline void* SelfPointer(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    return box ? *box : nullptr;
 }
 
 // ---- registration helpers

@@ -26,11 +26,11 @@ namespace {
 
 static int w_sharedApplication_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCApplication", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedApplication", &err);
     }
-    const int top = lua_gettop(L);
     CCApplication* r = nullptr;
     ::kite::luabind::Guarded(L, "sharedApplication", [&] { r = CCApplication::sharedApplication(); });
     ::kite::luabind::PushRef(L, r, "CCApplication");
@@ -39,13 +39,13 @@ static int w_sharedApplication_00(lua_State* L) {
 
 static int w_getCurrentLanguage_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCApplication", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCApplication", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getCurrentLanguage", &err);
     }
-    CCApplication* self = static_cast<CCApplication*>(tolua_tousertype(L, 1, nullptr));
+    CCApplication* self = static_cast<CCApplication*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getCurrentLanguage");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getCurrentLanguage", [&] { r = self->getCurrentLanguage(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -54,13 +54,13 @@ static int w_getCurrentLanguage_00(lua_State* L) {
 
 static int w_getTargetPlatform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCApplication", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCApplication", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTargetPlatform", &err);
     }
-    CCApplication* self = static_cast<CCApplication*>(tolua_tousertype(L, 1, nullptr));
+    CCApplication* self = static_cast<CCApplication*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTargetPlatform");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getTargetPlatform", [&] { r = self->getTargetPlatform(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -73,9 +73,9 @@ void Register_CCApplication(lua_State* L) {
     tolua_cclass(L, "CCApplication", "CCApplication", "", LuaApplicationCollect);
     tolua_beginmodule(L, "CCApplication");
     tolua_function(L, "delete", LuaApplicationDelete);
-    tolua_function(L, "sharedApplication", w_sharedApplication_00);
-    tolua_function(L, "getCurrentLanguage", w_getCurrentLanguage_00);
-    tolua_function(L, "getTargetPlatform", w_getTargetPlatform_00);
+    ::kite::luabind::RegisterMember(L, "sharedApplication", w_sharedApplication_00, "CCApplication");
+    ::kite::luabind::RegisterMember(L, "getCurrentLanguage", w_getCurrentLanguage_00, "CCApplication");
+    ::kite::luabind::RegisterMember(L, "getTargetPlatform", w_getTargetPlatform_00, "CCApplication");
     tolua_endmodule(L);
 }
 

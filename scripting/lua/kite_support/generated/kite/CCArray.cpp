@@ -16,15 +16,15 @@ namespace {
 
 static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
     CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -33,11 +33,11 @@ static int w_copyWithZone_00(lua_State* L) {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCArray::create(); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -46,13 +46,13 @@ static int w_create_00(lua_State* L) {
 
 static int w_createWithObject_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithObject", &err);
     }
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithObject", [&] { r = CCArray::createWithObject(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -61,13 +61,13 @@ static int w_createWithObject_00(lua_State* L) {
 
 static int w_createWithArray_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithArray", &err);
     }
     CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithArray", [&] { r = CCArray::createWithArray(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -76,13 +76,13 @@ static int w_createWithArray_00(lua_State* L) {
 
 static int w_createWithCapacity_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithCapacity", &err);
     }
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithCapacity", [&] { r = CCArray::createWithCapacity(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -91,13 +91,13 @@ static int w_createWithCapacity_00(lua_State* L) {
 
 static int w_createWithContentsOfFile_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithContentsOfFile", [&] { r = CCArray::createWithContentsOfFile(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -106,13 +106,13 @@ static int w_createWithContentsOfFile_00(lua_State* L) {
 
 static int w_count_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "count", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "count");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "count", [&] { r = self->count(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -121,13 +121,13 @@ static int w_count_00(lua_State* L) {
 
 static int w_capacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "capacity", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "capacity");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "capacity", [&] { r = self->capacity(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -136,15 +136,15 @@ static int w_capacity_00(lua_State* L) {
 
 static int w_indexOfObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "indexOfObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "indexOfObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "indexOfObject", [&] { r = self->indexOfObject(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -153,15 +153,15 @@ static int w_indexOfObject_00(lua_State* L) {
 
 static int w_objectAtIndex_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "objectAtIndex", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "objectAtIndex");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "objectAtIndex", [&] { r = self->objectAtIndex(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -170,13 +170,13 @@ static int w_objectAtIndex_00(lua_State* L) {
 
 static int w_lastObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "lastObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "lastObject");
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "lastObject", [&] { r = self->lastObject(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -185,13 +185,13 @@ static int w_lastObject_00(lua_State* L) {
 
 static int w_randomObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "randomObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "randomObject");
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "randomObject", [&] { r = self->randomObject(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -200,15 +200,15 @@ static int w_randomObject_00(lua_State* L) {
 
 static int w_isEqualToArray_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqualToArray", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isEqualToArray");
     CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isEqualToArray", [&] { r = self->isEqualToArray(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -217,15 +217,15 @@ static int w_isEqualToArray_00(lua_State* L) {
 
 static int w_containsObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "containsObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "containsObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "containsObject", [&] { r = self->containsObject(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -234,233 +234,233 @@ static int w_containsObject_00(lua_State* L) {
 
 static int w_addObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addObject", [&] { self->addObject(a1); });
     KITE_LB_RETURN(L, top, 0, "addObject");
 }
 
 static int w_addObjectsFromArray_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObjectsFromArray", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addObjectsFromArray");
     CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addObjectsFromArray", [&] { self->addObjectsFromArray(a1); });
     KITE_LB_RETURN(L, top, 0, "addObjectsFromArray");
 }
 
 static int w_insertObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
     const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "insertObject", [&] { self->insertObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertObject");
 }
 
 static int w_removeLastObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isboolean(L, 2, 1, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeLastObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeLastObject");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 1);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeLastObject", [&] { self->removeLastObject(a1); });
     KITE_LB_RETURN(L, top, 0, "removeLastObject");
 }
 
 static int w_removeObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 1);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObject", [&] { self->removeObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeObject");
 }
 
 static int w_removeObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectAtIndex", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectAtIndex");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 1);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObjectAtIndex", [&] { self->removeObjectAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeObjectAtIndex");
 }
 
 static int w_removeObjectsInArray_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectsInArray", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectsInArray");
     CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObjectsInArray", [&] { self->removeObjectsInArray(a1); });
     KITE_LB_RETURN(L, top, 0, "removeObjectsInArray");
 }
 
 static int w_removeAllObjects_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "removeAllObjects", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeAllObjects");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeAllObjects", [&] { self->removeAllObjects(); });
     KITE_LB_RETURN(L, top, 0, "removeAllObjects");
 }
 
 static int w_fastRemoveObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "fastRemoveObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fastRemoveObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "fastRemoveObject", [&] { self->fastRemoveObject(a1); });
     KITE_LB_RETURN(L, top, 0, "fastRemoveObject");
 }
 
 static int w_fastRemoveObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "fastRemoveObjectAtIndex", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fastRemoveObjectAtIndex");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "fastRemoveObjectAtIndex", [&] { self->fastRemoveObjectAtIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "fastRemoveObjectAtIndex");
 }
 
 static int w_exchangeObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
         !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "exchangeObject", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "exchangeObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
     CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "exchangeObject", [&] { self->exchangeObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "exchangeObject");
 }
 
 static int w_exchangeObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "exchangeObjectAtIndex", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "exchangeObjectAtIndex");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
     const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "exchangeObjectAtIndex", [&] { self->exchangeObjectAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "exchangeObjectAtIndex");
 }
 
 static int w_reverseObjects_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "reverseObjects", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reverseObjects");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "reverseObjects", [&] { self->reverseObjects(); });
     KITE_LB_RETURN(L, top, 0, "reverseObjects");
 }
 
 static int w_reduceMemoryFootprint_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "reduceMemoryFootprint", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reduceMemoryFootprint");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "reduceMemoryFootprint", [&] { self->reduceMemoryFootprint(); });
     KITE_LB_RETURN(L, top, 0, "reduceMemoryFootprint");
 }
 
 static int w_replaceObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCArray", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCObject", 0, &err)) ||
         !tolua_isboolean(L, 4, 1, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "replaceObjectAtIndex", &err);
     }
-    CCArray* self = static_cast<CCArray*>(tolua_tousertype(L, 1, nullptr));
+    CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "replaceObjectAtIndex");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
     CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 1);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "replaceObjectAtIndex", [&] { self->replaceObjectAtIndex(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "replaceObjectAtIndex");
 }
@@ -470,35 +470,35 @@ static int w_replaceObjectAtIndex_00(lua_State* L) {
 void Register_CCArray(lua_State* L) {
     tolua_cclass(L, "CCArray", "CCArray", "CCObject", nullptr);
     tolua_beginmodule(L, "CCArray");
-    tolua_function(L, "copyWithZone", w_copyWithZone_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "createWithObject", w_createWithObject_00);
-    tolua_function(L, "createWithArray", w_createWithArray_00);
-    tolua_function(L, "createWithCapacity", w_createWithCapacity_00);
-    tolua_function(L, "createWithContentsOfFile", w_createWithContentsOfFile_00);
-    tolua_function(L, "count", w_count_00);
-    tolua_function(L, "capacity", w_capacity_00);
-    tolua_function(L, "indexOfObject", w_indexOfObject_00);
-    tolua_function(L, "objectAtIndex", w_objectAtIndex_00);
-    tolua_function(L, "lastObject", w_lastObject_00);
-    tolua_function(L, "randomObject", w_randomObject_00);
-    tolua_function(L, "isEqualToArray", w_isEqualToArray_00);
-    tolua_function(L, "containsObject", w_containsObject_00);
-    tolua_function(L, "addObject", w_addObject_00);
-    tolua_function(L, "addObjectsFromArray", w_addObjectsFromArray_00);
-    tolua_function(L, "insertObject", w_insertObject_00);
-    tolua_function(L, "removeLastObject", w_removeLastObject_00);
-    tolua_function(L, "removeObject", w_removeObject_00);
-    tolua_function(L, "removeObjectAtIndex", w_removeObjectAtIndex_00);
-    tolua_function(L, "removeObjectsInArray", w_removeObjectsInArray_00);
-    tolua_function(L, "removeAllObjects", w_removeAllObjects_00);
-    tolua_function(L, "fastRemoveObject", w_fastRemoveObject_00);
-    tolua_function(L, "fastRemoveObjectAtIndex", w_fastRemoveObjectAtIndex_00);
-    tolua_function(L, "exchangeObject", w_exchangeObject_00);
-    tolua_function(L, "exchangeObjectAtIndex", w_exchangeObjectAtIndex_00);
-    tolua_function(L, "reverseObjects", w_reverseObjects_00);
-    tolua_function(L, "reduceMemoryFootprint", w_reduceMemoryFootprint_00);
-    tolua_function(L, "replaceObjectAtIndex", w_replaceObjectAtIndex_00);
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "createWithObject", w_createWithObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "createWithArray", w_createWithArray_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "createWithCapacity", w_createWithCapacity_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "createWithContentsOfFile", w_createWithContentsOfFile_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "count", w_count_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "capacity", w_capacity_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "indexOfObject", w_indexOfObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "objectAtIndex", w_objectAtIndex_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "lastObject", w_lastObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "randomObject", w_randomObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "isEqualToArray", w_isEqualToArray_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "containsObject", w_containsObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "addObject", w_addObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "addObjectsFromArray", w_addObjectsFromArray_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "insertObject", w_insertObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "removeLastObject", w_removeLastObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "removeObject", w_removeObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "removeObjectAtIndex", w_removeObjectAtIndex_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "removeObjectsInArray", w_removeObjectsInArray_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "removeAllObjects", w_removeAllObjects_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "fastRemoveObject", w_fastRemoveObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "fastRemoveObjectAtIndex", w_fastRemoveObjectAtIndex_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "exchangeObject", w_exchangeObject_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "exchangeObjectAtIndex", w_exchangeObjectAtIndex_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "reverseObjects", w_reverseObjects_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "reduceMemoryFootprint", w_reduceMemoryFootprint_00, "CCArray");
+    ::kite::luabind::RegisterMember(L, "replaceObjectAtIndex", w_replaceObjectAtIndex_00, "CCArray");
     tolua_endmodule(L);
 }
 

@@ -16,13 +16,13 @@ namespace {
 
 static int w_count_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "count", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "count");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "count", [&] { r = self->count(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -31,13 +31,13 @@ static int w_count_00(lua_State* L) {
 
 static int w_allKeys_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "allKeys", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "allKeys");
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "allKeys", [&] { r = self->allKeys(); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -46,15 +46,15 @@ static int w_allKeys_00(lua_State* L) {
 
 static int w_allKeysForObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "allKeysForObject", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "allKeysForObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "allKeysForObject", [&] { r = self->allKeysForObject(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -63,16 +63,16 @@ static int w_allKeysForObject_00(lua_State* L) {
 
 static int w_objectForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "objectForKey", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "objectForKey");
     const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
     std::string a1_text(a1);
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "objectForKey", [&] { r = self->objectForKey(a1_text); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -82,15 +82,15 @@ static int w_objectForKey_00(lua_State* L) {
 
 static int w_objectForKey_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_objectForKey_00(L);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "objectForKey");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "objectForKey", [&] { r = self->objectForKey(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -99,16 +99,16 @@ static int w_objectForKey_01(lua_State* L) {
 
 static int w_valueForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "valueForKey", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "valueForKey");
     const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
     std::string a1_text(a1);
-    const int top = lua_gettop(L);
     const CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "valueForKey", [&] { r = self->valueForKey(a1_text); });
     ::kite::luabind::PushRef(L, const_cast<CCString*>(r), "const CCString");
@@ -118,15 +118,15 @@ static int w_valueForKey_00(lua_State* L) {
 
 static int w_valueForKey_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_valueForKey_00(L);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "valueForKey");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     const CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "valueForKey", [&] { r = self->valueForKey(a1); });
     ::kite::luabind::PushRef(L, const_cast<CCString*>(r), "const CCString");
@@ -135,18 +135,18 @@ static int w_valueForKey_01(lua_State* L) {
 
 static int w_setObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setObject", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
     const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
     std::string a2_text(a2);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setObject", [&] { self->setObject(a1, a2_text); });
     lua_pushstring(L, a2_text.c_str());
     KITE_LB_RETURN(L, top, 1, "setObject");
@@ -154,33 +154,33 @@ static int w_setObject_00(lua_State* L) {
 
 static int w_setObject_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_setObject_00(L);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setObject", [&] { self->setObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setObject");
 }
 
 static int w_removeObjectForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectForKey", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectForKey");
     const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
     std::string a1_text(a1);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObjectForKey", [&] { self->removeObjectForKey(a1_text); });
     lua_pushstring(L, a1_text.c_str());
     KITE_LB_RETURN(L, top, 1, "removeObjectForKey");
@@ -188,54 +188,54 @@ static int w_removeObjectForKey_00(lua_State* L) {
 
 static int w_removeObjectForKey_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_removeObjectForKey_00(L);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectForKey");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObjectForKey", [&] { self->removeObjectForKey(a1); });
     KITE_LB_RETURN(L, top, 0, "removeObjectForKey");
 }
 
 static int w_removeObjectsForKeys_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectsForKeys", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectsForKeys");
     CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeObjectsForKeys", [&] { self->removeObjectsForKeys(a1); });
     KITE_LB_RETURN(L, top, 0, "removeObjectsForKeys");
 }
 
 static int w_removeAllObjects_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDictionary", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "removeAllObjects", &err);
     }
-    CCDictionary* self = static_cast<CCDictionary*>(tolua_tousertype(L, 1, nullptr));
+    CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeAllObjects");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeAllObjects", [&] { self->removeAllObjects(); });
     KITE_LB_RETURN(L, top, 0, "removeAllObjects");
 }
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCDictionary* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCDictionary::create(); });
     ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
@@ -244,13 +244,13 @@ static int w_create_00(lua_State* L) {
 
 static int w_createWithDictionary_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithDictionary", &err);
     }
     CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCDictionary* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithDictionary", [&] { r = CCDictionary::createWithDictionary(a1); });
     ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
@@ -259,13 +259,13 @@ static int w_createWithDictionary_00(lua_State* L) {
 
 static int w_createWithContentsOfFile_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     CCDictionary* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithContentsOfFile", [&] { r = CCDictionary::createWithContentsOfFile(a1); });
     ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
@@ -277,22 +277,22 @@ static int w_createWithContentsOfFile_00(lua_State* L) {
 void Register_CCDictionary(lua_State* L) {
     tolua_cclass(L, "CCDictionary", "CCDictionary", "CCObject", nullptr);
     tolua_beginmodule(L, "CCDictionary");
-    tolua_function(L, "count", w_count_00);
-    tolua_function(L, "allKeys", w_allKeys_00);
-    tolua_function(L, "allKeysForObject", w_allKeysForObject_00);
-    tolua_function(L, "objectForKey", w_objectForKey_00);
-    tolua_function(L, "objectForKey", w_objectForKey_01);
-    tolua_function(L, "valueForKey", w_valueForKey_00);
-    tolua_function(L, "valueForKey", w_valueForKey_01);
-    tolua_function(L, "setObject", w_setObject_00);
-    tolua_function(L, "setObject", w_setObject_01);
-    tolua_function(L, "removeObjectForKey", w_removeObjectForKey_00);
-    tolua_function(L, "removeObjectForKey", w_removeObjectForKey_01);
-    tolua_function(L, "removeObjectsForKeys", w_removeObjectsForKeys_00);
-    tolua_function(L, "removeAllObjects", w_removeAllObjects_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "createWithDictionary", w_createWithDictionary_00);
-    tolua_function(L, "createWithContentsOfFile", w_createWithContentsOfFile_00);
+    ::kite::luabind::RegisterMember(L, "count", w_count_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "allKeys", w_allKeys_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "allKeysForObject", w_allKeysForObject_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "objectForKey", w_objectForKey_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "objectForKey", w_objectForKey_01, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "valueForKey", w_valueForKey_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "valueForKey", w_valueForKey_01, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "setObject", w_setObject_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "setObject", w_setObject_01, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "removeObjectForKey", w_removeObjectForKey_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "removeObjectForKey", w_removeObjectForKey_01, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "removeObjectsForKeys", w_removeObjectsForKeys_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "removeAllObjects", w_removeAllObjects_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "createWithDictionary", w_createWithDictionary_00, "CCDictionary");
+    ::kite::luabind::RegisterMember(L, "createWithContentsOfFile", w_createWithContentsOfFile_00, "CCDictionary");
     tolua_endmodule(L);
 }
 

@@ -22,13 +22,13 @@ namespace {
 
 static int w_getRunningScene_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getRunningScene", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getRunningScene");
-    const int top = lua_gettop(L);
     CCScene* r = nullptr;
     ::kite::luabind::Guarded(L, "getRunningScene", [&] { r = self->getRunningScene(); });
     ::kite::luabind::PushObject(L, r, "CCScene", "CCScene");
@@ -37,13 +37,13 @@ static int w_getRunningScene_00(lua_State* L) {
 
 static int w_getAnimationInterval_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getAnimationInterval", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getAnimationInterval");
-    const int top = lua_gettop(L);
     double r = 0;
     ::kite::luabind::Guarded(L, "getAnimationInterval", [&] { r = self->getAnimationInterval(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -52,13 +52,13 @@ static int w_getAnimationInterval_00(lua_State* L) {
 
 static int w_isDisplayStats_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isDisplayStats", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isDisplayStats");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isDisplayStats", [&] { r = self->isDisplayStats(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -67,13 +67,13 @@ static int w_isDisplayStats_00(lua_State* L) {
 
 static int w_isPaused_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isPaused", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isPaused");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isPaused", [&] { r = self->isPaused(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -82,13 +82,13 @@ static int w_isPaused_00(lua_State* L) {
 
 static int w_IsRunAsRobot_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "IsRunAsRobot", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "IsRunAsRobot");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "IsRunAsRobot", [&] { r = self->IsRunAsRobot(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -97,13 +97,13 @@ static int w_IsRunAsRobot_00(lua_State* L) {
 
 static int w_getTotalFrames_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTotalFrames", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTotalFrames");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "getTotalFrames", [&] { r = self->getTotalFrames(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -112,13 +112,13 @@ static int w_getTotalFrames_00(lua_State* L) {
 
 static int w_getOpenGLView_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getOpenGLView", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getOpenGLView");
-    const int top = lua_gettop(L);
     CCEGLViewProtocol* r = nullptr;
     ::kite::luabind::Guarded(L, "getOpenGLView", [&] { r = self->getOpenGLView(); });
     ::kite::luabind::PushRef(L, r, "CCEGLViewProtocol");
@@ -127,13 +127,13 @@ static int w_getOpenGLView_00(lua_State* L) {
 
 static int w_getWinSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getWinSize", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getWinSize");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getWinSize", [&] { r = new CCSize(self->getWinSize()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -142,13 +142,13 @@ static int w_getWinSize_00(lua_State* L) {
 
 static int w_getWinSizeInPixels_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getWinSizeInPixels", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getWinSizeInPixels");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getWinSizeInPixels", [&] { r = new CCSize(self->getWinSizeInPixels()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -157,15 +157,15 @@ static int w_getWinSizeInPixels_00(lua_State* L) {
 
 static int w_convertToGL_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToGL", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToGL");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToGL", [&] { r = new CCPoint(self->convertToGL((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -174,15 +174,15 @@ static int w_convertToGL_00(lua_State* L) {
 
 static int w_convertToUI_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToUI", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToUI");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToUI", [&] { r = new CCPoint(self->convertToUI((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -191,123 +191,123 @@ static int w_convertToUI_00(lua_State* L) {
 
 static int w_pause_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "pause", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "pause");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "pause", [&] { self->pause(); });
     KITE_LB_RETURN(L, top, 0, "pause");
 }
 
 static int w_resume_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "resume", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "resume");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "resume", [&] { self->resume(); });
     KITE_LB_RETURN(L, top, 0, "resume");
 }
 
 static int w_purgeCachedData_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeCachedData", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "purgeCachedData");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "purgeCachedData", [&] { self->purgeCachedData(); });
     KITE_LB_RETURN(L, top, 0, "purgeCachedData");
 }
 
 static int w_runWithScene_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "runWithScene", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "runWithScene");
     CCScene* a1 = static_cast<CCScene*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "runWithScene", [&] { self->runWithScene(a1); });
     KITE_LB_RETURN(L, top, 0, "runWithScene");
 }
 
 static int w_pushScene_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "pushScene", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "pushScene");
     CCScene* a1 = static_cast<CCScene*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "pushScene", [&] { self->pushScene(a1); });
     KITE_LB_RETURN(L, top, 0, "pushScene");
 }
 
 static int w_popScene_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "popScene", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "popScene");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "popScene", [&] { self->popScene(); });
     KITE_LB_RETURN(L, top, 0, "popScene");
 }
 
 static int w_replaceScene_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "replaceScene", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "replaceScene");
     CCScene* a1 = static_cast<CCScene*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "replaceScene", [&] { self->replaceScene(a1); });
     KITE_LB_RETURN(L, top, 0, "replaceScene");
 }
 
 static int w_endToLua_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "endToLua", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "end");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "endToLua", [&] { self->end(); });
     KITE_LB_RETURN(L, top, 0, "endToLua");
 }
 
 static int w_getContentScaleFactor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getContentScaleFactor", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getContentScaleFactor");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getContentScaleFactor", [&] { r = self->getContentScaleFactor(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -316,28 +316,28 @@ static int w_getContentScaleFactor_00(lua_State* L) {
 
 static int w_setContentScaleFactor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentScaleFactor", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setContentScaleFactor");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setContentScaleFactor", [&] { self->setContentScaleFactor(a1); });
     KITE_LB_RETURN(L, top, 0, "setContentScaleFactor");
 }
 
 static int w_getScheduler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScheduler", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScheduler");
-    const int top = lua_gettop(L);
     CCScheduler* r = nullptr;
     ::kite::luabind::Guarded(L, "getScheduler", [&] { r = self->getScheduler(); });
     ::kite::luabind::PushObject(L, r, "CCScheduler", "CCScheduler");
@@ -346,13 +346,13 @@ static int w_getScheduler_00(lua_State* L) {
 
 static int w_getActionManager_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getActionManager", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getActionManager");
-    const int top = lua_gettop(L);
     CCActionManager* r = nullptr;
     ::kite::luabind::Guarded(L, "getActionManager", [&] { r = self->getActionManager(); });
     ::kite::luabind::PushObject(L, r, "CCActionManager", "CCActionManager");
@@ -361,13 +361,13 @@ static int w_getActionManager_00(lua_State* L) {
 
 static int w_getTouchDispatcher_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTouchDispatcher", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTouchDispatcher");
-    const int top = lua_gettop(L);
     CCTouchDispatcher* r = nullptr;
     ::kite::luabind::Guarded(L, "getTouchDispatcher", [&] { r = self->getTouchDispatcher(); });
     ::kite::luabind::PushObject(L, r, "CCTouchDispatcher", "CCTouchDispatcher");
@@ -376,43 +376,43 @@ static int w_getTouchDispatcher_00(lua_State* L) {
 
 static int w_setDepthTest_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDepthTest", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDepthTest");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setDepthTest", [&] { self->setDepthTest(a1); });
     KITE_LB_RETURN(L, top, 0, "setDepthTest");
 }
 
 static int w_setProjection_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProjection", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setProjection");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setProjection", [&] { self->setProjection(static_cast<ccDirectorProjection>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setProjection");
 }
 
 static int w_getProjection_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getProjection", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getProjection");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getProjection", [&] { r = self->getProjection(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -421,13 +421,13 @@ static int w_getProjection_00(lua_State* L) {
 
 static int w_getNotificationNode_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getNotificationNode", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getNotificationNode");
-    const int top = lua_gettop(L);
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "getNotificationNode", [&] { r = self->getNotificationNode(); });
     ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
@@ -436,28 +436,28 @@ static int w_getNotificationNode_00(lua_State* L) {
 
 static int w_setNotificationNode_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setNotificationNode", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setNotificationNode");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setNotificationNode", [&] { self->setNotificationNode(a1); });
     KITE_LB_RETURN(L, top, 0, "setNotificationNode");
 }
 
 static int w_getZEye_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getZEye", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getZEye");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getZEye", [&] { r = self->getZEye(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -466,13 +466,13 @@ static int w_getZEye_00(lua_State* L) {
 
 static int w_getVisibleSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVisibleSize", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVisibleSize");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getVisibleSize", [&] { r = new CCSize(self->getVisibleSize()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -481,13 +481,13 @@ static int w_getVisibleSize_00(lua_State* L) {
 
 static int w_getVisibleOrigin_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVisibleOrigin", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVisibleOrigin");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getVisibleOrigin", [&] { r = new CCPoint(self->getVisibleOrigin()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -496,11 +496,11 @@ static int w_getVisibleOrigin_00(lua_State* L) {
 
 static int w_sharedDirector_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedDirector", &err);
     }
-    const int top = lua_gettop(L);
     CCDirector* r = nullptr;
     ::kite::luabind::Guarded(L, "sharedDirector", [&] { r = CCDirector::sharedDirector(); });
     ::kite::luabind::PushObject(L, r, "CCDirector", "CCDirector");
@@ -509,13 +509,13 @@ static int w_sharedDirector_00(lua_State* L) {
 
 static int w_getEngTime_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getEngTime", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEngTime");
-    const int top = lua_gettop(L);
     double r = 0;
     ::kite::luabind::Guarded(L, "getEngTime", [&] { r = self->getEngTime(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -524,13 +524,13 @@ static int w_getEngTime_00(lua_State* L) {
 
 static int w_getEngTimeI_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getEngTimeI", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEngTimeI");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getEngTimeI", [&] { r = self->getEngTimeI(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -539,13 +539,13 @@ static int w_getEngTimeI_00(lua_State* L) {
 
 static int w_getResourceRootPath_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getResourceRootPath", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getResourceRootPath");
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getResourceRootPath", [&] { r = self->getResourceRootPath(); });
     lua_pushstring(L, r.c_str());
@@ -554,13 +554,13 @@ static int w_getResourceRootPath_00(lua_State* L) {
 
 static int w_getCachePath_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getCachePath", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getCachePath");
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getCachePath", [&] { r = self->getCachePath(); });
     lua_pushstring(L, r.c_str());
@@ -569,15 +569,15 @@ static int w_getCachePath_00(lua_State* L) {
 
 static int w_IsFileExist_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCString", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "IsFileExist", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "IsFileExist");
     CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "IsFileExist", [&] { r = self->IsFileExist(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -586,13 +586,13 @@ static int w_IsFileExist_00(lua_State* L) {
 
 static int w_getEngineRevision_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getEngineRevision", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEngineRevision");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getEngineRevision", [&] { r = self->getEngineRevision(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -601,15 +601,15 @@ static int w_getEngineRevision_00(lua_State* L) {
 
 static int w_setEngineRevision_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCDirector", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setEngineRevision", &err);
     }
-    CCDirector* self = static_cast<CCDirector*>(tolua_tousertype(L, 1, nullptr));
+    CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setEngineRevision");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setEngineRevision", [&] { self->setEngineRevision(a1); });
     KITE_LB_RETURN(L, top, 0, "setEngineRevision");
 }
@@ -619,46 +619,46 @@ static int w_setEngineRevision_00(lua_State* L) {
 void Register_CCDirector(lua_State* L) {
     tolua_cclass(L, "CCDirector", "CCDirector", "CCObject", nullptr);
     tolua_beginmodule(L, "CCDirector");
-    tolua_function(L, "getRunningScene", w_getRunningScene_00);
-    tolua_function(L, "getAnimationInterval", w_getAnimationInterval_00);
-    tolua_function(L, "isDisplayStats", w_isDisplayStats_00);
-    tolua_function(L, "isPaused", w_isPaused_00);
-    tolua_function(L, "IsRunAsRobot", w_IsRunAsRobot_00);
-    tolua_function(L, "getTotalFrames", w_getTotalFrames_00);
-    tolua_function(L, "getOpenGLView", w_getOpenGLView_00);
-    tolua_function(L, "getWinSize", w_getWinSize_00);
-    tolua_function(L, "getWinSizeInPixels", w_getWinSizeInPixels_00);
-    tolua_function(L, "convertToGL", w_convertToGL_00);
-    tolua_function(L, "convertToUI", w_convertToUI_00);
-    tolua_function(L, "pause", w_pause_00);
-    tolua_function(L, "resume", w_resume_00);
-    tolua_function(L, "purgeCachedData", w_purgeCachedData_00);
-    tolua_function(L, "runWithScene", w_runWithScene_00);
-    tolua_function(L, "pushScene", w_pushScene_00);
-    tolua_function(L, "popScene", w_popScene_00);
-    tolua_function(L, "replaceScene", w_replaceScene_00);
-    tolua_function(L, "endToLua", w_endToLua_00);
-    tolua_function(L, "getContentScaleFactor", w_getContentScaleFactor_00);
-    tolua_function(L, "setContentScaleFactor", w_setContentScaleFactor_00);
-    tolua_function(L, "getScheduler", w_getScheduler_00);
-    tolua_function(L, "getActionManager", w_getActionManager_00);
-    tolua_function(L, "getTouchDispatcher", w_getTouchDispatcher_00);
-    tolua_function(L, "setDepthTest", w_setDepthTest_00);
-    tolua_function(L, "setProjection", w_setProjection_00);
-    tolua_function(L, "getProjection", w_getProjection_00);
-    tolua_function(L, "getNotificationNode", w_getNotificationNode_00);
-    tolua_function(L, "setNotificationNode", w_setNotificationNode_00);
-    tolua_function(L, "getZEye", w_getZEye_00);
-    tolua_function(L, "getVisibleSize", w_getVisibleSize_00);
-    tolua_function(L, "getVisibleOrigin", w_getVisibleOrigin_00);
-    tolua_function(L, "sharedDirector", w_sharedDirector_00);
-    tolua_function(L, "getEngTime", w_getEngTime_00);
-    tolua_function(L, "getEngTimeI", w_getEngTimeI_00);
-    tolua_function(L, "getResourceRootPath", w_getResourceRootPath_00);
-    tolua_function(L, "getCachePath", w_getCachePath_00);
-    tolua_function(L, "IsFileExist", w_IsFileExist_00);
-    tolua_function(L, "getEngineRevision", w_getEngineRevision_00);
-    tolua_function(L, "setEngineRevision", w_setEngineRevision_00);
+    ::kite::luabind::RegisterMember(L, "getRunningScene", w_getRunningScene_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getAnimationInterval", w_getAnimationInterval_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "isDisplayStats", w_isDisplayStats_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "isPaused", w_isPaused_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "IsRunAsRobot", w_IsRunAsRobot_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getTotalFrames", w_getTotalFrames_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getOpenGLView", w_getOpenGLView_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getWinSize", w_getWinSize_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getWinSizeInPixels", w_getWinSizeInPixels_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "convertToGL", w_convertToGL_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "convertToUI", w_convertToUI_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "pause", w_pause_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "resume", w_resume_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "purgeCachedData", w_purgeCachedData_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "runWithScene", w_runWithScene_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "pushScene", w_pushScene_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "popScene", w_popScene_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "replaceScene", w_replaceScene_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "endToLua", w_endToLua_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getContentScaleFactor", w_getContentScaleFactor_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "setContentScaleFactor", w_setContentScaleFactor_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getScheduler", w_getScheduler_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getActionManager", w_getActionManager_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getTouchDispatcher", w_getTouchDispatcher_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "setDepthTest", w_setDepthTest_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "setProjection", w_setProjection_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getProjection", w_getProjection_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getNotificationNode", w_getNotificationNode_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "setNotificationNode", w_setNotificationNode_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getZEye", w_getZEye_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getVisibleSize", w_getVisibleSize_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getVisibleOrigin", w_getVisibleOrigin_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "sharedDirector", w_sharedDirector_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getEngTime", w_getEngTime_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getEngTimeI", w_getEngTimeI_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getResourceRootPath", w_getResourceRootPath_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getCachePath", w_getCachePath_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "IsFileExist", w_IsFileExist_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "getEngineRevision", w_getEngineRevision_00, "CCDirector");
+    ::kite::luabind::RegisterMember(L, "setEngineRevision", w_setEngineRevision_00, "CCDirector");
     tolua_endmodule(L);
 }
 

@@ -14,13 +14,13 @@ namespace {
 
 static int w_getFrameSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getFrameSize", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getFrameSize");
-    const int top = lua_gettop(L);
     const CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getFrameSize", [&] { r = &(self->getFrameSize()); });
     ::kite::luabind::PushRef(L, const_cast<CCSize*>(r), "const CCSize");
@@ -29,30 +29,30 @@ static int w_getFrameSize_00(lua_State* L) {
 
 static int w_setFrameSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setFrameSize", &err);
     }
-    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setFrameSize");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setFrameSize", [&] { self->setFrameSize(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setFrameSize");
 }
 
 static int w_getVisibleSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVisibleSize", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVisibleSize");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getVisibleSize", [&] { r = new CCSize(self->getVisibleSize()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -61,13 +61,13 @@ static int w_getVisibleSize_00(lua_State* L) {
 
 static int w_getVisibleOrigin_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVisibleOrigin", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVisibleOrigin");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getVisibleOrigin", [&] { r = new CCPoint(self->getVisibleOrigin()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -76,32 +76,32 @@ static int w_getVisibleOrigin_00(lua_State* L) {
 
 static int w_setDesignResolutionSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "setDesignResolutionSize", &err);
     }
-    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDesignResolutionSize");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setDesignResolutionSize", [&] { self->setDesignResolutionSize(a1, a2, static_cast<ResolutionPolicy>(a3)); });
     KITE_LB_RETURN(L, top, 0, "setDesignResolutionSize");
 }
 
 static int w_getDesignResolutionSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getDesignResolutionSize", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getDesignResolutionSize");
-    const int top = lua_gettop(L);
     const CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getDesignResolutionSize", [&] { r = &(self->getDesignResolutionSize()); });
     ::kite::luabind::PushRef(L, const_cast<CCSize*>(r), "const CCSize");
@@ -110,70 +110,70 @@ static int w_getDesignResolutionSize_00(lua_State* L) {
 
 static int w_setTouchDelegate_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err)) ||
         !tolua_isusertype(L, 2, "EGLTouchDelegate", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTouchDelegate", &err);
     }
-    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTouchDelegate");
     EGLTouchDelegate* a1 = static_cast<EGLTouchDelegate*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTouchDelegate", [&] { self->setTouchDelegate(a1); });
     KITE_LB_RETURN(L, top, 0, "setTouchDelegate");
 }
 
 static int w_setViewPortInPoints_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "setViewPortInPoints", &err);
     }
-    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setViewPortInPoints");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setViewPortInPoints", [&] { self->setViewPortInPoints(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "setViewPortInPoints");
 }
 
 static int w_setScissorInPoints_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEGLViewProtocol", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "setScissorInPoints", &err);
     }
-    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    CCEGLViewProtocol* self = static_cast<CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScissorInPoints");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setScissorInPoints", [&] { self->setScissorInPoints(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "setScissorInPoints");
 }
 
 static int w_getViewPortRect_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getViewPortRect", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getViewPortRect");
-    const int top = lua_gettop(L);
     const CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "getViewPortRect", [&] { r = &(self->getViewPortRect()); });
     ::kite::luabind::PushRef(L, const_cast<CCRect*>(r), "const CCRect");
@@ -182,13 +182,13 @@ static int w_getViewPortRect_00(lua_State* L) {
 
 static int w_getScaleX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScaleX", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScaleX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getScaleX", [&] { r = self->getScaleX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -197,13 +197,13 @@ static int w_getScaleX_00(lua_State* L) {
 
 static int w_getScaleY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEGLViewProtocol", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScaleY", &err);
     }
-    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(tolua_tousertype(L, 1, nullptr));
+    const CCEGLViewProtocol* self = static_cast<const CCEGLViewProtocol*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScaleY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getScaleY", [&] { r = self->getScaleY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -215,18 +215,18 @@ static int w_getScaleY_00(lua_State* L) {
 void Register_CCEGLViewProtocol(lua_State* L) {
     tolua_cclass(L, "CCEGLViewProtocol", "CCEGLViewProtocol", "", nullptr);
     tolua_beginmodule(L, "CCEGLViewProtocol");
-    tolua_function(L, "getFrameSize", w_getFrameSize_00);
-    tolua_function(L, "setFrameSize", w_setFrameSize_00);
-    tolua_function(L, "getVisibleSize", w_getVisibleSize_00);
-    tolua_function(L, "getVisibleOrigin", w_getVisibleOrigin_00);
-    tolua_function(L, "setDesignResolutionSize", w_setDesignResolutionSize_00);
-    tolua_function(L, "getDesignResolutionSize", w_getDesignResolutionSize_00);
-    tolua_function(L, "setTouchDelegate", w_setTouchDelegate_00);
-    tolua_function(L, "setViewPortInPoints", w_setViewPortInPoints_00);
-    tolua_function(L, "setScissorInPoints", w_setScissorInPoints_00);
-    tolua_function(L, "getViewPortRect", w_getViewPortRect_00);
-    tolua_function(L, "getScaleX", w_getScaleX_00);
-    tolua_function(L, "getScaleY", w_getScaleY_00);
+    ::kite::luabind::RegisterMember(L, "getFrameSize", w_getFrameSize_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "setFrameSize", w_setFrameSize_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getVisibleSize", w_getVisibleSize_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getVisibleOrigin", w_getVisibleOrigin_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "setDesignResolutionSize", w_setDesignResolutionSize_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getDesignResolutionSize", w_getDesignResolutionSize_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "setTouchDelegate", w_setTouchDelegate_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "setViewPortInPoints", w_setViewPortInPoints_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "setScissorInPoints", w_setScissorInPoints_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getViewPortRect", w_getViewPortRect_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getScaleX", w_getScaleX_00, "CCEGLViewProtocol");
+    ::kite::luabind::RegisterMember(L, "getScaleY", w_getScaleY_00, "CCEGLViewProtocol");
     tolua_endmodule(L);
 }
 

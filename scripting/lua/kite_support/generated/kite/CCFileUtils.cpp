@@ -14,11 +14,11 @@ namespace {
 
 static int w_sharedFileUtils_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCFileUtils", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedFileUtils", &err);
     }
-    const int top = lua_gettop(L);
     CCFileUtils* r = nullptr;
     ::kite::luabind::Guarded(L, "sharedFileUtils", [&] { r = CCFileUtils::sharedFileUtils(); });
     ::kite::luabind::PushRef(L, r, "CCFileUtils");
@@ -27,13 +27,13 @@ static int w_sharedFileUtils_00(lua_State* L) {
 
 static int w_getWriteablePath_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFileUtils", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getWriteablePath", &err);
     }
-    CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(L, 1, nullptr));
+    CCFileUtils* self = static_cast<CCFileUtils*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getWriteablePath");
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getWriteablePath", [&] { r = self->getWriteablePath(); });
     lua_pushstring(L, r.c_str());
@@ -42,32 +42,32 @@ static int w_getWriteablePath_00(lua_State* L) {
 
 static int w_setResourceDirectory_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFileUtils", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setResourceDirectory", &err);
     }
-    CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(L, 1, nullptr));
+    CCFileUtils* self = static_cast<CCFileUtils*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setResourceDirectory");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setResourceDirectory", [&] { self->setResourceDirectory(a1); });
     KITE_LB_RETURN(L, top, 0, "setResourceDirectory");
 }
 
 static int w_fullPathFromRelativeFile_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFileUtils", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isstring(L, 3, 0, &err)) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "fullPathFromRelativeFile", &err);
     }
-    CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(L, 1, nullptr));
+    CCFileUtils* self = static_cast<CCFileUtils*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fullPathFromRelativeFile");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "fullPathFromRelativeFile", [&] { r = self->fullPathFromRelativeFile(a1, a2); });
     ::kite::luabind::PushCStr(L, r);
@@ -76,15 +76,15 @@ static int w_fullPathFromRelativeFile_00(lua_State* L) {
 
 static int w_fullPathFromRelativePath_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCFileUtils", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFileUtils", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "fullPathFromRelativePath", &err);
     }
-    CCFileUtils* self = static_cast<CCFileUtils*>(tolua_tousertype(L, 1, nullptr));
+    CCFileUtils* self = static_cast<CCFileUtils*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fullPathFromRelativePath");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "fullPathFromRelativePath", [&] { r = self->fullPathFromRelativePath(a1); });
     ::kite::luabind::PushCStr(L, r);
@@ -96,11 +96,11 @@ static int w_fullPathFromRelativePath_00(lua_State* L) {
 void Register_CCFileUtils(lua_State* L) {
     tolua_cclass(L, "CCFileUtils", "CCFileUtils", "", nullptr);
     tolua_beginmodule(L, "CCFileUtils");
-    tolua_function(L, "sharedFileUtils", w_sharedFileUtils_00);
-    tolua_function(L, "getWriteablePath", w_getWriteablePath_00);
-    tolua_function(L, "setResourceDirectory", w_setResourceDirectory_00);
-    tolua_function(L, "fullPathFromRelativeFile", w_fullPathFromRelativeFile_00);
-    tolua_function(L, "fullPathFromRelativePath", w_fullPathFromRelativePath_00);
+    ::kite::luabind::RegisterMember(L, "sharedFileUtils", w_sharedFileUtils_00, "CCFileUtils");
+    ::kite::luabind::RegisterMember(L, "getWriteablePath", w_getWriteablePath_00, "CCFileUtils");
+    ::kite::luabind::RegisterMember(L, "setResourceDirectory", w_setResourceDirectory_00, "CCFileUtils");
+    ::kite::luabind::RegisterMember(L, "fullPathFromRelativeFile", w_fullPathFromRelativeFile_00, "CCFileUtils");
+    ::kite::luabind::RegisterMember(L, "fullPathFromRelativePath", w_fullPathFromRelativePath_00, "CCFileUtils");
     tolua_endmodule(L);
 }
 

@@ -16,28 +16,28 @@ namespace {
 
 static int w_setTouchEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTouchEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTouchEnabled");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTouchEnabled", [&] { self->setTouchEnabled(a1); });
     KITE_LB_RETURN(L, top, 0, "setTouchEnabled");
 }
 
 static int w_isTouchEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isTouchEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isTouchEnabled");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isTouchEnabled", [&] { r = self->isTouchEnabled(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -46,28 +46,28 @@ static int w_isTouchEnabled_00(lua_State* L) {
 
 static int w_setAccelerometerEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAccelerometerEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAccelerometerEnabled");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setAccelerometerEnabled", [&] { self->setAccelerometerEnabled(a1); });
     KITE_LB_RETURN(L, top, 0, "setAccelerometerEnabled");
 }
 
 static int w_isAccelerometerEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isAccelerometerEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isAccelerometerEnabled");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isAccelerometerEnabled", [&] { r = self->isAccelerometerEnabled(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -76,28 +76,28 @@ static int w_isAccelerometerEnabled_00(lua_State* L) {
 
 static int w_setKeypadEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setKeypadEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setKeypadEnabled");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setKeypadEnabled", [&] { self->setKeypadEnabled(a1); });
     KITE_LB_RETURN(L, top, 0, "setKeypadEnabled");
 }
 
 static int w_isKeypadEnabled_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isKeypadEnabled", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isKeypadEnabled");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isKeypadEnabled", [&] { r = self->isKeypadEnabled(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -106,101 +106,101 @@ static int w_isKeypadEnabled_00(lua_State* L) {
 
 static int w_registerScriptTouchHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !tolua_isnumber(L, 4, 1, &err) ||
         !tolua_isboolean(L, 5, 1, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptTouchHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "registerScriptTouchHandler");
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
     const bool a4 = ::kite::luabind::BoolArg(L, 5, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "registerScriptTouchHandler", [&] { self->registerScriptTouchHandler(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "registerScriptTouchHandler");
 }
 
 static int w_unregisterScriptTouchHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unregisterScriptTouchHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unregisterScriptTouchHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unregisterScriptTouchHandler", [&] { self->unregisterScriptTouchHandler(); });
     KITE_LB_RETURN(L, top, 0, "unregisterScriptTouchHandler");
 }
 
 static int w_registerScriptKeypadHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptKeypadHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "registerScriptKeypadHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "registerScriptKeypadHandler", [&] { self->registerScriptKeypadHandler(a1); });
     KITE_LB_RETURN(L, top, 0, "registerScriptKeypadHandler");
 }
 
 static int w_unregisterScriptKeypadHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unregisterScriptKeypadHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unregisterScriptKeypadHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unregisterScriptKeypadHandler", [&] { self->unregisterScriptKeypadHandler(); });
     KITE_LB_RETURN(L, top, 0, "unregisterScriptKeypadHandler");
 }
 
 static int w_registerScriptAccelerateHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptAccelerateHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "registerScriptAccelerateHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "registerScriptAccelerateHandler", [&] { self->registerScriptAccelerateHandler(a1); });
     KITE_LB_RETURN(L, top, 0, "registerScriptAccelerateHandler");
 }
 
 static int w_unregisterScriptAccelerateHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unregisterScriptAccelerateHandler", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unregisterScriptAccelerateHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unregisterScriptAccelerateHandler", [&] { self->unregisterScriptAccelerateHandler(); });
     KITE_LB_RETURN(L, top, 0, "unregisterScriptAccelerateHandler");
 }
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCLayer* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayer::create(); });
     ::kite::luabind::PushObject(L, r, "CCLayer", "CCLayer");
@@ -209,28 +209,28 @@ static int w_create_00(lua_State* L) {
 
 static int w_setSwallowTouchEvents_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSwallowTouchEvents", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setSwallowTouchEvents");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setSwallowTouchEvents", [&] { self->setSwallowTouchEvents(a1); });
     KITE_LB_RETURN(L, top, 0, "setSwallowTouchEvents");
 }
 
 static int w_isSwallowTouchEvents_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isSwallowTouchEvents", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isSwallowTouchEvents");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isSwallowTouchEvents", [&] { r = self->isSwallowTouchEvents(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -239,13 +239,13 @@ static int w_isSwallowTouchEvents_00(lua_State* L) {
 
 static int w_getTouchPriority_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTouchPriority", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTouchPriority");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getTouchPriority", [&] { r = self->getTouchPriority(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -254,15 +254,15 @@ static int w_getTouchPriority_00(lua_State* L) {
 
 static int w_setTouchPriority_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTouchPriority", &err);
     }
-    CCLayer* self = static_cast<CCLayer*>(tolua_tousertype(L, 1, nullptr));
+    CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTouchPriority");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTouchPriority", [&] { self->setTouchPriority(a1); });
     KITE_LB_RETURN(L, top, 0, "setTouchPriority");
 }
@@ -272,23 +272,23 @@ static int w_setTouchPriority_00(lua_State* L) {
 void Register_CCLayer(lua_State* L) {
     tolua_cclass(L, "CCLayer", "CCLayer", "CCNode", nullptr);
     tolua_beginmodule(L, "CCLayer");
-    tolua_function(L, "setTouchEnabled", w_setTouchEnabled_00);
-    tolua_function(L, "isTouchEnabled", w_isTouchEnabled_00);
-    tolua_function(L, "setAccelerometerEnabled", w_setAccelerometerEnabled_00);
-    tolua_function(L, "isAccelerometerEnabled", w_isAccelerometerEnabled_00);
-    tolua_function(L, "setKeypadEnabled", w_setKeypadEnabled_00);
-    tolua_function(L, "isKeypadEnabled", w_isKeypadEnabled_00);
-    tolua_function(L, "registerScriptTouchHandler", w_registerScriptTouchHandler_00);
-    tolua_function(L, "unregisterScriptTouchHandler", w_unregisterScriptTouchHandler_00);
-    tolua_function(L, "registerScriptKeypadHandler", w_registerScriptKeypadHandler_00);
-    tolua_function(L, "unregisterScriptKeypadHandler", w_unregisterScriptKeypadHandler_00);
-    tolua_function(L, "registerScriptAccelerateHandler", w_registerScriptAccelerateHandler_00);
-    tolua_function(L, "unregisterScriptAccelerateHandler", w_unregisterScriptAccelerateHandler_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "setSwallowTouchEvents", w_setSwallowTouchEvents_00);
-    tolua_function(L, "isSwallowTouchEvents", w_isSwallowTouchEvents_00);
-    tolua_function(L, "getTouchPriority", w_getTouchPriority_00);
-    tolua_function(L, "setTouchPriority", w_setTouchPriority_00);
+    ::kite::luabind::RegisterMember(L, "setTouchEnabled", w_setTouchEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "isTouchEnabled", w_isTouchEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "setAccelerometerEnabled", w_setAccelerometerEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "isAccelerometerEnabled", w_isAccelerometerEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "setKeypadEnabled", w_setKeypadEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "isKeypadEnabled", w_isKeypadEnabled_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "registerScriptTouchHandler", w_registerScriptTouchHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptTouchHandler", w_unregisterScriptTouchHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "registerScriptKeypadHandler", w_registerScriptKeypadHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptKeypadHandler", w_unregisterScriptKeypadHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "registerScriptAccelerateHandler", w_registerScriptAccelerateHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptAccelerateHandler", w_unregisterScriptAccelerateHandler_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "setSwallowTouchEvents", w_setSwallowTouchEvents_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "isSwallowTouchEvents", w_isSwallowTouchEvents_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "getTouchPriority", w_getTouchPriority_00, "CCLayer");
+    ::kite::luabind::RegisterMember(L, "setTouchPriority", w_setTouchPriority_00, "CCLayer");
     tolua_endmodule(L);
 }
 

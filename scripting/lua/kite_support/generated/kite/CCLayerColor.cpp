@@ -16,90 +16,90 @@ namespace {
 
 static int w_changeWidth_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "changeWidth", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeWidth");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "changeWidth", [&] { self->changeWidth(a1); });
     KITE_LB_RETURN(L, top, 0, "changeWidth");
 }
 
 static int w_changeHeight_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "changeHeight", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeHeight");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "changeHeight", [&] { self->changeHeight(a1); });
     KITE_LB_RETURN(L, top, 0, "changeHeight");
 }
 
 static int w_changeWidthAndHeight_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "changeWidthAndHeight", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeWidthAndHeight");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "changeWidthAndHeight", [&] { self->changeWidthAndHeight(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "changeWidthAndHeight");
 }
 
 static int w_setContentSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentSize", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setContentSize");
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setContentSize", [&] { self->setContentSize((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setContentSize");
 }
 
 static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
 
 static int w_getOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getOpacity", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getOpacity");
-    const int top = lua_gettop(L);
     uint8_t r = 0;
     ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -108,28 +108,28 @@ static int w_getOpacity_00(lua_State* L) {
 
 static int w_setColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setColor");
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setColor");
 }
 
 static int w_getColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getColor", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getColor");
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -138,28 +138,28 @@ static int w_getColor_00(lua_State* L) {
 
 static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
     const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setBlendFunc");
 }
 
 static int w_getBlendFunc_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getBlendFunc", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
-    const int top = lua_gettop(L);
     ccBlendFunc* r = nullptr;
     ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
     ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
@@ -168,28 +168,28 @@ static int w_getBlendFunc_00(lua_State* L) {
 
 static int w_setOpacityModifyRGB_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
 }
 
 static int w_isOpacityModifyRGB_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerColor", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
     }
-    CCLayerColor* self = static_cast<CCLayerColor*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -198,17 +198,17 @@ static int w_isOpacityModifyRGB_00(lua_State* L) {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     CCLayerColor* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerColor::create((*a1), a2, a3); });
     ::kite::luabind::PushObject(L, r, "CCLayerColor", "CCLayerColor");
@@ -217,13 +217,13 @@ static int w_create_00(lua_State* L) {
 
 static int w_create_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_create_00(L);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCLayerColor* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerColor::create((*a1)); });
     ::kite::luabind::PushObject(L, r, "CCLayerColor", "CCLayerColor");
@@ -235,20 +235,20 @@ static int w_create_01(lua_State* L) {
 void Register_CCLayerColor(lua_State* L) {
     tolua_cclass(L, "CCLayerColor", "CCLayerColor", "CCLayer", nullptr);
     tolua_beginmodule(L, "CCLayerColor");
-    tolua_function(L, "changeWidth", w_changeWidth_00);
-    tolua_function(L, "changeHeight", w_changeHeight_00);
-    tolua_function(L, "changeWidthAndHeight", w_changeWidthAndHeight_00);
-    tolua_function(L, "setContentSize", w_setContentSize_00);
-    tolua_function(L, "setOpacity", w_setOpacity_00);
-    tolua_function(L, "getOpacity", w_getOpacity_00);
-    tolua_function(L, "setColor", w_setColor_00);
-    tolua_function(L, "getColor", w_getColor_00);
-    tolua_function(L, "setBlendFunc", w_setBlendFunc_00);
-    tolua_function(L, "getBlendFunc", w_getBlendFunc_00);
-    tolua_function(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00);
-    tolua_function(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "create", w_create_01);
+    ::kite::luabind::RegisterMember(L, "changeWidth", w_changeWidth_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "changeHeight", w_changeHeight_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "changeWidthAndHeight", w_changeWidthAndHeight_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "setContentSize", w_setContentSize_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLayerColor");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCLayerColor");
     tolua_endmodule(L);
 }
 

@@ -16,28 +16,28 @@ namespace {
 
 static int w_setStartColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setStartColor", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setStartColor");
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setStartColor", [&] { self->setStartColor((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setStartColor");
 }
 
 static int w_getStartColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getStartColor", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getStartColor");
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "getStartColor", [&] { r = new ccColor3B(self->getStartColor()); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -46,28 +46,28 @@ static int w_getStartColor_00(lua_State* L) {
 
 static int w_setEndColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setEndColor", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setEndColor");
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setEndColor", [&] { self->setEndColor((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setEndColor");
 }
 
 static int w_getEndColor_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getEndColor", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEndColor");
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "getEndColor", [&] { r = new ccColor3B(self->getEndColor()); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -76,28 +76,28 @@ static int w_getEndColor_00(lua_State* L) {
 
 static int w_setStartOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setStartOpacity", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setStartOpacity");
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setStartOpacity", [&] { self->setStartOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setStartOpacity");
 }
 
 static int w_getStartOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getStartOpacity", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getStartOpacity");
-    const int top = lua_gettop(L);
     uint8_t r = 0;
     ::kite::luabind::Guarded(L, "getStartOpacity", [&] { r = self->getStartOpacity(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -106,28 +106,28 @@ static int w_getStartOpacity_00(lua_State* L) {
 
 static int w_setEndOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setEndOpacity", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setEndOpacity");
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setEndOpacity", [&] { self->setEndOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setEndOpacity");
 }
 
 static int w_getEndOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getEndOpacity", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEndOpacity");
-    const int top = lua_gettop(L);
     uint8_t r = 0;
     ::kite::luabind::Guarded(L, "getEndOpacity", [&] { r = self->getEndOpacity(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -136,28 +136,28 @@ static int w_getEndOpacity_00(lua_State* L) {
 
 static int w_setVector_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVector", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVector");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setVector", [&] { self->setVector((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setVector");
 }
 
 static int w_getVector_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVector", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVector");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getVector", [&] { r = new CCPoint(self->getVector()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -166,28 +166,28 @@ static int w_getVector_00(lua_State* L) {
 
 static int w_setCompressedInterpolation_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setCompressedInterpolation", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setCompressedInterpolation");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setCompressedInterpolation", [&] { self->setCompressedInterpolation(a1); });
     KITE_LB_RETURN(L, top, 0, "setCompressedInterpolation");
 }
 
 static int w_isCompressedInterpolation_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerGradient", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerGradient", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isCompressedInterpolation", &err);
     }
-    CCLayerGradient* self = static_cast<CCLayerGradient*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerGradient* self = static_cast<CCLayerGradient*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isCompressedInterpolation");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isCompressedInterpolation", [&] { r = self->isCompressedInterpolation(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -196,17 +196,17 @@ static int w_isCompressedInterpolation_00(lua_State* L) {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerGradient", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const ccColor4B", 0, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
     const ccColor4B* a2 = static_cast<const ccColor4B*>(tolua_tousertype(L, 3, nullptr));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
-    const int top = lua_gettop(L);
     CCLayerGradient* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerGradient::create((*a1), (*a2), (*a3)); });
     ::kite::luabind::PushObject(L, r, "CCLayerGradient", "CCLayerGradient");
@@ -215,15 +215,15 @@ static int w_create_00(lua_State* L) {
 
 static int w_create_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerGradient", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const ccColor4B", 0, &err)) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_create_00(L);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
     const ccColor4B* a2 = static_cast<const ccColor4B*>(tolua_tousertype(L, 3, nullptr));
-    const int top = lua_gettop(L);
     CCLayerGradient* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerGradient::create((*a1), (*a2)); });
     ::kite::luabind::PushObject(L, r, "CCLayerGradient", "CCLayerGradient");
@@ -235,20 +235,20 @@ static int w_create_01(lua_State* L) {
 void Register_CCLayerGradient(lua_State* L) {
     tolua_cclass(L, "CCLayerGradient", "CCLayerGradient", "CCLayerColor", nullptr);
     tolua_beginmodule(L, "CCLayerGradient");
-    tolua_function(L, "setStartColor", w_setStartColor_00);
-    tolua_function(L, "getStartColor", w_getStartColor_00);
-    tolua_function(L, "setEndColor", w_setEndColor_00);
-    tolua_function(L, "getEndColor", w_getEndColor_00);
-    tolua_function(L, "setStartOpacity", w_setStartOpacity_00);
-    tolua_function(L, "getStartOpacity", w_getStartOpacity_00);
-    tolua_function(L, "setEndOpacity", w_setEndOpacity_00);
-    tolua_function(L, "getEndOpacity", w_getEndOpacity_00);
-    tolua_function(L, "setVector", w_setVector_00);
-    tolua_function(L, "getVector", w_getVector_00);
-    tolua_function(L, "setCompressedInterpolation", w_setCompressedInterpolation_00);
-    tolua_function(L, "isCompressedInterpolation", w_isCompressedInterpolation_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "create", w_create_01);
+    ::kite::luabind::RegisterMember(L, "setStartColor", w_setStartColor_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "getStartColor", w_getStartColor_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "setEndColor", w_setEndColor_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "getEndColor", w_getEndColor_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "setStartOpacity", w_setStartOpacity_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "getStartOpacity", w_getStartOpacity_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "setEndOpacity", w_setEndOpacity_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "getEndOpacity", w_getEndOpacity_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "setVector", w_setVector_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "getVector", w_getVector_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "setCompressedInterpolation", w_setCompressedInterpolation_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "isCompressedInterpolation", w_isCompressedInterpolation_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLayerGradient");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCLayerGradient");
     tolua_endmodule(L);
 }
 

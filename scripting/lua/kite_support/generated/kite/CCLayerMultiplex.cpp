@@ -16,58 +16,58 @@ namespace {
 
 static int w_addLayer_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addLayer", &err);
     }
-    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addLayer");
     CCLayer* a1 = static_cast<CCLayer*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addLayer", [&] { self->addLayer(a1); });
     KITE_LB_RETURN(L, top, 0, "addLayer");
 }
 
 static int w_switchTo_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "switchTo", &err);
     }
-    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "switchTo");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "switchTo", [&] { self->switchTo(a1); });
     KITE_LB_RETURN(L, top, 0, "switchTo");
 }
 
 static int w_switchToAndReleaseMe_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "switchToAndReleaseMe", &err);
     }
-    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(tolua_tousertype(L, 1, nullptr));
+    CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "switchToAndReleaseMe");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "switchToAndReleaseMe", [&] { self->switchToAndReleaseMe(a1); });
     KITE_LB_RETURN(L, top, 0, "switchToAndReleaseMe");
 }
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     CCLayer* a1 = static_cast<CCLayer*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCLayerMultiplex* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerMultiplex::createWithLayer(a1); });
     ::kite::luabind::PushObject(L, r, "CCLayerMultiplex", "CCLayerMultiplex");
@@ -76,13 +76,13 @@ static int w_create_00(lua_State* L) {
 
 static int w_createWithLayer_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithLayer", &err);
     }
     CCLayer* a1 = static_cast<CCLayer*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCLayerMultiplex* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithLayer", [&] { r = CCLayerMultiplex::createWithLayer(a1); });
     ::kite::luabind::PushObject(L, r, "CCLayerMultiplex", "CCLayerMultiplex");
@@ -94,11 +94,11 @@ static int w_createWithLayer_00(lua_State* L) {
 void Register_CCLayerMultiplex(lua_State* L) {
     tolua_cclass(L, "CCLayerMultiplex", "CCLayerMultiplex", "CCLayer", nullptr);
     tolua_beginmodule(L, "CCLayerMultiplex");
-    tolua_function(L, "addLayer", w_addLayer_00);
-    tolua_function(L, "switchTo", w_switchTo_00);
-    tolua_function(L, "switchToAndReleaseMe", w_switchToAndReleaseMe_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "createWithLayer", w_createWithLayer_00);
+    ::kite::luabind::RegisterMember(L, "addLayer", w_addLayer_00, "CCLayerMultiplex");
+    ::kite::luabind::RegisterMember(L, "switchTo", w_switchTo_00, "CCLayerMultiplex");
+    ::kite::luabind::RegisterMember(L, "switchToAndReleaseMe", w_switchToAndReleaseMe_00, "CCLayerMultiplex");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLayerMultiplex");
+    ::kite::luabind::RegisterMember(L, "createWithLayer", w_createWithLayer_00, "CCLayerMultiplex");
     tolua_endmodule(L);
 }
 

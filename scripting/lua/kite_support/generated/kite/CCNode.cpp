@@ -28,62 +28,62 @@ namespace {
 
 static int w_SetExtendAABB_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "SetExtendAABB", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetExtendAABB");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetExtendAABB", [&] { self->SetExtendAABB((*a1), (*a2)); });
     KITE_LB_RETURN(L, top, 0, "SetExtendAABB");
 }
 
 static int w_SetVisibleBeforeBoneUpdate_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetVisibleBeforeBoneUpdate", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetVisibleBeforeBoneUpdate");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetVisibleBeforeBoneUpdate", [&] { self->SetVisibleBeforeBoneUpdate(a1); });
     KITE_LB_RETURN(L, top, 0, "SetVisibleBeforeBoneUpdate");
 }
 
 static int w_setUseDynamicZOrder_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setUseDynamicZOrder", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setUseDynamicZOrder");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setUseDynamicZOrder", [&] { self->setUseDynamicZOrder(a1); });
     KITE_LB_RETURN(L, top, 0, "setUseDynamicZOrder");
 }
 
 static int w_RegisterBone_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "RegisterBone", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "RegisterBone");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "RegisterBone", [&] { r = self->RegisterBone(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -92,28 +92,28 @@ static int w_RegisterBone_00(lua_State* L) {
 
 static int w_SetBoneType_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 1, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetBoneType", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetBoneType");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetBoneType", [&] { self->SetBoneType(a1); });
     KITE_LB_RETURN(L, top, 0, "SetBoneType");
 }
 
 static int w_GetBoneType_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "GetBoneType", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "GetBoneType");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "GetBoneType", [&] { r = self->GetBoneType(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -122,43 +122,43 @@ static int w_GetBoneType_00(lua_State* L) {
 
 static int w_SetBonePosition_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetBonePosition", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetBonePosition");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetBonePosition", [&] { self->SetBonePosition((*a1)); });
     KITE_LB_RETURN(L, top, 0, "SetBonePosition");
 }
 
 static int w_SetBoneMode_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 1, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetBoneMode", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetBoneMode");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetBoneMode", [&] { self->SetBoneMode(a1); });
     KITE_LB_RETURN(L, top, 0, "SetBoneMode");
 }
 
 static int w_getTypeName_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTypeName", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTypeName");
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "getTypeName", [&] { r = self->getTypeName(); });
     ::kite::luabind::PushCStr(L, r);
@@ -167,13 +167,13 @@ static int w_getTypeName_00(lua_State* L) {
 
 static int w_getZOrder_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getZOrder", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getZOrder");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getZOrder", [&] { r = self->getZOrder(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -182,28 +182,28 @@ static int w_getZOrder_00(lua_State* L) {
 
 static int w_setZOrder_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setZOrder", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setZOrder");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setZOrder", [&] { self->setZOrder(a1); });
     KITE_LB_RETURN(L, top, 0, "setZOrder");
 }
 
 static int w_getVertexZ_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getVertexZ", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getVertexZ");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getVertexZ", [&] { r = self->getVertexZ(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -212,28 +212,28 @@ static int w_getVertexZ_00(lua_State* L) {
 
 static int w_setVertexZ_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVertexZ", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVertexZ");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setVertexZ", [&] { self->setVertexZ(a1); });
     KITE_LB_RETURN(L, top, 0, "setVertexZ");
 }
 
 static int w_getRotation_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getRotation", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getRotation");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getRotation", [&] { r = self->getRotation(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -242,28 +242,28 @@ static int w_getRotation_00(lua_State* L) {
 
 static int w_setRotation_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRotation", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setRotation");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setRotation", [&] { self->setRotation(a1); });
     KITE_LB_RETURN(L, top, 0, "setRotation");
 }
 
 static int w_getScale_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScale", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScale");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getScale", [&] { r = self->getScale(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -272,28 +272,28 @@ static int w_getScale_00(lua_State* L) {
 
 static int w_setScale_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScale", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScale");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
     KITE_LB_RETURN(L, top, 0, "setScale");
 }
 
 static int w_getScaleX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScaleX", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScaleX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getScaleX", [&] { r = self->getScaleX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -302,28 +302,28 @@ static int w_getScaleX_00(lua_State* L) {
 
 static int w_setScaleX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScaleX", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScaleX");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setScaleX", [&] { self->setScaleX(a1); });
     KITE_LB_RETURN(L, top, 0, "setScaleX");
 }
 
 static int w_getScaleY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScaleY", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScaleY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getScaleY", [&] { r = self->getScaleY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -332,28 +332,28 @@ static int w_getScaleY_00(lua_State* L) {
 
 static int w_setScaleY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScaleY", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScaleY");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setScaleY", [&] { self->setScaleY(a1); });
     KITE_LB_RETURN(L, top, 0, "setScaleY");
 }
 
 static int w_getPositionLua_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPositionLua", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPositionLua");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getPositionLua", [&] { r = new CCPoint(self->getPositionLua()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -362,17 +362,17 @@ static int w_getPositionLua_00(lua_State* L) {
 
 static int w_getPosition_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 1, &err) ||
         !tolua_isnumber(L, 3, 1, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "getPosition", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPosition");
     float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "getPosition", [&] { self->getPosition(&a1, &a2); });
     lua_pushnumber(L, static_cast<lua_Number>(a1));
     lua_pushnumber(L, static_cast<lua_Number>(a2));
@@ -381,13 +381,13 @@ static int w_getPosition_00(lua_State* L) {
 
 static int w_getPositionX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPositionX", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPositionX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getPositionX", [&] { r = self->getPositionX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -396,13 +396,13 @@ static int w_getPositionX_00(lua_State* L) {
 
 static int w_getPositionY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPositionY", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPositionY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getPositionY", [&] { r = self->getPositionY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -411,75 +411,75 @@ static int w_getPositionY_00(lua_State* L) {
 
 static int w_setPosition_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setPosition", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPosition");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setPosition");
 }
 
 static int w_setPosition_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_setPosition_00(L);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPosition");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setPosition");
 }
 
 static int w_setPositionX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPositionX", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPositionX");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPositionX", [&] { self->setPositionX(a1); });
     KITE_LB_RETURN(L, top, 0, "setPositionX");
 }
 
 static int w_setPositionY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPositionY", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPositionY");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPositionY", [&] { self->setPositionY(a1); });
     KITE_LB_RETURN(L, top, 0, "setPositionY");
 }
 
 static int w_getSkewX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getSkewX", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getSkewX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getSkewX", [&] { r = self->getSkewX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -488,28 +488,28 @@ static int w_getSkewX_00(lua_State* L) {
 
 static int w_setSkewX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSkewX", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setSkewX");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setSkewX", [&] { self->setSkewX(a1); });
     KITE_LB_RETURN(L, top, 0, "setSkewX");
 }
 
 static int w_getSkewY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getSkewY", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getSkewY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getSkewY", [&] { r = self->getSkewY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -518,28 +518,28 @@ static int w_getSkewY_00(lua_State* L) {
 
 static int w_setSkewY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSkewY", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setSkewY");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setSkewY", [&] { self->setSkewY(a1); });
     KITE_LB_RETURN(L, top, 0, "setSkewY");
 }
 
 static int w_isVisible_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isVisible", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isVisible");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isVisible", [&] { r = self->isVisible(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -548,28 +548,28 @@ static int w_isVisible_00(lua_State* L) {
 
 static int w_setVisible_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVisible", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVisible");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setVisible", [&] { self->setVisible(a1); });
     KITE_LB_RETURN(L, top, 0, "setVisible");
 }
 
 static int w_getAnchorPoint_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getAnchorPoint", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getAnchorPoint");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getAnchorPoint", [&] { r = new CCPoint(self->getAnchorPoint()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -578,28 +578,28 @@ static int w_getAnchorPoint_00(lua_State* L) {
 
 static int w_setAnchorPoint_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAnchorPoint");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setAnchorPoint", [&] { self->setAnchorPoint((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setAnchorPoint");
 }
 
 static int w_getContentSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getContentSize", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getContentSize");
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "getContentSize", [&] { r = new CCSize(self->getContentSize()); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -608,28 +608,28 @@ static int w_getContentSize_00(lua_State* L) {
 
 static int w_setContentSize_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentSize", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setContentSize");
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setContentSize", [&] { self->setContentSize((*a1)); });
     KITE_LB_RETURN(L, top, 0, "setContentSize");
 }
 
 static int w_getTag_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTag", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTag");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getTag", [&] { r = self->getTag(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -638,28 +638,28 @@ static int w_getTag_00(lua_State* L) {
 
 static int w_setTag_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTag", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTag");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTag", [&] { self->setTag(a1); });
     KITE_LB_RETURN(L, top, 0, "setTag");
 }
 
 static int w_getChildren_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getChildren", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getChildren");
-    const int top = lua_gettop(L);
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "getChildren", [&] { r = self->getChildren(); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -668,13 +668,13 @@ static int w_getChildren_00(lua_State* L) {
 
 static int w_getChildrenCount_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getChildrenCount", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getChildrenCount");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "getChildrenCount", [&] { r = self->getChildrenCount(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -683,13 +683,13 @@ static int w_getChildrenCount_00(lua_State* L) {
 
 static int w_getCamera_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getCamera", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getCamera");
-    const int top = lua_gettop(L);
     CCCamera* r = nullptr;
     ::kite::luabind::Guarded(L, "getCamera", [&] { r = self->getCamera(); });
     ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
@@ -698,13 +698,13 @@ static int w_getCamera_00(lua_State* L) {
 
 static int w_getGrid_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getGrid", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getGrid");
-    const int top = lua_gettop(L);
     CCGridBase* r = nullptr;
     ::kite::luabind::Guarded(L, "getGrid", [&] { r = self->getGrid(); });
     ::kite::luabind::PushRef(L, r, "CCGridBase");
@@ -713,28 +713,28 @@ static int w_getGrid_00(lua_State* L) {
 
 static int w_setGrid_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCGridBase", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setGrid", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setGrid");
     CCGridBase* a1 = static_cast<CCGridBase*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setGrid", [&] { self->setGrid(a1); });
     KITE_LB_RETURN(L, top, 0, "setGrid");
 }
 
 static int w_getAnchorPointInPoints_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getAnchorPointInPoints", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getAnchorPointInPoints");
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "getAnchorPointInPoints", [&] { r = new CCPoint(self->getAnchorPointInPoints()); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -743,13 +743,13 @@ static int w_getAnchorPointInPoints_00(lua_State* L) {
 
 static int w_isRunning_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isRunning", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isRunning");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isRunning", [&] { r = self->isRunning(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -758,13 +758,13 @@ static int w_isRunning_00(lua_State* L) {
 
 static int w_getParent_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getParent", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getParent");
-    const int top = lua_gettop(L);
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "getParent", [&] { r = self->getParent(); });
     ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
@@ -773,28 +773,28 @@ static int w_getParent_00(lua_State* L) {
 
 static int w_setParent_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setParent", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setParent");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setParent", [&] { self->setParent(a1); });
     KITE_LB_RETURN(L, top, 0, "setParent");
 }
 
 static int w_isIgnoreAnchorPointForPosition_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isIgnoreAnchorPointForPosition", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isIgnoreAnchorPointForPosition");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isIgnoreAnchorPointForPosition", [&] { r = self->isIgnoreAnchorPointForPosition(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -803,28 +803,28 @@ static int w_isIgnoreAnchorPointForPosition_00(lua_State* L) {
 
 static int w_ignoreAnchorPointForPosition_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ignoreAnchorPointForPosition", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ignoreAnchorPointForPosition");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "ignoreAnchorPointForPosition", [&] { self->ignoreAnchorPointForPosition(a1); });
     KITE_LB_RETURN(L, top, 0, "ignoreAnchorPointForPosition");
 }
 
 static int w_getUserData_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getUserData", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getUserData");
-    const int top = lua_gettop(L);
     void* r = nullptr;
     ::kite::luabind::Guarded(L, "getUserData", [&] { r = self->getUserData(); });
     ::kite::luabind::PushVoidp(L, r);
@@ -833,28 +833,28 @@ static int w_getUserData_00(lua_State* L) {
 
 static int w_setUserData_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isuserdata(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setUserData", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setUserData");
     void* a1 = ::kite::luabind::VoidpArg(L, 2);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setUserData", [&] { self->setUserData(a1); });
     KITE_LB_RETURN(L, top, 0, "setUserData");
 }
 
 static int w_getUserObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getUserObject", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getUserObject");
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "getUserObject", [&] { r = self->getUserObject(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -863,28 +863,28 @@ static int w_getUserObject_00(lua_State* L) {
 
 static int w_setUserObject_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setUserObject", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setUserObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setUserObject", [&] { self->setUserObject(a1); });
     KITE_LB_RETURN(L, top, 0, "setUserObject");
 }
 
 static int w_getShaderProgram_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getShaderProgram", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getShaderProgram");
-    const int top = lua_gettop(L);
     CCGLProgram* r = nullptr;
     ::kite::luabind::Guarded(L, "getShaderProgram", [&] { r = self->getShaderProgram(); });
     ::kite::luabind::PushRef(L, r, "CCGLProgram");
@@ -893,28 +893,28 @@ static int w_getShaderProgram_00(lua_State* L) {
 
 static int w_setShaderProgram_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCGLProgram", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setShaderProgram", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setShaderProgram");
     CCGLProgram* a1 = static_cast<CCGLProgram*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setShaderProgram", [&] { self->setShaderProgram(a1); });
     KITE_LB_RETURN(L, top, 0, "setShaderProgram");
 }
 
 static int w_getOrderOfArrival_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getOrderOfArrival", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getOrderOfArrival");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getOrderOfArrival", [&] { r = self->getOrderOfArrival(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -923,28 +923,28 @@ static int w_getOrderOfArrival_00(lua_State* L) {
 
 static int w_setOrderOfArrival_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOrderOfArrival", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOrderOfArrival");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setOrderOfArrival", [&] { self->setOrderOfArrival(a1); });
     KITE_LB_RETURN(L, top, 0, "setOrderOfArrival");
 }
 
 static int w_getActionManager_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getActionManager", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getActionManager");
-    const int top = lua_gettop(L);
     CCActionManager* r = nullptr;
     ::kite::luabind::Guarded(L, "getActionManager", [&] { r = self->getActionManager(); });
     ::kite::luabind::PushObject(L, r, "CCActionManager", "CCActionManager");
@@ -953,28 +953,28 @@ static int w_getActionManager_00(lua_State* L) {
 
 static int w_setActionManager_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCActionManager", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setActionManager", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setActionManager");
     CCActionManager* a1 = static_cast<CCActionManager*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setActionManager", [&] { self->setActionManager(a1); });
     KITE_LB_RETURN(L, top, 0, "setActionManager");
 }
 
 static int w_getScheduler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getScheduler", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getScheduler");
-    const int top = lua_gettop(L);
     CCScheduler* r = nullptr;
     ::kite::luabind::Guarded(L, "getScheduler", [&] { r = self->getScheduler(); });
     ::kite::luabind::PushObject(L, r, "CCScheduler", "CCScheduler");
@@ -983,193 +983,193 @@ static int w_getScheduler_00(lua_State* L) {
 
 static int w_setScheduler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCScheduler", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScheduler", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScheduler");
     CCScheduler* a1 = static_cast<CCScheduler*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setScheduler", [&] { self->setScheduler(a1); });
     KITE_LB_RETURN(L, top, 0, "setScheduler");
 }
 
 static int w_addChild_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
 
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_addChild_00(L);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
 
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_addChild_01(L);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
     const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
 
 static int w_removeChild_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChild", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeChild", [&] { self->removeChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeChild");
 }
 
 static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeAllChildrenWithCleanup", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeAllChildrenWithCleanup");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeAllChildrenWithCleanup", [&] { self->removeAllChildrenWithCleanup(a1); });
     KITE_LB_RETURN(L, top, 0, "removeAllChildrenWithCleanup");
 }
 
 static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reorderChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "reorderChild");
 }
 
 static int w_cleanup_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "cleanup", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "cleanup");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "cleanup", [&] { self->cleanup(); });
     KITE_LB_RETURN(L, top, 0, "cleanup");
 }
 
 static int w_draw_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "draw", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "draw");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "draw", [&] { self->draw(); });
     KITE_LB_RETURN(L, top, 0, "draw");
 }
 
 static int w_visit_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "visit", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "visit");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "visit", [&] { self->visit(); });
     KITE_LB_RETURN(L, top, 0, "visit");
 }
 
 static int w_transform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "transform", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "transform");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "transform", [&] { self->transform(); });
     KITE_LB_RETURN(L, top, 0, "transform");
 }
 
 static int w_transformAncestors_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "transformAncestors", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "transformAncestors");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "transformAncestors", [&] { self->transformAncestors(); });
     KITE_LB_RETURN(L, top, 0, "transformAncestors");
 }
 
 static int w_boundingBox_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "boundingBox", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "boundingBox");
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "boundingBox", [&] { r = new CCRect(self->boundingBox()); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -1178,15 +1178,15 @@ static int w_boundingBox_00(lua_State* L) {
 
 static int w_runAction_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "runAction", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "runAction");
     CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCAction* r = nullptr;
     ::kite::luabind::Guarded(L, "runAction", [&] { r = self->runAction(a1); });
     ::kite::luabind::PushObject(L, r, "CCAction", "CCAction");
@@ -1195,71 +1195,71 @@ static int w_runAction_00(lua_State* L) {
 
 static int w_stopAllActions_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "stopAllActions", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "stopAllActions");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "stopAllActions", [&] { self->stopAllActions(); });
     KITE_LB_RETURN(L, top, 0, "stopAllActions");
 }
 
 static int w_stopAction_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "stopAction", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "stopAction");
     CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "stopAction", [&] { self->stopAction(a1); });
     KITE_LB_RETURN(L, top, 0, "stopAction");
 }
 
 static int w_removeAllChildren_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "removeAllChildren", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeAllChildren");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeAllChildren", [&] { self->removeAllChildren(); });
     KITE_LB_RETURN(L, top, 0, "removeAllChildren");
 }
 
 static int w_stopActionByTag_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "stopActionByTag", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "stopActionByTag");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "stopActionByTag", [&] { self->stopActionByTag(a1); });
     KITE_LB_RETURN(L, top, 0, "stopActionByTag");
 }
 
 static int w_getActionByTag_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getActionByTag", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getActionByTag");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCAction* r = nullptr;
     ::kite::luabind::Guarded(L, "getActionByTag", [&] { r = self->getActionByTag(a1); });
     ::kite::luabind::PushObject(L, r, r ? r->getActionType() : "CCAction", "CCAction");
@@ -1268,13 +1268,13 @@ static int w_getActionByTag_00(lua_State* L) {
 
 static int w_description_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "description", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "description");
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "description", [&] { r = self->description(); });
     ::kite::luabind::PushCStr(L, r);
@@ -1283,15 +1283,15 @@ static int w_description_00(lua_State* L) {
 
 static int w_getChildByTag_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getChildByTag", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getChildByTag");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "getChildByTag", [&] { r = self->getChildByTag(a1); });
     ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
@@ -1300,13 +1300,13 @@ static int w_getChildByTag_00(lua_State* L) {
 
 static int w_numberOfRunningActions_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "numberOfRunningActions", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "numberOfRunningActions");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "numberOfRunningActions", [&] { r = self->numberOfRunningActions(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1315,13 +1315,13 @@ static int w_numberOfRunningActions_00(lua_State* L) {
 
 static int w_nodeToParentTransform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "nodeToParentTransform", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "nodeToParentTransform");
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "nodeToParentTransform", [&] { r = new CCAffineTransform(self->nodeToParentTransform()); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1330,13 +1330,13 @@ static int w_nodeToParentTransform_00(lua_State* L) {
 
 static int w_parentToNodeTransform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "parentToNodeTransform", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "parentToNodeTransform");
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "parentToNodeTransform", [&] { r = new CCAffineTransform(self->parentToNodeTransform()); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1345,13 +1345,13 @@ static int w_parentToNodeTransform_00(lua_State* L) {
 
 static int w_nodeToWorldTransform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "nodeToWorldTransform", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "nodeToWorldTransform");
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "nodeToWorldTransform", [&] { r = new CCAffineTransform(self->nodeToWorldTransform()); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1360,13 +1360,13 @@ static int w_nodeToWorldTransform_00(lua_State* L) {
 
 static int w_worldToNodeTransform_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "worldToNodeTransform", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "worldToNodeTransform");
-    const int top = lua_gettop(L);
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "worldToNodeTransform", [&] { r = new CCAffineTransform(self->worldToNodeTransform()); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1375,15 +1375,15 @@ static int w_worldToNodeTransform_00(lua_State* L) {
 
 static int w_convertToNodeSpace_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToNodeSpace", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToNodeSpace");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToNodeSpace", [&] { r = new CCPoint(self->convertToNodeSpace((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1392,15 +1392,15 @@ static int w_convertToNodeSpace_00(lua_State* L) {
 
 static int w_convertToWorldSpace_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToWorldSpace", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToWorldSpace");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToWorldSpace", [&] { r = new CCPoint(self->convertToWorldSpace((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1409,15 +1409,15 @@ static int w_convertToWorldSpace_00(lua_State* L) {
 
 static int w_convertToNodeSpaceAR_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToNodeSpaceAR", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToNodeSpaceAR");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToNodeSpaceAR", [&] { r = new CCPoint(self->convertToNodeSpaceAR((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1426,15 +1426,15 @@ static int w_convertToNodeSpaceAR_00(lua_State* L) {
 
 static int w_convertToWorldSpaceAR_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToWorldSpaceAR", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertToWorldSpaceAR");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertToWorldSpaceAR", [&] { r = new CCPoint(self->convertToWorldSpaceAR((*a1))); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1443,15 +1443,15 @@ static int w_convertToWorldSpaceAR_00(lua_State* L) {
 
 static int w_convertTouchToNodeSpace_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertTouchToNodeSpace", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertTouchToNodeSpace");
     CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertTouchToNodeSpace", [&] { r = new CCPoint(self->convertTouchToNodeSpace(a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1460,15 +1460,15 @@ static int w_convertTouchToNodeSpace_00(lua_State* L) {
 
 static int w_convertTouchToNodeSpaceAR_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertTouchToNodeSpaceAR", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "convertTouchToNodeSpaceAR");
     CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "convertTouchToNodeSpaceAR", [&] { r = new CCPoint(self->convertTouchToNodeSpaceAR(a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1477,93 +1477,93 @@ static int w_convertTouchToNodeSpaceAR_00(lua_State* L) {
 
 static int w_removeFromParentAndCleanup_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeFromParentAndCleanup", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeFromParentAndCleanup");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeFromParentAndCleanup", [&] { self->removeFromParentAndCleanup(a1); });
     KITE_LB_RETURN(L, top, 0, "removeFromParentAndCleanup");
 }
 
 static int w_removeFromParent_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "removeFromParent", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeFromParent");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "removeFromParent", [&] { self->removeFromParent(); });
     KITE_LB_RETURN(L, top, 0, "removeFromParent");
 }
 
 static int w_scheduleUpdate_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "scheduleUpdate", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "scheduleUpdate");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "scheduleUpdate", [&] { self->scheduleUpdate(); });
     KITE_LB_RETURN(L, top, 0, "scheduleUpdate");
 }
 
 static int w_unscheduleUpdate_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleUpdate", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unscheduleUpdate");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unscheduleUpdate", [&] { self->unscheduleUpdate(); });
     KITE_LB_RETURN(L, top, 0, "unscheduleUpdate");
 }
 
 static int w_registerScriptHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptHandler", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "registerScriptHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "registerScriptHandler", [&] { self->registerScriptHandler(a1); });
     KITE_LB_RETURN(L, top, 0, "registerScriptHandler");
 }
 
 static int w_unregisterScriptHandler_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unregisterScriptHandler", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unregisterScriptHandler");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unregisterScriptHandler", [&] { self->unregisterScriptHandler(); });
     KITE_LB_RETURN(L, top, 0, "unregisterScriptHandler");
 }
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCNode::create(); });
     if (!r) CCLog(kLogError, "## create return nil");
@@ -1573,13 +1573,13 @@ static int w_create_00(lua_State* L) {
 
 static int w_getPickInfo_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPickInfo", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPickInfo");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getPickInfo", [&] { r = self->getPickInfo(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1588,28 +1588,28 @@ static int w_getPickInfo_00(lua_State* L) {
 
 static int w_setPickInfo_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPickInfo", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPickInfo");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPickInfo", [&] { self->setPickInfo(a1); });
     KITE_LB_RETURN(L, top, 0, "setPickInfo");
 }
 
 static int w_getPickType_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPickType", &err);
     }
-    const CCNode* self = static_cast<const CCNode*>(tolua_tousertype(L, 1, nullptr));
+    const CCNode* self = static_cast<const CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getPickType");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getPickType", [&] { r = self->getPickType(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1618,82 +1618,82 @@ static int w_getPickType_00(lua_State* L) {
 
 static int w_setPickType_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPickType", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPickType");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPickType", [&] { self->setPickType(a1); });
     KITE_LB_RETURN(L, top, 0, "setPickType");
 }
 
 static int w_ToGray_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ToGray", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ToGray");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "ToGray", [&] { self->ToGray(); });
     KITE_LB_RETURN(L, top, 0, "ToGray");
 }
 
 static int w_UnGray_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "UnGray", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "UnGray");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "UnGray", [&] { self->UnGray(); });
     KITE_LB_RETURN(L, top, 0, "UnGray");
 }
 
 static int w_ToRed_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ToRed", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ToRed");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "ToRed", [&] { self->ToRed(); });
     KITE_LB_RETURN(L, top, 0, "ToRed");
 }
 
 static int w_UnRed_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "UnRed", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "UnRed");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "UnRed", [&] { self->UnRed(); });
     KITE_LB_RETURN(L, top, 0, "UnRed");
 }
 
 static int w_SetRecuOpacity_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNode", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetRecuOpacity", &err);
     }
-    CCNode* self = static_cast<CCNode*>(tolua_tousertype(L, 1, nullptr));
+    CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetRecuOpacity");
     const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "SetRecuOpacity", [&] { self->SetRecuOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "SetRecuOpacity");
 }
@@ -1703,122 +1703,122 @@ static int w_SetRecuOpacity_00(lua_State* L) {
 void Register_CCNode(lua_State* L) {
     tolua_cclass(L, "CCNode", "CCNode", "CCObject", nullptr);
     tolua_beginmodule(L, "CCNode");
-    tolua_function(L, "SetExtendAABB", w_SetExtendAABB_00);
-    tolua_function(L, "SetVisibleBeforeBoneUpdate", w_SetVisibleBeforeBoneUpdate_00);
-    tolua_function(L, "setUseDynamicZOrder", w_setUseDynamicZOrder_00);
-    tolua_function(L, "RegisterBone", w_RegisterBone_00);
-    tolua_function(L, "SetBoneType", w_SetBoneType_00);
-    tolua_function(L, "GetBoneType", w_GetBoneType_00);
-    tolua_function(L, "SetBonePosition", w_SetBonePosition_00);
-    tolua_function(L, "SetBoneMode", w_SetBoneMode_00);
-    tolua_function(L, "getTypeName", w_getTypeName_00);
-    tolua_function(L, "getZOrder", w_getZOrder_00);
-    tolua_function(L, "setZOrder", w_setZOrder_00);
-    tolua_function(L, "getVertexZ", w_getVertexZ_00);
-    tolua_function(L, "setVertexZ", w_setVertexZ_00);
-    tolua_function(L, "getRotation", w_getRotation_00);
-    tolua_function(L, "setRotation", w_setRotation_00);
-    tolua_function(L, "getScale", w_getScale_00);
-    tolua_function(L, "setScale", w_setScale_00);
-    tolua_function(L, "getScaleX", w_getScaleX_00);
-    tolua_function(L, "setScaleX", w_setScaleX_00);
-    tolua_function(L, "getScaleY", w_getScaleY_00);
-    tolua_function(L, "setScaleY", w_setScaleY_00);
-    tolua_function(L, "getPositionLua", w_getPositionLua_00);
-    tolua_function(L, "getPosition", w_getPosition_00);
-    tolua_function(L, "getPositionX", w_getPositionX_00);
-    tolua_function(L, "getPositionY", w_getPositionY_00);
-    tolua_function(L, "setPosition", w_setPosition_00);
-    tolua_function(L, "setPosition", w_setPosition_01);
-    tolua_function(L, "setPositionX", w_setPositionX_00);
-    tolua_function(L, "setPositionY", w_setPositionY_00);
-    tolua_function(L, "getSkewX", w_getSkewX_00);
-    tolua_function(L, "setSkewX", w_setSkewX_00);
-    tolua_function(L, "getSkewY", w_getSkewY_00);
-    tolua_function(L, "setSkewY", w_setSkewY_00);
-    tolua_function(L, "isVisible", w_isVisible_00);
-    tolua_function(L, "setVisible", w_setVisible_00);
-    tolua_function(L, "getAnchorPoint", w_getAnchorPoint_00);
-    tolua_function(L, "setAnchorPoint", w_setAnchorPoint_00);
-    tolua_function(L, "getContentSize", w_getContentSize_00);
-    tolua_function(L, "setContentSize", w_setContentSize_00);
-    tolua_function(L, "getTag", w_getTag_00);
-    tolua_function(L, "setTag", w_setTag_00);
-    tolua_function(L, "getChildren", w_getChildren_00);
-    tolua_function(L, "getChildrenCount", w_getChildrenCount_00);
-    tolua_function(L, "getCamera", w_getCamera_00);
-    tolua_function(L, "getGrid", w_getGrid_00);
-    tolua_function(L, "setGrid", w_setGrid_00);
-    tolua_function(L, "getAnchorPointInPoints", w_getAnchorPointInPoints_00);
-    tolua_function(L, "isRunning", w_isRunning_00);
-    tolua_function(L, "getParent", w_getParent_00);
-    tolua_function(L, "setParent", w_setParent_00);
-    tolua_function(L, "isIgnoreAnchorPointForPosition", w_isIgnoreAnchorPointForPosition_00);
-    tolua_function(L, "ignoreAnchorPointForPosition", w_ignoreAnchorPointForPosition_00);
-    tolua_function(L, "getUserData", w_getUserData_00);
-    tolua_function(L, "setUserData", w_setUserData_00);
-    tolua_function(L, "getUserObject", w_getUserObject_00);
-    tolua_function(L, "setUserObject", w_setUserObject_00);
-    tolua_function(L, "getShaderProgram", w_getShaderProgram_00);
-    tolua_function(L, "setShaderProgram", w_setShaderProgram_00);
-    tolua_function(L, "getOrderOfArrival", w_getOrderOfArrival_00);
-    tolua_function(L, "setOrderOfArrival", w_setOrderOfArrival_00);
+    ::kite::luabind::RegisterMember(L, "SetExtendAABB", w_SetExtendAABB_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "SetVisibleBeforeBoneUpdate", w_SetVisibleBeforeBoneUpdate_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setUseDynamicZOrder", w_setUseDynamicZOrder_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "RegisterBone", w_RegisterBone_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "SetBoneType", w_SetBoneType_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "GetBoneType", w_GetBoneType_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "SetBonePosition", w_SetBonePosition_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "SetBoneMode", w_SetBoneMode_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getTypeName", w_getTypeName_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getZOrder", w_getZOrder_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setZOrder", w_setZOrder_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getVertexZ", w_getVertexZ_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setVertexZ", w_setVertexZ_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getRotation", w_getRotation_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setRotation", w_setRotation_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getScale", w_getScale_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setScale", w_setScale_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getScaleX", w_getScaleX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setScaleX", w_setScaleX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getScaleY", w_getScaleY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setScaleY", w_setScaleY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPositionLua", w_getPositionLua_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPosition", w_getPosition_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPositionX", w_getPositionX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPositionY", w_getPositionY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_01, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPositionX", w_setPositionX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPositionY", w_setPositionY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getSkewX", w_getSkewX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setSkewX", w_setSkewX_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getSkewY", w_getSkewY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setSkewY", w_setSkewY_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "isVisible", w_isVisible_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setVisible", w_setVisible_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getAnchorPoint", w_getAnchorPoint_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setAnchorPoint", w_setAnchorPoint_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getContentSize", w_getContentSize_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setContentSize", w_setContentSize_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getTag", w_getTag_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setTag", w_setTag_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getChildren", w_getChildren_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getChildrenCount", w_getChildrenCount_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getCamera", w_getCamera_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getGrid", w_getGrid_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setGrid", w_setGrid_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getAnchorPointInPoints", w_getAnchorPointInPoints_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "isRunning", w_isRunning_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getParent", w_getParent_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setParent", w_setParent_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "isIgnoreAnchorPointForPosition", w_isIgnoreAnchorPointForPosition_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "ignoreAnchorPointForPosition", w_ignoreAnchorPointForPosition_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getUserData", w_getUserData_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setUserData", w_setUserData_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getUserObject", w_getUserObject_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setUserObject", w_setUserObject_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getShaderProgram", w_getShaderProgram_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setShaderProgram", w_setShaderProgram_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getOrderOfArrival", w_getOrderOfArrival_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setOrderOfArrival", w_setOrderOfArrival_00, "CCNode");
     tolua_function(L, "getGLServerState", LuaNodeGetGLServerState);
     tolua_function(L, "setGLServerState", LuaNodeSetGLServerState);
-    tolua_function(L, "getActionManager", w_getActionManager_00);
-    tolua_function(L, "setActionManager", w_setActionManager_00);
+    ::kite::luabind::RegisterMember(L, "getActionManager", w_getActionManager_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setActionManager", w_setActionManager_00, "CCNode");
     tolua_function(L, "getGLServerState", LuaNodeGetGLServerState);
     tolua_function(L, "setGLServerState", LuaNodeSetGLServerState);
-    tolua_function(L, "getScheduler", w_getScheduler_00);
-    tolua_function(L, "setScheduler", w_setScheduler_00);
-    tolua_function(L, "addChild", w_addChild_00);
-    tolua_function(L, "addChild", w_addChild_01);
-    tolua_function(L, "addChild", w_addChild_02);
-    tolua_function(L, "removeChild", w_removeChild_00);
-    tolua_function(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00);
-    tolua_function(L, "reorderChild", w_reorderChild_00);
-    tolua_function(L, "cleanup", w_cleanup_00);
-    tolua_function(L, "draw", w_draw_00);
-    tolua_function(L, "visit", w_visit_00);
-    tolua_function(L, "transform", w_transform_00);
-    tolua_function(L, "transformAncestors", w_transformAncestors_00);
-    tolua_function(L, "boundingBox", w_boundingBox_00);
-    tolua_function(L, "runAction", w_runAction_00);
-    tolua_function(L, "stopAllActions", w_stopAllActions_00);
-    tolua_function(L, "stopAction", w_stopAction_00);
-    tolua_function(L, "removeAllChildren", w_removeAllChildren_00);
-    tolua_function(L, "stopActionByTag", w_stopActionByTag_00);
-    tolua_function(L, "getActionByTag", w_getActionByTag_00);
-    tolua_function(L, "description", w_description_00);
-    tolua_function(L, "getChildByTag", w_getChildByTag_00);
-    tolua_function(L, "numberOfRunningActions", w_numberOfRunningActions_00);
-    tolua_function(L, "nodeToParentTransform", w_nodeToParentTransform_00);
-    tolua_function(L, "parentToNodeTransform", w_parentToNodeTransform_00);
-    tolua_function(L, "nodeToWorldTransform", w_nodeToWorldTransform_00);
-    tolua_function(L, "worldToNodeTransform", w_worldToNodeTransform_00);
-    tolua_function(L, "convertToNodeSpace", w_convertToNodeSpace_00);
-    tolua_function(L, "convertToWorldSpace", w_convertToWorldSpace_00);
-    tolua_function(L, "convertToNodeSpaceAR", w_convertToNodeSpaceAR_00);
-    tolua_function(L, "convertToWorldSpaceAR", w_convertToWorldSpaceAR_00);
-    tolua_function(L, "convertTouchToNodeSpace", w_convertTouchToNodeSpace_00);
-    tolua_function(L, "convertTouchToNodeSpaceAR", w_convertTouchToNodeSpaceAR_00);
-    tolua_function(L, "removeFromParentAndCleanup", w_removeFromParentAndCleanup_00);
-    tolua_function(L, "removeFromParent", w_removeFromParent_00);
+    ::kite::luabind::RegisterMember(L, "getScheduler", w_getScheduler_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setScheduler", w_setScheduler_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_01, "CCNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_02, "CCNode");
+    ::kite::luabind::RegisterMember(L, "removeChild", w_removeChild_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "reorderChild", w_reorderChild_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "cleanup", w_cleanup_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "draw", w_draw_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "visit", w_visit_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "transform", w_transform_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "transformAncestors", w_transformAncestors_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "boundingBox", w_boundingBox_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "runAction", w_runAction_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "stopAllActions", w_stopAllActions_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "stopAction", w_stopAction_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "removeAllChildren", w_removeAllChildren_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "stopActionByTag", w_stopActionByTag_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getActionByTag", w_getActionByTag_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "description", w_description_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getChildByTag", w_getChildByTag_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "numberOfRunningActions", w_numberOfRunningActions_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "nodeToParentTransform", w_nodeToParentTransform_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "parentToNodeTransform", w_parentToNodeTransform_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "nodeToWorldTransform", w_nodeToWorldTransform_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "worldToNodeTransform", w_worldToNodeTransform_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertToNodeSpace", w_convertToNodeSpace_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertToWorldSpace", w_convertToWorldSpace_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertToNodeSpaceAR", w_convertToNodeSpaceAR_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertToWorldSpaceAR", w_convertToWorldSpaceAR_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertTouchToNodeSpace", w_convertTouchToNodeSpace_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "convertTouchToNodeSpaceAR", w_convertTouchToNodeSpaceAR_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "removeFromParentAndCleanup", w_removeFromParentAndCleanup_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "removeFromParent", w_removeFromParent_00, "CCNode");
     tolua_function(L, "removeChildByTag", LuaNodeRemoveChildByTag);
-    tolua_function(L, "scheduleUpdate", w_scheduleUpdate_00);
-    tolua_function(L, "unscheduleUpdate", w_unscheduleUpdate_00);
-    tolua_function(L, "registerScriptHandler", w_registerScriptHandler_00);
-    tolua_function(L, "unregisterScriptHandler", w_unregisterScriptHandler_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "getPickInfo", w_getPickInfo_00);
-    tolua_function(L, "setPickInfo", w_setPickInfo_00);
-    tolua_function(L, "getPickType", w_getPickType_00);
-    tolua_function(L, "setPickType", w_setPickType_00);
-    tolua_function(L, "ToGray", w_ToGray_00);
-    tolua_function(L, "UnGray", w_UnGray_00);
-    tolua_function(L, "ToRed", w_ToRed_00);
-    tolua_function(L, "UnRed", w_UnRed_00);
-    tolua_function(L, "SetRecuOpacity", w_SetRecuOpacity_00);
+    ::kite::luabind::RegisterMember(L, "scheduleUpdate", w_scheduleUpdate_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "unscheduleUpdate", w_unscheduleUpdate_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "registerScriptHandler", w_registerScriptHandler_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptHandler", w_unregisterScriptHandler_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPickInfo", w_getPickInfo_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPickInfo", w_setPickInfo_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "getPickType", w_getPickType_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "setPickType", w_setPickType_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "ToGray", w_ToGray_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "UnGray", w_UnGray_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "ToRed", w_ToRed_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "UnRed", w_UnRed_00, "CCNode");
+    ::kite::luabind::RegisterMember(L, "SetRecuOpacity", w_SetRecuOpacity_00, "CCNode");
     tolua_endmodule(L);
 }
 

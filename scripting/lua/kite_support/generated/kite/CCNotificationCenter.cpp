@@ -15,11 +15,11 @@ namespace {
 
 static int w_sharedNotificationCenter_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCNotificationCenter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedNotificationCenter", &err);
     }
-    const int top = lua_gettop(L);
     CCNotificationCenter* r = nullptr;
     ::kite::luabind::Guarded(L, "sharedNotificationCenter", [&] { r = CCNotificationCenter::sharedNotificationCenter(); });
     ::kite::luabind::PushRef(L, r, "CCNotificationCenter");
@@ -28,43 +28,43 @@ static int w_sharedNotificationCenter_00(lua_State* L) {
 
 static int w_registerScriptObserver_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptObserver", &err);
     }
-    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "registerScriptObserver");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "registerScriptObserver", [&] { self->registerScriptObserver(a1); });
     KITE_LB_RETURN(L, top, 0, "registerScriptObserver");
 }
 
 static int w_unregisterScriptObserver_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unregisterScriptObserver", &err);
     }
-    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unregisterScriptObserver");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unregisterScriptObserver", [&] { self->unregisterScriptObserver(); });
     KITE_LB_RETURN(L, top, 0, "unregisterScriptObserver");
 }
 
 static int w_postNotification_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNotificationCenter", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "postNotification", &err);
     }
-    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(tolua_tousertype(L, 1, nullptr));
+    CCNotificationCenter* self = static_cast<CCNotificationCenter*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "postNotification");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "postNotification", [&] { self->postNotification(a1); });
     KITE_LB_RETURN(L, top, 0, "postNotification");
 }
@@ -74,10 +74,10 @@ static int w_postNotification_00(lua_State* L) {
 void Register_CCNotificationCenter(lua_State* L) {
     tolua_cclass(L, "CCNotificationCenter", "CCNotificationCenter", "CCObject", nullptr);
     tolua_beginmodule(L, "CCNotificationCenter");
-    tolua_function(L, "sharedNotificationCenter", w_sharedNotificationCenter_00);
-    tolua_function(L, "registerScriptObserver", w_registerScriptObserver_00);
-    tolua_function(L, "unregisterScriptObserver", w_unregisterScriptObserver_00);
-    tolua_function(L, "postNotification", w_postNotification_00);
+    ::kite::luabind::RegisterMember(L, "sharedNotificationCenter", w_sharedNotificationCenter_00, "CCNotificationCenter");
+    ::kite::luabind::RegisterMember(L, "registerScriptObserver", w_registerScriptObserver_00, "CCNotificationCenter");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptObserver", w_unregisterScriptObserver_00, "CCNotificationCenter");
+    ::kite::luabind::RegisterMember(L, "postNotification", w_postNotification_00, "CCNotificationCenter");
     tolua_endmodule(L);
 }
 

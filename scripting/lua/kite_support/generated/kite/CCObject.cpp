@@ -14,39 +14,39 @@ namespace {
 
 static int w_release_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "release", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "release");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "release", [&] { self->release(); });
     KITE_LB_RETURN(L, top, 0, "release");
 }
 
 static int w_retain_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "retain", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "retain");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "retain", [&] { self->retain(); });
     KITE_LB_RETURN(L, top, 0, "retain");
 }
 
 static int w_isSingleReference_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isSingleReference", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isSingleReference");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isSingleReference", [&] { r = self->isSingleReference(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -55,13 +55,13 @@ static int w_isSingleReference_00(lua_State* L) {
 
 static int w_retainCount_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "retainCount", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "retainCount");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "retainCount", [&] { r = self->retainCount(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -70,15 +70,15 @@ static int w_retainCount_00(lua_State* L) {
 
 static int w_isEqual_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
         !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqual", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isEqual");
     const CCObject* a1 = static_cast<const CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isEqual", [&] { r = self->isEqual(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -87,13 +87,13 @@ static int w_isEqual_00(lua_State* L) {
 
 static int w_copy_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "copy", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "copy");
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "copy", [&] { r = self->copy(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -102,13 +102,13 @@ static int w_copy_00(lua_State* L) {
 
 static int w_autorelease_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "autorelease", &err);
     }
-    CCObject* self = static_cast<CCObject*>(tolua_tousertype(L, 1, nullptr));
+    CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "autorelease");
-    const int top = lua_gettop(L);
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "autorelease", [&] { r = self->autorelease(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -120,13 +120,13 @@ static int w_autorelease_00(lua_State* L) {
 void Register_CCObject(lua_State* L) {
     tolua_cclass(L, "CCObject", "CCObject", "", nullptr);
     tolua_beginmodule(L, "CCObject");
-    tolua_function(L, "release", w_release_00);
-    tolua_function(L, "retain", w_retain_00);
-    tolua_function(L, "isSingleReference", w_isSingleReference_00);
-    tolua_function(L, "retainCount", w_retainCount_00);
-    tolua_function(L, "isEqual", w_isEqual_00);
-    tolua_function(L, "copy", w_copy_00);
-    tolua_function(L, "autorelease", w_autorelease_00);
+    ::kite::luabind::RegisterMember(L, "release", w_release_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "retain", w_retain_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "isSingleReference", w_isSingleReference_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "retainCount", w_retainCount_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "isEqual", w_isEqual_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "copy", w_copy_00, "CCObject");
+    ::kite::luabind::RegisterMember(L, "autorelease", w_autorelease_00, "CCObject");
     tolua_endmodule(L);
 }
 

@@ -56,11 +56,11 @@ static int vset_y(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
     tolua_pushusertype(L, r, "CCPoint");
@@ -69,11 +69,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -82,11 +82,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -95,15 +95,15 @@ static int w__call_00(lua_State* L) {
 
 static int w_new_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
     tolua_pushusertype(L, r, "CCPoint");
@@ -112,15 +112,15 @@ static int w_new_01(lua_State* L) {
 
 static int w_new_local_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_local_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -129,15 +129,15 @@ static int w_new_local_01(lua_State* L) {
 
 static int w__call_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCPoint", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w__call_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -146,15 +146,15 @@ static int w__call_01(lua_State* L) {
 
 static int w_equals_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "equals", &err);
     }
-    const CCPoint* self = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const CCPoint* self = static_cast<const CCPoint*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "equals");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1), 1e-6f); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -163,15 +163,15 @@ static int w_equals_00(lua_State* L) {
 
 static int w_add_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCPoint", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "add", &err);
     }
-    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* self = static_cast<CCPoint*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "add");
     CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "add", [&] { r = new CCPoint(self->operator+(*a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -180,15 +180,15 @@ static int w_add_00(lua_State* L) {
 
 static int w_sub_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCPoint", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "sub", &err);
     }
-    CCPoint* self = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* self = static_cast<CCPoint*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "sub");
     CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "sub", [&] { r = new CCPoint(self->operator-(*a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -202,15 +202,15 @@ void Register_CCPoint(lua_State* L) {
     tolua_beginmodule(L, "CCPoint");
     tolua_variable(L, "x", vget_x, vset_x);
     tolua_variable(L, "y", vget_y, vset_y);
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
-    tolua_function(L, "new", w_new_01);
-    tolua_function(L, "new_local", w_new_local_01);
-    tolua_function(L, ".call", w__call_01);
-    tolua_function(L, "equals", w_equals_00);
-    tolua_function(L, "add", w_add_00);
-    tolua_function(L, "sub", w_sub_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCPoint");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "new", w_new_01, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_01, "CCPoint");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_01, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "equals", w_equals_00, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "add", w_add_00, "CCPoint");
+    ::kite::luabind::RegisterMember(L, "sub", w_sub_00, "CCPoint");
     tolua_endmodule(L);
 }
 

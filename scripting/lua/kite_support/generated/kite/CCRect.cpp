@@ -56,11 +56,11 @@ static int vset_size(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
     tolua_pushusertype(L, r, "CCRect");
@@ -69,11 +69,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -82,11 +82,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -95,19 +95,19 @@ static int w__call_00(lua_State* L) {
 
 static int w_new_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w_new_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     tolua_pushusertype(L, r, "CCRect");
@@ -116,19 +116,19 @@ static int w_new_01(lua_State* L) {
 
 static int w_new_local_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w_new_local_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -137,19 +137,19 @@ static int w_new_local_01(lua_State* L) {
 
 static int w__call_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnoobj(L, 6, &err)) {
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w__call_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
     const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const int top = lua_gettop(L);
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -158,13 +158,13 @@ static int w__call_01(lua_State* L) {
 
 static int w_getMinX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMinX", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMinX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMinX", [&] { r = self->getMinX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -173,13 +173,13 @@ static int w_getMinX_00(lua_State* L) {
 
 static int w_getMidX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMidX", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMidX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMidX", [&] { r = self->getMidX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -188,13 +188,13 @@ static int w_getMidX_00(lua_State* L) {
 
 static int w_getMaxX_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMaxX", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMaxX");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMaxX", [&] { r = self->getMaxX(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -203,13 +203,13 @@ static int w_getMaxX_00(lua_State* L) {
 
 static int w_getMinY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMinY", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMinY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMinY", [&] { r = self->getMinY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -218,13 +218,13 @@ static int w_getMinY_00(lua_State* L) {
 
 static int w_getMidY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMidY", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMidY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMidY", [&] { r = self->getMidY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -233,13 +233,13 @@ static int w_getMidY_00(lua_State* L) {
 
 static int w_getMaxY_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getMaxY", &err);
     }
-    CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
+    CCRect* self = static_cast<CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getMaxY");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getMaxY", [&] { r = self->getMaxY(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -248,15 +248,15 @@ static int w_getMaxY_00(lua_State* L) {
 
 static int w_equals_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "equals", &err);
     }
-    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    const CCRect* self = static_cast<const CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "equals");
     const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -265,15 +265,15 @@ static int w_equals_00(lua_State* L) {
 
 static int w_containsPoint_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "containsPoint", &err);
     }
-    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    const CCRect* self = static_cast<const CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "containsPoint");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "containsPoint", [&] { r = self->containsPoint((*a1)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -282,15 +282,15 @@ static int w_containsPoint_00(lua_State* L) {
 
 static int w_intersectsRect_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCRect", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "intersectsRect", &err);
     }
-    const CCRect* self = static_cast<const CCRect*>(tolua_tousertype(L, 1, nullptr));
+    const CCRect* self = static_cast<const CCRect*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "intersectsRect");
     const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "intersectsRect", [&] { r = self->intersectsRect((*a1)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -304,21 +304,21 @@ void Register_CCRect(lua_State* L) {
     tolua_beginmodule(L, "CCRect");
     tolua_variable(L, "origin", vget_origin, vset_origin);
     tolua_variable(L, "size", vget_size, vset_size);
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
-    tolua_function(L, "new", w_new_01);
-    tolua_function(L, "new_local", w_new_local_01);
-    tolua_function(L, ".call", w__call_01);
-    tolua_function(L, "getMinX", w_getMinX_00);
-    tolua_function(L, "getMidX", w_getMidX_00);
-    tolua_function(L, "getMaxX", w_getMaxX_00);
-    tolua_function(L, "getMinY", w_getMinY_00);
-    tolua_function(L, "getMidY", w_getMidY_00);
-    tolua_function(L, "getMaxY", w_getMaxY_00);
-    tolua_function(L, "equals", w_equals_00);
-    tolua_function(L, "containsPoint", w_containsPoint_00);
-    tolua_function(L, "intersectsRect", w_intersectsRect_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "new", w_new_01, "CCRect");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_01, "CCRect");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_01, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMinX", w_getMinX_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMidX", w_getMidX_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMaxX", w_getMaxX_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMinY", w_getMinY_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMidY", w_getMidY_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "getMaxY", w_getMaxY_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "equals", w_equals_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "containsPoint", w_containsPoint_00, "CCRect");
+    ::kite::luabind::RegisterMember(L, "intersectsRect", w_intersectsRect_00, "CCRect");
     tolua_endmodule(L);
 }
 

@@ -14,11 +14,11 @@ namespace {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCScene", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int top = lua_gettop(L);
     CCScene* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCScene::create(); });
     ::kite::luabind::PushObject(L, r, "CCScene", "CCScene");
@@ -30,7 +30,7 @@ static int w_create_00(lua_State* L) {
 void Register_CCScene(lua_State* L) {
     tolua_cclass(L, "CCScene", "CCScene", "CCNode", nullptr);
     tolua_beginmodule(L, "CCScene");
-    tolua_function(L, "create", w_create_00);
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCScene");
     tolua_endmodule(L);
 }
 

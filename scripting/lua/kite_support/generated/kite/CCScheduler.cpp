@@ -14,13 +14,13 @@ namespace {
 
 static int w_getTimeScale_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCScheduler", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScheduler", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getTimeScale", &err);
     }
-    const CCScheduler* self = static_cast<const CCScheduler*>(tolua_tousertype(L, 1, nullptr));
+    const CCScheduler* self = static_cast<const CCScheduler*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTimeScale");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getTimeScale", [&] { r = self->getTimeScale(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -29,34 +29,34 @@ static int w_getTimeScale_00(lua_State* L) {
 
 static int w_setTimeScale_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCScheduler", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTimeScale", &err);
     }
-    CCScheduler* self = static_cast<CCScheduler*>(tolua_tousertype(L, 1, nullptr));
+    CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTimeScale");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setTimeScale", [&] { self->setTimeScale(a1); });
     KITE_LB_RETURN(L, top, 0, "setTimeScale");
 }
 
 static int w_scheduleScriptFunc_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCScheduler", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isboolean(L, 4, 0, &err) ||
-        !tolua_isnoobj(L, 5, &err)) {
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "scheduleScriptFunc", &err);
     }
-    CCScheduler* self = static_cast<CCScheduler*>(tolua_tousertype(L, 1, nullptr));
+    CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "scheduleScriptFunc");
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "scheduleScriptFunc", [&] { r = self->scheduleScriptFunc(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -65,15 +65,15 @@ static int w_scheduleScriptFunc_00(lua_State* L) {
 
 static int w_unscheduleScriptEntry_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCScheduler", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleScriptEntry", &err);
     }
-    CCScheduler* self = static_cast<CCScheduler*>(tolua_tousertype(L, 1, nullptr));
+    CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unscheduleScriptEntry");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "unscheduleScriptEntry", [&] { self->unscheduleScriptEntry(a1); });
     KITE_LB_RETURN(L, top, 0, "unscheduleScriptEntry");
 }
@@ -83,10 +83,10 @@ static int w_unscheduleScriptEntry_00(lua_State* L) {
 void Register_CCScheduler(lua_State* L) {
     tolua_cclass(L, "CCScheduler", "CCScheduler", "CCObject", nullptr);
     tolua_beginmodule(L, "CCScheduler");
-    tolua_function(L, "getTimeScale", w_getTimeScale_00);
-    tolua_function(L, "setTimeScale", w_setTimeScale_00);
-    tolua_function(L, "scheduleScriptFunc", w_scheduleScriptFunc_00);
-    tolua_function(L, "unscheduleScriptEntry", w_unscheduleScriptEntry_00);
+    ::kite::luabind::RegisterMember(L, "getTimeScale", w_getTimeScale_00, "CCScheduler");
+    ::kite::luabind::RegisterMember(L, "setTimeScale", w_setTimeScale_00, "CCScheduler");
+    ::kite::luabind::RegisterMember(L, "scheduleScriptFunc", w_scheduleScriptFunc_00, "CCScheduler");
+    ::kite::luabind::RegisterMember(L, "unscheduleScriptEntry", w_unscheduleScriptEntry_00, "CCScheduler");
     tolua_endmodule(L);
 }
 

@@ -56,11 +56,11 @@ static int vset_height(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
     tolua_pushusertype(L, r, "CCSize");
@@ -69,11 +69,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -82,11 +82,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -95,15 +95,15 @@ static int w__call_00(lua_State* L) {
 
 static int w_new_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     tolua_pushusertype(L, r, "CCSize");
@@ -112,15 +112,15 @@ static int w_new_01(lua_State* L) {
 
 static int w_new_local_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_local_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -129,15 +129,15 @@ static int w_new_local_01(lua_State* L) {
 
 static int w__call_01(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w__call_00(L);
     }
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -146,15 +146,15 @@ static int w__call_01(lua_State* L) {
 
 static int w_equals_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCSize", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCSize", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "equals", &err);
     }
-    const CCSize* self = static_cast<const CCSize*>(tolua_tousertype(L, 1, nullptr));
+    const CCSize* self = static_cast<const CCSize*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "equals");
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "equals", [&] { r = self->equals((*a1)); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -168,13 +168,13 @@ void Register_CCSize(lua_State* L) {
     tolua_beginmodule(L, "CCSize");
     tolua_variable(L, "width", vget_width, vset_width);
     tolua_variable(L, "height", vget_height, vset_height);
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
-    tolua_function(L, "new", w_new_01);
-    tolua_function(L, "new_local", w_new_local_01);
-    tolua_function(L, ".call", w__call_01);
-    tolua_function(L, "equals", w_equals_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCSize");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCSize");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCSize");
+    ::kite::luabind::RegisterMember(L, "new", w_new_01, "CCSize");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_01, "CCSize");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_01, "CCSize");
+    ::kite::luabind::RegisterMember(L, "equals", w_equals_00, "CCSize");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,1138 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setMaskTextureUV_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "setMaskTextureUV", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaskTextureUV");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    ::kite::luabind::Guarded(L, "setMaskTextureUV", [&] { self->setMaskTextureUV(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "setMaskTextureUV");
+}
+
+static int w_setDirty_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDirty", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDirty");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setDirty", [&] { self->setDirty(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDirty");
+}
+
+static int w_isDirty_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDirty", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDirty");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDirty", [&] { r = self->isDirty(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDirty");
+}
+
+static int w_getQuad_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getQuad", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getQuad");
+    ccV3F_C4B_T2F_Quad* r = nullptr;
+    ::kite::luabind::Guarded(L, "getQuad", [&] { r = new ccV3F_C4B_T2F_Quad(self->getQuad()); });
+    ::kite::luabind::PushOwned(L, r, "ccV3F_C4B_T2F_Quad");
+    KITE_LB_RETURN(L, top, 1, "getQuad");
+}
+
+static int w_getTextureRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTextureRect", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextureRect");
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTextureRect", [&] { r = new CCRect(self->getTextureRect()); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "getTextureRect");
+}
+
+static int w_isTextureRectRotated_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isTextureRectRotated", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isTextureRectRotated");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isTextureRectRotated", [&] { r = self->isTextureRectRotated(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isTextureRectRotated");
+}
+
+static int w_setAtlasIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAtlasIndex", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAtlasIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAtlasIndex", [&] { self->setAtlasIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAtlasIndex");
+}
+
+static int w_getAtlasIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAtlasIndex", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAtlasIndex");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getAtlasIndex", [&] { r = self->getAtlasIndex(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAtlasIndex");
+}
+
+static int w_setTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTextureAtlas", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureAtlas");
+    CCTextureAtlas* a1 = static_cast<CCTextureAtlas*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { self->setTextureAtlas(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTextureAtlas");
+}
+
+static int w_getTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTextureAtlas", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextureAtlas");
+    CCTextureAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTextureAtlas", [&] { r = self->getTextureAtlas(); });
+    ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
+    KITE_LB_RETURN(L, top, 1, "getTextureAtlas");
+}
+
+static int w_setBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendFunc", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
+    const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setBlendFunc");
+}
+
+static int w_getBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBlendFunc", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "getBlendFunc");
+}
+
+static int w_getOffsetPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOffsetPosition", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOffsetPosition");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOffsetPosition", [&] { r = new CCPoint(self->getOffsetPosition()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getOffsetPosition");
+}
+
+static int w_setDirtyRecursively_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDirtyRecursively", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDirtyRecursively");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setDirtyRecursively", [&] { self->setDirtyRecursively(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDirtyRecursively");
+}
+
+static int w_ignoreAnchorPointForPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ignoreAnchorPointForPosition", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ignoreAnchorPointForPosition");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "ignoreAnchorPointForPosition", [&] { self->ignoreAnchorPointForPosition(a1); });
+    KITE_LB_RETURN(L, top, 0, "ignoreAnchorPointForPosition");
+}
+
+static int w_setFlipX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFlipX", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFlipX");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setFlipX", [&] { self->setFlipX(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFlipX");
+}
+
+static int w_setFlipY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFlipY", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFlipY");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setFlipY", [&] { self->setFlipY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFlipY");
+}
+
+static int w_isFlipX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isFlipX", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFlipX");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFlipX", [&] { r = self->isFlipX(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFlipX");
+}
+
+static int w_isFlipY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isFlipY", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFlipY");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFlipY", [&] { r = self->isFlipY(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFlipY");
+}
+
+static int w_updateColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "updateColor", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateColor");
+    ::kite::luabind::Guarded(L, "updateColor", [&] { self->updateColor(); });
+    KITE_LB_RETURN(L, top, 0, "updateColor");
+}
+
+static int w_removeChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChild", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChild", [&] { self->removeChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChild");
+}
+
+static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllChildrenWithCleanup", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllChildrenWithCleanup");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "removeAllChildrenWithCleanup", [&] { self->removeAllChildrenWithCleanup(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAllChildrenWithCleanup");
+}
+
+static int w_reorderChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "reorderChild", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reorderChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "reorderChild");
+}
+
+static int w_addChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addChild", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_addChild_00(L);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_addChild_01(L);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_sortAllChildren_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sortAllChildren", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "sortAllChildren");
+    ::kite::luabind::Guarded(L, "sortAllChildren", [&] { self->sortAllChildren(); });
+    KITE_LB_RETURN(L, top, 0, "sortAllChildren");
+}
+
+static int w_setRotation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotation", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotation");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotation", [&] { self->setRotation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotation");
+}
+
+static int w_setRotationX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotationX", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotationX");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotationX", [&] { self->setRotation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotationX");
+}
+
+static int w_setRotationY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotationY", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotationY");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotationY", [&] { self->setRotationY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotationY");
+}
+
+static int w_setSkewX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSkewX", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSkewX");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSkewX", [&] { self->setSkewX(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSkewX");
+}
+
+static int w_setSkewY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSkewY", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSkewY");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSkewY", [&] { self->setSkewY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSkewY");
+}
+
+static int w_setScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScale", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScale");
+}
+
+static int w_setScaleX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleX", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleX");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleX", [&] { self->setScaleX(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleX");
+}
+
+static int w_setScaleY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleY", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleY");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleY", [&] { self->setScaleY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleY");
+}
+
+static int w_setVertexZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVertexZ", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVertexZ");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setVertexZ", [&] { self->setVertexZ(a1); });
+    KITE_LB_RETURN(L, top, 0, "setVertexZ");
+}
+
+static int w_setAnchorPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAnchorPoint");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setAnchorPoint", [&] { self->setAnchorPoint((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setAnchorPoint");
+}
+
+static int w_setVisible_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVisible", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVisible");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setVisible", [&] { self->setVisible(a1); });
+    KITE_LB_RETURN(L, top, 0, "setVisible");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = self->getTexture(); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_updateTransform_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "updateTransform", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateTransform");
+    ::kite::luabind::Guarded(L, "updateTransform", [&] { self->updateTransform(); });
+    KITE_LB_RETURN(L, top, 0, "updateTransform");
+}
+
+static int w_setTextureRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTextureRect", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureRect", [&] { self->setTextureRect((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setTextureRect");
+}
+
+static int w_setTextureRect_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_setTextureRect_00(L);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    const CCSize* a3 = static_cast<const CCSize*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureRect", [&] { self->setTextureRect((*a1), a2, (*a3)); });
+    KITE_LB_RETURN(L, top, 0, "setTextureRect");
+}
+
+static int w_setVertexRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVertexRect", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVertexRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setVertexRect", [&] { self->setVertexRect((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setVertexRect");
+}
+
+static int w_setDisplayFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDisplayFrame", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisplayFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDisplayFrame", [&] { self->setDisplayFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDisplayFrame");
+}
+
+static int w_isFrameDisplayed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isFrameDisplayed", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFrameDisplayed");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFrameDisplayed", [&] { r = self->isFrameDisplayed(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFrameDisplayed");
+}
+
+static int w_displayFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "displayFrame", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "displayFrame");
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "displayFrame", [&] { r = self->displayFrame(); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "displayFrame");
+}
+
+static int w_setBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBatchNode", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBatchNode");
+    CCSpriteBatchNode* a1 = static_cast<CCSpriteBatchNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBatchNode", [&] { self->setBatchNode(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBatchNode");
+}
+
+static int w_getBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBatchNode", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBatchNode");
+    CCSpriteBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBatchNode", [&] { r = self->getBatchNode(); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
+    KITE_LB_RETURN(L, top, 1, "getBatchNode");
+}
+
+static int w_addToBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addToBatchNode", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addToBatchNode");
+    CCSpriteBatchNode* a1 = static_cast<CCSpriteBatchNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addToBatchNode", [&] { self->addToBatchNode(a1); });
+    KITE_LB_RETURN(L, top, 0, "addToBatchNode");
+}
+
+static int w_removeFromBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeFromBatchNode", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeFromBatchNode");
+    ::kite::luabind::Guarded(L, "removeFromBatchNode", [&] { self->removeFromBatchNode(); });
+    KITE_LB_RETURN(L, top, 0, "removeFromBatchNode");
+}
+
+static int w_setDisplayFrameWithAnimationName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setDisplayFrameWithAnimationName", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisplayFrameWithAnimationName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setDisplayFrameWithAnimationName", [&] { self->setDisplayFrameWithAnimationName(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setDisplayFrameWithAnimationName");
+}
+
+static int w_createWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTexture", &err);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSprite::createWithTexture(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
+
+static int w_createWithTexture_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_createWithTexture_00(L);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSprite::createWithTexture(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
+
+static int w_createWithSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFrame", &err);
+    }
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrame", [&] { r = CCSprite::createWithSpriteFrame(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrame");
+}
+
+static int w_createWithSpriteFrameName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFrameName", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrameName", [&] { r = CCSprite::createWithSpriteFrameName(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrameName");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSprite::create(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSprite::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_01(L);
+    }
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSprite::create(); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_ToGray_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ToGray", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ToGray");
+    ::kite::luabind::Guarded(L, "ToGray", [&] { self->ToGray(); });
+    KITE_LB_RETURN(L, top, 0, "ToGray");
+}
+
+static int w_UnGray_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "UnGray", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "UnGray");
+    ::kite::luabind::Guarded(L, "UnGray", [&] { self->UnGray(); });
+    KITE_LB_RETURN(L, top, 0, "UnGray");
+}
+
+static int w_ToRed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ToRed", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ToRed");
+    ::kite::luabind::Guarded(L, "ToRed", [&] { self->ToRed(); });
+    KITE_LB_RETURN(L, top, 0, "ToRed");
+}
+
+static int w_UnRed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "UnRed", &err);
+    }
+    CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "UnRed");
+    ::kite::luabind::Guarded(L, "UnRed", [&] { self->UnRed(); });
+    KITE_LB_RETURN(L, top, 0, "UnRed");
+}
 
 }  // namespace
 
 void Register_CCSprite(lua_State* L) {
     tolua_cclass(L, "CCSprite", "CCSprite", "CCNode", nullptr);
     tolua_beginmodule(L, "CCSprite");
-    {
-        static const char* const names[] = {"setMaskTextureUV", "setDirty", "isDirty", "getQuad", "getTextureRect", "isTextureRectRotated", "setAtlasIndex", "getAtlasIndex", "setTextureAtlas", "getTextureAtlas", "setBlendFunc", "getBlendFunc", "getOffsetPosition", "setDirtyRecursively", "ignoreAnchorPointForPosition", "setFlipX", "setFlipY", "isFlipX", "isFlipY", "updateColor", "removeChild", "removeAllChildrenWithCleanup", "reorderChild", "addChild", "addChild", "addChild", "sortAllChildren", "setRotation", "setRotationX", "setRotationY", "setSkewX", "setSkewY", "setScale", "setScaleX", "setScaleY", "setVertexZ", "setAnchorPoint", "setVisible", "setOpacity", "getOpacity", "setColor", "getColor", "setOpacityModifyRGB", "isOpacityModifyRGB", "setTexture", "getTexture", "updateTransform", "setTextureRect", "setTextureRect", "setVertexRect", "setDisplayFrame", "isFrameDisplayed", "displayFrame", "setBatchNode", "getBatchNode", "addToBatchNode", "removeFromBatchNode", "setDisplayFrameWithAnimationName", "createWithTexture", "createWithTexture", "createWithSpriteFrame", "createWithSpriteFrameName", "create", "create", "create", "ToGray", "UnGray", "ToRed", "UnRed", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSprite");
-    }
+    ::kite::luabind::RegisterMember(L, "setMaskTextureUV", w_setMaskTextureUV_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setDirty", w_setDirty_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isDirty", w_isDirty_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getQuad", w_getQuad_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getTextureRect", w_getTextureRect_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isTextureRectRotated", w_isTextureRectRotated_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setAtlasIndex", w_setAtlasIndex_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getAtlasIndex", w_getAtlasIndex_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setTextureAtlas", w_setTextureAtlas_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getTextureAtlas", w_getTextureAtlas_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getOffsetPosition", w_getOffsetPosition_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setDirtyRecursively", w_setDirtyRecursively_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "ignoreAnchorPointForPosition", w_ignoreAnchorPointForPosition_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setFlipX", w_setFlipX_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setFlipY", w_setFlipY_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isFlipX", w_isFlipX_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isFlipY", w_isFlipY_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "updateColor", w_updateColor_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "removeChild", w_removeChild_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "reorderChild", w_reorderChild_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_01, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_02, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "sortAllChildren", w_sortAllChildren_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setRotation", w_setRotation_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setRotationX", w_setRotationX_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setRotationY", w_setRotationY_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setSkewX", w_setSkewX_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setSkewY", w_setSkewY_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setScale", w_setScale_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setScaleX", w_setScaleX_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setScaleY", w_setScaleY_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setVertexZ", w_setVertexZ_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setAnchorPoint", w_setAnchorPoint_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setVisible", w_setVisible_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "updateTransform", w_updateTransform_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setTextureRect", w_setTextureRect_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setTextureRect", w_setTextureRect_01, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setVertexRect", w_setVertexRect_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setDisplayFrame", w_setDisplayFrame_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "isFrameDisplayed", w_isFrameDisplayed_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "displayFrame", w_displayFrame_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setBatchNode", w_setBatchNode_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "getBatchNode", w_getBatchNode_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "addToBatchNode", w_addToBatchNode_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "removeFromBatchNode", w_removeFromBatchNode_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "setDisplayFrameWithAnimationName", w_setDisplayFrameWithAnimationName_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_01, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrame", w_createWithSpriteFrame_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrameName", w_createWithSpriteFrameName_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "ToGray", w_ToGray_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "UnGray", w_UnGray_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "ToRed", w_ToRed_00, "CCSprite");
+    ::kite::luabind::RegisterMember(L, "UnRed", w_UnRed_00, "CCSprite");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,500 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTextureAtlas", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextureAtlas");
+    CCTextureAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTextureAtlas", [&] { r = self->getTextureAtlas(); });
+    ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
+    KITE_LB_RETURN(L, top, 1, "getTextureAtlas");
+}
+
+static int w_setTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTextureAtlas", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureAtlas");
+    CCTextureAtlas* a1 = static_cast<CCTextureAtlas*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { self->setTextureAtlas(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTextureAtlas");
+}
+
+static int w_getDescendants_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDescendants", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDescendants");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDescendants", [&] { r = self->getDescendants(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getDescendants");
+}
+
+static int w_increaseAtlasCapacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "increaseAtlasCapacity", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "increaseAtlasCapacity");
+    ::kite::luabind::Guarded(L, "increaseAtlasCapacity", [&] { ::kite::LuaBatchIncreaseAtlasCapacity(self); });
+    KITE_LB_RETURN(L, top, 0, "increaseAtlasCapacity");
+}
+
+static int w_removeChildAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChildAtIndex", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChildAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChildAtIndex", [&] { self->removeChildAtIndex(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChildAtIndex");
+}
+
+static int w_insertChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "insertChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertChild");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "insertChild", [&] { self->insertChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "insertChild");
+}
+
+static int w_appendChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "appendChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "appendChild");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "appendChild", [&] { self->appendChild(a1); });
+    KITE_LB_RETURN(L, top, 0, "appendChild");
+}
+
+static int w_removeSpriteFromAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeSpriteFromAtlas", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeSpriteFromAtlas");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeSpriteFromAtlas", [&] { self->removeSpriteFromAtlas(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeSpriteFromAtlas");
+}
+
+static int w_rebuildIndexInOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "rebuildIndexInOrder", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "rebuildIndexInOrder");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "rebuildIndexInOrder", [&] { r = self->rebuildIndexInOrder(a1, a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "rebuildIndexInOrder");
+}
+
+static int w_highestAtlasIndexInChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "highestAtlasIndexInChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "highestAtlasIndexInChild");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "highestAtlasIndexInChild", [&] { r = self->highestAtlasIndexInChild(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "highestAtlasIndexInChild");
+}
+
+static int w_lowestAtlasIndexInChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "lowestAtlasIndexInChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "lowestAtlasIndexInChild");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "lowestAtlasIndexInChild", [&] { r = self->lowestAtlasIndexInChild(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "lowestAtlasIndexInChild");
+}
+
+static int w_atlasIndexForChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "atlasIndexForChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "atlasIndexForChild");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "atlasIndexForChild", [&] { r = self->atlasIndexForChild(a1, a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "atlasIndexForChild");
+}
+
+static int w_reorderBatch_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "reorderBatch", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reorderBatch");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "reorderBatch", [&] { self->reorderBatch(a1); });
+    KITE_LB_RETURN(L, top, 0, "reorderBatch");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { ::kite::LuaBatchSetTexture(self, a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = self->getTexture(); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendFunc", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
+    const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setBlendFunc");
+}
+
+static int w_getBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBlendFunc", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "getBlendFunc");
+}
+
+static int w_addChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_addChild_00(L);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_addChild_01(L);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_reorderChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "reorderChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reorderChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "reorderChild");
+}
+
+static int w_removeChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChild", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChild", [&] { self->removeChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChild");
+}
+
+static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllChildrenWithCleanup", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllChildrenWithCleanup");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "removeAllChildrenWithCleanup", [&] { self->removeAllChildrenWithCleanup(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAllChildrenWithCleanup");
+}
+
+static int w_sortAllChildren_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sortAllChildren", &err);
+    }
+    CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "sortAllChildren");
+    ::kite::luabind::Guarded(L, "sortAllChildren", [&] { self->sortAllChildren(); });
+    KITE_LB_RETURN(L, top, 0, "sortAllChildren");
+}
+
+static int w_createWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTexture", &err);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    CCSpriteBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSpriteBatchNode::createWithTexture(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
+
+static int w_createWithTexture_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_createWithTexture_00(L);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCSpriteBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSpriteBatchNode::createWithTexture(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCSpriteBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteBatchNode::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCSpriteBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteBatchNode::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCSpriteBatchNode(lua_State* L) {
     tolua_cclass(L, "CCSpriteBatchNode", "CCSpriteBatchNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCSpriteBatchNode");
-    {
-        static const char* const names[] = {"getTextureAtlas", "setTextureAtlas", "getDescendants", "increaseAtlasCapacity", "removeChildAtIndex", "insertChild", "appendChild", "removeSpriteFromAtlas", "rebuildIndexInOrder", "highestAtlasIndexInChild", "lowestAtlasIndexInChild", "atlasIndexForChild", "reorderBatch", "setTexture", "getTexture", "setBlendFunc", "getBlendFunc", "addChild", "addChild", "addChild", "reorderChild", "removeChild", "removeAllChildrenWithCleanup", "sortAllChildren", "createWithTexture", "createWithTexture", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteBatchNode");
-    }
+    ::kite::luabind::RegisterMember(L, "getTextureAtlas", w_getTextureAtlas_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "setTextureAtlas", w_setTextureAtlas_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "getDescendants", w_getDescendants_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "increaseAtlasCapacity", w_increaseAtlasCapacity_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeChildAtIndex", w_removeChildAtIndex_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "insertChild", w_insertChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "appendChild", w_appendChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeSpriteFromAtlas", w_removeSpriteFromAtlas_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "rebuildIndexInOrder", w_rebuildIndexInOrder_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "highestAtlasIndexInChild", w_highestAtlasIndexInChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "lowestAtlasIndexInChild", w_lowestAtlasIndexInChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "atlasIndexForChild", w_atlasIndexForChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "reorderBatch", w_reorderBatch_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_01, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_02, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "reorderChild", w_reorderChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeChild", w_removeChild_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "sortAllChildren", w_sortAllChildren_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_01, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpriteBatchNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCSpriteBatchNode");
     tolua_endmodule(L);
 }
 

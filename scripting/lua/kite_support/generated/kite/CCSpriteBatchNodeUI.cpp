@@ -2,22 +2,58 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_createWithResCSpriteLoader_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNodeUI", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithResCSpriteLoader", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCSpriteBatchNodeUI* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithResCSpriteLoader", [&] { r = CCSpriteBatchNodeUI::createWithResCSpriteLoader(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI");
+    KITE_LB_RETURN(L, top, 1, "createWithResCSpriteLoader");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteBatchNodeUI", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSpriteBatchNodeUI* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteBatchNodeUI::create(); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCSpriteBatchNodeUI(lua_State* L) {
     tolua_cclass(L, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI", "CCSpriteBatchNode", nullptr);
     tolua_beginmodule(L, "CCSpriteBatchNodeUI");
-    {
-        static const char* const names[] = {"createWithResCSpriteLoader", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteBatchNodeUI");
-    }
+    ::kite::luabind::RegisterMember(L, "createWithResCSpriteLoader", w_createWithResCSpriteLoader_00, "CCSpriteBatchNodeUI");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpriteBatchNodeUI");
     tolua_endmodule(L);
 }
 

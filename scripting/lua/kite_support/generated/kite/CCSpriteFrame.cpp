@@ -2,22 +2,363 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/sprite_nodes/CCSpriteFrameCache.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getRectInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRectInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRectInPixels");
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "getRectInPixels", [&] { r = new CCRect(self->getRectInPixels()); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "getRectInPixels");
+}
+
+static int w_setRectInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRectInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRectInPixels");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setRectInPixels", [&] { self->setRectInPixels((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setRectInPixels");
+}
+
+static int w_isRotated_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isRotated", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isRotated");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isRotated", [&] { r = self->isRotated(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isRotated");
+}
+
+static int w_setRotated_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotated", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotated");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setRotated", [&] { self->setRotated(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotated");
+}
+
+static int w_getRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRect", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRect");
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "getRect", [&] { r = new CCRect(self->getRect()); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "getRect");
+}
+
+static int w_setRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRect", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setRect", [&] { self->setRect((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setRect");
+}
+
+static int w_getOffsetInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOffsetInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOffsetInPixels");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOffsetInPixels", [&] { r = new CCPoint(self->getOffsetInPixels()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getOffsetInPixels");
+}
+
+static int w_setOffsetInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOffsetInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOffsetInPixels");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setOffsetInPixels", [&] { self->setOffsetInPixels((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setOffsetInPixels");
+}
+
+static int w_getOriginalSizeInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOriginalSizeInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOriginalSizeInPixels");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOriginalSizeInPixels", [&] { r = new CCSize(self->getOriginalSizeInPixels()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getOriginalSizeInPixels");
+}
+
+static int w_setOriginalSizeInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOriginalSizeInPixels", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOriginalSizeInPixels");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setOriginalSizeInPixels", [&] { self->setOriginalSizeInPixels((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setOriginalSizeInPixels");
+}
+
+static int w_getOriginalSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOriginalSize", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOriginalSize");
+    const CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOriginalSize", [&] { r = &(self->getOriginalSize()); });
+    ::kite::luabind::PushHeldRef(L, const_cast<CCSize*>(r), "const CCSize", self);
+    KITE_LB_RETURN(L, top, 1, "getOriginalSize");
+}
+
+static int w_setOriginalSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOriginalSize", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOriginalSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setOriginalSize", [&] { self->setOriginalSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setOriginalSize");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = self->getTexture(); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOffset", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOffset");
+    const CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOffset", [&] { r = &(self->getOffset()); });
+    ::kite::luabind::PushHeldRef(L, const_cast<CCPoint*>(r), "const CCPoint", self);
+    KITE_LB_RETURN(L, top, 1, "getOffset");
+}
+
+static int w_setOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOffset", &err);
+    }
+    CCSpriteFrame* self = static_cast<CCSpriteFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOffset");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setOffset", [&] { self->setOffset((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setOffset");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 6, &err) && tolua_isusertype(L, 6, "const CCSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
+    const CCSize* a5 = static_cast<const CCSize*>(tolua_tousertype(L, 6, nullptr));
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteFrame::create(a1, (*a2), a3, (*a4), (*a5)); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteFrame::create(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 6, &err) && tolua_isusertype(L, 6, "const CCSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTexture", &err);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
+    const CCSize* a5 = static_cast<const CCSize*>(tolua_tousertype(L, 6, nullptr));
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSpriteFrame::createWithTexture(a1, (*a2), a3, (*a4), (*a5)); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
+
+static int w_createWithTexture_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_createWithTexture_00(L);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSpriteFrame::createWithTexture(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
 
 }  // namespace
 
 void Register_CCSpriteFrame(lua_State* L) {
     tolua_cclass(L, "CCSpriteFrame", "CCSpriteFrame", "CCObject", nullptr);
     tolua_beginmodule(L, "CCSpriteFrame");
-    {
-        static const char* const names[] = {"getRectInPixels", "setRectInPixels", "isRotated", "setRotated", "getRect", "setRect", "getOffsetInPixels", "setOffsetInPixels", "getOriginalSizeInPixels", "setOriginalSizeInPixels", "getOriginalSize", "setOriginalSize", "getTexture", "setTexture", "getOffset", "setOffset", "create", "create", "createWithTexture", "createWithTexture", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteFrame");
-    }
+    ::kite::luabind::RegisterMember(L, "getRectInPixels", w_getRectInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setRectInPixels", w_setRectInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "isRotated", w_isRotated_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setRotated", w_setRotated_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getRect", w_getRect_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setRect", w_setRect_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getOffsetInPixels", w_getOffsetInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setOffsetInPixels", w_setOffsetInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getOriginalSizeInPixels", w_getOriginalSizeInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setOriginalSizeInPixels", w_setOriginalSizeInPixels_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getOriginalSize", w_getOriginalSize_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setOriginalSize", w_setOriginalSize_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "getOffset", w_getOffset_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "setOffset", w_setOffset_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_00, "CCSpriteFrame");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_01, "CCSpriteFrame");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,213 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/sprite_nodes/CCSpriteFrameCache.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_addSpriteFramesWithFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addSpriteFramesWithFile", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFramesWithFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "addSpriteFramesWithFile", [&] { self->addSpriteFramesWithFile(a1); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFramesWithFile");
+}
+
+static int w_addSpriteFramesWithFile_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_addSpriteFramesWithFile_00(L);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFramesWithFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "addSpriteFramesWithFile", [&] { self->addSpriteFramesWithFile(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFramesWithFile");
+}
+
+static int w_addSpriteFramesWithFile_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_addSpriteFramesWithFile_01(L);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFramesWithFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTexture2D* a2 = static_cast<CCTexture2D*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "addSpriteFramesWithFile", [&] { self->addSpriteFramesWithFile(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFramesWithFile");
+}
+
+static int w_addSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "addSpriteFrame", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "addSpriteFrame", [&] { self->addSpriteFrame(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFrame");
+}
+
+static int w_removeSpriteFrames_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeSpriteFrames", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeSpriteFrames");
+    ::kite::luabind::Guarded(L, "removeSpriteFrames", [&] { self->removeSpriteFrames(); });
+    KITE_LB_RETURN(L, top, 0, "removeSpriteFrames");
+}
+
+static int w_removeUnusedSpriteFrames_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeUnusedSpriteFrames", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeUnusedSpriteFrames");
+    ::kite::luabind::Guarded(L, "removeUnusedSpriteFrames", [&] { self->removeUnusedSpriteFrames(); });
+    KITE_LB_RETURN(L, top, 0, "removeUnusedSpriteFrames");
+}
+
+static int w_removeSpriteFrameByName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeSpriteFrameByName", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeSpriteFrameByName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "removeSpriteFrameByName", [&] { self->removeSpriteFrameByName(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeSpriteFrameByName");
+}
+
+static int w_removeSpriteFramesFromFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeSpriteFramesFromFile", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeSpriteFramesFromFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "removeSpriteFramesFromFile", [&] { self->removeSpriteFramesFromFile(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeSpriteFramesFromFile");
+}
+
+static int w_removeSpriteFramesFromTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeSpriteFramesFromTexture", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeSpriteFramesFromTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeSpriteFramesFromTexture", [&] { self->removeSpriteFramesFromTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeSpriteFramesFromTexture");
+}
+
+static int w_spriteFrameByName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "spriteFrameByName", &err);
+    }
+    CCSpriteFrameCache* self = static_cast<CCSpriteFrameCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "spriteFrameByName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "spriteFrameByName", [&] { r = self->spriteFrameByName(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "spriteFrameByName");
+}
+
+static int w_sharedSpriteFrameCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedSpriteFrameCache", &err);
+    }
+    CCSpriteFrameCache* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedSpriteFrameCache", [&] { r = CCSpriteFrameCache::sharedSpriteFrameCache(); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrameCache", "CCSpriteFrameCache");
+    KITE_LB_RETURN(L, top, 1, "sharedSpriteFrameCache");
+}
+
+static int w_purgeSharedSpriteFrameCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "purgeSharedSpriteFrameCache", &err);
+    }
+    ::kite::luabind::Guarded(L, "purgeSharedSpriteFrameCache", [&] { CCSpriteFrameCache::purgeSharedSpriteFrameCache(); });
+    KITE_LB_RETURN(L, top, 0, "purgeSharedSpriteFrameCache");
+}
 
 }  // namespace
 
 void Register_CCSpriteFrameCache(lua_State* L) {
     tolua_cclass(L, "CCSpriteFrameCache", "CCSpriteFrameCache", "CCObject", nullptr);
     tolua_beginmodule(L, "CCSpriteFrameCache");
-    {
-        static const char* const names[] = {"addSpriteFramesWithFile", "addSpriteFramesWithFile", "addSpriteFramesWithFile", "addSpriteFrame", "removeSpriteFrames", "removeUnusedSpriteFrames", "removeSpriteFrameByName", "removeSpriteFramesFromFile", "removeSpriteFramesFromTexture", "spriteFrameByName", "sharedSpriteFrameCache", "purgeSharedSpriteFrameCache", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteFrameCache");
-    }
+    ::kite::luabind::RegisterMember(L, "addSpriteFramesWithFile", w_addSpriteFramesWithFile_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "addSpriteFramesWithFile", w_addSpriteFramesWithFile_01, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "addSpriteFramesWithFile", w_addSpriteFramesWithFile_02, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "addSpriteFrame", w_addSpriteFrame_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "removeSpriteFrames", w_removeSpriteFrames_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "removeUnusedSpriteFrames", w_removeUnusedSpriteFrames_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "removeSpriteFrameByName", w_removeSpriteFrameByName_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "removeSpriteFramesFromFile", w_removeSpriteFramesFromFile_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "removeSpriteFramesFromTexture", w_removeSpriteFramesFromTexture_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "spriteFrameByName", w_spriteFrameByName_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "sharedSpriteFrameCache", w_sharedSpriteFrameCache_00, "CCSpriteFrameCache");
+    ::kite::luabind::RegisterMember(L, "purgeSharedSpriteFrameCache", w_purgeSharedSpriteFrameCache_00, "CCSpriteFrameCache");
     tolua_endmodule(L);
 }
 

@@ -16,13 +16,13 @@ namespace {
 
 static int w_intValue_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "intValue", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "intValue");
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "intValue", [&] { r = self->intValue(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -31,13 +31,13 @@ static int w_intValue_00(lua_State* L) {
 
 static int w_uintValue_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "uintValue", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "uintValue");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "uintValue", [&] { r = self->uintValue(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -46,13 +46,13 @@ static int w_uintValue_00(lua_State* L) {
 
 static int w_floatValue_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "floatValue", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "floatValue");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "floatValue", [&] { r = self->floatValue(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -61,13 +61,13 @@ static int w_floatValue_00(lua_State* L) {
 
 static int w_doubleValue_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "doubleValue", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "doubleValue");
-    const int top = lua_gettop(L);
     double r = 0;
     ::kite::luabind::Guarded(L, "doubleValue", [&] { r = self->doubleValue(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -76,13 +76,13 @@ static int w_doubleValue_00(lua_State* L) {
 
 static int w_boolValue_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "boolValue", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "boolValue");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "boolValue", [&] { r = self->boolValue(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -91,13 +91,13 @@ static int w_boolValue_00(lua_State* L) {
 
 static int w_getCString_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getCString", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getCString");
-    const int top = lua_gettop(L);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "getCString", [&] { r = self->getCString(); });
     ::kite::luabind::PushCStr(L, r);
@@ -106,13 +106,13 @@ static int w_getCString_00(lua_State* L) {
 
 static int w_length_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "length", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "length");
-    const int top = lua_gettop(L);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "length", [&] { r = self->length(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -121,15 +121,15 @@ static int w_length_00(lua_State* L) {
 
 static int w_compare_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCString", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCString", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "compare", &err);
     }
-    const CCString* self = static_cast<const CCString*>(tolua_tousertype(L, 1, nullptr));
+    const CCString* self = static_cast<const CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "compare");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "compare", [&] { r = self->compare(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -138,15 +138,15 @@ static int w_compare_00(lua_State* L) {
 
 static int w_isEqual_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCString", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCString", 0, &err)) ||
         !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqual", &err);
     }
-    CCString* self = static_cast<CCString*>(tolua_tousertype(L, 1, nullptr));
+    CCString* self = static_cast<CCString*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isEqual");
     const CCObject* a1 = static_cast<const CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isEqual", [&] { r = self->isEqual(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -155,13 +155,13 @@ static int w_isEqual_00(lua_State* L) {
 
 static int w_create_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isstring(L, 2, 0, &err)) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCString::create(std::string(a1)); });
     ::kite::luabind::PushObject(L, r, "CCString", "CCString");
@@ -170,15 +170,15 @@ static int w_create_00(lua_State* L) {
 
 static int w_createWithData_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithData", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithData", [&] { r = CCString::createWithData(reinterpret_cast<const unsigned char*>(a1), a2 < lua_objlen(L, 2) ? a2 : lua_objlen(L, 2)); });
     ::kite::luabind::PushObject(L, r, "CCString", "CCString");
@@ -187,13 +187,13 @@ static int w_createWithData_00(lua_State* L) {
 
 static int w_createWithContentsOfFile_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithContentsOfFile", [&] { r = CCString::createWithContentsOfFile(a1); });
     ::kite::luabind::PushObject(L, r, "CCString", "CCString");
@@ -205,18 +205,18 @@ static int w_createWithContentsOfFile_00(lua_State* L) {
 void Register_CCString(lua_State* L) {
     tolua_cclass(L, "CCString", "CCString", "CCObject", nullptr);
     tolua_beginmodule(L, "CCString");
-    tolua_function(L, "intValue", w_intValue_00);
-    tolua_function(L, "uintValue", w_uintValue_00);
-    tolua_function(L, "floatValue", w_floatValue_00);
-    tolua_function(L, "doubleValue", w_doubleValue_00);
-    tolua_function(L, "boolValue", w_boolValue_00);
-    tolua_function(L, "getCString", w_getCString_00);
-    tolua_function(L, "length", w_length_00);
-    tolua_function(L, "compare", w_compare_00);
-    tolua_function(L, "isEqual", w_isEqual_00);
-    tolua_function(L, "create", w_create_00);
-    tolua_function(L, "createWithData", w_createWithData_00);
-    tolua_function(L, "createWithContentsOfFile", w_createWithContentsOfFile_00);
+    ::kite::luabind::RegisterMember(L, "intValue", w_intValue_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "uintValue", w_uintValue_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "floatValue", w_floatValue_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "doubleValue", w_doubleValue_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "boolValue", w_boolValue_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "getCString", w_getCString_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "length", w_length_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "compare", w_compare_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "isEqual", w_isEqual_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "createWithData", w_createWithData_00, "CCString");
+    ::kite::luabind::RegisterMember(L, "createWithContentsOfFile", w_createWithContentsOfFile_00, "CCString");
     tolua_endmodule(L);
 }
 

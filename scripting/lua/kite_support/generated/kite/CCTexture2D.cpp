@@ -2,22 +2,421 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCImage.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
+#include "kite/textures/CCTextureCache.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_releaseData_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !tolua_isuserdata(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "releaseData", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "releaseData");
+    void* a1 = ::kite::luabind::VoidpArg(L, 2);
+    ::kite::luabind::Guarded(L, "releaseData", [&] { ::kite::LuaTextureRefuseReleaseData(a1); });
+    KITE_LB_RETURN(L, top, 0, "releaseData");
+}
+
+static int w_keepData_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !tolua_isuserdata(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "keepData", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "keepData");
+    void* a1 = ::kite::luabind::VoidpArg(L, 2);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    void* r = nullptr;
+    ::kite::luabind::Guarded(L, "keepData", [&] { r = self->keepData(a1, a2); });
+    ::kite::luabind::PushVoidp(L, r);
+    KITE_LB_RETURN(L, top, 1, "keepData");
+}
+
+static int w_getPixelFormat_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPixelFormat", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPixelFormat");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getPixelFormat", [&] { r = self->getPixelFormat(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPixelFormat");
+}
+
+static int w_getPixelsWide_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPixelsWide", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPixelsWide");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getPixelsWide", [&] { r = self->getPixelsWide(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPixelsWide");
+}
+
+static int w_getPixelsHigh_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPixelsHigh", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPixelsHigh");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getPixelsHigh", [&] { r = self->getPixelsHigh(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPixelsHigh");
+}
+
+static int w_getName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getName", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getName");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getName", [&] { r = self->getName(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getName");
+}
+
+static int w_getContentSizeInPixels_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getContentSizeInPixels", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getContentSizeInPixels");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getContentSizeInPixels", [&] { r = new CCSize(self->getContentSizeInPixels()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getContentSizeInPixels");
+}
+
+static int w_setMaxS_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaxS", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaxS");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMaxS", [&] { self->setMaxS(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMaxS");
+}
+
+static int w_getMaxS_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaxS", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMaxS");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaxS", [&] { r = self->getMaxS(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaxS");
+}
+
+static int w_getMaxT_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaxT", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMaxT");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaxT", [&] { r = self->getMaxT(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaxT");
+}
+
+static int w_setMaxT_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaxT", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaxT");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMaxT", [&] { self->setMaxT(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMaxT");
+}
+
+static int w_hasPremultipliedAlpha_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "hasPremultipliedAlpha", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "hasPremultipliedAlpha");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "hasPremultipliedAlpha", [&] { r = self->hasPremultipliedAlpha(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "hasPremultipliedAlpha");
+}
+
+static int w_hasMipmaps_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "hasMipmaps", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "hasMipmaps");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "hasMipmaps", [&] { r = self->hasMipmaps(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "hasMipmaps");
+}
+
+static int w_drawAtPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "drawAtPoint", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawAtPoint");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "drawAtPoint", [&] { self->drawAtPoint((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "drawAtPoint");
+}
+
+static int w_drawInRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "drawInRect", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawInRect");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "drawInRect", [&] { self->drawInRect((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "drawInRect");
+}
+
+static int w_getContentSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getContentSize", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getContentSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getContentSize", [&] { r = new CCSize(self->getContentSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getContentSize");
+}
+
+static int w_setTexParameters_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccTexParams", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexParameters", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexParameters");
+    ccTexParams* a1 = static_cast<ccTexParams*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexParameters", [&] { self->setTexParameters(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexParameters");
+}
+
+static int w_setAntiAliasTexParameters_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "setAntiAliasTexParameters", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAntiAliasTexParameters");
+    ::kite::luabind::Guarded(L, "setAntiAliasTexParameters", [&] { self->setAntiAliasTexParameters(); });
+    KITE_LB_RETURN(L, top, 0, "setAntiAliasTexParameters");
+}
+
+static int w_setAliasTexParameters_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "setAliasTexParameters", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAliasTexParameters");
+    ::kite::luabind::Guarded(L, "setAliasTexParameters", [&] { self->setAliasTexParameters(); });
+    KITE_LB_RETURN(L, top, 0, "setAliasTexParameters");
+}
+
+static int w_generateMipmap_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "generateMipmap", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "generateMipmap");
+    ::kite::luabind::Guarded(L, "generateMipmap", [&] { self->generateMipmap(); });
+    KITE_LB_RETURN(L, top, 0, "generateMipmap");
+}
+
+static int w_stringForFormat_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stringForFormat", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stringForFormat");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "stringForFormat", [&] { r = self->stringForFormat(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "stringForFormat");
+}
+
+static int w_bitsPerPixelForFormat_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "bitsPerPixelForFormat", &err);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "bitsPerPixelForFormat");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "bitsPerPixelForFormat", [&] { r = self->bitsPerPixelForFormat(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "bitsPerPixelForFormat");
+}
+
+static int w_bitsPerPixelForFormat_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_bitsPerPixelForFormat_00(L);
+    }
+    CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "bitsPerPixelForFormat");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "bitsPerPixelForFormat", [&] { r = self->bitsPerPixelForFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "bitsPerPixelForFormat");
+}
+
+static int w_setDefaultAlphaPixelFormat_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDefaultAlphaPixelFormat", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDefaultAlphaPixelFormat", [&] { CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setDefaultAlphaPixelFormat");
+}
+
+static int w_defaultAlphaPixelFormat_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "defaultAlphaPixelFormat", &err);
+    }
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "defaultAlphaPixelFormat", [&] { r = CCTexture2D::defaultAlphaPixelFormat(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "defaultAlphaPixelFormat");
+}
 
 }  // namespace
 
 void Register_CCTexture2D(lua_State* L) {
     tolua_cclass(L, "CCTexture2D", "CCTexture2D", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTexture2D");
-    {
-        static const char* const names[] = {"releaseData", "keepData", "getPixelFormat", "getPixelsWide", "getPixelsHigh", "getName", "getContentSizeInPixels", "setMaxS", "getMaxS", "getMaxT", "setMaxT", "hasPremultipliedAlpha", "hasMipmaps", "drawAtPoint", "drawInRect", "getContentSize", "setTexParameters", "setAntiAliasTexParameters", "setAliasTexParameters", "generateMipmap", "stringForFormat", "bitsPerPixelForFormat", "bitsPerPixelForFormat", "setDefaultAlphaPixelFormat", "defaultAlphaPixelFormat", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTexture2D");
-    }
+    ::kite::luabind::RegisterMember(L, "releaseData", w_releaseData_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "keepData", w_keepData_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelFormat", w_getPixelFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelsWide", w_getPixelsWide_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getPixelsHigh", w_getPixelsHigh_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getName", w_getName_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getContentSizeInPixels", w_getContentSizeInPixels_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setMaxS", w_setMaxS_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getMaxS", w_getMaxS_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getMaxT", w_getMaxT_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setMaxT", w_setMaxT_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "hasPremultipliedAlpha", w_hasPremultipliedAlpha_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "hasMipmaps", w_hasMipmaps_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "drawAtPoint", w_drawAtPoint_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "drawInRect", w_drawInRect_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "getContentSize", w_getContentSize_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setTexParameters", w_setTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setAntiAliasTexParameters", w_setAntiAliasTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setAliasTexParameters", w_setAliasTexParameters_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "generateMipmap", w_generateMipmap_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "stringForFormat", w_stringForFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "bitsPerPixelForFormat", w_bitsPerPixelForFormat_01, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "setDefaultAlphaPixelFormat", w_setDefaultAlphaPixelFormat_00, "CCTexture2D");
+    ::kite::luabind::RegisterMember(L, "defaultAlphaPixelFormat", w_defaultAlphaPixelFormat_00, "CCTexture2D");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,379 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCImage.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
+#include "kite/textures/CCTextureCache.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getTotalQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTotalQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTotalQuads");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTotalQuads", [&] { r = self->getTotalQuads(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTotalQuads");
+}
+
+static int w_getCapacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCapacity", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCapacity");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getCapacity", [&] { r = self->getCapacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getCapacity");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = ::kite::LuaAtlasTexture(self); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setQuads");
+    ccV3F_C4B_T2F_Quad* a1 = static_cast<ccV3F_C4B_T2F_Quad*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setQuads", [&] { ::kite::LuaAtlasSetQuads(self, a1); });
+    KITE_LB_RETURN(L, top, 0, "setQuads");
+}
+
+static int w_getQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getQuads");
+    ccV3F_C4B_T2F_Quad* r = nullptr;
+    ::kite::luabind::Guarded(L, "getQuads", [&] { r = self->getQuads(); });
+    ::kite::luabind::PushRef(L, r, "ccV3F_C4B_T2F_Quad");
+    KITE_LB_RETURN(L, top, 1, "getQuads");
+}
+
+static int w_updateQuad_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "updateQuad", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateQuad");
+    ccV3F_C4B_T2F_Quad* a1 = static_cast<ccV3F_C4B_T2F_Quad*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "updateQuad", [&] { self->updateQuad(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "updateQuad");
+}
+
+static int w_insertQuad_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "insertQuad", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertQuad");
+    ccV3F_C4B_T2F_Quad* a1 = static_cast<ccV3F_C4B_T2F_Quad*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "insertQuad", [&] { self->insertQuad(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "insertQuad");
+}
+
+static int w_insertQuadFromIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "insertQuadFromIndex", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertQuadFromIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "insertQuadFromIndex", [&] { self->insertQuadFromIndex(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "insertQuadFromIndex");
+}
+
+static int w_removeQuadAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeQuadAtIndex", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeQuadAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "removeQuadAtIndex", [&] { self->removeQuadAtIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeQuadAtIndex");
+}
+
+static int w_removeAllQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllQuads");
+    ::kite::luabind::Guarded(L, "removeAllQuads", [&] { self->removeAllQuads(); });
+    KITE_LB_RETURN(L, top, 0, "removeAllQuads");
+}
+
+static int w_resizeCapacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "resizeCapacity", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resizeCapacity");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "resizeCapacity", [&] { r = self->resizeCapacity(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "resizeCapacity");
+}
+
+static int w_drawNumberOfQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "drawNumberOfQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawNumberOfQuads");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "drawNumberOfQuads", [&] { self->drawNumberOfQuads(a1); });
+    KITE_LB_RETURN(L, top, 0, "drawNumberOfQuads");
+}
+
+static int w_drawNumberOfQuads_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_drawNumberOfQuads_00(L);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawNumberOfQuads");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "drawNumberOfQuads", [&] { self->drawNumberOfQuads(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "drawNumberOfQuads");
+}
+
+static int w_increaseTotalQuadsWith_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "increaseTotalQuadsWith", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "increaseTotalQuadsWith");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "increaseTotalQuadsWith", [&] { self->increaseTotalQuadsWith(a1); });
+    KITE_LB_RETURN(L, top, 0, "increaseTotalQuadsWith");
+}
+
+static int w_moveQuadsFromIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "moveQuadsFromIndex", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "moveQuadsFromIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "moveQuadsFromIndex", [&] { self->moveQuadsFromIndex(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "moveQuadsFromIndex");
+}
+
+static int w_moveQuadsFromIndex_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_moveQuadsFromIndex_00(L);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "moveQuadsFromIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "moveQuadsFromIndex", [&] { self->moveQuadsFromIndex(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "moveQuadsFromIndex");
+}
+
+static int w_fillWithEmptyQuadsFromIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "fillWithEmptyQuadsFromIndex", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "fillWithEmptyQuadsFromIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "fillWithEmptyQuadsFromIndex", [&] { self->fillWithEmptyQuadsFromIndex(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "fillWithEmptyQuadsFromIndex");
+}
+
+static int w_drawQuads_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "drawQuads", &err);
+    }
+    CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawQuads");
+    ::kite::luabind::Guarded(L, "drawQuads", [&] { self->drawQuads(); });
+    KITE_LB_RETURN(L, top, 0, "drawQuads");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextureAtlas", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCTextureAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTextureAtlas::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextureAtlas", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTexture", &err);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCTextureAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCTextureAtlas::createWithTexture(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
+}
 
 }  // namespace
 
 void Register_CCTextureAtlas(lua_State* L) {
     tolua_cclass(L, "CCTextureAtlas", "CCTextureAtlas", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTextureAtlas");
-    {
-        static const char* const names[] = {"getTotalQuads", "getCapacity", "setTexture", "getTexture", "setQuads", "getQuads", "updateQuad", "insertQuad", "insertQuadFromIndex", "removeQuadAtIndex", "removeAllQuads", "resizeCapacity", "drawNumberOfQuads", "drawNumberOfQuads", "increaseTotalQuadsWith", "moveQuadsFromIndex", "moveQuadsFromIndex", "fillWithEmptyQuadsFromIndex", "drawQuads", "create", "createWithTexture", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTextureAtlas");
-    }
+    ::kite::luabind::RegisterMember(L, "getTotalQuads", w_getTotalQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "getCapacity", w_getCapacity_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "setQuads", w_setQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "getQuads", w_getQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "updateQuad", w_updateQuad_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "insertQuad", w_insertQuad_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "insertQuadFromIndex", w_insertQuadFromIndex_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "removeQuadAtIndex", w_removeQuadAtIndex_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "removeAllQuads", w_removeAllQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "resizeCapacity", w_resizeCapacity_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "drawNumberOfQuads", w_drawNumberOfQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "drawNumberOfQuads", w_drawNumberOfQuads_01, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "increaseTotalQuadsWith", w_increaseTotalQuadsWith_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "moveQuadsFromIndex", w_moveQuadsFromIndex_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "moveQuadsFromIndex", w_moveQuadsFromIndex_01, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "fillWithEmptyQuadsFromIndex", w_fillWithEmptyQuadsFromIndex_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "drawQuads", w_drawQuads_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTextureAtlas");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_00, "CCTextureAtlas");
     tolua_endmodule(L);
 }
 

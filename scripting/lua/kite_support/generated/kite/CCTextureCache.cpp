@@ -2,22 +2,211 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCImage.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
+#include "kite/textures/CCTextureCache.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_addImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addImage", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addImage");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "addImage", [&] { r = self->addImage(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "addImage");
+}
+
+static int w_addUIImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCImage", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "addUIImage", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addUIImage");
+    CCImage* a1 = static_cast<CCImage*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "addUIImage", [&] { r = self->addUIImage(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "addUIImage");
+}
+
+static int w_textureForKey_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "textureForKey", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "textureForKey");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "textureForKey", [&] { r = self->textureForKey(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "textureForKey");
+}
+
+static int w_addPVRImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addPVRImage", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addPVRImage");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "addPVRImage", [&] { r = self->addPVRImage(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "addPVRImage");
+}
+
+static int w_removeAllTextures_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllTextures", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllTextures");
+    ::kite::luabind::Guarded(L, "removeAllTextures", [&] { self->removeAllTextures(); });
+    KITE_LB_RETURN(L, top, 0, "removeAllTextures");
+}
+
+static int w_removeUnusedTextures_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeUnusedTextures", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeUnusedTextures");
+    ::kite::luabind::Guarded(L, "removeUnusedTextures", [&] { self->removeUnusedTextures(); });
+    KITE_LB_RETURN(L, top, 0, "removeUnusedTextures");
+}
+
+static int w_removeTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeTexture", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeTexture", [&] { self->removeTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeTexture");
+}
+
+static int w_removeTextureForKey_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeTextureForKey", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeTextureForKey");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "removeTextureForKey", [&] { self->removeTextureForKey(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeTextureForKey");
+}
+
+static int w_dumpCachedTextureInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "dumpCachedTextureInfo", &err);
+    }
+    CCTextureCache* self = static_cast<CCTextureCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "dumpCachedTextureInfo");
+    ::kite::luabind::Guarded(L, "dumpCachedTextureInfo", [&] { self->dumpCachedTextureInfo(); });
+    KITE_LB_RETURN(L, top, 0, "dumpCachedTextureInfo");
+}
+
+static int w_sharedTextureCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedTextureCache", &err);
+    }
+    CCTextureCache* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedTextureCache", [&] { r = CCTextureCache::sharedTextureCache(); });
+    ::kite::luabind::PushObject(L, r, "CCTextureCache", "CCTextureCache");
+    KITE_LB_RETURN(L, top, 1, "sharedTextureCache");
+}
+
+static int w_reloadAllTextures_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reloadAllTextures", &err);
+    }
+    ::kite::luabind::Guarded(L, "reloadAllTextures", [&] { ::kite::LuaTextureCacheReload(); });
+    KITE_LB_RETURN(L, top, 0, "reloadAllTextures");
+}
+
+static int w_purgeSharedTextureCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "purgeSharedTextureCache", &err);
+    }
+    ::kite::luabind::Guarded(L, "purgeSharedTextureCache", [&] { CCTextureCache::purgeSharedTextureCache(); });
+    KITE_LB_RETURN(L, top, 0, "purgeSharedTextureCache");
+}
 
 }  // namespace
 
 void Register_CCTextureCache(lua_State* L) {
     tolua_cclass(L, "CCTextureCache", "CCTextureCache", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTextureCache");
-    {
-        static const char* const names[] = {"addImage", "addUIImage", "textureForKey", "addPVRImage", "removeAllTextures", "removeUnusedTextures", "removeTexture", "removeTextureForKey", "dumpCachedTextureInfo", "sharedTextureCache", "reloadAllTextures", "purgeSharedTextureCache", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTextureCache");
-    }
+    ::kite::luabind::RegisterMember(L, "addImage", w_addImage_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "addUIImage", w_addUIImage_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "textureForKey", w_textureForKey_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "addPVRImage", w_addPVRImage_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "removeAllTextures", w_removeAllTextures_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "removeUnusedTextures", w_removeUnusedTextures_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "removeTexture", w_removeTexture_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "removeTextureForKey", w_removeTextureForKey_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "dumpCachedTextureInfo", w_dumpCachedTextureInfo_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "sharedTextureCache", w_sharedTextureCache_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "reloadAllTextures", w_reloadAllTextures_00, "CCTextureCache");
+    ::kite::luabind::RegisterMember(L, "purgeSharedTextureCache", w_purgeSharedTextureCache_00, "CCTextureCache");
     tolua_endmodule(L);
 }
 

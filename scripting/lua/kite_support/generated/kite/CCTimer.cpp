@@ -14,13 +14,13 @@ namespace {
 
 static int w_getInterval_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "const CCTimer", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getInterval", &err);
     }
-    const CCTimer* self = static_cast<const CCTimer*>(tolua_tousertype(L, 1, nullptr));
+    const CCTimer* self = static_cast<const CCTimer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getInterval");
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getInterval", [&] { r = self->getInterval(); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -29,45 +29,45 @@ static int w_getInterval_00(lua_State* L) {
 
 static int w_setInterval_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTimer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTimer", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInterval", &err);
     }
-    CCTimer* self = static_cast<CCTimer*>(tolua_tousertype(L, 1, nullptr));
+    CCTimer* self = static_cast<CCTimer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInterval");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setInterval", [&] { self->setInterval(a1); });
     KITE_LB_RETURN(L, top, 0, "setInterval");
 }
 
 static int w_update_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTimer", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTimer", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "update", &err);
     }
-    CCTimer* self = static_cast<CCTimer*>(tolua_tousertype(L, 1, nullptr));
+    CCTimer* self = static_cast<CCTimer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "update");
     const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "update", [&] { self->update(a1); });
     KITE_LB_RETURN(L, top, 0, "update");
 }
 
 static int w_timerWithScriptHandler_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTimer", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "timerWithScriptHandler", &err);
     }
     const int a1 = toluafix_ref_function(L, 2, 0);
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     CCTimer* r = nullptr;
     ::kite::luabind::Guarded(L, "timerWithScriptHandler", [&] { r = CCTimer::timerWithScriptHandler(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCTimer", "CCTimer");
@@ -79,10 +79,10 @@ static int w_timerWithScriptHandler_00(lua_State* L) {
 void Register_CCTimer(lua_State* L) {
     tolua_cclass(L, "CCTimer", "CCTimer", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTimer");
-    tolua_function(L, "getInterval", w_getInterval_00);
-    tolua_function(L, "setInterval", w_setInterval_00);
-    tolua_function(L, "update", w_update_00);
-    tolua_function(L, "timerWithScriptHandler", w_timerWithScriptHandler_00);
+    ::kite::luabind::RegisterMember(L, "getInterval", w_getInterval_00, "CCTimer");
+    ::kite::luabind::RegisterMember(L, "setInterval", w_setInterval_00, "CCTimer");
+    ::kite::luabind::RegisterMember(L, "update", w_update_00, "CCTimer");
+    ::kite::luabind::RegisterMember(L, "timerWithScriptHandler", w_timerWithScriptHandler_00, "CCTimer");
     tolua_endmodule(L);
 }
 

@@ -22,13 +22,13 @@ namespace {
 
 static int w_isDispatchEvents_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isDispatchEvents", &err);
     }
-    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(tolua_tousertype(L, 1, nullptr));
+    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "isDispatchEvents");
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "isDispatchEvents", [&] { r = self->isDispatchEvents(); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -37,15 +37,15 @@ static int w_isDispatchEvents_00(lua_State* L) {
 
 static int w_setDispatchEvents_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTouchDispatcher", 0, &err)) ||
         !tolua_isboolean(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDispatchEvents", &err);
     }
-    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(tolua_tousertype(L, 1, nullptr));
+    CCTouchDispatcher* self = static_cast<CCTouchDispatcher*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDispatchEvents");
     const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setDispatchEvents", [&] { self->setDispatchEvents(a1); });
     KITE_LB_RETURN(L, top, 0, "setDispatchEvents");
 }
@@ -55,8 +55,8 @@ static int w_setDispatchEvents_00(lua_State* L) {
 void Register_CCTouchDispatcher(lua_State* L) {
     tolua_cclass(L, "CCTouchDispatcher", "CCTouchDispatcher", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTouchDispatcher");
-    tolua_function(L, "isDispatchEvents", w_isDispatchEvents_00);
-    tolua_function(L, "setDispatchEvents", w_setDispatchEvents_00);
+    ::kite::luabind::RegisterMember(L, "isDispatchEvents", w_isDispatchEvents_00, "CCTouchDispatcher");
+    ::kite::luabind::RegisterMember(L, "setDispatchEvents", w_setDispatchEvents_00, "CCTouchDispatcher");
     tolua_endmodule(L);
 }
 

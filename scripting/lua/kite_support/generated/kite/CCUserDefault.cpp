@@ -15,15 +15,15 @@ namespace {
 
 static int w_getBoolForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getBoolForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getBoolForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     bool r = false;
     ::kite::luabind::Guarded(L, "getBoolForKey", [&] { r = self->getBoolForKey(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -32,15 +32,15 @@ static int w_getBoolForKey_00(lua_State* L) {
 
 static int w_getIntegerForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getIntegerForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getIntegerForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "getIntegerForKey", [&] { r = self->getIntegerForKey(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -49,15 +49,15 @@ static int w_getIntegerForKey_00(lua_State* L) {
 
 static int w_getFloatForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getFloatForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getFloatForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     float r = 0;
     ::kite::luabind::Guarded(L, "getFloatForKey", [&] { r = self->getFloatForKey(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -66,15 +66,15 @@ static int w_getFloatForKey_00(lua_State* L) {
 
 static int w_getDoubleForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getDoubleForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getDoubleForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     double r = 0;
     ::kite::luabind::Guarded(L, "getDoubleForKey", [&] { r = self->getDoubleForKey(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -83,15 +83,15 @@ static int w_getDoubleForKey_00(lua_State* L) {
 
 static int w_getStringForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getStringForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getStringForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getStringForKey", [&] { r = self->getStringForKey(a1); });
     lua_pushstring(L, r.c_str());
@@ -100,109 +100,109 @@ static int w_getStringForKey_00(lua_State* L) {
 
 static int w_setBoolForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setBoolForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBoolForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setBoolForKey", [&] { self->setBoolForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setBoolForKey");
 }
 
 static int w_setIntegerForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setIntegerForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setIntegerForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setIntegerForKey", [&] { self->setIntegerForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setIntegerForKey");
 }
 
 static int w_setFloatForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setFloatForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setFloatForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setFloatForKey", [&] { self->setFloatForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setFloatForKey");
 }
 
 static int w_setDoubleForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setDoubleForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDoubleForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setDoubleForKey", [&] { self->setDoubleForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setDoubleForKey");
 }
 
 static int w_setStringForKey_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setStringForKey", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setStringForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setStringForKey", [&] { self->setStringForKey(a1, std::string(a2)); });
     KITE_LB_RETURN(L, top, 0, "setStringForKey");
 }
 
 static int w_flush_00(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, "CCUserDefault", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "flush", &err);
     }
-    CCUserDefault* self = static_cast<CCUserDefault*>(tolua_tousertype(L, 1, nullptr));
+    CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "flush");
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "flush", [&] { self->flush(); });
     KITE_LB_RETURN(L, top, 0, "flush");
 }
 
 static int w_sharedUserDefault_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedUserDefault", &err);
     }
-    const int top = lua_gettop(L);
     CCUserDefault* r = nullptr;
     ::kite::luabind::Guarded(L, "sharedUserDefault", [&] { r = CCUserDefault::sharedUserDefault(); });
     ::kite::luabind::PushRef(L, r, "CCUserDefault");
@@ -211,22 +211,22 @@ static int w_sharedUserDefault_00(lua_State* L) {
 
 static int w_purgeSharedUserDefault_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeSharedUserDefault", &err);
     }
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "purgeSharedUserDefault", [&] { CCUserDefault::purgeSharedUserDefault(); });
     KITE_LB_RETURN(L, top, 0, "purgeSharedUserDefault");
 }
 
 static int w_getXMLFilePath_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getXMLFilePath", &err);
     }
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getXMLFilePath", [&] { r = CCUserDefault::getXMLFilePath(); });
     lua_pushstring(L, r.c_str());
@@ -238,20 +238,20 @@ static int w_getXMLFilePath_00(lua_State* L) {
 void Register_CCUserDefault(lua_State* L) {
     tolua_cclass(L, "CCUserDefault", "CCUserDefault", "", nullptr);
     tolua_beginmodule(L, "CCUserDefault");
-    tolua_function(L, "getBoolForKey", w_getBoolForKey_00);
-    tolua_function(L, "getIntegerForKey", w_getIntegerForKey_00);
-    tolua_function(L, "getFloatForKey", w_getFloatForKey_00);
-    tolua_function(L, "getDoubleForKey", w_getDoubleForKey_00);
-    tolua_function(L, "getStringForKey", w_getStringForKey_00);
-    tolua_function(L, "setBoolForKey", w_setBoolForKey_00);
-    tolua_function(L, "setIntegerForKey", w_setIntegerForKey_00);
-    tolua_function(L, "setFloatForKey", w_setFloatForKey_00);
-    tolua_function(L, "setDoubleForKey", w_setDoubleForKey_00);
-    tolua_function(L, "setStringForKey", w_setStringForKey_00);
-    tolua_function(L, "flush", w_flush_00);
-    tolua_function(L, "sharedUserDefault", w_sharedUserDefault_00);
-    tolua_function(L, "purgeSharedUserDefault", w_purgeSharedUserDefault_00);
-    tolua_function(L, "getXMLFilePath", w_getXMLFilePath_00);
+    ::kite::luabind::RegisterMember(L, "getBoolForKey", w_getBoolForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "getIntegerForKey", w_getIntegerForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "getFloatForKey", w_getFloatForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "getDoubleForKey", w_getDoubleForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "getStringForKey", w_getStringForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "setBoolForKey", w_setBoolForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "setIntegerForKey", w_setIntegerForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "setFloatForKey", w_setFloatForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "setDoubleForKey", w_setDoubleForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "setStringForKey", w_setStringForKey_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "flush", w_flush_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "sharedUserDefault", w_sharedUserDefault_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "purgeSharedUserDefault", w_purgeSharedUserDefault_00, "CCUserDefault");
+    ::kite::luabind::RegisterMember(L, "getXMLFilePath", w_getXMLFilePath_00, "CCUserDefault");
     tolua_endmodule(L);
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 static int w_setPayInfo_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -31,7 +32,7 @@ static int w_setPayInfo_00(lua_State* L) {
         !tolua_isstring(L, 15, 0, &err) ||
         !tolua_isstring(L, 16, 0, &err) ||
         !tolua_isstring(L, 17, 0, &err) ||
-        !tolua_isnoobj(L, 18, &err)) {
+        !::kite::luabind::IsNoObj(top, 18, &err)) {
         ::kite::luabind::ArgError(L, "setPayInfo", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
@@ -50,13 +51,13 @@ static int w_setPayInfo_00(lua_State* L) {
     const char* a14 = ::kite::luabind::CStrArg(L, 15, nullptr);
     const char* a15 = ::kite::luabind::CStrArg(L, 16, nullptr);
     const char* a16 = ::kite::luabind::CStrArg(L, 17, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setPayInfo", [&] { PlatformAdapterFront::setPayInfo(a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16); });
     KITE_LB_RETURN(L, top, 0, "setPayInfo");
 }
 
 static int w_setUserInfo_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -67,7 +68,7 @@ static int w_setUserInfo_00(lua_State* L) {
         !tolua_isstring(L, 8, 0, &err) ||
         !tolua_isnumber(L, 9, 0, &err) ||
         !tolua_isstring(L, 10, 0, &err) ||
-        !tolua_isnoobj(L, 11, &err)) {
+        !::kite::luabind::IsNoObj(top, 11, &err)) {
         ::kite::luabind::ArgError(L, "setUserInfo", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
@@ -79,18 +80,17 @@ static int w_setUserInfo_00(lua_State* L) {
     const char* a7 = ::kite::luabind::CStrArg(L, 8, nullptr);
     const int32_t a8 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 9, 0));
     const char* a9 = ::kite::luabind::CStrArg(L, 10, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "setUserInfo", [&] { PlatformAdapterFront::setUserInfo(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
     KITE_LB_RETURN(L, top, 0, "setUserInfo");
 }
 
 static int w_openPay_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "openPay", &err);
     }
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "openPay", [&] { r = PlatformAdapterFront::openPay(); });
     lua_pushstring(L, r.c_str());
@@ -99,11 +99,11 @@ static int w_openPay_00(lua_State* L) {
 
 static int w_openUserPanel_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "openUserPanel", &err);
     }
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "openUserPanel", [&] { r = PlatformAdapterFront::openUserPanel(); });
     lua_pushstring(L, r.c_str());
@@ -112,11 +112,11 @@ static int w_openUserPanel_00(lua_State* L) {
 
 static int w_getPlatformAppId_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getPlatformAppId", &err);
     }
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getPlatformAppId", [&] { r = PlatformAdapterFront::getPlatformAppId(); });
     lua_pushstring(L, r.c_str());
@@ -125,11 +125,11 @@ static int w_getPlatformAppId_00(lua_State* L) {
 
 static int w_getChannelId_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getChannelId", &err);
     }
-    const int top = lua_gettop(L);
     std::string r;
     ::kite::luabind::Guarded(L, "getChannelId", [&] { r = PlatformAdapterFront::getChannelId(); });
     lua_pushstring(L, r.c_str());
@@ -138,15 +138,15 @@ static int w_getChannelId_00(lua_State* L) {
 
 static int w_sendStatistic_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnoobj(L, 4, &err)) {
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "sendStatistic", &err);
     }
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const int top = lua_gettop(L);
     ::kite::luabind::Guarded(L, "sendStatistic", [&] { PlatformAdapterFront::sendStatistic(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "sendStatistic");
 }
@@ -156,13 +156,13 @@ static int w_sendStatistic_00(lua_State* L) {
 void Register_PlatformAdapter(lua_State* L) {
     tolua_cclass(L, "PlatformAdapter", "PlatformAdapter", "", nullptr);
     tolua_beginmodule(L, "PlatformAdapter");
-    tolua_function(L, "setPayInfo", w_setPayInfo_00);
-    tolua_function(L, "setUserInfo", w_setUserInfo_00);
-    tolua_function(L, "openPay", w_openPay_00);
-    tolua_function(L, "openUserPanel", w_openUserPanel_00);
-    tolua_function(L, "getPlatformAppId", w_getPlatformAppId_00);
-    tolua_function(L, "getChannelId", w_getChannelId_00);
-    tolua_function(L, "sendStatistic", w_sendStatistic_00);
+    ::kite::luabind::RegisterMember(L, "setPayInfo", w_setPayInfo_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "setUserInfo", w_setUserInfo_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "openPay", w_openPay_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "openUserPanel", w_openUserPanel_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "getPlatformAppId", w_getPlatformAppId_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "getChannelId", w_getChannelId_00, "PlatformAdapter");
+    ::kite::luabind::RegisterMember(L, "sendStatistic", w_sendStatistic_00, "PlatformAdapter");
     tolua_endmodule(L);
 }
 

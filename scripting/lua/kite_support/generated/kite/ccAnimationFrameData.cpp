@@ -23,11 +23,11 @@ static int gc_ccAnimationFrameData(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccAnimationFrameData* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
     tolua_pushusertype(L, r, "ccAnimationFrameData");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccAnimationFrameData* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
     ::kite::luabind::PushOwned(L, r, "ccAnimationFrameData");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccAnimationFrameData", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccAnimationFrameData* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccAnimationFrameData(); });
     ::kite::luabind::PushOwned(L, r, "ccAnimationFrameData");
@@ -117,9 +117,9 @@ static int vset_size(lua_State* L) {
 void Register_ccAnimationFrameData(lua_State* L) {
     tolua_cclass(L, "ccAnimationFrameData", "ccAnimationFrameData", "", gc_ccAnimationFrameData);
     tolua_beginmodule(L, "ccAnimationFrameData");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccAnimationFrameData");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccAnimationFrameData");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccAnimationFrameData");
     tolua_variable(L, "texCoords", vget_texCoords, vset_texCoords);
     tolua_variable(L, "delay", vget_delay, vset_delay);
     tolua_variable(L, "size", vget_size, vset_size);

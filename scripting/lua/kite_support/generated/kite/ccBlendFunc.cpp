@@ -23,11 +23,11 @@ static int gc_ccBlendFunc(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccBlendFunc* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
     tolua_pushusertype(L, r, "ccBlendFunc");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccBlendFunc* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
     ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccBlendFunc", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccBlendFunc* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccBlendFunc(); });
     ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
@@ -100,9 +100,9 @@ static int vset_dst(lua_State* L) {
 void Register_ccBlendFunc(lua_State* L) {
     tolua_cclass(L, "ccBlendFunc", "ccBlendFunc", "", gc_ccBlendFunc);
     tolua_beginmodule(L, "ccBlendFunc");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccBlendFunc");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccBlendFunc");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccBlendFunc");
     tolua_variable(L, "src", vget_src, vset_src);
     tolua_variable(L, "dst", vget_dst, vset_dst);
     tolua_endmodule(L);

@@ -23,11 +23,11 @@ static int gc_ccColor3B(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
     tolua_pushusertype(L, r, "ccColor3B");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor3B", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor3B(); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -117,9 +117,9 @@ static int vset_b(lua_State* L) {
 void Register_ccColor3B(lua_State* L) {
     tolua_cclass(L, "ccColor3B", "ccColor3B", "", gc_ccColor3B);
     tolua_beginmodule(L, "ccColor3B");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccColor3B");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccColor3B");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccColor3B");
     tolua_variable(L, "r", vget_r, vset_r);
     tolua_variable(L, "g", vget_g, vset_g);
     tolua_variable(L, "b", vget_b, vset_b);

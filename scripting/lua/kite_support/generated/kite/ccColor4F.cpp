@@ -23,11 +23,11 @@ static int gc_ccColor4F(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor4F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor4F(); });
     tolua_pushusertype(L, r, "ccColor4F");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor4F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor4F(); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccColor4F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccColor4F(); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -134,9 +134,9 @@ static int vset_a(lua_State* L) {
 void Register_ccColor4F(lua_State* L) {
     tolua_cclass(L, "ccColor4F", "ccColor4F", "", gc_ccColor4F);
     tolua_beginmodule(L, "ccColor4F");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccColor4F");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccColor4F");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccColor4F");
     tolua_variable(L, "r", vget_r, vset_r);
     tolua_variable(L, "g", vget_g, vset_g);
     tolua_variable(L, "b", vget_b, vset_b);

@@ -23,11 +23,11 @@ static int gc_ccGridSize(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccGridSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
     tolua_pushusertype(L, r, "ccGridSize");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccGridSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
     ::kite::luabind::PushOwned(L, r, "ccGridSize");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccGridSize", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccGridSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccGridSize(); });
     ::kite::luabind::PushOwned(L, r, "ccGridSize");
@@ -100,9 +100,9 @@ static int vset_y(lua_State* L) {
 void Register_ccGridSize(lua_State* L) {
     tolua_cclass(L, "ccGridSize", "ccGridSize", "", gc_ccGridSize);
     tolua_beginmodule(L, "ccGridSize");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccGridSize");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccGridSize");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccGridSize");
     tolua_variable(L, "x", vget_x, vset_x);
     tolua_variable(L, "y", vget_y, vset_y);
     tolua_endmodule(L);

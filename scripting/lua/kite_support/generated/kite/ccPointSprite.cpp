@@ -23,11 +23,11 @@ static int gc_ccPointSprite(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccPointSprite* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
     tolua_pushusertype(L, r, "ccPointSprite");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccPointSprite* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
     ::kite::luabind::PushOwned(L, r, "ccPointSprite");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccPointSprite", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccPointSprite* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccPointSprite(); });
     ::kite::luabind::PushOwned(L, r, "ccPointSprite");
@@ -117,9 +117,9 @@ static int vset_size(lua_State* L) {
 void Register_ccPointSprite(lua_State* L) {
     tolua_cclass(L, "ccPointSprite", "ccPointSprite", "", gc_ccPointSprite);
     tolua_beginmodule(L, "ccPointSprite");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccPointSprite");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccPointSprite");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccPointSprite");
     tolua_variable(L, "pos", vget_pos, vset_pos);
     tolua_variable(L, "color", vget_color, vset_color);
     tolua_variable(L, "size", vget_size, vset_size);

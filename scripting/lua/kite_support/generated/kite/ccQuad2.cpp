@@ -23,11 +23,11 @@ static int gc_ccQuad2(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad2", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad2* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad2(); });
     tolua_pushusertype(L, r, "ccQuad2");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad2", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad2* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad2(); });
     ::kite::luabind::PushOwned(L, r, "ccQuad2");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad2", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad2* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad2(); });
     ::kite::luabind::PushOwned(L, r, "ccQuad2");
@@ -134,9 +134,9 @@ static int vset_br(lua_State* L) {
 void Register_ccQuad2(lua_State* L) {
     tolua_cclass(L, "ccQuad2", "ccQuad2", "", gc_ccQuad2);
     tolua_beginmodule(L, "ccQuad2");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccQuad2");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccQuad2");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccQuad2");
     tolua_variable(L, "tl", vget_tl, vset_tl);
     tolua_variable(L, "tr", vget_tr, vset_tr);
     tolua_variable(L, "bl", vget_bl, vset_bl);

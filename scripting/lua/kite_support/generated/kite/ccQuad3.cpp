@@ -23,11 +23,11 @@ static int gc_ccQuad3(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad3* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
     tolua_pushusertype(L, r, "ccQuad3");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad3* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
     ::kite::luabind::PushOwned(L, r, "ccQuad3");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccQuad3", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccQuad3* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccQuad3(); });
     ::kite::luabind::PushOwned(L, r, "ccQuad3");
@@ -134,9 +134,9 @@ static int vset_tr(lua_State* L) {
 void Register_ccQuad3(lua_State* L) {
     tolua_cclass(L, "ccQuad3", "ccQuad3", "", gc_ccQuad3);
     tolua_beginmodule(L, "ccQuad3");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccQuad3");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccQuad3");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccQuad3");
     tolua_variable(L, "bl", vget_bl, vset_bl);
     tolua_variable(L, "br", vget_br, vset_br);
     tolua_variable(L, "tl", vget_tl, vset_tl);

@@ -23,11 +23,11 @@ static int gc_ccTex2F(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
     tolua_pushusertype(L, r, "ccTex2F");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
     ::kite::luabind::PushOwned(L, r, "ccTex2F");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccTex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccTex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccTex2F(); });
     ::kite::luabind::PushOwned(L, r, "ccTex2F");
@@ -100,9 +100,9 @@ static int vset_v(lua_State* L) {
 void Register_ccTex2F(lua_State* L) {
     tolua_cclass(L, "ccTex2F", "ccTex2F", "", gc_ccTex2F);
     tolua_beginmodule(L, "ccTex2F");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccTex2F");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccTex2F");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccTex2F");
     tolua_variable(L, "u", vget_u, vset_u);
     tolua_variable(L, "v", vget_v, vset_v);
     tolua_endmodule(L);

@@ -2,42 +2,148 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/CCImage.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
+#include "kite/textures/CCTextureCache.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_minFilter(lua_State* L) {
-    return luaL_error(L, "'minFilter' of ccTexParams is not bound yet");
+static int gc_ccTexParams(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccTexParams", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_magFilter(lua_State* L) {
-    return luaL_error(L, "'magFilter' of ccTexParams is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccTexParams* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
+    tolua_pushusertype(L, r, "ccTexParams");
+    ::kite::luabind::NoteOwned("ccTexParams", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_wrapS(lua_State* L) {
-    return luaL_error(L, "'wrapS' of ccTexParams is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccTexParams* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
+    ::kite::luabind::PushOwned(L, r, "ccTexParams");
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_wrapT(lua_State* L) {
-    return luaL_error(L, "'wrapT' of ccTexParams is not bound yet");
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccTexParams", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccTexParams* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccTexParams(); });
+    ::kite::luabind::PushOwned(L, r, "ccTexParams");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_minFilter(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'minFilter'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->minFilter));
+    return 1;
+}
+
+static int vset_minFilter(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'minFilter'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->minFilter = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_magFilter(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'magFilter'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->magFilter));
+    return 1;
+}
+
+static int vset_magFilter(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'magFilter'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->magFilter = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_wrapS(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'wrapS'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->wrapS));
+    return 1;
+}
+
+static int vset_wrapS(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'wrapS'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->wrapS = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_wrapT(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'wrapT'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->wrapT));
+    return 1;
+}
+
+static int vset_wrapT(lua_State* L) {
+    ccTexParams* self = static_cast<ccTexParams*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'wrapT'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->wrapT = ::kite::luabind::ToUInt(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccTexParams(lua_State* L) {
-    tolua_cclass(L, "ccTexParams", "ccTexParams", "", nullptr);
+    tolua_cclass(L, "ccTexParams", "ccTexParams", "", gc_ccTexParams);
     tolua_beginmodule(L, "ccTexParams");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccTexParams");
-    }
-    tolua_variable(L, "minFilter", vstub_minFilter, vstub_minFilter);
-    tolua_variable(L, "magFilter", vstub_magFilter, vstub_magFilter);
-    tolua_variable(L, "wrapS", vstub_wrapS, vstub_wrapS);
-    tolua_variable(L, "wrapT", vstub_wrapT, vstub_wrapT);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccTexParams");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccTexParams");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccTexParams");
+    tolua_variable(L, "minFilter", vget_minFilter, vset_minFilter);
+    tolua_variable(L, "magFilter", vget_magFilter, vset_magFilter);
+    tolua_variable(L, "wrapS", vget_wrapS, vset_wrapS);
+    tolua_variable(L, "wrapT", vget_wrapT, vset_wrapT);
     tolua_endmodule(L);
 }
 

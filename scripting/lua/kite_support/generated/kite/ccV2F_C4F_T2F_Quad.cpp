@@ -23,11 +23,11 @@ static int gc_ccV2F_C4F_T2F_Quad(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV2F_C4F_T2F_Quad", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV2F_C4F_T2F_Quad* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4F_T2F_Quad(); });
     tolua_pushusertype(L, r, "ccV2F_C4F_T2F_Quad");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV2F_C4F_T2F_Quad", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV2F_C4F_T2F_Quad* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4F_T2F_Quad(); });
     ::kite::luabind::PushOwned(L, r, "ccV2F_C4F_T2F_Quad");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV2F_C4F_T2F_Quad", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV2F_C4F_T2F_Quad* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV2F_C4F_T2F_Quad(); });
     ::kite::luabind::PushOwned(L, r, "ccV2F_C4F_T2F_Quad");
@@ -134,9 +134,9 @@ static int vset_tr(lua_State* L) {
 void Register_ccV2F_C4F_T2F_Quad(lua_State* L) {
     tolua_cclass(L, "ccV2F_C4F_T2F_Quad", "ccV2F_C4F_T2F_Quad", "", gc_ccV2F_C4F_T2F_Quad);
     tolua_beginmodule(L, "ccV2F_C4F_T2F_Quad");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccV2F_C4F_T2F_Quad");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccV2F_C4F_T2F_Quad");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccV2F_C4F_T2F_Quad");
     tolua_variable(L, "bl", vget_bl, vset_bl);
     tolua_variable(L, "br", vget_br, vset_br);
     tolua_variable(L, "tl", vget_tl, vset_tl);

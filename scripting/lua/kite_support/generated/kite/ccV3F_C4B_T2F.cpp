@@ -23,11 +23,11 @@ static int gc_ccV3F_C4B_T2F(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV3F_C4B_T2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV3F_C4B_T2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV3F_C4B_T2F(); });
     tolua_pushusertype(L, r, "ccV3F_C4B_T2F");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV3F_C4B_T2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV3F_C4B_T2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV3F_C4B_T2F(); });
     ::kite::luabind::PushOwned(L, r, "ccV3F_C4B_T2F");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccV3F_C4B_T2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccV3F_C4B_T2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccV3F_C4B_T2F(); });
     ::kite::luabind::PushOwned(L, r, "ccV3F_C4B_T2F");
@@ -117,9 +117,9 @@ static int vset_texCoords(lua_State* L) {
 void Register_ccV3F_C4B_T2F(lua_State* L) {
     tolua_cclass(L, "ccV3F_C4B_T2F", "ccV3F_C4B_T2F", "", gc_ccV3F_C4B_T2F);
     tolua_beginmodule(L, "ccV3F_C4B_T2F");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccV3F_C4B_T2F");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccV3F_C4B_T2F");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccV3F_C4B_T2F");
     tolua_variable(L, "vertices", vget_vertices, vset_vertices);
     tolua_variable(L, "colors", vget_colors, vset_colors);
     tolua_variable(L, "texCoords", vget_texCoords, vset_texCoords);

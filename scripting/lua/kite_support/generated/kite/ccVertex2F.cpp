@@ -23,11 +23,11 @@ static int gc_ccVertex2F(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex2F(); });
     tolua_pushusertype(L, r, "ccVertex2F");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex2F(); });
     ::kite::luabind::PushOwned(L, r, "ccVertex2F");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex2F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex2F(); });
     ::kite::luabind::PushOwned(L, r, "ccVertex2F");
@@ -100,9 +100,9 @@ static int vset_y(lua_State* L) {
 void Register_ccVertex2F(lua_State* L) {
     tolua_cclass(L, "ccVertex2F", "ccVertex2F", "", gc_ccVertex2F);
     tolua_beginmodule(L, "ccVertex2F");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccVertex2F");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccVertex2F");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccVertex2F");
     tolua_variable(L, "x", vget_x, vset_x);
     tolua_variable(L, "y", vget_y, vset_y);
     tolua_endmodule(L);

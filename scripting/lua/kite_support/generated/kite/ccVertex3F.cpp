@@ -23,11 +23,11 @@ static int gc_ccVertex3F(lua_State* L) {
 
 static int w_new_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex3F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex3F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex3F(); });
     tolua_pushusertype(L, r, "ccVertex3F");
@@ -37,11 +37,11 @@ static int w_new_00(lua_State* L) {
 
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex3F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex3F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex3F(); });
     ::kite::luabind::PushOwned(L, r, "ccVertex3F");
@@ -50,11 +50,11 @@ static int w_new_local_00(lua_State* L) {
 
 static int w__call_00(lua_State* L) {
     tolua_Error err;
+    const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ccVertex3F", 0, &err) ||
-        !tolua_isnoobj(L, 2, &err)) {
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
-    const int top = lua_gettop(L);
     ccVertex3F* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new ccVertex3F(); });
     ::kite::luabind::PushOwned(L, r, "ccVertex3F");
@@ -117,9 +117,9 @@ static int vset_z(lua_State* L) {
 void Register_ccVertex3F(lua_State* L) {
     tolua_cclass(L, "ccVertex3F", "ccVertex3F", "", gc_ccVertex3F);
     tolua_beginmodule(L, "ccVertex3F");
-    tolua_function(L, "new", w_new_00);
-    tolua_function(L, "new_local", w_new_local_00);
-    tolua_function(L, ".call", w__call_00);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccVertex3F");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccVertex3F");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccVertex3F");
     tolua_variable(L, "x", vget_x, vset_x);
     tolua_variable(L, "y", vget_y, vset_y);
     tolua_variable(L, "z", vget_z, vset_z);

@@ -10,5 +10,16 @@ ConfigTable = {
   pixel_pick_mode = 1,
   EnablePixelPickMatchKey = { "ui_" },
   ResourceModule = { work_mode = 0 },
+  LoadingModule = {
+    loading_DOWM_SPEED = "Speed",
+    loading_CURRENT_LOAING_PROCCESS = "Done",
+    loading_TOTAL_PROCCESS = "Size",
+    loading_tips_defalut = "Loading",
+    file_release = "Unpacking",
+    get_config = "Asking the server",
+    get_version = "Checking the version",
+    down_fies = "Downloading",
+    enter_game = "Entering",
+  },
   ScriptModule = { gc_stepmul = 200, gc_stepdata = 200, gc_frame_time = 5000, gc_collect_time = 30 },
 }
