@@ -1,7 +1,5 @@
 #include "Classes/AppDelegate.h"
 
-#include "Classes/LabelRenderer.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +8,6 @@
 #include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
 #include "Classes/CCStaticPanel.h"
-#include "Classes/LabelRenderer.h"
 #include "Classes/PlatFormAdapter.h"
 #include "KiteAudio/SimpleAudioEngine.h"
 #include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
@@ -19,6 +16,7 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/label_nodes/CCLabelBMFont.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
@@ -98,9 +96,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     RegisterSpriteServices();
-    RegisterLabelRenderer();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
+    CCLabelTTF::RegisterWithDirector();
     CCLabelBMFont::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.

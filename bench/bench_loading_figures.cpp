@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "Classes/LabelRenderer.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
@@ -28,8 +27,7 @@ using namespace kite;
 
 constexpr double kFrameSeconds = 1.0 / 60;
 
-// A headless context, a director on a 960 x 640 view, the label renderer and
-// one loading screen.
+// A headless context, a director on a 960 x 640 view and one loading screen.
 class Stage {
 public:
     bool Open(benchmark::State& state) {
@@ -44,7 +42,6 @@ public:
         doubles::SetRecording(false);
         RegisterTextureServices();
         RegisterSpriteServices();
-        RegisterLabelRenderer();
         m_director = CCDirector::sharedDirector();
         m_director->setOpenGLView(new kite::test::SizedTestView(960, 640));
         m_screen = new CCLoadingLayer();

@@ -81,6 +81,7 @@ bool CCConfiguration::init() {
 }
 
 bool CCConfiguration::checkForGLExtension(const std::string& searchName) const {
+    if (!m_extraExtensions.empty() && m_extraExtensions.find(searchName) != std::string::npos) return true;
     return m_pGlExtensions && std::strstr(m_pGlExtensions, searchName.c_str()) != nullptr;
 }
 

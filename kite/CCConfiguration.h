@@ -36,8 +36,15 @@ public:
     bool supportsDiscardFramebuffer() const { return m_bSupportsDiscardFramebuffer; }
     bool supportsShareableVAO() const { return m_bSupportsShareableVAO; }
 
-    // True when the extension string exists and contains the name.
+    // True when the extension string exists and contains the name, or the
+    // name was added below.
     bool checkForGLExtension(const std::string& searchName) const;
+
+    // Test seams, for paths of devices Mesa does not stand for: NPOT
+    // textures reported as unsupported, and extension names reported as
+    // present. purgeConfiguration forgets both.
+    void setSupportsNPOTForTest(bool supported) { m_bSupportsNPOT = supported; }
+    void addGLExtensionForTest(const std::string& name) { m_extraExtensions += " " + name; }
 
 private:
     CCConfiguration();
@@ -51,6 +58,7 @@ private:
     int m_nMaxSamplesAllowed;
     int m_nMaxTextureUnits;
     const char* m_pGlExtensions;  // owned by GL
+    std::string m_extraExtensions;
 };
 
 }  // namespace kite

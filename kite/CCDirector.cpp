@@ -11,6 +11,7 @@
 #include "kite/CCScheduler.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/base_nodes/CCProtocols.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCString.h"
@@ -19,7 +20,6 @@
 #include "kite/kazmath/vec3.h"
 #include "kite/kazmath/vec4.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
-#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCAccelerometerDelegate.h"
 #include "kite/platform/CCApplicationProtocol.h"
@@ -82,6 +82,14 @@ kmMat4 GLToClipTransform() {
     kmGLGetMatrix(KM_GL_MODELVIEW, &modelview);
     kmMat4Multiply(&transform, &projection, &modelview);
     return transform;
+}
+
+// How the statistics labels are made, registered by the label's layer.
+CCDirector::StatsLabelMaker s_statsLabelMaker = nullptr;
+
+// A statistics label shows the text from its next visit on.
+void SetLabelText(CCNode* label, const char* text) {
+    if (CCLabelProtocol* protocol = dynamic_cast<CCLabelProtocol*>(label)) protocol->setString(text);
 }
 
 // A point through a projective transform, divided by its w.
@@ -500,8 +508,8 @@ void CCDirector::drawScene() {
     if (m_pRunningScene && !m_bRunAsRobot) m_pRunningScene->visit();
 
     if (m_bDisplayStats) {
-        CCLabelTTF* labels[] = {m_pDrawsLabel, m_pFPSLabel, m_pSPFLabel, m_pCPULabel, m_pMemLabel, m_pParticleLabel};
-        for (CCLabelTTF* label : labels)
+        CCNode* labels[] = {m_pDrawsLabel, m_pFPSLabel, m_pSPFLabel, m_pCPULabel, m_pMemLabel, m_pParticleLabel};
+        for (CCNode* label : labels)
             if (label) label->visit();
     }
 
@@ -526,6 +534,10 @@ uint32_t CCDirector::getEngTimeI() const { return m_pEngTime->GetNowTimeI(); }
 
 // ------------------------------------------------------------ statistics
 
+void CCDirector::setStatsLabelMaker(StatsLabelMaker maker) { s_statsLabelMaker = maker; }
+
+CCDirector::StatsLabelMaker CCDirector::getStatsLabelMaker() { return s_statsLabelMaker; }
+
 void CCDirector::setDisplayStats(bool bDisplayStats) {
     m_bDisplayStats = bDisplayStats;
     m_bDisplayStatsUserSet = true;
@@ -546,40 +558,34 @@ void CCDirector::showStats() {
 
     if (m_bDisplayStats && m_pFPSLabel && m_pSPFLabel && m_pDrawsLabel && m_fAccumDt > kStatsInterval) {
         std::snprintf(m_pszFPS, kStatsTextSize, "%.3f", m_fSecondsPerFrame);
-        m_pSPFLabel->setString(m_pszFPS);
-        m_pSPFLabel->initTexture();
+        SetLabelText(m_pSPFLabel, m_pszFPS);
 
         m_fFrameRate = m_uFrames / m_fAccumDt;
         m_uFrames = 0;
         m_fAccumDt = 0;
 
         std::snprintf(m_pszFPS, kStatsTextSize, "%.1f", m_fFrameRate);
-        m_pFPSLabel->setString(m_pszFPS);
-        m_pFPSLabel->initTexture();
+        SetLabelText(m_pFPSLabel, m_pszFPS);
 
         std::snprintf(m_pszFPS, kStatsTextSize, "%4lu", static_cast<unsigned long>(g_uNumberOfDraws));
-        m_pDrawsLabel->setString(m_pszFPS);
-        m_pDrawsLabel->initTexture();
+        SetLabelText(m_pDrawsLabel, m_pszFPS);
 
         if (m_pCPULabel) {
             CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
             std::snprintf(m_pszFPS, kStatsTextSize, "%4d", app ? app->getCpuUsage() : 0);
-            m_pCPULabel->setString(m_pszFPS);
-            m_pCPULabel->initTexture();
+            SetLabelText(m_pCPULabel, m_pszFPS);
         }
         if (m_pMemLabel) {
             CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication();
             std::snprintf(m_pszFPS, kStatsTextSize, "%4lld",
                           static_cast<long long>((app ? app->getMemoryUsage() : 0) >> 20));
-            m_pMemLabel->setString(m_pszFPS);
-            m_pMemLabel->initTexture();
+            SetLabelText(m_pMemLabel, m_pszFPS);
         }
         if (m_pParticleLabel) {
             PerformanceModule* stats = PerformanceModule::sharePerformance();
             std::snprintf(m_pszFPS, kStatsTextSize, "%4d, %4d, %4d", static_cast<int>(stats->GetPSTechCount()),
                           static_cast<int>(stats->GetPSNodeCount()), static_cast<int>(stats->GetPSTexCount() >> 10));
-            m_pParticleLabel->setString(m_pszFPS);
-            m_pParticleLabel->initTexture();
+            SetLabelText(m_pParticleLabel, m_pszFPS);
         }
     }
     g_uNumberOfDraws = 0;
@@ -593,8 +599,8 @@ void CCDirector::createStatsLabel() {
     const CCSize& size = m_obWinSizeInPoints;
     int fontSize = static_cast<int>(std::min(size.width, size.height) / 320.0f * 12);
 
-    auto make = [fontSize](const char* text) {
-        CCLabelTTF* label = CCLabelTTF::create(text, "Arial", static_cast<float>(fontSize), 0);
+    auto make = [fontSize](const char* text) -> CCNode* {
+        CCNode* label = s_statsLabelMaker ? s_statsLabelMaker(text, "Arial", static_cast<float>(fontSize)) : nullptr;
         if (label) label->retain();
         return label;
     };
@@ -608,7 +614,7 @@ void CCDirector::createStatsLabel() {
     // The lower-left corner of the centred 2D projection.
     CCPoint offset = ccp(-static_cast<int>(size.width) / 2, -static_cast<int>(size.height) / 2);
     struct Row {
-        CCLabelTTF* label;
+        CCNode* label;
         int k;
         float dx;
     };

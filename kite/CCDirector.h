@@ -46,7 +46,6 @@ class CCActionManager;
 class CCTouchDispatcher;
 class CCKeypadDispatcher;
 class CCAccelerometer;
-class CCLabelTTF;
 class CCEGLViewProtocol;
 class CCScriptEngineProtocol;
 
@@ -79,6 +78,13 @@ public:
 
     // The director, made (a CCDisplayLinkDirector) and initialised on first use.
     static CCDirector* sharedDirector();
+
+    // The statistics labels are system-font labels, a class of a later
+    // layer that registers how to make one (an autoreleased node that is a
+    // CCLabelProtocol). Without a maker there are no labels; null forgets it.
+    using StatsLabelMaker = CCNode* (*)(const char* text, const char* fontName, float fontSize);
+    static void setStatsLabelMaker(StatsLabelMaker maker);
+    static StatsLabelMaker getStatsLabelMaker();
 
     virtual bool init();
     long getClassTypeInfo() override;
@@ -216,12 +222,12 @@ protected:
     bool m_bDisplayStatsUserSet;
     float m_fAccumDt;
     float m_fFrameRate;
-    CCLabelTTF* m_pFPSLabel;
-    CCLabelTTF* m_pSPFLabel;
-    CCLabelTTF* m_pDrawsLabel;
-    CCLabelTTF* m_pCPULabel;
-    CCLabelTTF* m_pMemLabel;
-    CCLabelTTF* m_pParticleLabel;
+    CCNode* m_pFPSLabel;
+    CCNode* m_pSPFLabel;
+    CCNode* m_pDrawsLabel;
+    CCNode* m_pCPULabel;
+    CCNode* m_pMemLabel;
+    CCNode* m_pParticleLabel;
     bool m_bPaused;
     unsigned int m_uTotalFrames;
     unsigned int m_uFrames;

@@ -176,8 +176,8 @@ struct ccT2F_Quad {
 };
 
 // One frame of an animation: where it lies in its texture, how long it shows
-// and its size. The one record with a constructor: its size is a CCSize
-// object, built 0 by 0.
+// and its size. Unlike the vertex records it has a constructor: its size is a
+// CCSize object, built 0 by 0.
 struct ccAnimationFrameData {
     ccT2F_Quad texCoords;
     float delay;
@@ -196,6 +196,49 @@ enum CCVerticalTextAlignment {
     kCCVerticalTextAlignmentTop = 0,
     kCCVerticalTextAlignmentCenter = 1,
     kCCVerticalTextAlignmentBottom = 2,
+};
+
+// ---- the font record -------------------------------------------------------
+//
+// What a text label hands the texture's text rendering (and gives back to
+// callers who ask for it): the font, its box and alignment, the glyphs'
+// colour, and a shadow and stroke that the rendering bakes in only where they
+// are switched on. Plain values: assigning one record to another copies every
+// field.
+
+struct ccFontShadow {
+    bool m_shadowEnabled = false;
+    CCSize m_shadowOffset;
+    // Handed to the text rendering; labels do not use it.
+    float m_shadowBlur = 0;
+    // 0..1.
+    float m_shadowOpacity = 0;
+
+    KITE_MEM_POOL_DECLARE();
+};
+
+struct ccFontStroke {
+    bool m_strokeEnabled = false;
+    ccColor3B m_strokeColor = {0, 0, 0};
+    float m_strokeSize = 0;
+
+    KITE_MEM_POOL_DECLARE();
+};
+
+struct ccFontDefinition {
+    std::string m_fontName;
+    int m_fontSize = 0;
+    CCTextAlignment m_alignment = kCCTextAlignmentCenter;
+    CCVerticalTextAlignment m_vertAlignment = kCCVerticalTextAlignmentTop;
+    // 0 x 0 sizes the picture to the text.
+    CCSize m_dimensions;
+    ccColor3B m_fontFillColor = {255, 255, 255};
+    ccFontShadow m_shadow;
+    ccFontStroke m_stroke;
+    // 400 is the normal weight.
+    int m_fontWeight = 400;
+
+    KITE_MEM_POOL_DECLARE();
 };
 
 // ---- makers ----------------------------------------------------------------

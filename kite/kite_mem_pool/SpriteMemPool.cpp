@@ -8,6 +8,7 @@
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
 #include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
 #include "kite/textures/CCTextureCache.h"
 
 namespace kite {
@@ -20,5 +21,6 @@ KITE_MEM_POOL_DEFINE(CCResCsprite, 8);
 KITE_MEM_POOL_DEFINE(CCResAnimatonCspriteLoader, 8);
 KITE_MEM_POOL_DEFINE(CCSpriteBatchNode, 8);
 KITE_MEM_POOL_DEFINE(CCSpriteBatchNodeUI, 8);
+KITE_MEM_POOL_DEFINE(CCSpritesBlender, 8);
 
 }  // namespace kite

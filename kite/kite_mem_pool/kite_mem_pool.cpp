@@ -34,6 +34,9 @@ KITE_MEM_POOL_DEFINE(ccV2F_C4F_T2F_Quad, 64);
 KITE_MEM_POOL_DEFINE(ccBlendFunc, 64);
 KITE_MEM_POOL_DEFINE(ccT2F_Quad, 64);
 KITE_MEM_POOL_DEFINE(ccAnimationFrameData, 64);
+KITE_MEM_POOL_DEFINE(ccFontShadow, 64);
+KITE_MEM_POOL_DEFINE(ccFontStroke, 64);
+KITE_MEM_POOL_DEFINE(ccFontDefinition, 64);
 
 void PrintMempoolInfo() {}
 

@@ -1,171 +1,372 @@
 #include "kite/label_nodes/CCLabelTTF.h"
 
-#include <cstdio>
-
-#include "kite/base_nodes/CCProtocols.h"
-#include "kite/kazmath/GL/matrix.h"
-#include "kite/sprite_nodes/CCSpriteBase.h"
-#include "kite/support/StandInRecord.h"
-#include "kite/textures/CCTextureBase.h"
+#include "kite/CCDirector.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/shaders/CCShaderCache.h"
 
 namespace kite {
 
+const char* const CCLabelTTF::TypeName = "CCLabelTTF";
+
 namespace {
-int s_nextLabel = 1;
-CCLabelTTF::Renderer s_renderer = nullptr;
 
-bool SameColor(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
-}  // namespace
-
-void CCLabelTTF::setRenderer(Renderer renderer) { s_renderer = renderer; }
-
-CCLabelTTF::Renderer CCLabelTTF::getRenderer() { return s_renderer; }
-
-CCLabelTTF::CCLabelTTF() : m_serial(s_nextLabel++) {}
-
-CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, int fontWeight) {
-    CCLabelTTF* label = new CCLabelTTF();
-    label->initWithString(text, fontName, fontSize, fontWeight);
+template <class Label>
+Label* Made(Label* label, bool ok) {
+    if (!ok) {
+        label->release();
+        return nullptr;
+    }
     label->autorelease();
     return label;
 }
 
+bool SameColour(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// Opacity 0..1 as a colour's alpha, truncated; out of range and not a number
+// land on the nearest end rather than wrapping.
+GLubyte AlphaOf(float opacity) {
+    if (!(opacity > 0)) return 0;
+    if (opacity >= 1) return 255;
+    return static_cast<GLubyte>(static_cast<int>(opacity * 255));
+}
+
+CCNode* MakeStatsLabel(const char* text, const char* fontName, float fontSize) {
+    return CCLabelTTF::create(text, fontName, fontSize, 0);
+}
+
+}  // namespace
+
+CCLabelTTF::CCLabelTTF() { m_pszTypeName = TypeName; }
+
+CCLabelTTF::~CCLabelTTF() { delete m_pFontName; }
+
+void CCLabelTTF::RegisterWithDirector() { CCDirector::setStatsLabelMaker(&MakeStatsLabel); }
+
+// ------------------------------------------------------------ creation
+
+CCLabelTTF* CCLabelTTF::create() {
+    CCLabelTTF* label = new CCLabelTTF();
+    return Made(label, label->init());
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, int fontWeight) {
+    return create(text, fontName, fontSize, CCSize(0, 0), kCCTextAlignmentCenter, kCCVerticalTextAlignmentTop,
+                  fontWeight);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment, int fontWeight) {
+    return create(text, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop, fontWeight);
+}
+
+CCLabelTTF* CCLabelTTF::create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                               CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment, int fontWeight) {
+    CCLabelTTF* label = new CCLabelTTF();
+    return Made(label, label->initWithString(text, fontName, fontSize, dimensions, hAlignment, vAlignment, fontWeight));
+}
+
+CCLabelTTF* CCLabelTTF::createWithFontDefinition(const char* text, ccFontDefinition& definition) {
+    CCLabelTTF* label = new CCLabelTTF();
+    return Made(label, label->initWithStringAndTextDefinition(text, definition));
+}
+
+bool CCLabelTTF::init() { return initWithString("", "Helvetica", 12, 0); }
+
 bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, int fontWeight) {
-    m_fontName = fontName ? fontName : "";
-    m_fontSize = fontSize;
-    m_fontWeight = fontWeight;
-    m_text = text ? text : "";
-    if (doubles::IsRecording())
-        doubles::Note(Tag() + "('" + m_text + "', " + m_fontName + ", " +
-                      std::to_string(static_cast<int>(fontSize)) + ")");
-    Render();
-    return true;
+    return initWithString(text, fontName, fontSize, CCSize(0, 0), kCCTextAlignmentLeft, kCCVerticalTextAlignmentTop,
+                          fontWeight);
 }
 
 bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                                CCTextAlignment alignment, int fontWeight) {
-    m_dimensions = dimensions;
-    m_alignment = alignment;
-    return initWithString(text, fontName, fontSize, fontWeight);
+                                CCTextAlignment hAlignment, int fontWeight) {
+    return initWithString(text, fontName, fontSize, dimensions, hAlignment, kCCVerticalTextAlignmentTop, fontWeight);
 }
 
-CCLabelTTF::~CCLabelTTF() {
-    if (m_picture) m_picture->release();
-    if (doubles::IsRecording()) doubles::Note("~" + Tag());
+bool CCLabelTTF::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                                CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment, int fontWeight) {
+    if (!CCSprite::init()) return false;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    m_tDimensions = dimensions;
+    m_hAlignment = hAlignment;
+    m_vAlignment = vAlignment;
+    if (!KITE_ASSERT(fontName != nullptr, "CCLabelTTF: the font name must not be null")) fontName = "";
+    delete m_pFontName;
+    m_pFontName = new std::string(fontName);
+    m_fFontSize = fontSize;
+    m_nFontWeight = fontWeight;
+    // The label's own setter, not a subclass's: a text field would take the
+    // text for what the user typed. The first call only settles the empty
+    // flag; the second renders at once, the label having no texture yet.
+    CCLabelTTF::setString("", false);
+    CCLabelTTF::setString(text, false);
+    return true;
 }
 
-std::string CCLabelTTF::Tag() const { return "CCLabelTTF#" + std::to_string(m_serial); }
+bool CCLabelTTF::initWithStringAndTextDefinition(const char* text, ccFontDefinition& definition) {
+    if (!CCSprite::init()) return false;
+    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
+    // Taken over while the text is still empty, so a shadow or stroke the
+    // record asks for is refused like any other on an empty label.
+    _updateWithTextDefinition(definition, false);
+    CCLabelTTF::setString(text, false);
+    return true;
+}
 
-CCTextureBase* CCLabelTTF::getTexture() const { return m_picture ? m_picture->getTexture() : nullptr; }
+const char* CCLabelTTF::description() {
+    return CCString::createWithFormat("<CCLabelTTF | FontName = %s, FontSize = %.1f>", getFontName(),
+                                      static_cast<double>(m_fFontSize))
+        ->getCString();
+}
 
-void CCLabelTTF::Render() {
-    if (m_picture) {
-        m_picture->release();
-        m_picture = nullptr;
+// ------------------------------------------------------------ text and settings
+
+bool CCLabelTTF::IsSpacesOnly(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+void CCLabelTTF::setString(const char* text, bool immediate) {
+    const char* given = text ? text : "";
+    if (m_string != given) {
+        m_string = given;
+        m_bDirty = true;
+        if (immediate || !getTexture()) initTexture();
     }
-    if (!s_renderer) {
-        setContentSize(CCSizeMake(m_fontSize / 2 * m_text.size(), m_fontSize));
-        return;
+    m_bTextEmpty = IsSpacesOnly(m_string);
+}
+
+void CCLabelTTF::setHorizontalAlignment(CCTextAlignment alignment, bool update) {
+    if (alignment != m_hAlignment) {
+        m_hAlignment = alignment;
+        if (!m_string.empty() && update) m_bDirty = true;
     }
-    ++m_renders;
-    CCTextureBase* texture = nullptr;
-    if (!m_text.empty()) {
-        const RenderRequest request = {m_text.c_str(), m_fontName.c_str(), m_fontSize, m_fontWeight, m_dimensions,
-                                       m_alignment,    m_color,           m_shadow,   m_stroke,     m_strokeColor,
-                                       m_strokeSize};
-        texture = s_renderer(request);
-    }
-    // An empty text (or one the renderer refused) shows nothing and takes
-    // no room.
-    m_picture = texture ? CCSpriteBase::createWithTexture(texture) : nullptr;
-    if (!m_picture) {
-        setContentSize(CCSizeZero);
-        return;
-    }
-    m_picture->retain();
-    m_picture->setAnchorPoint(CCPointZero);
-    m_picture->setPosition(CCPointZero);
-    if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_picture)) rgba->setOpacity(m_opacity);
-    setContentSize(m_picture->getContentSize());
+    // Also a change made earlier: a caller that aligns expects to see it.
+    initTexture();
 }
 
-void CCLabelTTF::setString(const char* text) {
-    const char* next = text ? text : "";
-    if (doubles::IsRecording()) doubles::Note(Tag() + "::setString '" + next + "'");
-    if (m_text == next) return;
-    m_text = next;
-    Render();
+void CCLabelTTF::setVerticalAlignment(CCVerticalTextAlignment alignment, bool update) {
+    if (alignment == m_vAlignment) return;
+    m_vAlignment = alignment;
+    if (!m_string.empty() && update) m_bDirty = true;
 }
 
-void CCLabelTTF::setColor(const ccColor3B& color) {
-    if (SameColor(color, m_color)) return;
-    m_color = color;
-    Render();
+void CCLabelTTF::setDimensions(const CCSize& dimensions, bool update) {
+    if (dimensions.width == m_tDimensions.width && dimensions.height == m_tDimensions.height) return;
+    m_tDimensions = dimensions;
+    if (!m_string.empty() && update) m_bDirty = true;
 }
 
-void CCLabelTTF::setOpacity(GLubyte opacity) {
-    m_opacity = opacity;
-    if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(m_picture)) rgba->setOpacity(opacity);
+void CCLabelTTF::setFontSize(float fontSize, bool update) {
+    if (fontSize == m_fFontSize) return;
+    m_fFontSize = fontSize;
+    if (!m_string.empty() && update) m_bDirty = true;
 }
 
-void CCLabelTTF::setFontWeight(int weight, bool update) {
-    if (weight == m_fontWeight) return;
-    m_fontWeight = weight;
-    if (update) Render();
+void CCLabelTTF::setFontName(const char* fontName, bool update) {
+    if (!fontName) return;
+    if (m_pFontName && *m_pFontName == fontName) return;
+    delete m_pFontName;
+    m_pFontName = new std::string(fontName);
+    if (!m_string.empty() && update) m_bDirty = true;
 }
 
-void CCLabelTTF::enableShadow(bool update) {
-    if (m_shadow) return;
-    m_shadow = true;
-    if (update) Render();
+void CCLabelTTF::setFontWeight(int fontWeight, bool update) {
+    if (fontWeight == m_nFontWeight) return;
+    m_nFontWeight = fontWeight;
+    if (update) m_bDirty = true;
 }
 
-void CCLabelTTF::disableShadow(bool update) {
-    if (!m_shadow) return;
-    m_shadow = false;
-    if (update) Render();
+void CCLabelTTF::setFontFillColor(const ccColor3B& color, bool update) {
+    if (SameColour(color, m_textFillColor)) return;
+    m_textFillColor = color;
+    if (update) m_bDirty = true;
 }
 
-void CCLabelTTF::enableStroke(const ccColor3B& color, float size, bool update) {
-    if (m_stroke && SameColor(color, m_strokeColor) && size == m_strokeSize) return;
-    m_stroke = true;
-    m_strokeColor = color;
-    m_strokeSize = size;
-    if (update) Render();
+void CCLabelTTF::updateTexture(bool) { m_bDirty = true; }
+
+ccFontDefinition* CCLabelTTF::getTextDefinition() { return new ccFontDefinition(_prepareTextDefinition(false)); }
+
+void CCLabelTTF::setTextDefinition(ccFontDefinition* definition) {
+    if (definition) _updateWithTextDefinition(*definition, true);
 }
 
-void CCLabelTTF::disableStroke(bool update) {
-    if (!m_stroke) return;
-    m_stroke = false;
-    if (update) Render();
+ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution) {
+    ccFontDefinition definition;
+    const float scale = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
+    definition.m_fontSize = static_cast<int>(m_fFontSize * scale);
+    definition.m_fontName = getFontName();
+    definition.m_alignment = m_hAlignment;
+    definition.m_vertAlignment = m_vAlignment;
+    definition.m_dimensions = CCSize(m_tDimensions.width * scale, m_tDimensions.height * scale);
+    // Shadow and stroke stay off: the label draws them with its actions.
+    definition.m_fontFillColor = m_textFillColor;
+    definition.m_fontWeight = m_nFontWeight;
+    return definition;
 }
+
+void CCLabelTTF::_updateWithTextDefinition(const ccFontDefinition& definition, bool mustUpdateTexture) {
+    m_tDimensions = definition.m_dimensions;
+    m_hAlignment = definition.m_alignment;
+    m_vAlignment = definition.m_vertAlignment;
+    delete m_pFontName;
+    m_pFontName = new std::string(definition.m_fontName);
+    m_fFontSize = static_cast<float>(definition.m_fontSize);
+    // The label's own shadow colour and size; only the opacity is the
+    // record's.
+    if (definition.m_shadow.m_shadowEnabled)
+        enableShadow(m_shadowColor, m_fShadowSize, definition.m_shadow.m_shadowOpacity, false);
+    if (definition.m_stroke.m_strokeEnabled)
+        enableStroke(definition.m_stroke.m_strokeColor, definition.m_stroke.m_strokeSize, false);
+    setFontFillColor(definition.m_fontFillColor, false);
+    if (mustUpdateTexture) updateTexture();
+}
+
+// ------------------------------------------------------------ rendering
 
 void CCLabelTTF::initTexture() {
-    if (doubles::IsRecording()) doubles::Note(Tag() + "::initTexture");
-}
+    if (!m_bDirty) return;
+    m_bDirty = false;
+    const ccFontDefinition definition = _prepareTextDefinition(true);
+    CCTexture2D* texture = new CCTexture2D();
+    if (texture->initWithString(m_string.c_str(), definition)) {
+        setTexture(texture);
+        const CCSize size = texture->getContentSize();
+        setTextureRect(CCRect(0, 0, size.width, size.height));
+    } else {
+        CCLog(kLogError, "CCLabelTTF: cannot render '%s' in font '%s' at %d pixels; the label shows nothing",
+              m_string.c_str(), definition.m_fontName.c_str(), definition.m_fontSize);
+        setTexture(nullptr);
+        setTextureRect(CCRectZero);
+    }
+    // The sprite holds the texture now (or nothing does).
+    texture->release();
 
-void CCLabelTTF::draw() {
-    if (!doubles::IsRecording()) return;
-    char colour[32];
-    std::snprintf(colour, sizeof colour, " %d,%d,%d", m_color.r, m_color.g, m_color.b);
-    doubles::Note(Tag() + "::draw '" + m_text + "'" + colour);
+    // A new texture takes new effect actions.
+    if (m_bShadowEnabled)
+        enableShadow(m_shadowColor, m_fShadowSize, m_fShadowOpacity, true);
+    else
+        disableShadow(true);
+    if (m_bStrokeEnabled)
+        enableStroke(m_strokeColor, m_fStrokeSize, true);
+    else
+        disableStroke(true);
 }
 
 void CCLabelTTF::visit() {
-    if (doubles::IsRecording()) doubles::Note(Tag() + "::visit");
-    if (!m_picture || !isVisible()) return;
-    kmGLPushMatrix();
-    transform();
-    m_picture->visit();
-    kmGLPopMatrix();
+    initTexture();
+    CCSprite::visit();
 }
 
-void CCLabelTTF::setPosition(const CCPoint& position) {
-    CCNode::setPosition(position);
-    if (!doubles::IsRecording()) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "::setPosition %g,%g", position.x, position.y);
-    doubles::Note(Tag() + text);
+void CCLabelTTF::draw() {
+    initTexture();
+    if (m_bTextEmpty) return;
+    CCSprite::draw();
+}
+
+// ------------------------------------------------------------ effects
+
+void CCLabelTTF::enableShadow(const ccColor3B& color, float size, float opacity, bool force) {
+    if (IsSpacesOnly(m_string)) return;
+    bool changed = false;
+    if (!m_bShadowEnabled) {
+        m_bShadowEnabled = true;
+        changed = true;
+    }
+    if (!SameColour(color, m_shadowColor)) {
+        m_shadowColor = color;
+        changed = true;
+    }
+    if (opacity != m_fShadowOpacity) {
+        m_fShadowOpacity = opacity;
+        changed = true;
+    }
+    if (size != m_fShadowSize) {
+        m_fShadowSize = size;
+        changed = true;
+    }
+    if (!changed && !force) return;
+
+    stopActionByTag(kCCLabelShadowActionTag);
+    CCActionShadow* shadow = CCActionShadow::create(this);
+    shadow->setTag(kCCLabelShadowActionTag);
+    shadow->setOpacity(getOpacity());
+    shadow->setShadowWidth(m_fShadowSize);
+    shadow->setShadowColor(ccc4(m_shadowColor.r, m_shadowColor.g, m_shadowColor.b, AlphaOf(m_fShadowOpacity)));
+    runAction(shadow);
+}
+
+void CCLabelTTF::disableShadow(bool stopAction) {
+    m_bShadowEnabled = false;
+    if (stopAction) stopActionByTag(kCCLabelShadowActionTag);
+}
+
+void CCLabelTTF::setShadowEnable(bool enable) {
+    if (enable)
+        enableShadow(m_shadowColor, m_fShadowSize, m_fShadowOpacity, true);
+    else
+        disableShadow(true);
+}
+
+void CCLabelTTF::enableStroke(const ccColor3B& color, float size, bool force) {
+    if (IsSpacesOnly(m_string)) return;
+    bool changed = false;
+    if (!m_bStrokeEnabled) {
+        m_bStrokeEnabled = true;
+        changed = true;
+    }
+    if (!SameColour(color, m_strokeColor)) {
+        m_strokeColor = color;
+        changed = true;
+    }
+    if (size != m_fStrokeSize) {
+        m_fStrokeSize = size;
+        changed = true;
+    }
+    if (!changed && !force) return;
+
+    stopActionByTag(kCCLabelStrokeActionTag);
+    CCActionStroke* stroke = CCActionStroke::create(this);
+    stroke->setTag(kCCLabelStrokeActionTag);
+    stroke->setOpacity(getOpacity());
+    stroke->setStrokeWidth(m_fStrokeSize);
+    // The action puts its own alpha in.
+    stroke->setStrokeColor(ccc4(m_strokeColor.r, m_strokeColor.g, m_strokeColor.b, 255));
+    runAction(stroke);
+}
+
+void CCLabelTTF::disableStroke(bool stopAction) {
+    m_bStrokeEnabled = false;
+    if (stopAction) stopActionByTag(kCCLabelStrokeActionTag);
+}
+
+void CCLabelTTF::setStrokeEnable(bool enable) {
+    if (enable)
+        enableStroke(m_strokeColor, m_fStrokeSize, true);
+    else
+        disableStroke(true);
+}
+
+void CCLabelTTF::setOpacity(GLubyte opacity) {
+    CCSprite::setOpacity(opacity);
+    if (CCActionStroke* stroke = dynamic_cast<CCActionStroke*>(getActionByTag(kCCLabelStrokeActionTag)))
+        stroke->setOpacity(opacity);
+    if (CCActionShadow* shadow = dynamic_cast<CCActionShadow*>(getActionByTag(kCCLabelShadowActionTag)))
+        shadow->setOpacity(opacity);
+}
+
+// ------------------------------------------------------------ copying
+
+CCObject* CCLabelTTF::clone(CCObject* into) {
+    CCLabelTTF* copy = into ? dynamic_cast<CCLabelTTF*>(into) : CCLabelTTF::create();
+    if (!KITE_ASSERT(copy != nullptr, "CCLabelTTF::clone needs a label to copy into")) return nullptr;
+    CCSprite::clone(copy);
+    copy->setHorizontalAlignment(m_hAlignment, true);
+    copy->setVerticalAlignment(m_vAlignment, true);
+    copy->setFontName(getFontName(), true);
+    copy->setFontSize(m_fFontSize, true);
+    copy->setColor(getColor());
+    copy->setFontWeight(m_nFontWeight, true);
+    copy->setString(m_string.c_str());
+    return copy;
 }
 
 }  // namespace kite

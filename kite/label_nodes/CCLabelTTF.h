@@ -1,130 +1,189 @@
-// The text label behind the director's statistics, the text field, the
-// opening film and the loading screen, the least class until text nodes
-// land.
+// CCLabelTTF: a sprite whose texture is a line or block of text rendered in
+// a system font (CCTexture2D::initWithString with a ccFontDefinition).
 //
-// A label keeps its text, font, weight, colour, opacity, stroke and shadow.
-// It draws through a renderer that a layer able to rasterise text registers
-// (setRenderer; the application registers one at launch): the renderer turns
-// the label's settings into a texture, which the label shows through a
-// sprite of the core's sprite maker, its bottom-left corner at the label's
-// origin. The label renders again only when something it draws changed: a
-// different text, weight, colour, stroke or shadow (with the update flag
-// where the call has one); opacity only fades the picture. Without a renderer
-// it takes a made-up content size (half the font size per character, one
-// font size high) and shows nothing.
+// Rendering is lazy. A change marks the label dirty and the next visit or
+// draw renders once; setString(text, true), setHorizontalAlignment and the
+// first text of a label without texture render at once. What marks:
 //
-// Each label is numbered in construction order, and its calls are recorded
-// as "CCLabelTTF#<n>..." (see kite/support/StandInRecord.h); its draw notes
-// the text it shows and the colour it would draw in:
-// "CCLabelTTF#<n>::draw 'text' r,g,b". Its visit notes "::visit" and draws
-// the picture without going through draw.
+//   setHorizontalAlignment, setVerticalAlignment,   a new value, while the
+//   setFontName, setFontSize, setDimensions          text is not "" and
+//                                                    `update` is true
+//   setFontWeight, setFontFillColor                  a new value and `update`
+//   setString                                        a new text
+//   setTextDefinition, updateTexture                 always
+//
+// A render asks the texture for the font size and box times the director's
+// content scale factor (the size truncated to an int), so the texture has
+// the screen's pixels while the sprite keeps its size in points.
+//
+// The shadow and stroke are never baked into the texture: the label runs a
+// CCActionShadow (tag 16448001) and a CCActionStroke (tag 16448002) on
+// itself, made afresh at every render while they are enabled, and passes
+// its opacity on to both. A text of nothing but spaces (0x20) draws nothing
+// and takes no shadow or stroke; tabs and line breaks count as content.
+//
+// A render that fails (no font of that size, a text too large for a
+// picture) leaves the label without texture, showing nothing, and logs it.
+//
+// The director's statistics labels are these labels: RegisterWithDirector
+// gives the director its maker. Main thread only.
 #pragma once
 
 #include <string>
 
-#include "kite/base_nodes/CCNode.h"
+#include "enginesrc/common/memory/classmempool.h"
 #include "kite/base_nodes/CCProtocols.h"
 #include "kite/cocoa/ccTypes.h"
+#include "kite/sprite_nodes/CCSprite.h"
 
 namespace kite {
 
-class CCSpriteBase;
-class CCTextureBase;
+// The tags of the label's effect actions.
+constexpr int kCCLabelShadowActionTag = 16448001;
+constexpr int kCCLabelStrokeActionTag = 16448002;
 
-// mempool-roster: stand-in double
-class CCLabelTTF : public CCNode {
+class CCLabelTTF : public CCSprite, public CCLabelProtocol {
 public:
-    // What a renderer draws: the fill in `color`, an outline when `stroke`,
-    // a drop shadow when `shadow`. A zero side of `dimensions` follows the
-    // text.
-    struct RenderRequest {
-        const char* text;
-        const char* fontName;
-        float fontSize;
-        int fontWeight;
-        CCSize dimensions;
-        CCTextAlignment alignment;
-        ccColor3B color;
-        bool shadow;
-        bool stroke;
-        ccColor3B strokeColor;
-        float strokeSize;
-    };
-    // An autoreleased texture of the text, or null when it cannot be made.
-    using Renderer = CCTextureBase* (*)(const RenderRequest& request);
-    // Null unregisters; labels made before keep their picture until they
-    // render again.
-    static void setRenderer(Renderer renderer);
-    static Renderer getRenderer();
+    KITE_MEM_POOL_DECLARE();
 
+    static const char* const TypeName;
+
+    CCLabelTTF();
     ~CCLabelTTF() override;
 
-    // The last argument is the font weight (0 the default). Null never.
+    // Each is autoreleased, or null when initialisation fails. The first is
+    // an empty label (init); the four-argument form centres its text.
+    static CCLabelTTF* create();
     static CCLabelTTF* create(const char* text, const char* fontName, float fontSize, int fontWeight);
+    static CCLabelTTF* create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment, int fontWeight);
+    static CCLabelTTF* create(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                              CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment, int fontWeight);
+    static CCLabelTTF* createWithFontDefinition(const char* text, ccFontDefinition& definition);
 
-    // Both note "CCLabelTTF#<n>('text', font, size)"; the second form also
-    // keeps the dimensions and alignment. Always true.
+    // "", "Helvetica", 12 and weight 0.
+    bool init() override;
+    // Aligned left and top (unlike the four-argument create).
     bool initWithString(const char* text, const char* fontName, float fontSize, int fontWeight);
     bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
-                        CCTextAlignment alignment, int fontWeight);
+                        CCTextAlignment hAlignment, int fontWeight);
+    // The font name must not be null.
+    bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
+                        CCTextAlignment hAlignment, CCVerticalTextAlignment vAlignment, int fontWeight);
+    bool initWithStringAndTextDefinition(const char* text, ccFontDefinition& definition);
 
-    // Notes every call; renders only when the text differs (null is "").
-    virtual void setString(const char* text);
-    virtual const char* getString() { return m_text.c_str(); }
-    void initTexture();
+    // "<CCLabelTTF | FontName = %s, FontSize = %.1f>", from an autoreleased
+    // string.
+    const char* description();
+
+    // Into `into` when given (a label), else a new label: the sprite part,
+    // then alignments, font name and size, sprite colour, weight and text.
+    // Box, fill colour, shadow and stroke are not copied.
+    CCObject* clone(CCObject* into) override;
+    // Render when dirty, then draw as a sprite (nothing for a spaces-only
+    // text).
     void draw() override;
     void visit() override;
-    void setPosition(const CCPoint& position) override;
+    // The sprite's, then the stroke's and the shadow's action's.
+    void setOpacity(GLubyte opacity) override;
 
-    virtual const ccColor3B& getColor() { return m_color; }
-    virtual void setColor(const ccColor3B& color);
-    virtual GLubyte getOpacity() { return m_opacity; }
-    virtual void setOpacity(GLubyte opacity);
+    // ----- text (CCLabelProtocol): null counts as "".
+    void setString(const char* text) override { setString(text, false); }
+    const char* getString() override { return m_string.c_str(); }
+    // Stores a new text and marks; renders at once when `immediate` or when
+    // the label has no texture yet. The same text does nothing.
+    void setString(const char* text, bool immediate);
 
-    void setFontWeight(int weight, bool update = true);
-    int getFontWeight() const { return m_fontWeight; }
-    void enableShadow(bool update = true);
-    void disableShadow(bool update = true);
-    bool isShadowEnabled() const { return m_shadow; }
-    void enableStroke(const ccColor3B& color, float size, bool update = true);
-    void disableStroke(bool update = true);
-    bool isStrokeEnabled() const { return m_stroke; }
+    // ----- settings; see the table above for what marks.
+    CCTextAlignment getHorizontalAlignment() const { return m_hAlignment; }
+    // Then renders at once if the label is dirty, whatever the value.
+    void setHorizontalAlignment(CCTextAlignment alignment, bool update = true);
+    CCVerticalTextAlignment getVerticalAlignment() const { return m_vAlignment; }
+    void setVerticalAlignment(CCVerticalTextAlignment alignment, bool update = true);
+    const CCSize& getDimensions() const { return m_tDimensions; }
+    void setDimensions(const CCSize& dimensions, bool update = true);
+    float getFontSize() const { return m_fFontSize; }
+    void setFontSize(float fontSize, bool update = true);
+    // "" without a name.
+    const char* getFontName() const { return m_pFontName ? m_pFontName->c_str() : ""; }
+    // A null or equal name is ignored once the label has one.
+    void setFontName(const char* fontName, bool update = true);
+    int getFontWeight() const { return m_nFontWeight; }
+    void setFontWeight(int fontWeight, bool update = true);
+    const ccColor3B& getFontFillColor() const { return m_textFillColor; }
+    void setFontFillColor(const ccColor3B& color, bool update = true);
+
+    // A new record (unscaled) that the caller deletes.
+    ccFontDefinition* getTextDefinition();
+    // Takes over box, alignments, font, fill colour, and the shadow's opacity
+    // and the stroke where the record enables them (not the weight); marks.
+    // Null is ignored.
+    void setTextDefinition(ccFontDefinition* definition);
+
+    // Only marks; the argument is not used.
+    void updateTexture(bool unused = true);
+    // Renders now if dirty.
+    void initTexture();
+    // Whether the next visit or draw renders (CCSprite::isDirty is the batch
+    // mark, another thing).
+    bool isTextureDirty() const { return m_bDirty; }
+    // True when the text holds nothing but spaces.
+    bool isTextEmpty() const { return m_bTextEmpty; }
+
+    // ----- effects. Ignored while the text is spaces only.
+    // Opacity 0..1 becomes the shadow colour's alpha. A new action is made
+    // when something changed or `force`.
+    void enableShadow(const ccColor3B& color, float size, float opacity, bool force = false);
+    void disableShadow(bool stopAction = true);
+    void setShadowEnable(bool enable);
+    void enableStroke(const ccColor3B& color, float size, bool force = false);
+    void disableStroke(bool stopAction = true);
+    void setStrokeEnable(bool enable);
+
+    // Plain fields: a change shows at the next render or set...Enable.
+    bool getShadowEnable() const { return m_bShadowEnabled; }
+    const ccColor3B& getShadowColor() const { return m_shadowColor; }
+    void setShadowColor(const ccColor3B& color) { m_shadowColor = color; }
+    float getShadowOpacity() const { return m_fShadowOpacity; }
+    void setShadowOpacity(float opacity) { m_fShadowOpacity = opacity; }
+    float getShadowSize() const { return m_fShadowSize; }
+    void setShadowSize(float size) { m_fShadowSize = size; }
+    bool getStrokeEnable() const { return m_bStrokeEnabled; }
     const ccColor3B& getStrokeColor() const { return m_strokeColor; }
-    float getStrokeSize() const { return m_strokeSize; }
+    void setStrokeColor(const ccColor3B& color) { m_strokeColor = color; }
+    float getStrokeSize() const { return m_fStrokeSize; }
+    void setStrokeSize(float size) { m_fStrokeSize = size; }
 
-    int getSerial() const { return m_serial; }
-    float getFontSize() const { return m_fontSize; }
-    const std::string& getFontName() const { return m_fontName; }
-    const CCSize& getDimensions() const { return m_dimensions; }
-    CCTextAlignment getHorizontalAlignment() const { return m_alignment; }
-    // How often this label has asked the renderer for a picture.
-    unsigned getRenderCount() const { return m_renders; }
-    // The picture's texture, null when none is shown.
-    CCTextureBase* getTexture() const;
+    // Gives the director its statistics labels: centred labels of the
+    // given text, font and size, weight 0.
+    static void RegisterWithDirector();
 
 protected:
-    CCLabelTTF();
+    // The record of the label's settings; with `adjustForResolution` the
+    // size and box in pixels. Shadow and stroke stay off.
+    ccFontDefinition _prepareTextDefinition(bool adjustForResolution);
+    void _updateWithTextDefinition(const ccFontDefinition& definition, bool mustUpdateTexture);
 
 private:
-    std::string Tag() const;
-    // Asks the renderer for a new picture (and drops the old one).
-    void Render();
+    static bool IsSpacesOnly(const std::string& text);
 
-    std::string m_text;
-    std::string m_fontName;
-    float m_fontSize = 0;
-    CCSize m_dimensions;
-    CCTextAlignment m_alignment = kCCTextAlignmentCenter;
-    ccColor3B m_color = ccWHITE;
-    GLubyte m_opacity = 255;
-    int m_fontWeight = 0;
-    bool m_shadow = false;
-    bool m_stroke = false;
-    ccColor3B m_strokeColor = ccBLACK;
-    float m_strokeSize = 0;
-    int m_serial = 0;
-    unsigned m_renders = 0;
-    CCSpriteBase* m_picture = nullptr;  // retained
+    CCSize m_tDimensions;
+    CCTextAlignment m_hAlignment = kCCTextAlignmentCenter;
+    CCVerticalTextAlignment m_vAlignment = kCCVerticalTextAlignmentTop;
+    std::string* m_pFontName = nullptr;  // owned; null until initialisation
+    float m_fFontSize = 0;
+    std::string m_string;
+    bool m_bShadowEnabled = false;
+    ccColor3B m_shadowColor = {0, 26, 93};
+    float m_fShadowOpacity = 0.5f;
+    float m_fShadowSize = 1.0f;
+    bool m_bStrokeEnabled = false;
+    ccColor3B m_strokeColor = {0, 26, 93};
+    float m_fStrokeSize = 1.0f;
+    ccColor3B m_textFillColor = {255, 255, 255};
+    int m_nFontWeight = 400;
+    bool m_bTextEmpty = false;
+    bool m_bDirty = false;
 };
 
 }  // namespace kite

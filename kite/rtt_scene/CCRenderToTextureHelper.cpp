@@ -93,9 +93,7 @@ void CCRenderToTextureHelper::setUpdateInterval(float seconds) {
 }
 
 CCTextureBase* CCRenderToTextureHelper::getTexture2D() const {
-    if (!m_pRenderTexture) return nullptr;
-    CCSpriteBase* sprite = m_pRenderTexture->getSprite();
-    return sprite ? sprite->getTexture() : nullptr;
+    return m_pRenderTexture ? m_pRenderTexture->getTexture() : nullptr;
 }
 
 }  // namespace kite

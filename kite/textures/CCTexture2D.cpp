@@ -264,6 +264,32 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
     return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight());
 }
 
+bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& definition) {
+    static const int kCodes[3][3] = {{0x11, 0x13, 0x12}, {0x31, 0x33, 0x32}, {0x21, 0x23, 0x22}};
+    const int h = definition.m_alignment;
+    const int v = definition.m_vertAlignment;
+    if (v < 0 || v > 2 || h < 0 || h > 2) {
+        KITE_ASSERT(false, "Not supported alignment format!");
+        return false;
+    }
+    m_strTextureName = "front";
+    const ccFontShadow& shadow = definition.m_shadow;
+    const ccFontStroke& stroke = definition.m_stroke;
+    const ccColor3B& fill = definition.m_fontFillColor;
+    CCImage image;
+    if (!image.initWithStringShadowStroke(
+            text, static_cast<int>(definition.m_dimensions.width), static_cast<int>(definition.m_dimensions.height),
+            static_cast<CCImage::ETextAlign>(kCodes[v][h]), definition.m_fontName.c_str(),
+            static_cast<float>(definition.m_fontSize), fill.r / 255.0f, fill.g / 255.0f, fill.b / 255.0f,
+            shadow.m_shadowEnabled, shadow.m_shadowOffset.width, shadow.m_shadowOffset.height,
+            shadow.m_shadowOpacity, shadow.m_shadowBlur, stroke.m_strokeEnabled, stroke.m_strokeColor.r / 255.0f,
+            stroke.m_strokeColor.g / 255.0f, stroke.m_strokeColor.b / 255.0f, stroke.m_strokeSize,
+            definition.m_fontWeight)) {
+        return false;
+    }
+    return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight());
+}
+
 bool CCTexture2D::initWithPVRTCData(const void* data, int level, int bpp, bool hasAlpha, int length,
                                     CCTexture2DPixelFormat pixelFormat) {
     if (!CCConfiguration::sharedConfiguration()->supportsPVRTC()) {

@@ -30,6 +30,7 @@
 
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/cocoa/CCGeometry.h"
+#include "kite/cocoa/ccTypes.h"
 #include "kite/platform/CCImage.h"
 #include "kite/textures/CCTextureBase.h"
 
@@ -114,6 +115,11 @@ public:
     bool initWithString(const char* text, const char* fontName, float fontSize);
     bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
                         int hAlignment, int vAlignment, int fontWeight = 0);
+    // The text in the definition's font, box, alignment, fill colour and
+    // weight, with its shadow and stroke where the definition switches them
+    // on. False when no picture can be made, and for an alignment outside
+    // 0..2 (logged).
+    bool initWithString(const char* text, const ccFontDefinition& definition);
     // False, and the texture released, without PVRTC support.
     bool initWithPVRTCData(const void* data, int level, int bpp, bool hasAlpha, int length,
                            CCTexture2DPixelFormat pixelFormat);

@@ -156,11 +156,15 @@ TEST_F(FilmTest, TheCaptionRendersOnlyWhenItsIndexChanges) {
     Start();
     ToStep(2);
     In(1500);
-    const unsigned renders = film->GetCaptionLabel()->getRenderCount();
+    CCLabelTTF* caption = film->GetCaptionLabel();
+    caption->initTexture();
+    const CCTextureBase* texture = caption->getTexture();
     for (uint32_t ms = 1516; ms < 3334; ms += 16) In(ms);
-    EXPECT_EQ(film->GetCaptionLabel()->getRenderCount(), renders);
+    EXPECT_FALSE(caption->isTextureDirty());
+    EXPECT_EQ(caption->getTexture(), texture);
     In(3334);
-    EXPECT_EQ(film->GetCaptionLabel()->getRenderCount(), renders + 1);
+    caption->initTexture();
+    EXPECT_NE(caption->getTexture(), texture) << "a new caption, a new picture";
 }
 
 // Film step 5: 3000 ms, one caption (P = 2000), fractions 0.4 and 0.6.

@@ -140,9 +140,12 @@ TEST_F(ScreenTest, UnchangedFiguresRenderNothing) {
     ASSERT_TRUE(Launch());
     CCLoadingLayer* screen = Screen();
     screen->ShowFigures({100, 200, 1048576, 2048});
-    const unsigned renders = screen->getSizeLabel()->getRenderCount();
+    CCLabelTTF* label = screen->getSizeLabel();
+    label->initTexture();
+    const CCTextureBase* texture = label->getTexture();
     for (int i = 0; i < 10; ++i) screen->ShowFigures({100, 200, 1048576, 2048});
-    EXPECT_EQ(screen->getSizeLabel()->getRenderCount(), renders);
+    EXPECT_FALSE(label->isTextureDirty());
+    EXPECT_EQ(label->getTexture(), texture);
 }
 
 TEST_F(ScreenTest, EachAddParticleAddsOneMoreStartButtonEffect) {

@@ -168,6 +168,24 @@ KITE_COUNTED(kGLUniform, void, glUniformMatrix4fv, (GLint l, GLsizei n, GLboolea
              (l, n, t, v))
 KITE_COUNTED(kGLClear, void, glClear, (GLbitfield mask), (mask))
 KITE_COUNTED(kGLFinish, void, glFinish, (void), ())
+KITE_COUNTED(kGLTexImage2D, void, glTexImage2D,
+             (GLenum target, GLint level, GLint internalformat, GLsizei width, GLsizei height, GLint border,
+              GLenum format, GLenum type, const void* pixels),
+             (target, level, internalformat, width, height, border, format, type, pixels))
+KITE_COUNTED(kGLGet, void, glGetIntegerv, (GLenum pname, GLint* data), (pname, data))
+KITE_COUNTED(kGLGet, void, glGetFloatv, (GLenum pname, GLfloat* data), (pname, data))
+KITE_COUNTED(kGLGet, void, glGetBooleanv, (GLenum pname, GLboolean* data), (pname, data))
+KITE_COUNTED(kGLGet, GLboolean, glIsEnabled, (GLenum cap), (cap))
+KITE_COUNTED(kGLStencilFunc, void, glStencilFunc, (GLenum func, GLint ref, GLuint mask), (func, ref, mask))
+KITE_COUNTED(kGLStencilOp, void, glStencilOp, (GLenum fail, GLenum zfail, GLenum zpass), (fail, zfail, zpass))
+KITE_COUNTED(kGLStencilMask, void, glStencilMask, (GLuint mask), (mask))
+KITE_COUNTED(kGLDepthMask, void, glDepthMask, (GLboolean flag), (flag))
+KITE_COUNTED(kGLClearStencil, void, glClearStencil, (GLint s), (s))
+KITE_COUNTED(kGLBindFramebuffer, void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer))
+KITE_COUNTED(kGLViewport, void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+KITE_COUNTED(kGLReadPixels, void, glReadPixels,
+             (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),
+             (x, y, width, height, format, type, pixels))
 
 extern "C" GL_APICALL void GL_APIENTRY glVertexAttribPointer(GLuint index, GLint size, GLenum type, GLboolean normalized,
                                                             GLsizei stride, const void* pointer) {

@@ -44,6 +44,16 @@ enum GLEntry {
     kGLUnmapBufferOES,
     kGLClear,
     kGLFinish,
+    kGLTexImage2D,
+    kGLGet,  // glGetIntegerv, glGetFloatv, glGetBooleanv and glIsEnabled
+    kGLStencilFunc,
+    kGLStencilOp,
+    kGLStencilMask,
+    kGLDepthMask,
+    kGLClearStencil,
+    kGLBindFramebuffer,
+    kGLViewport,
+    kGLReadPixels,
     kGLEntryCount,
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kite/CCScheduler.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/base_nodes/CCProtocols.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/decoda/TexDecoder.h"
 #include "kite/doubles/Record.h"
@@ -105,6 +107,48 @@ public:
 
 private:
     unsigned int m_swaps = 0;
+};
+
+// A statistics label of the director's, made by the maker the fixture
+// registers: it notes "label#<n>('text', font, size)", "label#<n>::setString
+// 'text'", "label#<n>::setPosition x,y", "label#<n>::visit" and "~label#<n>"
+// (numbered in making order) and is half a font size wide per character,
+// one font size high. The real label's own tests are the offscreen suite's.
+class NotingLabel : public CCNode, public CCLabelProtocol {
+public:
+    static CCNode* Make(const char* text, const char* fontName, float fontSize) {
+        NotingLabel* label = new NotingLabel(Serial()++);
+        label->m_text = text ? text : "";
+        label->setContentSize(CCSize(fontSize / 2 * label->m_text.size(), fontSize));
+        doubles::Note(label->Tag() + "('" + label->m_text + "', " + (fontName ? fontName : "") + ", " +
+                      std::to_string(static_cast<int>(fontSize)) + ")");
+        label->autorelease();
+        return label;
+    }
+    static int& Serial() {
+        static int next = 1;
+        return next;
+    }
+    ~NotingLabel() override { doubles::Note("~" + Tag()); }
+    void setString(const char* text) override {
+        m_text = text ? text : "";
+        doubles::Note(Tag() + "::setString '" + m_text + "'");
+    }
+    const char* getString() override { return m_text.c_str(); }
+    void setPosition(const CCPoint& position) override {
+        CCNode::setPosition(position);
+        char text[64];
+        std::snprintf(text, sizeof text, "::setPosition %g,%g", position.x, position.y);
+        doubles::Note(Tag() + text);
+    }
+    using CCNode::setPosition;
+    void visit() override { doubles::Note(Tag() + "::visit"); }
+
+private:
+    explicit NotingLabel(int serial) : m_serial(serial) {}
+    std::string Tag() const { return "label#" + std::to_string(m_serial); }
+    int m_serial;
+    std::string m_text;
 };
 
 // The application object the director reaches for its animation interval,
@@ -225,6 +269,8 @@ protected:
         RegisterSpriteServices();
         NotedCspriteManager::Register();
         doubles::RegisterStandIns();
+        NotingLabel::Serial() = 1;
+        CCDirector::setStatsLabelMaker(&NotingLabel::Make);
         // The bitmap-font cache lives above the sprites: its place is noted.
         CCEngineService fonts;
         fonts.purge = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
@@ -238,6 +284,7 @@ protected:
         CCTextureBase::setMakers(CCTextureBase::Makers());
         CCTextureBase::setCachedMaker(nullptr);
         CCSpriteBase::setMaker(nullptr);
+        CCDirector::setStatsLabelMaker(nullptr);
         doubles::SetRecording(false);
     }
 

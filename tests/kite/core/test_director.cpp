@@ -99,8 +99,8 @@ TEST_F(DirectorTest, DrawsAFrameInOrder) {
     Tick();
     Calls expected = kServiceTicks;
     for (const char* call : {"A.onEnter", "A.onEnterTransitionDidFinish", "A.resetSap", "A.visit",
-                             "CCLabelTTF#3::visit", "CCLabelTTF#1::visit", "CCLabelTTF#2::visit",
-                             "CCLabelTTF#4::visit", "CCLabelTTF#5::visit", "CCLabelTTF#6::visit", "N.visit",
+                             "label#3::visit", "label#1::visit", "label#2::visit",
+                             "label#4::visit", "label#5::visit", "label#6::visit", "N.visit",
                              "pool.drained"})
         expected.push_back(call);
     EXPECT_EQ(Since(mark), expected) << "labels: draws, FPS, SPF, CPU, memory, particles";
@@ -381,8 +381,8 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     director = nullptr;
     EXPECT_EQ(Since(mark),
               (Calls{// purge
-                     "A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~", "~CCLabelTTF#1",
-                     "~CCLabelTTF#2", "~CCLabelTTF#3", "~CCLabelTTF#4", "~CCLabelTTF#5", "~CCLabelTTF#6",
+                     "A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~", "~label#1",
+                     "~label#2", "~label#3", "~label#4", "~label#5", "~label#6",
                      "CCLabelBMFont::purgeCachedData", "CCAnimationCache::purgeSharedAnimationCache",
                      "CCSpriteFrameCache::purgeSharedSpriteFrameCache", "CCTextureCache::purgeSharedTextureCache",
                      "view.~",

@@ -143,21 +143,21 @@ TEST_F(DirectorTest, StatisticsLabelsFollowTheWindow) {
 
 TEST_F(ProjectionTest, StatisticsLabelsSitInTheLowerLeftCorner) {
     // Labels are numbered in creation order: FPS, SPF, draws, CPU, memory,
-    // particles. The doubles are half a font size wide per character.
+    // particles. The fixture's labels are half a font size wide per character.
     EXPECT_EQ(Since(0, {"::setPosition"}),
-              (Calls{"CCLabelTTF#1::setPosition -456,-308", "CCLabelTTF#2::setPosition -450,-284",
-                     "CCLabelTTF#3::setPosition -462,-260", "CCLabelTTF#4::setPosition -462,-236",
-                     "CCLabelTTF#5::setPosition -462,-212", "CCLabelTTF#6::setPosition -362,-188"}));
+              (Calls{"label#1::setPosition -456,-308", "label#2::setPosition -450,-284",
+                     "label#3::setPosition -462,-260", "label#4::setPosition -462,-236",
+                     "label#5::setPosition -462,-212", "label#6::setPosition -362,-188"}));
 
     Tick();  // drains the labels' creation pool: the director holds the only references
     size_t mark = Mark();
     director->setContentScaleFactor(1.0f);
     EXPECT_TRUE(Since(mark).empty()) << "the same factor rebuilds nothing";
     director->setContentScaleFactor(2.0f);
-    Calls rebuilt = Since(mark, {"~CCLabelTTF", "('"});
+    Calls rebuilt = Since(mark, {"~label#", "('"});
     ASSERT_EQ(rebuilt.size(), 12u);
-    EXPECT_EQ(rebuilt[0], "~CCLabelTTF#1");
-    EXPECT_EQ(rebuilt[6], "CCLabelTTF#7('00.0', Arial, 24)");
+    EXPECT_EQ(rebuilt[0], "~label#1");
+    EXPECT_EQ(rebuilt[6], "label#7('00.0', Arial, 24)");
     EXPECT_EQ(director->getWinSizeInPixels().width, 1920.0f);
 }
 
@@ -178,11 +178,10 @@ TEST_F(ProjectionTest, StatisticsRefreshTwiceASecond) {
     EXPECT_TRUE(Since(mark, {"setString"}).empty()) << "0.5 s is not yet more than 0.5 s";
     Tick(0.125);
     EXPECT_EQ(Since(mark, {"setString"}),
-              (Calls{"CCLabelTTF#2::setString '0.000'", "CCLabelTTF#1::setString '8.0'",
-                     "CCLabelTTF#3::setString '   7'", "CCLabelTTF#4::setString '   0'",
-                     "CCLabelTTF#5::setString ' 300'",
-                     "CCLabelTTF#6::setString '2000000000, 2000000000,    0'"}));
-    EXPECT_EQ(Since(mark, {"initTexture"}).size(), 6u);
+              (Calls{"label#2::setString '0.000'", "label#1::setString '8.0'",
+                     "label#3::setString '   7'", "label#4::setString '   0'",
+                     "label#5::setString ' 300'",
+                     "label#6::setString '2000000000, 2000000000,    0'"}));
     CCDevice::setMemoryUsageForTest(0);
 }
 

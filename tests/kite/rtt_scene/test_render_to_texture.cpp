@@ -1,12 +1,15 @@
-// The render-to-texture helper against the render texture double: when it
-// draws, what it draws, and the life of its scene.
+// The render-to-texture helper on a real render texture: when it draws, that
+// its scene draws into the texture's framebuffer (the scene's probe notes
+// the framebuffer bound at its draw), and the life of its scene and
+// texture.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <GLES2/gl2.h>
+
 #include "kite/doubles/Record.h"
-#include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/rtt_scene/CCRenderToTextureHelper.h"
 #include "kite/textures/CCTextureBase.h"
 #include "tests/kite/layers_scenes_transitions_nodes/game_scene_fixture.h"
@@ -20,7 +23,8 @@ namespace {
 using Calls = std::vector<std::string>;
 
 // A game scene that notes "<name>.onEnter", "<name>.onExit", "<name>.~" and,
-// through a probe in its terrain group, "<name>.draw".
+// through a probe in its terrain group, "<name>.draw offscreen" (or "on
+// screen", by the framebuffer bound).
 class NotedScene : public CCGameScene {
 public:
     static NotedScene* make(const std::string& name) {
@@ -42,7 +46,11 @@ public:
 private:
     struct Painter : CCNode {
         explicit Painter(std::string n) : name(std::move(n)) {}
-        void draw() override { doubles::Note(name + ".draw"); }
+        void draw() override {
+            GLint framebuffer = 0;
+            glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+            doubles::Note(name + (framebuffer != 0 ? ".draw offscreen" : ".draw on screen"));
+        }
         std::string name;
     };
     explicit NotedScene(std::string name) : m_name(std::move(name)) {
@@ -75,12 +83,10 @@ protected:
     Calls During(int ticks, double seconds = 0.1) {
         const size_t mark = Mark();
         for (int i = 0; i < ticks; ++i) Tick(seconds);
-        return Since(mark, {"CCRenderTexture", ".draw", ".on", ".~"});
+        return Since(mark, {".draw", ".on", ".~"});
     }
     static Calls Since(size_t mark, std::vector<std::string> keep) { return DirectorTest::Since(mark, keep); }
-    static Calls Picture(const std::string& scene) {
-        return {"CCRenderTexture::beginWithClear 0,0,0,1", scene + ".draw", "CCRenderTexture::end"};
-    }
+    static Calls Picture(const std::string& scene) { return {scene + ".draw offscreen"}; }
     static Calls Join(std::initializer_list<Calls> parts) {
         Calls out;
         for (const Calls& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -98,7 +104,7 @@ TEST_F(RenderToTextureTest, StartingEntersAndDrawsAtOnceThenEveryFrame) {
     size_t mark = Mark();
     helper->startRender();
     helper->startRender();  // already rendering: nothing
-    EXPECT_EQ(Since(mark, {"CCRenderTexture", ".draw", ".on"}), Join({{"S.onEnter"}, Picture("S")}));
+    EXPECT_EQ(Since(mark, {".draw", ".on"}), Join({{"S.onEnter"}, Picture("S")}));
     EXPECT_TRUE(scene->isRunning());
     EXPECT_TRUE(SameMatrix(TopOf(KM_GL_MODELVIEW), before)) << "the matrix stack is left as found";
     // The scheduler's first tick of a timer only starts it.
@@ -112,20 +118,20 @@ TEST_F(RenderToTextureTest, StartingEntersAndDrawsAtOnceThenEveryFrame) {
 }
 
 TEST_F(RenderToTextureTest, TheIntervalTakesEffectWhileRenderingOrAtTheNextStart) {
-    // Ticks of a quarter second add up exactly. A picture is three calls.
+    // Ticks of a quarter second add up exactly.
     CCRenderToTextureHelper* helper = Make();
     helper->setGameScene(NotedScene::make("S"));
     helper->setUpdateInterval(2);  // stopped: kept for the start
     helper->startRender();
     EXPECT_EQ(During(8, 0.25).size(), 0u) << "the first tick starts the timer, 7 more make 1.75 s";
-    EXPECT_EQ(During(1, 0.25).size(), 3u);
+    EXPECT_EQ(During(1, 0.25), Picture("S"));
 
     helper->setUpdateInterval(0.5f);  // rendering: at once
-    EXPECT_EQ(During(4, 0.25).size(), 2u * 3u);
+    EXPECT_EQ(During(4, 0.25).size(), 2u);
     // Within a microsecond: the schedule keeps 0.5 (0.5000005 would let a
     // 0.5 s tick pass).
     helper->setUpdateInterval(0.5000005f);
-    EXPECT_EQ(During(4, 0.25).size(), 2u * 3u);
+    EXPECT_EQ(During(4, 0.25).size(), 2u);
     helper->stopRender();
     helper->release();
 }
@@ -138,18 +144,18 @@ TEST_F(RenderToTextureTest, SwappingScenesKeepsTheState) {
     helper->startRender();  // no scene: scheduled, draws nothing
     EXPECT_EQ(During(3), Calls{});
     helper->setGameScene(a);
-    EXPECT_EQ(Since(mark, {"CCRenderTexture", ".draw", ".on"}), Join({{"A.onEnter"}, Picture("A")}));
+    EXPECT_EQ(Since(mark, {".draw", ".on"}), Join({{"A.onEnter"}, Picture("A")}));
 
     NotedScene* b = NotedScene::make("B");
     mark = Mark();
     helper->setGameScene(b);
-    EXPECT_EQ(Since(mark, {"CCRenderTexture", ".draw", ".on"}), Join({{"A.onExit", "B.onEnter"}, Picture("B")}));
+    EXPECT_EQ(Since(mark, {".draw", ".on"}), Join({{"A.onExit", "B.onEnter"}, Picture("B")}));
     EXPECT_EQ(a->retainCount(), 1u) << "the old scene is released";
     a->release();
 
     mark = Mark();
     helper->setGameScene(nullptr);
-    EXPECT_EQ(Since(mark, {"CCRenderTexture", ".draw", ".on", ".~"}), (Calls{"B.onExit"}));
+    EXPECT_EQ(Since(mark, {".draw", ".on", ".~"}), (Calls{"B.onExit"}));
     EXPECT_EQ(During(2), (Calls{"B.~"})) << "still scheduled, draws nothing; B goes with the pool";
 
     helper->stopRender();
@@ -174,7 +180,8 @@ TEST_F(RenderToTextureTest, TheTextureIsOneObjectForLife) {
 
 // The scheduler holds a rendering helper; once stopped it may be the last
 // holder, so stopping can end the helper's life. The scene it entered exits
-// exactly once; a scene it never entered never exits through it.
+// exactly once; a scene it never entered never exits through it; the
+// texture goes with the helper.
 TEST_F(RenderToTextureTest, TheSceneExitsOnceWhateverEndsTheHelper) {
     struct Case {
         const char* name;
@@ -183,13 +190,16 @@ TEST_F(RenderToTextureTest, TheSceneExitsOnceWhateverEndsTheHelper) {
         Calls calls;
     };
     const Case cases[] = {
-        {"never started", false, false, {"~CCRenderTexture", "S.~"}},
-        {"stopped, then released", true, false, {"S.onExit", "~CCRenderTexture", "S.~"}},
-        {"released, then stopped", true, true, {"S.onExit", "~CCRenderTexture", "S.~"}},
+        {"never started", false, false, {"S.~"}},
+        {"stopped, then released", true, false, {"S.onExit", "S.~"}},
+        {"released, then stopped", true, true, {"S.onExit", "S.~"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCRenderToTextureHelper* helper = Make();
+        CCTextureBase* texture = helper->getTexture2D();
+        ASSERT_NE(texture, nullptr);
+        texture->retain();
         helper->setGameScene(NotedScene::make("S"));
         Tick();  // only the helper holds the scene now
         if (c.started) helper->startRender();
@@ -198,7 +208,9 @@ TEST_F(RenderToTextureTest, TheSceneExitsOnceWhateverEndsTheHelper) {
         helper->stopRender();
         if (!c.releasedBeforeStop) helper->release();
         Tick();
-        EXPECT_EQ(Since(mark, {"onExit", ".~", "~CCRenderTexture"}), c.calls);
+        EXPECT_EQ(Since(mark, {"onExit", ".~"}), c.calls);
+        EXPECT_EQ(texture->retainCount(), 1u) << "only the test holds the texture";
+        texture->release();
     }
 }
 
@@ -211,7 +223,7 @@ TEST_F(RenderToTextureTest, TheDirectorsEndStopsARenderingHelper) {
     Tick();  // the scheduler is the last holder
     const size_t mark = Mark();
     Purge();
-    EXPECT_EQ(Since(mark, {"S.", "~CCRenderTexture"}), (Calls{"~CCRenderTexture", "S.onExit", "S.~"}));
+    EXPECT_EQ(Since(mark, {"S."}), (Calls{"S.onExit", "S.~"}));
 }
 
 TEST_F(RenderToTextureTest, ARenderTextureThatCannotBeMadeDrawsNothing) {

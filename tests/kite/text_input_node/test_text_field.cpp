@@ -1,14 +1,20 @@
 // The editable text field: attaching with the keyboard, typing and deleting
 // UTF-8 text through the IME dispatcher, the placeholder and its colour, and
-// its delegate's vetoes.
+// its delegate's vetoes. What the field shows is read from a real draw into
+// a render texture: the label's text, and the colour of its most opaque
+// pixel (its white glyphs tinted by the colour it draws in).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kite/doubles/Record.h"
+#include "kite/kazmath/GL/matrix.h"
+#include "kite/misc_nodes/CCRenderTexture.h"
+#include "kite/platform/CCImage.h"
 #include "kite/text_input_node/CCTextFieldTTF.h"
 #include "tests/kite/core/director_fixture.h"
+#include "tests/support/gl_test.h"
 #include "tests/support/touch_injector.h"
 
 namespace kite {
@@ -38,6 +44,10 @@ public:
 };
 
 class TextFieldTest : public DirectorTest {
+public:
+    // The labels render into GL textures.
+    static void SetUpTestSuite() { GLTest::SetUpTestSuite(); }
+
 protected:
     void SetUp() override {
         DirectorTest::SetUp();
@@ -49,12 +59,26 @@ protected:
     }
     // The record's entries holding `part`, from `mark` on.
     static Calls Noted(size_t mark, const std::string& part) { return Since(mark, {part}); }
-    // What the label shows, as its next draw notes it.
+    // What the field's draw shows: "'text' r,g,b".
     static std::string Drawn(CCTextFieldTTF* field) {
-        const size_t mark = Mark();
+        CCRenderTexture* target = CCRenderTexture::create(128, 64);
+        if (!target) return "no render texture";
+        target->beginWithClear(0, 0, 0, 0);
+        kmGLPushMatrix();
+        kmGLLoadIdentity();
         field->draw();
-        const Calls drawn = Noted(mark, "::draw");
-        return drawn.empty() ? "" : drawn.back().substr(drawn.back().find("::draw ") + 7);
+        kmGLPopMatrix();
+        target->end();
+        CCImage* image = target->newCCImage();
+        if (!image) return "no image";
+        const unsigned char* best = image->getData();
+        for (size_t i = 0; i < image->getDataLen(); i += 4)
+            if (image->getData()[i + 3] > best[3]) best = image->getData() + i;
+        std::string shown = "'" + std::string(field->CCLabelTTF::getString()) + "' " + std::to_string(best[0]) + "," +
+                            std::to_string(best[1]) + "," + std::to_string(best[2]);
+        if (best[3] != 255) shown += " (no opaque pixel)";
+        image->release();
+        return shown;
     }
 };
 
