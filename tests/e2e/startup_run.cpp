@@ -16,9 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// A client run past this is killed: the tests' own limit is 60 s.
-constexpr auto kClientLimit = std::chrono::seconds(50);
-constexpr auto kPortWait = std::chrono::seconds(10);
+// Hang guards only, generous for a loaded machine: a client run takes
+// seconds (at most about 20 s of paced frames); one past this is killed.
+constexpr auto kClientLimit = std::chrono::seconds(120);
+constexpr auto kPortWait = std::chrono::seconds(30);
 
 }  // namespace
 

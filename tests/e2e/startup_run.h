@@ -14,8 +14,8 @@
 //   EXPECT_EQ(c.exitCode, 0) << run.Report();
 //   EXPECT_EQ(InOrder(run.ClientLog(), {"a", "b"}), "");
 //
-// Every wait is bounded: a client run is killed after 50 s, the server's
-// port after 10 s. Report() gives the tails of everything a failure needs.
+// Every wait is bounded: a client run is killed after 120 s, the server's
+// port is awaited for 30 s. Report() gives the tails of everything a failure needs.
 #pragma once
 
 #include <chrono>

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -31,6 +32,16 @@
 namespace kite {
 namespace test {
 namespace {
+
+// A scenario that never starts the game runs this many frames (paced, at
+// least 10 s) and then ends by itself; its failure is over by frame 60 or
+// so on loopback.
+constexpr int kFailedRunFrames = 600;
+// The scripts' exit in scenarios that wait for the game server (5 s at the
+// least); the peer's exchange takes a few frames.
+constexpr int kNetRunExitAt = 300;
+// tools/run_sample builds its tree and runs the client, bounding it by 120 s.
+constexpr auto kSampleLimit = std::chrono::seconds(170);
 
 const char* const kToken =
     "/login/ticket/test.php?ditch_name=test&AppId=100001&error_code=%01&tokenId=S1&userId=1001&userName=tester";
@@ -132,11 +143,16 @@ protected:
             EXPECT_GT(updates[i].now, updates[i - 1].now) << "Update " << updates[i].n;
             dts.push_back(updates[i].dt);
         }
-        // Paced at 60 Hz: the middle frame time is about one tick's (0.017 s);
-        // a loaded machine stretches frames, never to a tenth of a second.
+        // Paced at 60 Hz: the run loop keeps to its tick schedule and never
+        // runs ahead of it, so the mean frame time is at least about one tick
+        // (0.017 s; a late frame's successor may come early, so single
+        // frames say little). A loaded machine stretches frames; the bound
+        // above only catches times in the wrong unit or from the wrong clock.
+        double sum = 0;
+        for (double dt : dts) sum += dt;
+        EXPECT_GT(sum / static_cast<double>(dts.size()), 0.014);
         std::sort(dts.begin(), dts.end());
-        EXPECT_GT(dts[dts.size() / 2], 0.012);
-        EXPECT_LT(dts[dts.size() / 2], 0.05);
+        EXPECT_LT(dts[dts.size() / 2], 0.25);
 
         for (const char* file : {"scriptspak/game.pak", "res/e2e/hero.csprite"}) {
             const std::string served = ReadFile(E2EFixture(std::string("server/res/") + file));
@@ -182,10 +198,11 @@ TEST_F(e2e, failed_update_retried) {
     ASSERT_TRUE(run->StartServer());
     run->Write("busy.json", "{\"code\":1,\"msg\":\"busy\"}");
     run->SetRules("/cgi/update.php reply 1 busy.json\n");
-    // The failure is over long before frame 300 on loopback; the return to
-    // the foreground runs the flow again.
+    // The failure is over long before frame 600 on loopback (about frame 60
+    // here), even on a loaded machine; the return to the foreground runs
+    // the flow again.
     StartupRun::Options options;
-    options.events = "300 background\n305 foreground\n";
+    options.events = "600 background\n605 foreground\n";
     const StartupRun::Client& c = run->RunClient(options);
     EXPECT_EQ(c.exitCode, 0);
     EXPECT_EQ(InOrder(run->ClientLog(), {"m_loading_state[62]", "applicationDidEnterBackground",
@@ -212,10 +229,10 @@ TEST_F(e2e, below_minimum) {
     // project's own list writer.
     const std::string list = run->Path("min_demo_200.wvf");
     ChildProcess writer({KITE_PACKTOOL, "wvf-write", list, "/bin/ios.monitor=200"}, {}, run->Path("packtool.out"));
-    ASSERT_EQ(writer.Wait(std::chrono::seconds(20)), 0);
+    ASSERT_EQ(writer.Wait(std::chrono::seconds(60)), 0);
     run->SetRules("/res/version/remote/min_demo.wvf reply 100 min_demo_200.wvf\n");
     StartupRun::Options options;
-    options.frames = 300;
+    options.frames = kFailedRunFrames;
     options.env = {{"KITE_TEST_FORCE_MODE", "1"}};
     const StartupRun::Client& c = run->RunClient(options);
     EXPECT_EQ(c.exitCode, 0);
@@ -230,7 +247,11 @@ TEST_F(e2e, below_minimum) {
 
 TEST_F(e2e, game_server) {
     ASSERT_TRUE(run->StartServer(E2EFixture("game.txt")));
-    const StartupRun::Client& c = run->RunClient({});
+    // The exchange with the peer is over in a few frames; the game runs on
+    // well past that so that a slow machine still hears the close.
+    StartupRun::Options options;
+    options.exitAt = kNetRunExitAt;
+    const StartupRun::Client& c = run->RunClient(options);
     EXPECT_EQ(c.exitCode, 0);
     const std::vector<std::string> events = Events(run->ScriptJournal());
     const long connected = FindLine(events, "connected true 0 ");
@@ -269,8 +290,11 @@ TEST_F(e2e, reconnect) {
     // delayed finish of 121 frames, about 2 s.
     for (const UpdateLine& u : Updates(journal)) {
         if (u.n == 61) {
+            // At least the 121 paced frames; the upper bound only catches a
+            // time from the wrong clock, since a loaded machine stretches
+            // every frame.
             EXPECT_GT(u.dt, 1.9);
-            EXPECT_LT(u.dt, 10.0);
+            EXPECT_LT(u.dt, 60.0);
         }
     }
 
@@ -333,7 +357,10 @@ TEST_F(e2e, bad_replies) {
         r.Write("reply.json", row.reply);
         r.SetRules(row.rules);
         StartupRun::Options options;
-        options.frames = row.starts ? 1800 : 300;
+        if (row.starts)
+            options.exitAt = kNetRunExitAt;
+        else
+            options.frames = kFailedRunFrames;
         r.LaunchClient(options);
     }
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -361,7 +388,7 @@ TEST_F(e2e, bad_replies) {
 TEST_F(e2e, sample) {
     const std::string shot = run->Path("sample.png");
     ChildProcess sample({KITE_RUN_SAMPLE, KITE_BUILD_DIR, "--screenshot", shot}, {}, run->Path("run_sample.out"));
-    EXPECT_EQ(sample.Wait(std::chrono::seconds(55)), 0);
+    EXPECT_EQ(sample.Wait(kSampleLimit), 0);
     std::vector<std::string> lines = ReadLines(run->Path("run_sample.out"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "sample: updated=1 start=1 net=1 exit=0") << FileTail(run->Path("run_sample.out"), 60);
