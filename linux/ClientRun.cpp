@@ -89,23 +89,33 @@ void ClientRun::afterTick() {
     }
 }
 
-void ClientRun::finish() {
-    if (!m_options.screenshot.empty()) {
-        EAGLView* view = EAGLView::sharedEGLView();
-        std::string error = "no view to read the frame from";
-        bool written = false;
-        if (view && view->renderer()) {
-            RGBAImage image = view->renderer()->readColorRenderbuffer();
-            written = WritePNG(m_options.screenshot, image, &error);
-        }
-        if (written) {
-            CCLog(kLogInfo, "kite: screenshot written to %s", m_options.screenshot.c_str());
-        } else {
-            CCLog(kLogError, "kite: %s", error.c_str());
-            std::fprintf(stderr, "kite: %s\n", error.c_str());
-            m_status = 1;
-        }
+void ClientRun::WriteScreenshot() {
+    if (m_options.screenshot.empty()) return;
+    EAGLView* view = EAGLView::sharedEGLView();
+    std::string error = "no view to read the frame from";
+    bool written = false;
+    if (view && view->renderer()) {
+        RGBAImage image = view->renderer()->readColorRenderbuffer();
+        written = WritePNG(m_options.screenshot, image, &error);
     }
+    if (written) {
+        CCLog(kLogInfo, "kite: screenshot written to %s", m_options.screenshot.c_str());
+    } else {
+        CCLog(kLogError, "kite: %s", error.c_str());
+        std::fprintf(stderr, "kite: %s\n", error.c_str());
+        m_status = 1;
+    }
+}
+
+void ClientRun::end() {
+    // The game ended itself: the tick that purged the director drew nothing,
+    // so the colour buffer still holds the game's last frame.
+    if (!m_finished) WriteScreenshot();
+}
+
+void ClientRun::finish() {
+    m_finished = true;
+    WriteScreenshot();
     if (m_options.traceServices > 0) m_director->getScheduler()->setUpdateObserver(nullptr, nullptr);
     // The next tick stops the game and purges the director.
     CCApplication::sharedApplication()->ExitGame();

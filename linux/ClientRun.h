@@ -8,8 +8,9 @@
 // leaves the director alone, since the next tick purges it. A headless run
 // whose director stays paused with no injected event left to wake it would
 // never draw again: it is asked to exit too, with a line on stderr. When the
-// game exits by itself (its scripts' ExitGame), the run ends with it and the
-// summary counts the frames drawn until then.
+// game exits by itself (its scripts' ExitGame), the run ends with it: the
+// screenshot is the last frame the game drew and the summary counts the
+// frames drawn until then.
 //
 // The summary line: "frames=<n> dt_mean_ms=<x> size=<w>x<h> mode=headless|window".
 #pragma once
@@ -37,6 +38,8 @@ public:
     // scheduler's trace and joins the run loop's sources.
     void start();
     void afterTick();
+    // Once the run loop is over: the screenshot of a game that ended itself.
+    void end();
 
     std::string summary() const;
     // 1 when the screenshot could not be written.
@@ -44,12 +47,15 @@ public:
 
 private:
     static void TraceService(CCObject* target, int priority, void* user);
+    // The colour renderbuffer to the --screenshot file, when one is asked for.
+    void WriteScreenshot();
     void finish();
 
     HostOptions m_options;
     std::function<bool()> m_eventsPending;
     CCDirector* m_director = nullptr;  // never touched once m_ended
     bool m_ended = false;
+    bool m_finished = false;  // the run asked the game to exit
     unsigned int m_drawn = 0;
     unsigned int m_printed = 0;
     double m_dtSum = 0;

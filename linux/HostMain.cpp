@@ -93,6 +93,7 @@ int HostMain(const HostOptions& options) {
     const int pushToken = loop.addEventSource([&controller] { controller.pumpRemoteNotifications(); });
 
     loop.run();
+    run.end();
     // The sound engine ends while the process's statics it unregisters from
     // still exist; the application object's own end comes after them.
     KiteAudio::SimpleAudioEngine::end();

@@ -6,6 +6,7 @@
 
 #include "Classes/PlatformSdk.h"
 #include "kite/CCDirector.h"
+#include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostPhotoPicker.h"
 #include "kite/platform/linux/HostSystem.h"
@@ -69,8 +70,12 @@ void RootViewController::ResetLoginThrottle() { s_lastLoginClickTime = 0; }
 
 void RootViewController::popUpdateAlert(const char* title, const char* message, const char* okText,
                                         const char* cancelText, const char* url) {
-    std::fprintf(stderr, "update dialog \"%s\": %s [%s] [%s] (waiting for a button)\n", Text(title), Text(message),
-                 Text(cancelText), Text(okText));
+    // In the client log too, so a run's log shows what the player was asked
+    // and where the OK button leads.
+    CCLog(kLogInfo, "update dialog \"%s\": %s [%s] [%s] url=%s (waiting for a button)", Text(title), Text(message),
+          Text(cancelText), Text(okText), Text(url));
+    std::fprintf(stderr, "update dialog \"%s\": %s [%s] [%s] url=%s (waiting for a button)\n", Text(title),
+                 Text(message), Text(cancelText), Text(okText), Text(url));
     m_bAlertPending = true;
     m_updateUrl = Text(url);
 }

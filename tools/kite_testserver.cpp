@@ -1,7 +1,8 @@
-// kite_testserver: the tests' HTTP server on its own, for runs of the whole
-// client against a loopback update server.
+// kite_testserver: the tests' servers on their own, for runs of the whole
+// client against a loopback update server, login server and game server.
 //
 //   kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]
+//                   [--game-port-file F --game-script FILE]
 //
 // GET answers DIR's file named exactly "<path>?<query>" when there is one
 // (an answer to that query only), else the file at the target's path, else
@@ -13,13 +14,35 @@
 //   PATH fail N           the next N answers have status 503, then the file
 //   PATH cut N [TIMES]    the body stops after N bytes (TIMES answers, else all)
 //   PATH stall [MS]       the answer waits MS (30000) before its body
+//   PATH reply N FILE     the next N answers are 200 with FILE's bytes (a
+//                         path relative to the rules file's folder), then
+//                         the tree's file
 // Each request appends one JSON line to the journal:
 //   {"method":"GET","target":"/a?b=1","form":{"b":"1"}}
 // where "form" holds the query of a GET, or the fields of a POST (URL-encoded
 // or multipart), decoded. The port goes to the port file once the server
 // listens (written whole, then renamed, so a reader never sees half of it).
+//
+// With --game-port-file the server is also a game server on 127.0.0.1 (its
+// port written to that file the same way). The game script runs on every
+// accepted connection, a step a line:
+//   send HEX      writes the bytes (blanks between the digits are allowed)
+//   wait-recv     waits for the client's next whole frame
+//   close         closes the connection; the script ends
+// Once the script has run out the connection is read until the client
+// closes it. The journal gets a line per connection event, in the same
+// shape as the requests ("conn" counts connections from 1; "hex" is the
+// frame, its length word included, in groups of four bytes):
+//   {"method":"TCP","target":"game:accept","form":{},"conn":1}
+//   {"method":"TCP","target":"game:recv","form":{},"conn":1,"hex":"08000000 08000000 2B000000"}
+//   {"method":"TCP","target":"game:close","form":{},"conn":1,"by":"server"}
+// A step that cannot be done (the client gone, no frame within 30 s) ends
+// the connection with a "game:close" line whose "by" says why.
 // The server exits after S seconds (120 by default) or on SIGTERM/SIGINT.
+#include <errno.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,11 +55,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/support/game_peer.h"
 #include "tests/support/http_test_server.h"
 
 namespace {
@@ -47,7 +73,8 @@ void OnSignal(int) { g_stop = 1; }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]\n");
+                 "usage: kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]\n"
+                 "                       [--game-port-file F --game-script FILE]\n");
     return 2;
 }
 
@@ -101,8 +128,15 @@ public:
             words >> kind;
             long a = -1, b = -1;
             const bool hasA = static_cast<bool>(words >> a);
-            if (hasA) words >> b;
-            if (kind == "status" && hasA && a >= 100 && a <= 999) {
+            std::string file;
+            if (hasA && kind == "reply")
+                words >> file;
+            else if (hasA)
+                words >> b;
+            std::string body;
+            if (kind == "reply" && hasA && a >= 0 && !file.empty() && ReadAll(RuleFile(file), body)) {
+                m_tree.SetFault(path, kite::test::HttpFault::WrongBody(body, static_cast<int>(a)));
+            } else if (kind == "status" && hasA && a >= 100 && a <= 999) {
                 m_tree.SetFault(path, kite::test::HttpFault::Status(static_cast<int>(a)));
             } else if (kind == "fail" && hasA && a >= 0) {
                 m_tree.SetFault(path, kite::test::HttpFault::Status(503, static_cast<int>(a)));
@@ -117,6 +151,13 @@ public:
     }
 
 private:
+    // A rule's file: as given when absolute, else beside the rules file.
+    std::string RuleFile(const std::string& name) const {
+        if (name[0] == '/') return name;
+        const size_t slash = m_path.rfind('/');
+        return slash == std::string::npos ? name : m_path.substr(0, slash + 1) + name;
+    }
+
     std::string m_path;
     kite::test::HttpFileTree& m_tree;
     std::mutex m_mutex;
@@ -189,10 +230,210 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
+// The journal file, shared by the HTTP connection threads and the game
+// connections: one whole line at a time.
+class Journal {
+public:
+    explicit Journal(const std::string& path) : m_out(path, std::ios::app) {}
+    bool ok() const { return static_cast<bool>(m_out); }
+    void Line(const std::string& line) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_out << line << "\n";
+        m_out.flush();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::ofstream m_out;
+};
+
+// Writes `text` to `path` whole: a reader polling for the file never sees
+// half of it.
+bool WriteWhole(const std::string& path, const std::string& text) {
+    const std::string scratch = path + ".part";
+    {
+        std::ofstream out(scratch);
+        out << text;
+        if (!out) return false;
+    }
+    return std::rename(scratch.c_str(), path.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// The game server.
+
+struct GameStep {
+    enum Kind { kSend, kWaitRecv, kClose } kind;
+    std::string bytes;  // kSend
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The steps of a game script; false with *error naming the bad line.
+bool ParseGameScript(const std::string& text, std::vector<GameStep>* steps, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string verb;
+        if (!(words >> verb) || verb[0] == '#') continue;
+        if (verb == "wait-recv" || verb == "close") {
+            steps->push_back({verb == "close" ? GameStep::kClose : GameStep::kWaitRecv, ""});
+            continue;
+        }
+        std::string digits, word;
+        while (words >> word) digits += word;
+        GameStep step{GameStep::kSend, ""};
+        bool good = verb == "send" && !digits.empty() && digits.size() % 2 == 0;
+        for (size_t i = 0; good && i < digits.size(); i += 2) {
+            const int high = HexDigit(digits[i]), low = HexDigit(digits[i + 1]);
+            good = high >= 0 && low >= 0;
+            step.bytes += static_cast<char>(high * 16 + low);
+        }
+        if (!good) {
+            *error = "line " + std::to_string(number) + ": " + line;
+            return false;
+        }
+        steps->push_back(step);
+    }
+    return true;
+}
+
+std::string HexWords(const std::string& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % 4 == 0) out += ' ';
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// One accepted connection running the game script.
+class GameConnection {
+public:
+    GameConnection(std::unique_ptr<kite::test::PeerConnection> peer, int number, Journal& journal,
+                   const std::vector<GameStep>& steps, const std::atomic<bool>& stop)
+        : m_peer(std::move(peer)), m_number(number), m_journal(journal), m_steps(steps), m_stop(stop) {}
+
+    void Run() {
+        Event("game:accept", "");
+        for (const GameStep& step : m_steps) {
+            if (step.kind == GameStep::kSend && !m_peer->Write(step.bytes)) return Closed("write-failed");
+            if (step.kind == GameStep::kWaitRecv) {
+                const int got = NextFrame(std::chrono::seconds(30));
+                if (got <= 0) return Closed(got < 0 ? "client" : "no-frame");
+            }
+            if (step.kind == GameStep::kClose) {
+                m_peer->Close();
+                return Closed("server");
+            }
+        }
+        for (;;) {
+            const int got = NextFrame(std::chrono::hours(1));
+            if (got <= 0) return Closed(got < 0 ? "client" : "stopped");
+        }
+    }
+
+private:
+    // Frames bigger than the client ever sends end the connection rather
+    // than grow the buffer without bound.
+    static constexpr uint32_t kMaxFrame = 1u << 20;
+
+    // 1 with the next frame journaled, -1 once the client closed (or the
+    // stream broke), 0 when the wait ran out or the server stops.
+    int NextFrame(std::chrono::steady_clock::duration wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (m_pending.size() >= 4) {
+                const uint32_t n = static_cast<uint8_t>(m_pending[0]) | static_cast<uint8_t>(m_pending[1]) << 8 |
+                                   static_cast<uint8_t>(m_pending[2]) << 16 |
+                                   static_cast<uint32_t>(static_cast<uint8_t>(m_pending[3])) << 24;
+                if (n > kMaxFrame) return -1;
+                if (m_pending.size() >= 4 + size_t(n)) {
+                    Event("game:recv", ",\"hex\":\"" + HexWords(m_pending.substr(0, 4 + n)) + "\"");
+                    m_pending.erase(0, 4 + n);
+                    return 1;
+                }
+            }
+            if (m_stop || std::chrono::steady_clock::now() >= deadline) return 0;
+            pollfd p{m_peer->fd(), POLLIN, 0};
+            // Short waits, so that the server's end is noticed soon.
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t r = ::recv(m_peer->fd(), buffer, sizeof buffer, MSG_DONTWAIT);
+            if (r > 0) {
+                m_pending.append(buffer, static_cast<size_t>(r));
+            } else if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                return -1;
+            }
+        }
+    }
+
+    void Closed(const char* by) {
+        m_peer->Close();
+        Event("game:close", std::string(",\"by\":\"") + by + "\"");
+    }
+
+    void Event(const char* target, const std::string& more) {
+        m_journal.Line(std::string("{\"method\":\"TCP\",\"target\":\"") + target + "\",\"form\":{},\"conn\":" +
+                       std::to_string(m_number) + more + "}");
+    }
+
+    std::unique_ptr<kite::test::PeerConnection> m_peer;
+    int m_number;
+    Journal& m_journal;
+    const std::vector<GameStep>& m_steps;
+    const std::atomic<bool>& m_stop;
+    std::string m_pending;
+};
+
+// Accepts game connections until stopped, each on a thread of its own.
+class GameServer {
+public:
+    GameServer(Journal& journal, std::vector<GameStep> steps) : m_journal(journal), m_steps(std::move(steps)) {}
+    ~GameServer() {
+        m_stop = true;
+        if (m_acceptor.joinable()) m_acceptor.join();
+        for (std::thread& t : m_connections) t.join();
+    }
+    bool ok() const { return m_peer.ok(); }
+    unsigned short Port() const { return m_peer.Port(); }
+    void Start() { m_acceptor = std::thread(&GameServer::AcceptLoop, this); }
+
+private:
+    void AcceptLoop() {
+        int number = 0;
+        while (!m_stop) {
+            std::unique_ptr<kite::test::PeerConnection> peer = m_peer.Accept(50);
+            if (!peer) continue;
+            auto connection =
+                std::make_shared<GameConnection>(std::move(peer), ++number, m_journal, m_steps, m_stop);
+            m_connections.emplace_back([connection] { connection->Run(); });
+        }
+    }
+
+    Journal& m_journal;
+    const std::vector<GameStep> m_steps;
+    kite::test::GamePeer m_peer;
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connections;  // touched by the acceptor, then joined
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string tree, portFile, journal, rulesFile;
+    std::string tree, portFile, journalFile, rulesFile, gamePortFile, gameScriptFile;
     long lifetime = 120;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -203,9 +444,13 @@ int main(int argc, char** argv) {
         } else if (arg == "--port-file") {
             portFile = value;
         } else if (arg == "--journal") {
-            journal = value;
+            journalFile = value;
         } else if (arg == "--rules") {
             rulesFile = value;
+        } else if (arg == "--game-port-file") {
+            gamePortFile = value;
+        } else if (arg == "--game-script") {
+            gameScriptFile = value;
         } else if (arg == "--lifetime") {
             char* end = nullptr;
             lifetime = std::strtol(value.c_str(), &end, 10);
@@ -214,14 +459,26 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    if (tree.empty() || portFile.empty() || journal.empty()) return Usage();
+    if (tree.empty() || portFile.empty() || journalFile.empty()) return Usage();
+    if (gamePortFile.empty() != gameScriptFile.empty()) return Usage();
 
-    std::ofstream log(journal, std::ios::app);
-    if (!log) {
-        std::fprintf(stderr, "kite_testserver: cannot write %s\n", journal.c_str());
+    std::vector<GameStep> gameSteps;
+    if (!gameScriptFile.empty()) {
+        std::string text, error;
+        if (!ReadAll(gameScriptFile, text)) {
+            std::fprintf(stderr, "kite_testserver: cannot read %s\n", gameScriptFile.c_str());
+            return 1;
+        }
+        if (!ParseGameScript(text, &gameSteps, &error)) {
+            std::fprintf(stderr, "kite_testserver: %s: %s\n", gameScriptFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    Journal journal(journalFile);
+    if (!journal.ok()) {
+        std::fprintf(stderr, "kite_testserver: cannot write %s\n", journalFile.c_str());
         return 1;
     }
-    std::mutex logMutex;
     kite::test::HttpFileTree files(tree);
     Rules rules(rulesFile, files);
     rules.Refresh();
@@ -238,34 +495,28 @@ int main(int argc, char** argv) {
             else
                 ParsePairs(request.body, form);
         }
-        {
-            std::lock_guard<std::mutex> lock(logMutex);
-            log << "{\"method\":" << Json(request.method) << ",\"target\":" << Json(request.target) << ",\"form\":{";
-            bool first = true;
-            for (const auto& field : form) {
-                log << (first ? "" : ",") << Json(field.first) << ":" << Json(field.second);
-                first = false;
-            }
-            log << "}}\n";
-            log.flush();
+        std::string line =
+            "{\"method\":" + Json(request.method) + ",\"target\":" + Json(request.target) + ",\"form\":{";
+        bool first = true;
+        for (const auto& field : form) {
+            line += (first ? "" : ",") + Json(field.first) + ":" + Json(field.second);
+            first = false;
         }
+        journal.Line(line + "}}");
         if (request.method == "POST") return kite::test::HttpReply::Of(kite::test::HttpResponse(200, "ok"));
         rules.Refresh();
         const std::string path = request.target.substr(0, query);
         if (path.empty() || path[0] != '/' || request.target.find("..") != std::string::npos)
             return kite::test::HttpReply::Of(kite::test::HttpResponse(404, "no such file\n"));
-        const bool php = EndsWith(path, ".php");
-        const std::string portText = std::to_string(port.load());
-        std::string body;
-        if (query != std::string::npos && IsRegularFile(tree + request.target) && ReadAll(tree + request.target, body))
-            return kite::test::HttpReply::Of(
-                kite::test::HttpResponse(200, php ? ReplaceAll(body, "@PORT@", portText) : body));
         kite::test::HttpReply reply = files.Answer(request);
         // An unspoilt answer of a ".php" file names the server's port.
-        if (php && IsRegularFile(tree + path) && ReadAll(tree + path, body) &&
+        const std::string served = IsRegularFile(tree + request.target) ? request.target : path;
+        std::string body;
+        if (EndsWith(path, ".php") && ReadAll(tree + served, body) &&
             reply.bytes == kite::test::HttpResponse(200, body)) {
             const bool close = reply.close;
-            reply = kite::test::HttpReply::Of(kite::test::HttpResponse(200, ReplaceAll(body, "@PORT@", portText)), close);
+            reply = kite::test::HttpReply::Of(
+                kite::test::HttpResponse(200, ReplaceAll(body, "@PORT@", std::to_string(port.load()))), close);
         }
         return reply;
     });
@@ -274,12 +525,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kite_testserver: cannot listen\n");
         return 1;
     }
-    const std::string scratch = portFile + ".part";
-    {
-        std::ofstream out(scratch);
-        out << server.Port() << "\n";
+    std::unique_ptr<GameServer> game;
+    if (!gamePortFile.empty()) {
+        game = std::make_unique<GameServer>(journal, gameSteps);
+        if (!game->ok()) {
+            std::fprintf(stderr, "kite_testserver: the game server cannot listen\n");
+            return 1;
+        }
+        game->Start();
+        if (!WriteWhole(gamePortFile, std::to_string(game->Port()) + "\n")) {
+            std::fprintf(stderr, "kite_testserver: cannot write %s\n", gamePortFile.c_str());
+            return 1;
+        }
     }
-    if (std::rename(scratch.c_str(), portFile.c_str()) != 0) {
+    // The HTTP port last: a test that sees it may count on both servers.
+    if (!WriteWhole(portFile, std::to_string(server.Port()) + "\n")) {
         std::fprintf(stderr, "kite_testserver: cannot write %s\n", portFile.c_str());
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -343,7 +344,8 @@ std::string HttpFileTree::File(const std::string& path) const {
 }
 
 HttpReply HttpFileTree::Answer(const HttpExchange& request) {
-    const std::string path = request.target.substr(0, request.target.find('?'));
+    const size_t query = request.target.find('?');
+    const std::string path = request.target.substr(0, query);
     HttpFault fault;
     bool faulty = false;
     {
@@ -356,9 +358,16 @@ HttpReply HttpFileTree::Answer(const HttpExchange& request) {
             break;
         }
     }
-    std::ifstream probe(m_root + path, std::ios::binary);
+    // A file named with the query answers that query only; faults still go
+    // by the path.
+    std::string served = path;
+    if (query != std::string::npos && request.target.find("..") == std::string::npos) {
+        struct stat st;
+        if (stat((m_root + request.target).c_str(), &st) == 0 && S_ISREG(st.st_mode)) served = request.target;
+    }
+    std::ifstream probe(m_root + served, std::ios::binary);
     const bool exists = path.find("..") == std::string::npos && probe.good();
-    const std::string file = exists ? File(path) : "";
+    const std::string file = exists ? File(served) : "";
     if (faulty && fault.kind == HttpFault::kStatus)
         return HttpReply::Of(HttpResponse(fault.status, "failed on purpose\n"));
     if (faulty && fault.kind == HttpFault::kWrongBody) return HttpReply::Of(HttpResponse(200, fault.body));

@@ -155,9 +155,10 @@ struct HttpFault {
     static HttpFault Stall(size_t bytes, int stallMs, int times = 1);
 };
 
-// Serves GET <path> from <root><path> (the query ignored): 200 with the
-// file, 404 when there is none or the path climbs out with "..". Safe to
-// use from the server's connection threads.
+// Serves GET <path> from <root><path> (the query ignored, unless a file is
+// named "<path>?<query>": that one answers the query): 200 with the file,
+// 404 when there is none or the path climbs out with "..". Faults go by the
+// path alone. Safe to use from the server's connection threads.
 class HttpFileTree {
 public:
     explicit HttpFileTree(std::string root);

@@ -2,20 +2,155 @@
 #include <cstdint>
 #include <string>
 
+#include "Classes/Network/CCNetManager.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_sharedNetManager_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCNetManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedNetManager", &err);
+    }
+    CCNetManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedNetManager", [&] { r = CCNetManager::sharedNetManager(); });
+    ::kite::luabind::PushObject(L, r, "CCNetManager", "CCNetManager");
+    KITE_LB_RETURN(L, top, 1, "sharedNetManager");
+}
+
+static int w_Start_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Start", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Start");
+    ::kite::luabind::Guarded(L, "Start", [&] { self->Start(); });
+    KITE_LB_RETURN(L, top, 0, "Start");
+}
+
+static int w_Update_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Update", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Update");
+    ::kite::luabind::Guarded(L, "Update", [&] { self->Update(); });
+    KITE_LB_RETURN(L, top, 0, "Update");
+}
+
+static int w_ConnectAsyn_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ConnectAsyn", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ConnectAsyn");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "ConnectAsyn", [&] { r = self->ConnectAsyn(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ConnectAsyn");
+}
+
+static int w_ConnectAsyn_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_ConnectAsyn_00(L);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ConnectAsyn");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "ConnectAsyn", [&] { r = self->ConnectAsyn(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "ConnectAsyn");
+}
+
+static int w_Send_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isstring(L, 3, 0, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "Send", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Send");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "Send", [&] { r = self->Send(a1, a2, a3 < lua_objlen(L, 3) ? a3 : static_cast<unsigned>(lua_objlen(L, 3))); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "Send");
+}
+
+static int w_Disconnect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "Disconnect", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Disconnect");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "Disconnect", [&] { self->Disconnect(a1); });
+    KITE_LB_RETURN(L, top, 0, "Disconnect");
+}
 
 }  // namespace
 
 void Register_CCNetManager(lua_State* L) {
     tolua_cclass(L, "CCNetManager", "CCNetManager", "CCObject", nullptr);
     tolua_beginmodule(L, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "sharedNetManager", w_sharedNetManager_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Start", w_Start_00, "CCNetManager");
     {
-        static const char* const names[] = {"sharedNetManager", "Start", "DeleteMe", "Update", "Stop", "Listen", "Connect", "Connect", "ConnectAsyn", "ConnectAsyn", "Send", "Disconnect", "GetPeerName", nullptr};
+        static const char* const names[] = {"DeleteMe", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
+    }
+    ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "CCNetManager");
+    {
+        static const char* const names[] = {"Stop", "Listen", "Connect", "Connect", nullptr};
+        ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
+    }
+    ::kite::luabind::RegisterMember(L, "ConnectAsyn", w_ConnectAsyn_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "ConnectAsyn", w_ConnectAsyn_01, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Send", w_Send_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Disconnect", w_Disconnect_00, "CCNetManager");
+    {
+        static const char* const names[] = {"GetPeerName", nullptr};
         ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
     }
     tolua_endmodule(L);

@@ -1,0 +1,27 @@
+-- Engine switches of the start-up sample.
+ConfigTable = {
+  fps = 60,
+  http_log = 1,
+  error_printer = 0,
+  debug_mode = 0,
+  lua_cmd = 0,
+  display_stats = 0,
+  batch_node = 1,
+  pixel_pick_mode = 1,
+  ResourceModule = { work_mode = 0 },
+  LoadingModule = {
+    loading_tips_defalut = "Loading",
+    loading_tips_5 = "Please update to the latest version",
+    loading_tips_6 = "Download failed, check the network",
+    file_release = "Unpacking",
+    get_config = "Asking the server",
+    get_version = "Checking the version",
+    down_fies = "Downloading",
+    enter_game = "Entering",
+    remind_update = "A new version is out",
+    force_update = "This version is too old: please update",
+    confirm = "Update",
+    cancel = "Later",
+  },
+  ScriptModule = { gc_stepmul = 200, gc_stepdata = 200, gc_frame_time = 5000, gc_collect_time = 30 },
+}

@@ -1,0 +1,1 @@
+{"status":1,"plat_user_name":"tester","ticket":"T1","time":"1700000000"}

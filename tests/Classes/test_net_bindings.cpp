@@ -1,0 +1,108 @@
+// The CCNetManager rows the scripts drive the game connection with, through
+// the generated bindings on a real engine and against the game-server peer
+// on loopback: the one manager, asynchronous connects by text and by number
+// with their request numbers, events pumped by the bound Update, frames
+// sent with a length the script gives (never past its string), and the
+// disconnect. Argument and self checks are the generated conformance
+// script's (bind-network).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Classes/Network/CCNetManager.h"
+#include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "tests/Classes/net_script_fixture.h"
+#include "tests/support/game_peer.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+class NetBindingsTest : public NetScriptTest {
+protected:
+    void SetUp() override {
+        RegisterBindingPackages();
+        NetScriptTest::SetUp();
+        ASSERT_TRUE(peer.ok());
+        Run(R"(
+            calls = {}
+            local function note(text) calls[#calls + 1] = text end
+            function OnNetAsyncConnected(ok, h, id) note(("connected %s %d"):format(tostring(ok), h)) netid = id end
+            function OnNetRecv(t) note(("recv %d %s"):format(t, Protocal.MsgToHexString()):gsub(" +$", "")) end
+            function OnNetDisconnect(id) note("disconnect " .. (id == netid and "netid" or id)) end
+            net = CCNetManager:sharedNetManager()
+            net:Start()
+        )");
+        Run("port = " + std::to_string(peer.Port()));
+    }
+    // Pumps through the bound Update until the condition holds.
+    bool Pump(const std::string& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Run("net:Update()");
+            if (Eval(condition) == "true") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    std::string Calls() { return Eval("table.concat(calls, '; ')"); }
+
+    GamePeer peer;
+};
+
+TEST_F(NetBindingsTest, AWholeExchangeThroughTheBoundClass) {
+    EXPECT_EQ(Eval("CCNetManager:sharedNetManager() == net"), "true");
+    EXPECT_EQ(Eval("net:ConnectAsyn('127.0.0.1', port, 2000)"), "0");
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(Pump("#calls > 0"));
+    EXPECT_EQ(Calls(), "connected true 0");
+
+    // Received only inside the bound Update.
+    ASSERT_TRUE(conn->Write(Frame(I32(7) + I32(42))));
+    ASSERT_TRUE(Pump("#calls > 1"));
+    EXPECT_EQ(Calls(), "connected true 0; recv 7 2A 00 00 00");
+
+    // The length is the script's, but never past the string's bytes.
+    struct Case {
+        const char* call;
+        const char* result;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"net:Send(netid, 'abc\\0def', 7)", "true", std::string("abc\0def", 7)},
+        {"net:Send(netid, 'abcdef', 2)", "true", "ab"},
+        {"net:Send(netid, 'abc', 100)", "true", "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Eval(c.call), c.result);
+        std::string body;
+        ASSERT_TRUE(conn->ReadFrame(&body));
+        EXPECT_EQ(Hex(body), Hex(c.body));
+    }
+    EXPECT_EQ(Eval("net:Send(netid + 1000, 'abc', 3)"), "false") << "an id that names no connection";
+
+    Run("calls = {} net:Disconnect(netid)");
+    EXPECT_TRUE(conn->WaitClosed());
+    ASSERT_TRUE(Pump("#calls > 0"));
+    EXPECT_EQ(Calls(), "disconnect netid");
+}
+
+TEST_F(NetBindingsTest, ConnectsByNumberAndByTextCountTheirRequests) {
+    // 127.0.0.1 as a number in host order, then as text: requests 0 and 1.
+    EXPECT_EQ(Eval("net:ConnectAsyn(2130706433, port, 2000)"), "0");
+    EXPECT_EQ(Eval("net:ConnectAsyn('127.0.0.1', port, 2000)"), "1");
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(Pump("#calls > 1"));
+    Run("table.sort(calls)");
+    EXPECT_EQ(Calls(), "connected true 0; connected true 1");
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the client's bundle and its server's tree for a whole start-up,
+from the readable sources of samples/startup, with the project's writers:
+
+  OUT/bundle   the application bundle: configuration scripts, demo.wvf
+               (installed version 100), the script package scriptspak/game.pak
+               at version 1, the loading and login screens' csprites in the
+               raw pack "raw_media", the first-run folders
+  OUT/server   the update, login and statistics server's tree for
+               kite_testserver: the configuration reply, version.wvf at 2
+               listing the pack lists bin.wvf, raw_media.wvf and min_demo.wvf
+               (minimum version 50), the difference request's answer, the
+               format-2 difference list of the two files (game.pak at
+               version 2 and the picture /res/e2e/hero.csprite), the files
+               themselves and the login server's ticket reply
+  OUT/game.txt the game server's script for every connection
+
+  startup_tree.py --sample DIR --out DIR --packtool EXE --csprite EXE [--hero SPEC]
+
+--hero names the picture's csprite description (the sample's hero.csspec by
+default). OUT is made afresh; a writer that fails stops it with its message.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+REMOTE = 2
+MINIMUM = 50
+INSTALLED = 100
+SCREENS = ("engine_loading", "engine_lading_back", "loading_bg_1", "login_new")
+
+
+def run(*command):
+    result = subprocess.run(command, capture_output=True, text=True)
+    if result.returncode != 0:
+        sys.exit("startup_tree: %s failed (%d): %s%s" % (" ".join(command), result.returncode, result.stdout,
+                                                         result.stderr))
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sample", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--packtool", required=True)
+    parser.add_argument("--csprite", required=True)
+    parser.add_argument("--hero")
+    args = parser.parse_args()
+    sample = os.path.abspath(args.sample)
+    out = os.path.abspath(args.out)
+    hero_spec = os.path.abspath(args.hero or os.path.join(sample, "hero.csspec"))
+    pack, csprite = args.packtool, args.csprite
+
+    shutil.rmtree(out, ignore_errors=True)
+    bundle = os.path.join(out, "bundle")
+    server = os.path.join(out, "server")
+    work = os.path.join(out, "work")
+    shutil.copytree(os.path.join(sample, "bundle"), bundle)
+    shutil.copytree(os.path.join(sample, "server"), server, ignore=shutil.ignore_patterns("game.txt"))
+    shutil.copy(os.path.join(sample, "server", "game.txt"), os.path.join(out, "game.txt"))
+
+    # The bundle: the installed version, version 1 of the scripts (taken
+    # from the bundle's scriptspak/ by the first run's file release), the
+    # screens' pictures in the raw pack the loading screen reads them from.
+    run(pack, "wvf-write", os.path.join(bundle, "demo.wvf"), "/bin/ios.monitor=%d" % INSTALLED)
+    run(pack, "pak-write", os.path.join(bundle, "scriptspak", "game.pak"), "--prefix", "scripts",
+        os.path.join(sample, "scripts", "v1"))
+    entries = []
+    for name in SCREENS:
+        made = os.path.join(work, "res", "loading", name + ".csprite")
+        os.makedirs(os.path.dirname(made), exist_ok=True)
+        run(csprite, "build", os.path.join(sample, "screens", name + ".csspec"), made)
+        entries.append("/res/loading/%s.csprite=1:%s" % (name, made))
+    run(pack, "pack-write", "raw", bundle, "raw_media", *entries)
+
+    # The server: what changed since version 0 is version 2 of the scripts
+    # and the picture, both needed before the game starts (order 0).
+    remote_files = os.path.join(server, "res")
+    game_pak = os.path.join(remote_files, "scriptspak", "game.pak")
+    hero = os.path.join(remote_files, "res", "e2e", "hero.csprite")
+    run(pack, "pak-write", game_pak, "--prefix", "scripts", os.path.join(sample, "scripts", "v2"))
+    os.makedirs(os.path.dirname(hero), exist_ok=True)
+    run(csprite, "build", hero_spec, hero)
+
+    lists = os.path.join(server, "diff", "version", "remote")
+    pack_lists = os.path.join(remote_files, "version", "remote")
+    os.makedirs(lists, exist_ok=True)
+    os.makedirs(pack_lists, exist_ok=True)
+    run(pack, "wvf-write", os.path.join(lists, "version.wvf"),
+        *["/version/remote/%s=%d" % (name, REMOTE)
+          for name in ("version.wvf", "bin.wvf", "raw_media.wvf", "min_demo.wvf")])
+    run(pack, "wvf-write", os.path.join(pack_lists, "bin.wvf"), "/scriptspak/game.pak=%d" % REMOTE)
+    run(pack, "wvf-write", os.path.join(pack_lists, "raw_media.wvf"),
+        *(["/res/loading/%s.csprite=1" % name for name in SCREENS] + ["/res/e2e/hero.csprite=%d" % REMOTE]))
+    run(pack, "wvf-write", os.path.join(pack_lists, "min_demo.wvf"), "/bin/ios.monitor=%d" % MINIMUM)
+    write(os.path.join(server, "cgi", "update.php?file_diff=%d_0" % REMOTE),
+          '{"code":0,"msg":"diff_%d_0.zip"}' % REMOTE)
+    run(pack, "difflist-write", os.path.join(lists, "diff_%d_0_v2.zip" % REMOTE), "--format", "2",
+        "0:/scriptspak/game.pak=" + game_pak, "0:/res/e2e/hero.csprite=" + hero)
+    shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
