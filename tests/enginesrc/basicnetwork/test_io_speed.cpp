@@ -8,7 +8,9 @@
 //     peer's clock);
 //   - a handler that stops the network from inside its receive event;
 //   - the send queue's blocks: a frame that finds no memory for them is
-//     refused whole, and the frames around it go out intact.
+//     refused whole, and the frames around it go out intact; a closed
+//     connection's blocks serve the next one's burst with fresh bytes; a
+//     large body's class keeps its chunk between frames.
 // Bounds are loose, for a loaded two-core machine; the faults they catch
 // cost 10 ms per frame, or a main thread that sees nothing during a flood.
 //
@@ -31,6 +33,7 @@
 
 #include "enginesrc/basicnetwork/network.h"
 #include "enginesrc/basicnetwork/tcphandler.h"
+#include "enginesrc/common/memory/msgmem.h"
 #include "tests/enginesrc/common/memory/heap_failure.h"
 #include "tests/enginesrc/basicnetwork/net_test_util.h"
 #include "tests/support/game_peer.h"
@@ -212,6 +215,9 @@ TEST(IoSpeed, StopFromAReceiveHandlerDuringAFlood) {
 }
 
 TEST(IoSpeed, FrameWithoutMemoryForItsBlocksIsRefusedWhole) {
+    // Every block must come from message memory, none from closed
+    // connections.
+    TcpHandler::ReleaseReserve();
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     TcpHandler handler(fds[0], 1 << 24);  // owns and closes fds[0]
@@ -240,6 +246,62 @@ TEST(IoSpeed, FrameWithoutMemoryForItsBlocksIsRefusedWhole) {
     got.resize(have);
     EXPECT_TRUE(got == expected) << "the refused frame left bytes in the stream";
     ::close(fds[1]);
+}
+
+// A connection's send blocks outlive it: the next connection queues a burst
+// without asking message memory for any, and the reused blocks carry the new
+// bytes only.
+TEST(IoSpeed, ClosedConnectionLeavesItsSendBlocksToTheNext) {
+    TcpHandler::ReleaseReserve();
+    const std::string first = PatternBody(60000, 3);  // four blocks, within a socket buffer
+    {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        TcpHandler handler(fds[0], 1 << 24);
+        ASSERT_TRUE(handler.SendPackage(first.data(), static_cast<unsigned int>(first.size())));
+        ::close(fds[1]);
+    }
+    EXPECT_GE(TcpHandler::ReservedBlocks(), first.size() / TcpHandler::kSendBlockSize);
+
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    TcpHandler handler(fds[0], 1 << 24);
+    const std::string second = PatternBody(first.size(), 4);
+    {
+        HeapFailure failure(1);
+        ASSERT_TRUE(handler.SendPackage(second.data(), static_cast<unsigned int>(second.size())));
+        EXPECT_EQ(HeapFailure::Calls(), 0);
+    }
+    handler.OnCanWrite();
+    std::string got;
+    PeerConnection peer(fds[1]);
+    ASSERT_TRUE(peer.ReadFrame(&got, 5000));
+    EXPECT_TRUE(got == second) << "a reused block kept bytes of the closed connection";
+}
+
+// A large body's class keeps its chunk after the body is gone, so the next
+// body of that size lands in pages already mapped; releasing the reserve
+// gives the chunk back.
+TEST(IoSpeed, LargeBodyClassStaysMappedBetweenFrames) {
+    TcpHandler::ReleaseReserve();
+    const unsigned int bodyClass = 10;  // 16 KiB < 64 KiB bodies <= 64 KiB
+    ASSERT_EQ(msgmempool::g_msg_mem_pool.GetClassSize(bodyClass), 65536u);
+    ASSERT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 0u);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    {
+        // Not in a network: each body is freed as soon as it is complete.
+        TcpHandler handler(fds[0], 1 << 24);
+        PeerConnection peer(fds[1]);
+        ASSERT_TRUE(peer.Write(Frame(PatternBody(60000, 5))));
+        for (int i = 0; i < 100 && msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass) == 0; ++i) {
+            handler.OnCanRead();
+        }
+        EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 1u);
+    }
+    EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 1u);
+    TcpHandler::ReleaseReserve();
+    EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 0u);
 }
 
 }  // namespace
