@@ -441,7 +441,8 @@ void TcpHandler::OnCanWrite() {
     for (;;) {
         if (m_sendIndex == m_sending.size()) {
             m_sendLock.Lock();
-            KeepSparesForPeak_locked();
+            // Only a written batch changes what the spares should hold.
+            if (!m_sending.empty()) KeepSparesForPeak_locked();
             Recycle_locked(&m_sending);
             m_sending.swap(m_queued);
             m_sendingBlocks = m_sending.size();
