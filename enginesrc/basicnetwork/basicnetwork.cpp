@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,10 @@
 namespace {
 // A game client holds a handful of connections; the table grows if needed.
 const unsigned int kTableReserve = 32;
+
+// The waits in force: the constants, unless a check lengthened them.
+std::atomic<int> g_selectTimeoutUs{BasicNetwork::kSelectTimeoutUs};
+std::atomic<int> g_idleSleepMs{BasicNetwork::kIdleSleepMs};
 }  // namespace
 
 BasicNetwork::BasicNetwork(_ThreadQueue<Job*>* jobQueue)
@@ -241,6 +246,11 @@ void* BasicNetwork::ThreadFunc(void* self) {
     return nullptr;
 }
 
+void BasicNetwork::SetWaitLimitsForTest(int selectTimeoutUs, int idleSleepMs) {
+    g_selectTimeoutUs.store(selectTimeoutUs, std::memory_order_relaxed);
+    g_idleSleepMs.store(idleSleepMs, std::memory_order_relaxed);
+}
+
 void BasicNetwork::WorkFunc() {
     // Live for the thread's whole life; on the heap, as half a megabyte of
     // pointers has no business on a thread stack.
@@ -257,9 +267,9 @@ void BasicNetwork::WorkFunc() {
             // Add and Stop end the wait early.
             if (m_wakeFd >= 0) {
                 pollfd wake{m_wakeFd, POLLIN, 0};
-                if (::poll(&wake, 1, kIdleSleepMs) > 0) DrainWake();
+                if (::poll(&wake, 1, g_idleSleepMs.load(std::memory_order_relaxed)) > 0) DrainWake();
             } else {
-                PISleep(kIdleSleepMs);
+                PISleep(static_cast<unsigned long>(g_idleSleepMs.load(std::memory_order_relaxed)));
             }
             continue;
         }
@@ -326,7 +336,8 @@ void BasicNetwork::PollSocket(BasicNetworkHandler** readList, int readCapacity, 
         if (m_wakeFd > maxFd) maxFd = m_wakeFd;
     }
 
-    timeval timeout{0, kSelectTimeoutUs};
+    const int waitUs = g_selectTimeoutUs.load(std::memory_order_relaxed);
+    timeval timeout{waitUs / 1000000, waitUs % 1000000};
     const int ready = select(maxFd + 1, &m_workRead, &m_workWrite, nullptr, &timeout);
     if (ready < 1) return;
     if (m_wakeFd >= 0 && FD_ISSET(m_wakeFd, &m_workRead)) DrainWake();

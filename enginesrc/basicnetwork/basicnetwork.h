@@ -112,6 +112,10 @@ public:
     // select's time-out, and the sleep of a pass with nothing to watch.
     static constexpr int kSelectTimeoutUs = 10000;
     static constexpr int kIdleSleepMs = 100;
+    // Lengthens (or restores) both waits of every socket thread, so that a
+    // check can tell a wake-up from a time-out without a clock: with waits
+    // longer than its deadline, only a wake-up gets a frame out in time.
+    static void SetWaitLimitsForTest(int selectTimeoutUs, int idleSleepMs);
     // What one connection may read in one pass: enough for a few large
     // frames, small enough that the jobs of a flood reach the main thread
     // every pass.

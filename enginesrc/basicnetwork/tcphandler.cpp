@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <sys/uio.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,38 @@ namespace {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
+// Message memory the process keeps mapped for its connections.
+//
+// Blocks: send blocks left by closed connections, for the next connection:
+// a reconnect (or a new network) that sends a burst at once finds memory
+// already mapped instead of paying a page fault for every 4 KiB of it. At
+// most TcpHandler::kMaxSpareBlocks in all.
+//
+// Pins: one block of each large class a body has come from. Bodies are
+// freed on the main thread as soon as they are delivered; a class whose
+// last block goes gives its chunk (1 to 16 MiB) back to the heap, and the
+// heap may give the pages back to the system. A request-and-answer stream
+// of large frames then empties the class between frames and faults in every
+// page of the next body again. A pinned block keeps the chunk.
+//
+// The lock is taken after a handler's send lock, never before it. Never
+// destroyed: a connection closed by another static destructor at exit still
+// finds it; what it holds at exit stays with the message memory, which
+// keeps chunks that still have blocks out.
+struct BlockReserve {
+    static constexpr unsigned int kPinClasses = 16;
+
+    Mutex lock;
+    std::vector<MsgMem*> blocks;
+    MsgMem* pins[kPinClasses] = {};
+    std::atomic<bool> pinned[kPinClasses] = {};
+};
+
+BlockReserve& Reserve() {
+    static BlockReserve* reserve = new BlockReserve;
+    return *reserve;
+}
+
 }  // namespace
 
 TcpHandler::TcpHandler(int socket, int maxMessageSize)
@@ -34,6 +68,9 @@ TcpHandler::TcpHandler(int socket, int maxMessageSize)
       m_readPos(-4),
       m_queuedBytes(0),
       m_spareLimit(kSpareBlocks),
+      m_peakBlocks(0),
+      m_sendingBlocks(0),
+      m_peakSince(std::chrono::steady_clock::now()),
       m_sendIndex(0),
       m_sendOffset(0),
       m_maxMessageSize(maxMessageSize) {
@@ -63,6 +100,8 @@ bool TcpHandler::Append_locked(const void* bytes, int n) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const size_t needed = static_cast<size_t>(fresh);
+    if (m_spare.size() < needed) TakeReserved_locked(needed - m_spare.size());
     for (int i = 0; i < fresh; ++i) {
         MsgMem* block = nullptr;
         if (!m_spare.empty()) {
@@ -77,6 +116,8 @@ bool TcpHandler::Append_locked(const void* bytes, int n) {
         }
         m_queued.push_back(SendBlock{block, 0});
     }
+    const size_t inUse = m_queued.size() + m_sendingBlocks;
+    if (inUse > m_peakBlocks) m_peakBlocks = inUse;
     const unsigned char* from = static_cast<const unsigned char*>(bytes);
     size_t index = room > 0 ? before - 1 : before;
     int left = n;
@@ -108,6 +149,25 @@ void TcpHandler::Recycle_locked(std::vector<SendBlock>* blocks) {
     blocks->clear();
 }
 
+void TcpHandler::KeepSparesForPeak_locked() {
+    // The batch being recycled still counts as in use here.
+    const size_t inUse = m_queued.size() + m_sending.size();
+    if (inUse > m_peakBlocks) m_peakBlocks = inUse;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_peakBlocks > m_spareLimit) {
+        m_spareLimit = m_peakBlocks < kMaxSpareBlocks ? m_peakBlocks : kMaxSpareBlocks;
+    } else if (now - m_peakSince >= std::chrono::milliseconds(kSparePeakWindowMs)) {
+        // A whole window below the limit: what it needed is the new limit.
+        m_spareLimit = m_peakBlocks < kSpareBlocks ? kSpareBlocks : m_peakBlocks;
+        m_peakBlocks = inUse;
+        m_peakSince = now;
+    }
+    while (m_spare.size() > m_spareLimit) {
+        delete[] m_spare.back();
+        m_spare.pop_back();
+    }
+}
+
 void TcpHandler::DropFrom_locked(size_t index) {
     // Straight back to message memory: this runs when memory is short, so
     // it must not need any.
@@ -115,18 +175,105 @@ void TcpHandler::DropFrom_locked(size_t index) {
     m_queued.resize(index);
 }
 
+void TcpHandler::ReleaseReserve() {
+    std::vector<MsgMem*> blocks;
+    BlockReserve& reserve = Reserve();
+    reserve.lock.Lock();
+    blocks.swap(reserve.blocks);
+    for (unsigned int i = 0; i < BlockReserve::kPinClasses; ++i) {
+        if (reserve.pins[i] != nullptr) blocks.push_back(reserve.pins[i]);
+        reserve.pins[i] = nullptr;
+        reserve.pinned[i].store(false, std::memory_order_relaxed);
+    }
+    reserve.lock.Unlock();
+    for (MsgMem* block : blocks) delete[] block;
+}
+
+void TcpHandler::KeepClassMapped(const MsgMem* body) {
+    const unsigned int cls = CLMemPool::GetBlockClass(body);
+    // Heap blocks (past the last class) have no chunk to keep; classes
+    // below a send block's size have chunks of a few pages.
+    if (cls >= msgmempool::g_msg_mem_pool.GetClassCount() || cls >= BlockReserve::kPinClasses ||
+        msgmempool::g_msg_mem_pool.GetClassSize(cls) < static_cast<unsigned int>(kSendBlockSize)) {
+        return;
+    }
+    BlockReserve& reserve = Reserve();
+    if (reserve.pinned[cls].load(std::memory_order_acquire)) return;
+    MsgMem* pin = new MsgMem[msgmempool::g_msg_mem_pool.GetClassSize(cls)];
+    if (pin == nullptr) return;
+    reserve.lock.Lock();
+    if (reserve.pins[cls] == nullptr) {
+        reserve.pins[cls] = pin;
+        pin = nullptr;
+        reserve.pinned[cls].store(true, std::memory_order_release);
+    }
+    reserve.lock.Unlock();
+    delete[] pin;
+}
+
+size_t TcpHandler::ReservedBlocks() {
+    BlockReserve& reserve = Reserve();
+    reserve.lock.Lock();
+    const size_t n = reserve.blocks.size();
+    reserve.lock.Unlock();
+    return n;
+}
+
+void TcpHandler::TakeReserved_locked(size_t n) {
+    BlockReserve& reserve = Reserve();
+    reserve.lock.Lock();
+    while (n > 0 && !reserve.blocks.empty()) {
+        try {
+            m_spare.push_back(reserve.blocks.back());
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+        reserve.blocks.pop_back();
+        --n;
+    }
+    reserve.lock.Unlock();
+}
+
 void TcpHandler::FreeAllBlocks() {
+    // Every block this connection holds, unsent ones included, goes to the
+    // process's reserve while it has room, the rest back to message memory.
+    std::vector<MsgMem*> blocks;
     m_sendLock.Lock();
-    for (SendBlock& block : m_queued) delete[] block.data;
+    blocks.swap(m_spare);
+    for (SendBlock& block : m_queued) MoveOrFree(&blocks, block.data);
     m_queued.clear();
     m_queuedBytes = 0;
-    for (MsgMem* block : m_spare) delete[] block;
-    m_spare.clear();
+    m_sendingBlocks = 0;
     m_sendLock.Unlock();
-    for (SendBlock& block : m_sending) delete[] block.data;
+    for (SendBlock& block : m_sending) MoveOrFree(&blocks, block.data);
     m_sending.clear();
     m_sendIndex = 0;
     m_sendOffset = 0;
+    if (blocks.empty()) return;
+
+    BlockReserve& reserve = Reserve();
+    reserve.lock.Lock();
+    for (MsgMem* block : blocks) {
+        bool kept = false;
+        if (reserve.blocks.size() < kMaxSpareBlocks) {
+            try {
+                reserve.blocks.push_back(block);
+                kept = true;
+            } catch (const std::bad_alloc&) {
+                kept = false;
+            }
+        }
+        if (!kept) delete[] block;
+    }
+    reserve.lock.Unlock();
+}
+
+void TcpHandler::MoveOrFree(std::vector<MsgMem*>* blocks, MsgMem* block) {
+    try {
+        blocks->push_back(block);
+    } catch (const std::bad_alloc&) {
+        delete[] block;
+    }
 }
 
 bool TcpHandler::SendPackage(const char* data, unsigned int len) {
@@ -235,6 +382,7 @@ bool TcpHandler::Feed(const unsigned char* chunk, int r) {
                 if (m_network != nullptr) m_network->Remove(m_netid);
                 return false;
             }
+            KeepClassMapped(m_block.body);
             // A zero-length frame is complete with its header.
             if (length == 0) DeliverBody();
             continue;
@@ -293,14 +441,11 @@ void TcpHandler::OnCanWrite() {
     for (;;) {
         if (m_sendIndex == m_sending.size()) {
             m_sendLock.Lock();
-            const size_t used = m_sending.size();
-            m_spareLimit = used < kSpareBlocks ? kSpareBlocks : used > kMaxSpareBlocks ? kMaxSpareBlocks : used;
-            while (m_spare.size() > m_spareLimit) {
-                delete[] m_spare.back();
-                m_spare.pop_back();
-            }
+            // Only a written batch changes what the spares should hold.
+            if (!m_sending.empty()) KeepSparesForPeak_locked();
             Recycle_locked(&m_sending);
             m_sending.swap(m_queued);
+            m_sendingBlocks = m_sending.size();
             const long long taken = m_queuedBytes;
             m_queuedBytes = 0;
             m_sendLock.Unlock();

@@ -17,20 +17,26 @@
 //
 // Receiving reads chunks of 2048 bytes and copies each body once, into a
 // block of its exact length that a receive job then owns; the rest of a body
-// of 2048 bytes or more is read straight into its block. One pass reads at
-// most BasicNetwork::kReadBudgetBytes. Sending: any thread copies frames
+// of 2048 bytes or more is read straight into its block; the process keeps
+// one block of each large class a body came from, so that the class's chunk
+// stays mapped while bodies come and go. One pass reads at most
+// BasicNetwork::kReadBudgetBytes. Sending: any thread copies frames
 // once, under the send lock, into a queue of fixed 16 KiB blocks (a frame may
 // span blocks); the socket thread takes the whole queue in one swap and
 // writes it with scatter sends, so the lock is never held during send and
 // no byte is copied again, however much is queued. Written blocks are kept
-// for reuse, as many as the last batch used (kSpareBlocks to
-// kMaxSpareBlocks), the rest go back to message memory. The
+// for reuse, as many as were in use at once (queued and being written) at
+// the peak of the last kSparePeakWindowMs (kSpareBlocks to kMaxSpareBlocks);
+// the rest go back to message memory. A connection that closes leaves its
+// blocks to the next one in a reserve of the process (kMaxSpareBlocks at
+// most). The
 // pending write count of the table entry follows the bytes: +len+4 per
 // frame, +89 per policy answer, -(n-1) when a batch of n bytes is taken and
 // -1 when it is done, which keeps the socket in the write set until the last
 // batch holding a frame is written.
 #pragma once
 
+#include <chrono>
 #include <vector>
 
 #include "enginesrc/basicnetwork/basicnetworkhandler.h"
@@ -66,6 +72,14 @@ public:
     // Queues the policy answer and registers its 89 bytes for writing.
     void SendFlashPolicy();
 
+    // Gives the blocks closed connections left for the next ones, and the
+    // blocks that keep the large body classes mapped, back to message
+    // memory: for low memory, and for checks that need every block to come
+    // from it.
+    static void ReleaseReserve();
+    // Blocks in that reserve now.
+    static size_t ReservedBlocks();
+
     void OnCanRead() override;
     void OnCanWrite() override;
     void OnClose() override;
@@ -74,13 +88,16 @@ public:
     // Send queue blocks: small enough that a client sending little holds
     // little, large enough that a 64 KiB frame takes a handful.
     static constexpr int kSendBlockSize = 16384;
-    // Written blocks kept for the next frames: at least 1 MiB, and as much
-    // as the last batch used up to 16 MiB, so a steady stream of large
-    // sends reuses memory already mapped instead of taking fresh pages for
-    // every batch, while one burst is given back after the next, smaller,
-    // batch.
+    // Written blocks kept for the next frames: at least 1 MiB, and as many
+    // as the connection had in use at once lately, up to 16 MiB. A stream
+    // of large sends then reuses memory already mapped: a block given back
+    // can take its whole chunk back to the heap, and the heap its pages
+    // back to the system, so the next burst pays a page fault for every
+    // 4 KiB it queues. A burst's blocks are given back once a whole window
+    // has gone by without one as large.
     static constexpr size_t kSpareBlocks = 64;
     static constexpr size_t kMaxSpareBlocks = 1024;
+    static constexpr int kSparePeakWindowMs = 1000;
     // Blocks handed to one send call (1 MiB), within the system's limit.
     static constexpr int kSendPieces = 64;
     // The pending count is an int: nothing queued may pass this.
@@ -95,6 +112,14 @@ private:
     // Gives written blocks back: to the spares up to m_spareLimit, the rest
     // to message memory.
     void Recycle_locked(std::vector<SendBlock>* blocks);
+    // Follows the blocks in use and trims the spares to the limit; called
+    // before a written batch is recycled.
+    void KeepSparesForPeak_locked();
+    // Moves up to n blocks from the process's reserve to the spares.
+    void TakeReserved_locked(size_t n);
+    static void MoveOrFree(std::vector<MsgMem*>* blocks, MsgMem* block);
+    // Keeps a block of the body's class, when large, for the process.
+    static void KeepClassMapped(const MsgMem* body);
     // Frees the queued blocks from `index` on (a frame that found no memory).
     void DropFrom_locked(size_t index);
     void FreeAllBlocks();
@@ -112,6 +137,11 @@ private:
     long long m_queuedBytes;          // under m_sendLock
     std::vector<MsgMem*> m_spare;     // under m_sendLock
     size_t m_spareLimit;              // under m_sendLock
+    // Most blocks in use at once since m_peakSince, and the blocks of the
+    // batch being written; under m_sendLock.
+    size_t m_peakBlocks;
+    size_t m_sendingBlocks;
+    std::chrono::steady_clock::time_point m_peakSince;
     Mutex m_sendLock;
     // The batch being written, socket thread only: blocks before
     // m_sendIndex are out, and m_sendOffset bytes of the one at it.

@@ -93,7 +93,7 @@ bool ResService::Stop() {
     // No worker runs from here on: nothing is filed or parsed behind our back.
     StopHttpThread();
 
-    std::map<PathHashInfo, ResRequest*> requests;
+    std::unordered_map<PathHashInfo, ResRequest*, PathHashKey> requests;
     {
         std::lock_guard<std::mutex> lock(m_request_lock);
         requests.swap(m_requests);
@@ -112,6 +112,7 @@ bool ResService::Stop() {
         std::lock_guard<std::mutex> lock(m_completed_lock);
         for (Finished& finished : m_completed) FreeFinished(finished);
         m_completed.clear();
+        m_completed_any.store(false, std::memory_order_relaxed);
     }
     // The rest of a batch cut short by the time box.
     for (; m_finish_index < m_finish_queue.size(); ++m_finish_index)
@@ -258,6 +259,7 @@ void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, 
     load.request_type = request->request_type;
     load.caller_flag = request->caller_flag;
     load.retry = request->retry;
+    load.request = request;
     if (auto* http = dynamic_cast<const ResRequestOnlyHttp*>(request))
         load.http.reset(new HttpRequestInfo(http->http_info));
 
@@ -347,11 +349,13 @@ void ResService::AbortAsyncLoad(uint64_t handle) {
 void ResService::update(float dt) {
     (void)dt;
     SampleStatistics();
-    if (m_finish_index == m_finish_queue.size()) {
+    // Most frames find nothing filed: they leave the lock to the workers.
+    if (m_finish_index == m_finish_queue.size() && m_completed_any.load(std::memory_order_acquire)) {
         m_finish_queue.clear();
         {
             std::lock_guard<std::mutex> lock(m_completed_lock);
             m_finish_queue.swap(m_completed);
+            m_completed_any.store(false, std::memory_order_relaxed);
         }
         m_finish_index = 0;
     }

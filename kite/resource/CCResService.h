@@ -62,6 +62,13 @@ class IHttpRequester;
 struct ResCallbackInfo;
 class ResRequest;
 
+// Bucket hash of a path hash: its words are already well mixed.
+struct PathHashKey {
+    size_t operator()(const PathHashInfo& h) const {
+        return (static_cast<size_t>(h.hash0) << 32 | h.hash1) ^ (static_cast<size_t>(h.hash2) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
 class ResService : public CCObject {
 public:
     // Requests waiting for a worker, by queue key.
@@ -87,6 +94,10 @@ public:
         int32_t request_type = RES_REQUEST_LOCAL;
         ResHttpRetryType retry = 0;
         std::unique_ptr<HttpRequestInfo> http;
+        // The pending request this record serves. It lives until the record
+        // is delivered (or the service stops, after the worker), so the
+        // worker finds the parse listener without a registry look-up.
+        const ResRequest* request = nullptr;
     };
     typedef std::multimap<uint64_t, LocalLoad> LocalQueue;
     typedef LocalQueue::node_type LocalNode;
@@ -293,7 +304,7 @@ private:
     void CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
                             const std::string& md5);
     // The listener of the parse step: the first callback when not cancelled.
-    IResourceLoadListner* FindParseListener(const PathHashInfo& hash);
+    IResourceLoadListner* FindParseListener(const ResRequest* request);
     void FileCompleted(LoadNode node);
     void FileCompleted(LocalNode node);
     void HandToHttpQueue(LoadNode node);
@@ -329,7 +340,9 @@ private:
     // registry is guarded because the local worker reads it; the callback
     // map is main-thread only.
     std::mutex m_request_lock;
-    std::map<PathHashInfo, ResRequest*> m_requests;
+    // Hashed: every request adds, finds and removes an entry, and a sorted
+    // tree of thousands of pending paths costs a cache miss per level.
+    std::unordered_map<PathHashInfo, ResRequest*, PathHashKey> m_requests;
     std::unordered_map<uint64_t, ResCallbackInfo*> m_callbacks;
 
     // The local worker sleeps on m_local_wake under m_local_lock and looks
@@ -347,6 +360,9 @@ private:
 
     std::vector<Finished> m_completed;
     std::mutex m_completed_lock;
+    // Set under the lock when a result is filed, cleared when update takes
+    // them; update looks at it before taking the lock.
+    std::atomic<bool> m_completed_any{false};
 
     std::atomic<bool> m_stop_local{false};
     std::atomic<bool> m_http_running{false};

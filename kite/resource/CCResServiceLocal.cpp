@@ -67,7 +67,7 @@ void ResService::ThreadFunSimpleResourceHandle() {
             ResLoadInfo& info = *record;
             FillRecord(load, info);
             if (ExcuteSimpleResRequest(&info)) {
-                if (IResourceLoadListner* parser = FindParseListener(info.path_info.hash))
+                if (IResourceLoadListner* parser = FindParseListener(load.request))
                     parser->ParserResource(info);
                 TakeResult(info, load);
                 FileCompleted(std::move(node));
@@ -173,11 +173,12 @@ void ResService::DecommpressFile(ResLoadInfo* info) {
     delete[] inflated;
 }
 
-IResourceLoadListner* ResService::FindParseListener(const PathHashInfo& hash) {
+IResourceLoadListner* ResService::FindParseListener(const ResRequest* request) {
+    if (!request) return nullptr;
+    // The main thread appends callbacks of merged requests under this lock.
     std::lock_guard<std::mutex> lock(m_request_lock);
-    auto found = m_requests.find(hash);
-    if (found == m_requests.end() || found->second->callbacks.empty()) return nullptr;
-    const ResCallbackInfo* first = found->second->callbacks.front();
+    if (request->callbacks.empty()) return nullptr;
+    const ResCallbackInfo* first = request->callbacks.front();
     if (!first || first->cancelled.load(std::memory_order_relaxed)) return nullptr;
     return first->listener;
 }
@@ -187,6 +188,7 @@ void ResService::FileCompleted(LoadNode node) {
     finished.full = std::move(node);
     std::lock_guard<std::mutex> lock(m_completed_lock);
     m_completed.push_back(std::move(finished));
+    m_completed_any.store(true, std::memory_order_release);
 }
 
 void ResService::FileCompleted(LocalNode node) {
@@ -194,6 +196,7 @@ void ResService::FileCompleted(LocalNode node) {
     finished.local = std::move(node);
     std::lock_guard<std::mutex> lock(m_completed_lock);
     m_completed.push_back(std::move(finished));
+    m_completed_any.store(true, std::memory_order_release);
 }
 
 void ResService::HandToHttpQueue(LoadNode node) {

@@ -1,16 +1,19 @@
-// The TCP client at the machine's speed, against a real peer on loopback:
-//   - a flooding peer (16-byte frames as fast as it can for 2 s) has its
-//     first frame on the main thread within 100 ms, every frame arrives once
+// The TCP client against a real peer on loopback:
+//   - a flooding peer (16-byte frames as fast as it can for 2 s) has frames
+//     on the main thread while it still floods, every frame arrives once
 //     and in order, the waiting jobs stay under their cap while the main
 //     thread stalls, and the process grows by less than 128 MiB;
-//   - a frame sent from the main thread reaches the peer at once, not after
-//     the socket thread's select time-out (median over 200 sends, on the
-//     peer's clock);
+//   - a frame sent from the main thread reaches the peer through a wake-up
+//     of the socket thread, not at the end of its wait (the waits are made
+//     longer than the check's deadline, so no clock decides);
 //   - a handler that stops the network from inside its receive event;
 //   - the send queue's blocks: a frame that finds no memory for them is
-//     refused whole, and the frames around it go out intact.
-// Bounds are loose, for a loaded two-core machine; the faults they catch
-// cost 10 ms per frame, or a main thread that sees nothing during a flood.
+//     refused whole, and the frames around it go out intact; a closed
+//     connection's blocks serve the next one's burst with fresh bytes; a
+//     large body's class keeps its chunk between frames.
+// How fast frames go is for the tcp benchmark; the bounds here are hang
+// guards, or the 2 s of a flood, which the fault they catch (no delivery
+// until the peer stops) fills whole.
 //
 // The sanitizer keeps freed blocks resident to catch later use; here those
 // would count as growth the client never holds, so this executable (and
@@ -31,6 +34,7 @@
 
 #include "enginesrc/basicnetwork/network.h"
 #include "enginesrc/basicnetwork/tcphandler.h"
+#include "enginesrc/common/memory/msgmem.h"
 #include "tests/enginesrc/common/memory/heap_failure.h"
 #include "tests/enginesrc/basicnetwork/net_test_util.h"
 #include "tests/support/game_peer.h"
@@ -91,6 +95,7 @@ TEST(IoSpeed, FloodIsDeliveredFromTheStartInOrderWithBoundedMemory) {
     std::atomic<bool> writerDone{false};
     std::atomic<bool> writerStarted{false};
     Clock::time_point floodStart = Clock::now();
+    Clock::time_point floodEnd = Clock::time_point::max();
     std::thread writer([&] {
         floodStart = Clock::now();
         writerStarted.store(true);
@@ -113,6 +118,7 @@ TEST(IoSpeed, FloodIsDeliveredFromTheStartInOrderWithBoundedMemory) {
             seq += kFramesPerWrite;
             sent.store(seq);
         }
+        floodEnd = Clock::now();
         writerDone.store(true);
     });
 
@@ -138,8 +144,11 @@ TEST(IoSpeed, FloodIsDeliveredFromTheStartInOrderWithBoundedMemory) {
     writer.join();
 
     ASSERT_GT(cb.received, 0u);
-    const double firstMs = std::chrono::duration<double, std::milli>(cb.firstAt - floodStart).count();
-    EXPECT_LT(firstMs, 100.0);
+    // Frames reach the game while the peer floods, not once it stops.
+    EXPECT_TRUE(cb.firstAt < floodEnd)
+        << "first frame " << std::chrono::duration<double, std::milli>(cb.firstAt - floodStart).count()
+        << " ms into a flood of "
+        << std::chrono::duration<double, std::milli>(floodEnd - floodStart).count() << " ms";
     EXPECT_EQ(cb.received, sent.load());
     EXPECT_EQ(cb.faults, 0u);
     EXPECT_FALSE(cb.closed);
@@ -148,43 +157,40 @@ TEST(IoSpeed, FloodIsDeliveredFromTheStartInOrderWithBoundedMemory) {
     EXPECT_EQ(net.GetWaitingBytes(), 0);
 }
 
+// Restores the socket thread's waits however the check ends.
+struct LongWaits {
+    LongWaits() { BasicNetwork::SetWaitLimitsForTest(60 * 1000 * 1000, 60 * 1000); }
+    ~LongWaits() {
+        BasicNetwork::SetWaitLimitsForTest(BasicNetwork::kSelectTimeoutUs, BasicNetwork::kIdleSleepMs);
+    }
+};
+
+// With both waits at a minute and a 10 s deadline per frame, only a wake-up
+// gets a frame out in time: no clock decides, however loaded the machine.
 TEST(IoSpeed, SendWakesTheSocketThread) {
+    LongWaits waits;
     GamePeer peer;
     ASSERT_TRUE(peer.ok());
     Network net;
     net.Start();
     unsigned int netid = 0;
-    ASSERT_TRUE(net.Connect("127.0.0.1", peer.Port(), &netid, 5000));
+    ASSERT_TRUE(net.Connect("127.0.0.1", peer.Port(), &netid, 10000));
     std::unique_ptr<PeerConnection> conn = peer.Accept();
     ASSERT_TRUE(conn);
 
-    constexpr int kSends = 200;
-    std::vector<double> latencyUs;
-    std::atomic<int> arrived{0};
-    std::thread reader([&] {
-        for (int i = 0; i < kSends; ++i) {
-            std::string body;
-            if (!conn->ReadFrame(&body, 5000) || body.size() != 8) return;
-            int64_t stamp = 0;
-            std::memcpy(&stamp, body.data(), 8);
-            const int64_t now = Clock::now().time_since_epoch().count();
-            latencyUs.push_back(static_cast<double>(now - stamp) / 1000.0);
-            arrived.store(i + 1);
-        }
-    });
-    for (int i = 0; i < kSends; ++i) {
-        // Long enough for the socket thread to be back in its wait.
+    for (uint32_t i = 0; i < 20; ++i) {
+        // Most sends find the socket thread back in its wait by now; one
+        // that finds it in a pass is a frame sooner, never a false result.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const int64_t stamp = Clock::now().time_since_epoch().count();
-        ASSERT_TRUE(net.Send(netid, reinterpret_cast<const char*>(&stamp), 8));
-        const auto deadline = Clock::now() + std::chrono::seconds(5);
-        while (arrived.load() <= i && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(50));
-        if (arrived.load() <= i) break;
+        ASSERT_TRUE(net.Send(netid, reinterpret_cast<const char*>(&i), 4));
+        std::string body;
+        ASSERT_TRUE(conn->ReadFrame(&body, 10000)) << "frame " << i << " waited for the socket thread's time-out";
+        uint32_t got = ~0u;
+        if (body.size() == 4) std::memcpy(&got, body.data(), 4);
+        EXPECT_EQ(got, i);
     }
-    reader.join();
-    ASSERT_EQ(latencyUs.size(), static_cast<size_t>(kSends));
-    std::sort(latencyUs.begin(), latencyUs.end());
-    EXPECT_LT(latencyUs[kSends / 2], 2000.0) << "slowest " << latencyUs.back() << " us";
+    // Stop ends the minute's wait as well.
+    net.Stop();
 }
 
 TEST(IoSpeed, StopFromAReceiveHandlerDuringAFlood) {
@@ -212,6 +218,9 @@ TEST(IoSpeed, StopFromAReceiveHandlerDuringAFlood) {
 }
 
 TEST(IoSpeed, FrameWithoutMemoryForItsBlocksIsRefusedWhole) {
+    // Every block must come from message memory, none from closed
+    // connections.
+    TcpHandler::ReleaseReserve();
     int fds[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     TcpHandler handler(fds[0], 1 << 24);  // owns and closes fds[0]
@@ -240,6 +249,62 @@ TEST(IoSpeed, FrameWithoutMemoryForItsBlocksIsRefusedWhole) {
     got.resize(have);
     EXPECT_TRUE(got == expected) << "the refused frame left bytes in the stream";
     ::close(fds[1]);
+}
+
+// A connection's send blocks outlive it: the next connection queues a burst
+// without asking message memory for any, and the reused blocks carry the new
+// bytes only.
+TEST(IoSpeed, ClosedConnectionLeavesItsSendBlocksToTheNext) {
+    TcpHandler::ReleaseReserve();
+    const std::string first = PatternBody(60000, 3);  // four blocks, within a socket buffer
+    {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        TcpHandler handler(fds[0], 1 << 24);
+        ASSERT_TRUE(handler.SendPackage(first.data(), static_cast<unsigned int>(first.size())));
+        ::close(fds[1]);
+    }
+    EXPECT_GE(TcpHandler::ReservedBlocks(), first.size() / TcpHandler::kSendBlockSize);
+
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    TcpHandler handler(fds[0], 1 << 24);
+    const std::string second = PatternBody(first.size(), 4);
+    {
+        HeapFailure failure(1);
+        ASSERT_TRUE(handler.SendPackage(second.data(), static_cast<unsigned int>(second.size())));
+        EXPECT_EQ(HeapFailure::Calls(), 0);
+    }
+    handler.OnCanWrite();
+    std::string got;
+    PeerConnection peer(fds[1]);
+    ASSERT_TRUE(peer.ReadFrame(&got, 5000));
+    EXPECT_TRUE(got == second) << "a reused block kept bytes of the closed connection";
+}
+
+// A large body's class keeps its chunk after the body is gone, so the next
+// body of that size lands in pages already mapped; releasing the reserve
+// gives the chunk back.
+TEST(IoSpeed, LargeBodyClassStaysMappedBetweenFrames) {
+    TcpHandler::ReleaseReserve();
+    const unsigned int bodyClass = 10;  // 16 KiB < 64 KiB bodies <= 64 KiB
+    ASSERT_EQ(msgmempool::g_msg_mem_pool.GetClassSize(bodyClass), 65536u);
+    ASSERT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 0u);
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    {
+        // Not in a network: each body is freed as soon as it is complete.
+        TcpHandler handler(fds[0], 1 << 24);
+        PeerConnection peer(fds[1]);
+        ASSERT_TRUE(peer.Write(Frame(PatternBody(60000, 5))));
+        for (int i = 0; i < 100 && msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass) == 0; ++i) {
+            handler.OnCanRead();
+        }
+        EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 1u);
+    }
+    EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 1u);
+    TcpHandler::ReleaseReserve();
+    EXPECT_EQ(msgmempool::g_msg_mem_pool.GetClassChunkCount(bodyClass), 0u);
 }
 
 }  // namespace

@@ -89,6 +89,23 @@ TEST_F(DevelopFilePackTest, ReadsFilesBelowTheirRoot) {
     }
 }
 
+// A small file is read in one call, a larger one after asking its size:
+// the sizes around the switch come back whole, byte for byte.
+TEST_F(DevelopFilePackTest, ReadsFilesOfEverySizeWhole) {
+    for (size_t size : {size_t{65535}, size_t{65536}, size_t{65537}, size_t{300001}}) {
+        SCOPED_TRACE(size);
+        std::string body(size, '\0');
+        for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + size) % 251);
+        dir.Write("game/res/sized.bin", body);
+        ResLoadInfo info = pack.ReadFile(PathInfo("/res/sized.bin"));
+        ASSERT_EQ(info.load_result, kResLoadOk);
+        ASSERT_EQ(info.data_len, static_cast<int>(size));
+        EXPECT_TRUE(std::string(reinterpret_cast<char*>(info.data), size) == body);
+        EXPECT_EQ(info.data[info.data_len], 0);
+        MemTool::FreeResLoadInfo(info);
+    }
+}
+
 TEST_F(DevelopFilePackTest, WritesBelowTheGameRootAtTheUnchangedPath) {
     const unsigned char body[] = {'n', 'e', 'w'};
     dir.Write("game/res/old.png", "a much longer old body");
