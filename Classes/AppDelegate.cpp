@@ -19,6 +19,7 @@
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
 #include "kite/doubles/StandIns.h"
+#include "kite/label_nodes/CCLabelBMFont.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
@@ -100,6 +101,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     RegisterLabelRenderer();
     CCParticleDataManager::RegisterWithDirector();
     mesh::RegisterWithDirector();
+    CCLabelBMFont::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/gl_stage.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/decoda/TexDecoder.h"
@@ -67,20 +68,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kViewWidth;
-        config.height = kViewHeight;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new test::SizedTestView(kViewWidth, kViewHeight));
-        m_director->setProjection(kCCDirectorProjection2D);
+        m_context = bench::OpenDirectorStage(state, kViewWidth, kViewHeight, &m_director);
+        if (!m_context) return false;
         const std::string command = std::string("\"") + KITE_CSPRITE_TOOL + "\" build \"" + KITE_ARTFONT_SPEC +
                                     "\" \"" + (m_dir / "game/res/digits.csprite") + "\"";
         m_dir.Write("game/res/.keep", "");

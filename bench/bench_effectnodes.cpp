@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gl_stage.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/actions/CCActionTrail.h"
@@ -55,20 +56,8 @@ double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kView;
-        config.height = kView;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new kite::test::SizedTestView(kView, kView));
-        m_director->setProjection(kCCDirectorProjection2D);
+        m_context = bench::OpenDirectorStage(state, kView, kView, &m_director);
+        if (!m_context) return false;
         CCPoolManager::sharedPoolManager()->push();
         return true;
     }

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/gl_stage.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/doubles/Record.h"
@@ -65,20 +66,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new kite::test::SizedTestView(kWidth, kHeight));
-        m_director->setProjection(kCCDirectorProjection2D);
+        m_context = bench::OpenDirectorStage(state, kWidth, kHeight, &m_director);
+        if (!m_context) return false;
         std::srand(1);
         return true;
     }

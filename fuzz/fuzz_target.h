@@ -7,12 +7,15 @@
 //       property where the reader has one (KITE_FUZZ_CHECK), returns 0;
 //   void KiteFuzzSeeds(kite::fuzz::Seeds& seeds);
 //       adds the target's seeds, made by the engine's own writers from
-//       readable values, so no opaque file is ever committed.
+//       readable values, so no opaque file is ever committed. The input of
+//       a fault found is kept here too, rebuilt from readable values as a
+//       seed named "finding-...", so the replay test fails without its fix.
 //
 // The same file links two ways (fuzz/CMakeLists.txt):
 //   - with fuzz/replay_main.cpp in the normal sanitiser build: `fuzz_<reader>`
-//     replays its seeds, every file of fuzz/corpus/<reader>/ and a fixed set
-//     of seeded mutations of them (one CTest test per target, label fuzz);
+//     replays its seeds, those the build writes with tools (kite_fuzz_seed)
+//     and a fixed set of seeded mutations of them (one CTest test per
+//     target, label fuzz);
 //   - with clang's libFuzzer (-DKITE_FUZZ=ON): `fuzz_<reader>` is a real
 //     coverage-guided fuzzer, and `fuzz_<reader>_seeds --write-seeds DIR`
 //     puts the seeds on disk for it (tools/run-fuzz.sh does both).

@@ -3,14 +3,16 @@
 #
 #   tools/run-fuzz.sh READER [MINUTES] [libFuzzer option...]
 #
-# e.g. `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`. Configures and builds
-# the clang build in build/fuzz (-DKITE_FUZZ=ON: coverage, AddressSanitizer
+# e.g. `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`, or
+# `tools/run-fuzz.sh voice 10 -close_fd_mask=1` for a reader that prints on
+# every call (the voice codec: its lines would slow the run). Configures and
+# builds the clang build in build/fuzz (-DKITE_FUZZ=ON: coverage, AddressSanitizer
 # and UndefinedBehaviorSanitizer), writes the target's seeds into
-# build/fuzz/corpus/READER (where libFuzzer also keeps what it finds), adds
-# the committed fuzz/corpus/READER, and runs. A crash, a leak, a failed
-# property, a block over 64 MiB or an input slower than 10 s lands in
-# build/fuzz/crashes/READER/; copy it to fuzz/corpus/READER/ with the fix.
-# Replay one file with `build/fuzz/fuzz/fuzz_READER FILE`.
+# build/fuzz/corpus/READER (where libFuzzer also keeps what it finds) and
+# runs. A crash, a leak, a failed property, a block over 64 MiB or an input
+# slower than 10 s lands in build/fuzz/crashes/READER/; replay one file with
+# `build/fuzz/fuzz/fuzz_READER FILE`. With the fix, the input is kept as a
+# "finding-..." seed of the target, rebuilt from readable values.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -lt 1 ]; then
@@ -34,10 +36,8 @@ mkdir -p "$corpus" "$crashes"
 if [ -d "build/fuzz/fuzz/seeds/$reader" ]; then
   cp "build/fuzz/fuzz/seeds/$reader"/* "$corpus"/
 fi
-dirs=("$corpus")
-if [ -d "fuzz/corpus/$reader" ]; then dirs+=("fuzz/corpus/$reader"); fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 exec "build/fuzz/fuzz/fuzz_${reader}" -max_total_time=$((minutes * 60)) -malloc_limit_mb=64 \
-  -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$crashes/" "$@" "${dirs[@]}"
+  -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$crashes/" "$@" "$corpus"

@@ -46,7 +46,7 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("png-alpha", std::string(1, '\0') + Png(3, 2, true));
     seeds.Add("png-rgb", std::string(1, '\0') + Png(5, 1, false));
     seeds.Add("jpeg", std::string(1, '\0') + Jpeg(9, 7, 80));
-    seeds.Add("jpeg-claims-8000-square", std::string(1, '\0') + Claiming(Jpeg(16, 16, 80), 8000));
+    seeds.Add("finding-jpeg-claims-8000-square", std::string(1, '\0') + Claiming(Jpeg(16, 16, 80), 8000));
     const std::string colour = Jpeg(8, 8, 50), alpha = Jpeg(8, 8, 90);
     seeds.Add("csprite", std::string(1, '\1') + static_cast<char>(colour.size() % 256) + colour + alpha);
 }

@@ -42,6 +42,10 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
                                      {"/cfg/client/name", "a&b<c>"}}));
     seeds.Add("deep.xml", Written({{"/a/b/c/d/e", "deep"}, {"/a/b/x", ""}, {"/a/odd\\_x", "q"}}));
     seeds.Add("attributes.xml", "<?xml version=\"1.0\"?>\n<root k=\"v\"><item id=\"1\">one</item><item id=\"2\"/></root>\n");
+    // Reproducer: a file ending in the first byte of a three-byte UTF-8
+    // character; TinyXML stepped over the end of its buffer.
+    seeds.Add("finding-ends-in-utf8-lead",
+              "<?xml version=\"1.0\"?>\n<root k=\"v\"><item id=\"1\">one</item><item id=\"2\"/>\xE3");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

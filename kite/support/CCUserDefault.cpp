@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCFileUtils.h"
@@ -19,11 +22,130 @@ namespace {
 
 const char kRootName[] = "userDefaultRoot";
 const char kFileName[] = "UserDefault.xml";
+// Settings are a few short texts; a file far beyond that is not read.
+const std::streamoff kMaxFileBytes = 8 << 20;
 
 // The in-memory store; null while no document is loaded.
 xmlDocPtr g_sharedDoc = nullptr;
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// The length of the character at `at` when XML text may hold it, else 0:
+// bad UTF-8, overlong and surrogate forms, control characters other than
+// tab and line ends, U+FFFE and U+FFFF.
+size_t XmlCharLength(const unsigned char* s, size_t size, size_t at) {
+    const unsigned char b = s[at];
+    if (b < 0x80) return b >= 0x20 || b == '\t' || b == '\n' || b == '\r' ? 1 : 0;
+    size_t length;
+    uint32_t cp;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (size - at < length) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((s[at + i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (s[at + i] & 0x3F);
+    }
+    const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+    return length;
+}
+
+bool IsXmlText(const char* text) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const size_t size = std::strlen(text);
+    for (size_t at = 0; at < size;) {
+        const size_t n = XmlCharLength(s, size, at);
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
+
+// The file's bytes with each one that starts no character XML may hold
+// replaced by U+FFFD. libxml2's recovery keeps such bytes in the document,
+// so the next save would write them back, and past the first one it drops
+// every entity reference ("&amp;" and the rest) of the file: a damaged
+// file would lose more of its texts at each load.
+std::string Repaired(const std::string& bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = XmlCharLength(s, bytes.size(), at);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++at;
+        } else {
+            out.append(bytes, at, n);
+            at += n;
+        }
+    }
+    return out;
+}
+
+// A fresh document of the store's own form holding the keys of a recovered
+// one: each element child of its root with its text. What recovery leaves
+// (a stray declaration, a misplaced tag) would be saved as it stands and
+// make the next load fail part-way again, dropping entity references.
+xmlDocPtr Rebuilt(xmlDocPtr recovered) {
+    xmlDocPtr doc = xmlNewDoc(X("1.0"));
+    xmlNodePtr root = doc ? xmlNewNode(nullptr, X(kRootName)) : nullptr;
+    if (!root) {
+        xmlFreeDoc(doc);
+        return nullptr;
+    }
+    xmlDocSetRootElement(doc, root);
+    xmlNodePtr old = xmlDocGetRootElement(recovered);
+    for (xmlNodePtr node = old ? old->children : nullptr; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE || xmlValidateName(node->name, 0) != 0) continue;
+        xmlChar* content = xmlNodeGetContent(node);
+        const std::string text = Repaired(content ? reinterpret_cast<const char*>(content) : "");
+        xmlFree(content);
+        xmlNodePtr key = xmlNewNode(nullptr, node->name);
+        if (!key) continue;
+        xmlAddChild(key, xmlNewText(X(text.c_str())));
+        xmlAddChild(root, key);
+    }
+    return doc;
+}
+
+// The document of the file at `path`, read as far as recovery allows; null
+// when there is none to read.
+xmlDocPtr ReadDocument(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kMaxFileBytes) {
+        CCLog(kLogError, "CCUserDefault: %s holds %lld bytes, more than a settings file may", path.c_str(),
+              static_cast<long long>(size));
+        return nullptr;
+    }
+    in.seekg(0);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = Repaired(bytes.str());
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+    if (!parser) return nullptr;
+    xmlDocPtr doc = xmlCtxtReadMemory(parser, text.data(), static_cast<int>(text.size()), path.c_str(), "utf-8",
+                                      XML_PARSE_RECOVER);
+    const bool wellFormed = parser->wellFormed != 0;
+    xmlFreeParserCtxt(parser);
+    if (!doc || wellFormed) return doc;
+    CCLog(kLogError, "CCUserDefault: %s is damaged; the keys that could be read are kept", path.c_str());
+    xmlDocPtr clean = Rebuilt(doc);
+    xmlFreeDoc(doc);
+    return clean;
+}
 
 // The key's element: the first element child of the root with this name.
 xmlNodePtr FindNode(const char* pKey) {
@@ -54,6 +176,11 @@ void SetValue(const char* pKey, const char* value) {
         CCLog(kLogError, "CCUserDefault: the key \"%s\" is no XML name and is not stored", pKey);
         return;
     }
+    // Saved, such a text would damage the file for every other key too.
+    if (!IsXmlText(value)) {
+        CCLog(kLogError, "CCUserDefault: the value of \"%s\" holds bytes XML cannot keep and is not stored", pKey);
+        return;
+    }
     if (xmlNodePtr node = FindNode(pKey)) {
         // Plain text, never parsed for entity references: "a&b" or "&lt;"
         // must come back as they were set.
@@ -76,7 +203,7 @@ std::string CCUserDefault::m_sFilePath;
 bool CCUserDefault::m_sbIsFilePathInitialized = false;
 
 CCUserDefault::CCUserDefault() {
-    g_sharedDoc = xmlReadFile(m_sFilePath.c_str(), "utf-8", XML_PARSE_RECOVER);
+    g_sharedDoc = ReadDocument(m_sFilePath);
     if (!g_sharedDoc) CCLog(kLogError, "CCUserDefault: cannot read %s; settings are not kept", m_sFilePath.c_str());
 }
 

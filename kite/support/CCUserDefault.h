@@ -9,8 +9,11 @@
 //
 // One element per key, named by the key, in first-store order; the text is
 // "true"/"false", "%d" or "%f". The type is not recorded: the getter decides
-// how a text is read. A key must be an XML element name, or the saved file
-// would not read back; other keys are refused with a log line.
+// how a text is read. A key must be an XML element name and a value text
+// XML can hold (UTF-8 without control characters but tab and line ends), or
+// the saved file would not read back; others are refused with a log line.
+// A damaged file is read as far as libxml2 recovers it, each byte no XML
+// text may hold first made U+FFFD.
 //
 // Main thread only; nothing is locked.
 #pragma once

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "KiteAudio/SimpleAudioEngine.h"
+#include "kite/label_nodes/CCBMFontConfiguration.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -218,9 +219,19 @@ TEST_F(AppLifecycleTest, MemoryWarningReportsOnceAndPurgesEveryTime) {
     ASSERT_TRUE(Launch());
     LogConfig::SetRemoteErrorUrl(server.Url("/error.php"));
     doubles::ClearRecord();
+    // A purged bitmap-font cache parses the file again into a new object.
+    const std::string font = WriteData("fonts/t.fnt", "info face=\"t\" padding=0,0,0,0\n");
+    CCBMFontConfiguration* held = FNTConfigLoadFile(font.c_str());
+    ASSERT_NE(held, nullptr);
+    held->retain();
     app->ReceiveMemoryWarning();
+    CCBMFontConfiguration* reloaded = FNTConfigLoadFile(font.c_str());
+    reloaded->retain();
     app->ReceiveMemoryWarning();
-    EXPECT_EQ(Count("CCLabelBMFont::purgeCachedData"), 2u);
+    EXPECT_NE(reloaded, held) << "the first warning purges the bitmap fonts";
+    EXPECT_NE(FNTConfigLoadFile(font.c_str()), reloaded) << "and so does the second";
+    held->release();
+    reloaded->release();
     int sends = 0;
     for (const LogCapture::Line& line : log.Lines())
         if (line.text.find("CCHttpClient::send request url " + server.Url("/error.php")) != std::string::npos) ++sends;
@@ -251,9 +262,14 @@ TEST_F(AppLifecycleTest, NoMemoryReportWithoutHttpLog) {
     LogConfig::SetRemoteErrorUrl("http://127.0.0.1:9/error.php");
     doubles::ClearRecord();
     log.Clear();
+    const std::string font = WriteData("fonts/t.fnt", "info face=\"t\" padding=0,0,0,0\n");
+    CCBMFontConfiguration* held = FNTConfigLoadFile(font.c_str());
+    ASSERT_NE(held, nullptr);
+    held->retain();
     app->ReceiveMemoryWarning();
     EXPECT_FALSE(log.Contains("CCHttpClient::send"));
-    EXPECT_EQ(Count("CCLabelBMFont::purgeCachedData"), 1u);
+    EXPECT_NE(FNTConfigLoadFile(font.c_str()), held) << "the bitmap fonts are purged";
+    held->release();
 }
 
 // ---------------------------------------------------------------- reconnection

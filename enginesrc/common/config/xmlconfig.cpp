@@ -2,7 +2,21 @@
 
 #include <tinyxml.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace engine_sdk {
+
+namespace {
+
+// A configuration is a few kilobytes; a file far beyond that is not read.
+const std::streamoff kMaxFileBytes = 16 << 20;
+// TinyXML steps over a UTF-8 character by the length its first byte
+// announces, so a file ending in such a byte made it read past the end of
+// its buffer; these NULs after the text stop it there.
+const size_t kPadding = 8;
+
+}  // namespace
 
 XMLConfig::XMLConfig()
     : m_mode(kElement), m_current(nullptr), m_document(new TiXmlDocument()) {}
@@ -10,7 +24,32 @@ XMLConfig::XMLConfig()
 XMLConfig::~XMLConfig() { delete m_document; }
 
 bool XMLConfig::read(const char* path) {
-    if (!path || !m_document->LoadFile(path)) return false;
+    if (!path) return false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || size > kMaxFileBytes) return false;
+    in.seekg(0);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    // As TinyXML reads a file: the text ends at a NUL, and a CR or CR LF is
+    // one line end.
+    const std::string raw = bytes.str();
+    std::string text;
+    text.reserve(raw.size() + kPadding);
+    for (size_t i = 0; i < raw.size() && raw[i] != '\0'; ++i) {
+        if (raw[i] != '\r') {
+            text += raw[i];
+        } else {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        }
+    }
+    text.append(kPadding, '\0');
+    m_document->Clear();
+    m_document->SetValue(path);
+    m_document->Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (m_document->Error()) return false;
     clean();
     return true;
 }

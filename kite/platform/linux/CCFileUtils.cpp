@@ -12,6 +12,7 @@
 #include "kite/cocoa/CCString.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "kite/support/zip_support/ZipUtils.h"
 
 namespace kite {
 
@@ -117,6 +118,9 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* zipFilePath, const ch
     if (size) *size = 0;
     if (!zipFilePath || !*zipFilePath || !fileName) return nullptr;
 
+    // What an entry may claim is measured against the archive's length.
+    struct stat st;
+    if (::stat(zipFilePath, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     unzFile zip = unzOpen(zipFilePath);
     if (!zip) return nullptr;
 
@@ -125,9 +129,14 @@ unsigned char* CCFileUtils::getFileDataFromZip(const char* zipFilePath, const ch
     char name[260];
     name[sizeof name - 1] = '\0';
     unz_file_info info;
-    if (unzLocateFile(zip, fileName, 1) == UNZ_OK &&
-        unzGetCurrentFileInfo(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        unzOpenCurrentFile(zip) == UNZ_OK) {
+    const bool located = unzLocateFile(zip, fileName, 1) == UNZ_OK &&
+                         unzGetCurrentFileInfo(zip, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK;
+    if (located && !ZipUtils::ZipEntrySizePossible(info.compression_method, info.compressed_size,
+                                                   info.uncompressed_size,
+                                                   static_cast<unsigned long long>(st.st_size))) {
+        CCLog(kLogError, "CCFileUtils: %s in %s claims %lu bytes, more than the archive can hold", fileName,
+              zipFilePath, info.uncompressed_size);
+    } else if (located && unzOpenCurrentFile(zip) == UNZ_OK) {
         buffer = new (std::nothrow) unsigned char[info.uncompressed_size];
         if (buffer) {
             const int read =

@@ -3,6 +3,7 @@
 #include "kite/support/zip_support/ZipUtils.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <climits>
@@ -255,6 +256,15 @@ int ZipUtils::CompressToGZipFile(const char* text, const char* path) {
     return written == static_cast<int>(length) && closed == Z_OK ? 0 : -2;
 }
 
+bool ZipUtils::ZipEntrySizePossible(unsigned long method, unsigned long compressedSize,
+                                    unsigned long uncompressedSize, unsigned long long archiveBytes) {
+    if (compressedSize > archiveBytes) return false;
+    // Stored: the bytes themselves (an encrypted entry adds its header).
+    if (method == 0) return uncompressedSize <= compressedSize;
+    if (method == Z_DEFLATED) return uint64_t(uncompressedSize) <= uint64_t(compressedSize) * kMaxInflateRatio;
+    return true;  // minizip refuses to open what it cannot inflate
+}
+
 // ------------------------------------------------------------ ZipFile
 
 namespace {
@@ -266,12 +276,19 @@ struct ZipEntryInfo {
 
 struct ZipFilePrivate {
     unzFile zipFile = nullptr;
+    // The archive's length when opened: what an entry may claim is measured
+    // against it.
+    unsigned long long archiveBytes = 0;
     std::map<std::string, ZipEntryInfo> fileList;
 };
 
 ZipFile::ZipFile(const std::string& zipFile, const std::string& filter)
     : m_data(new ZipFilePrivate) {
-    m_data->zipFile = unzOpen(zipFile.c_str());
+    struct stat st;
+    if (::stat(zipFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        m_data->archiveBytes = static_cast<unsigned long long>(st.st_size);
+        m_data->zipFile = unzOpen(zipFile.c_str());
+    }
     if (m_data->zipFile) setFilter(filter);
 }
 
@@ -312,12 +329,23 @@ unsigned char* ZipFile::getFileData(const std::string& fileName, unsigned long* 
     if (it == m_data->fileList.end()) return nullptr;
 
     ZipEntryInfo& entry = it->second;
-    if (unzGoToFilePos(m_data->zipFile, &entry.pos) != UNZ_OK) return nullptr;
+    unz_file_info info;
+    if (unzGoToFilePos(m_data->zipFile, &entry.pos) != UNZ_OK ||
+        unzGetCurrentFileInfo(m_data->zipFile, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return nullptr;
+    // The size comes from the archive's directory: a size the archive cannot
+    // hold is refused before anything is allocated.
+    if (!ZipUtils::ZipEntrySizePossible(info.compression_method, info.compressed_size, entry.uncompressed_size,
+                                        m_data->archiveBytes)) {
+        CCLog(kLogError, "ZipFile: %s claims %lu bytes, more than the archive can hold", fileName.c_str(),
+              entry.uncompressed_size);
+        return nullptr;
+    }
     if (unzOpenCurrentFile(m_data->zipFile) != UNZ_OK) return nullptr;
 
-    // The size comes from the archive's directory: refuse rather than throw
-    // when it cannot be had, and when the entry holds fewer bytes than it
-    // says, hand out nothing rather than unfilled memory.
+    // Refuse rather than throw when the memory cannot be had, and when the
+    // entry holds fewer bytes than it says, hand out nothing rather than
+    // unfilled memory.
     unsigned char* buffer = new (std::nothrow) unsigned char[entry.uncompressed_size];
     if (!buffer) {
         unzCloseCurrentFile(m_data->zipFile);

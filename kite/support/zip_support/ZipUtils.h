@@ -49,6 +49,14 @@ public:
     // Writes the text (without its terminator) as a gzip file: 0 when written
     // whole, -1 when the file cannot be opened, -2 when it fell short.
     static int CompressToGZipFile(const char* text, const char* path);
+
+    // Whether a zip entry's directory can be true in an archive of
+    // `archiveBytes` bytes: a stored entry holds no more than its compressed
+    // bytes, deflate makes at most about 1,032 bytes of each, and no entry
+    // holds more compressed bytes than the archive. The zip readers test it
+    // before allocating the size an entry claims.
+    static bool ZipEntrySizePossible(unsigned long method, unsigned long compressedSize,
+                                     unsigned long uncompressedSize, unsigned long long archiveBytes);
 };
 
 struct ZipFilePrivate;
@@ -66,8 +74,8 @@ public:
     // byte by byte; a later entry of the same name replaces the earlier.
     bool setFilter(const std::string& filter);
     bool fileExists(const std::string& fileName) const;
-    // The entry's bytes, or null (size 0) when it is unknown or cannot be
-    // read whole.
+    // The entry's bytes, or null (size 0) when it is unknown, claims more
+    // than the archive can hold, or cannot be read whole.
     unsigned char* getFileData(const std::string& fileName, unsigned long* size);
 
 private:

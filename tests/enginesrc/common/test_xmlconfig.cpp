@@ -99,6 +99,37 @@ TEST_F(XMLConfigTest, MissingElementIsNotCreatedByReads) {
     EXPECT_EQ((Names{"a", "net", "odd_x"}), children);
 }
 
+// A file is read as TinyXML reads one: CR and CR LF end lines, a NUL ends
+// the text. A file ending in the first byte of a UTF-8 character once made
+// the parser read past the end of its buffer (AddressSanitizer shows it).
+TEST_F(XMLConfigTest, FileTextAsTinyXmlReadsIt) {
+    struct Case {
+        const char* name;
+        std::string file;
+        bool read;
+        const char* a;  // "/cfg/a" when read
+    };
+    const Case cases[] = {
+        {"line ends, blanks condensed", "<cfg><a>x\r\ny\rz\n</a></cfg>", true, "x y z"},
+        {"a NUL ends the text", std::string("<cfg><a>x</a></cfg>\0<b>", 24), true, "x"},
+        {"cut at a NUL", std::string("<cfg><a>x\0</a></cfg>", 20), false, ""},
+        {"ends in a two-byte lead", "<?xml version=\"1.0\"?>\n<cfg><a>x</a>\xC3", false, ""},
+        {"ends in a three-byte lead", "<?xml version=\"1.0\"?>\n<cfg><a>x&amp;\xE3", false, ""},
+        {"ends in a four-byte lead", "<?xml version=\"1.0\"?>\n<cfg><a>x</a></cfg>\xF0", true, "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("case.xml", c.file);
+        XMLConfig config;
+        ASSERT_EQ(c.read, config.read(Path("case.xml").c_str()));
+        std::string v;
+        if (c.read) {
+            EXPECT_TRUE(config.get_item("/cfg/a", v));
+            EXPECT_EQ(c.a, v);
+        }
+    }
+}
+
 TEST_F(XMLConfigTest, UnreadableFiles) {
     XMLConfig config;
     EXPECT_FALSE(config.read(Path("absent.xml").c_str()));

@@ -225,6 +225,11 @@ protected:
         RegisterSpriteServices();
         NotedCspriteManager::Register();
         doubles::RegisterStandIns();
+        // The bitmap-font cache lives above the sprites: its place is noted.
+        CCEngineService fonts;
+        fonts.purge = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
+        fonts.trim = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
+        CCRegisterEngineService(kCCServiceBitmapFonts, fonts);
     }
     void TearDown() override {
         if (director) Purge();

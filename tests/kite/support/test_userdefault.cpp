@@ -217,6 +217,65 @@ TEST_F(UserDefaultTest, DamagedAndUnreadableFiles) {
     EXPECT_EQ("", FileText());
 }
 
+// libxml2's recovery drops every entity reference ("&amp;" and the rest)
+// past the first fault of a file: a damaged file must be saved in a form that
+// loads whole, or each later load loses more texts.
+TEST_F(UserDefaultTest, DamagedFilesLoadAndSaveWhole) {
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* key;
+        std::string text;  // the key's text as first loaded
+    };
+    const Case cases[] = {
+        {"a byte no UTF-8", "<userDefaultRoot><a>x\xB0y</a><b>p&amp;q</b></userDefaultRoot>", "b", "p&q"},
+        {"a control character", "<userDefaultRoot><a>x\x01y</a><b>p&amp;q</b></userDefaultRoot>", "a",
+         "x\xEF\xBF\xBDy"},
+        {"a stray declaration", "<userDefaultRoot><a>1</a><?xml version=\"1.0\"?>\n<b>2</b></userDefaultRoot>", "a",
+         "1"},
+        {"no root element", "<?xml version=\"1.0\"?>\n<!-- cut -->", "a", "missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCUserDefault::purgeSharedUserDefault();
+        WriteFile(c.file);
+        CCUserDefault* ud = CCUserDefault::sharedUserDefault();
+        ASSERT_NE(nullptr, ud);
+        EXPECT_EQ(c.text, ud->getStringForKey(c.key, "missing"));
+        ud->setStringForKey("c", "r&s<t>");
+        for (int load = 0; load < 2; ++load) {
+            CCUserDefault::purgeSharedUserDefault();
+            ud = CCUserDefault::sharedUserDefault();
+            ASSERT_NE(nullptr, ud);
+            EXPECT_EQ("r&s<t>", ud->getStringForKey("c"));
+            EXPECT_EQ(c.text, ud->getStringForKey(c.key, "missing"));
+        }
+    }
+}
+
+TEST_F(UserDefaultTest, ValuesXmlCannotHoldAreRefused) {
+    CCUserDefault* ud = CCUserDefault::sharedUserDefault();
+    ASSERT_NE(nullptr, ud);
+    ud->setStringForKey("k", "kept");
+    // A control character, a lone continuation byte, an overlong '/', a
+    // surrogate, U+FFFE.
+    for (const char* value : {"a\x01" "b", "a\x80", "\xC0\xAF", "\xED\xA0\x80", "\xEF\xBF\xBE"}) {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        test::LogCapture cap;
+        ud->setStringForKey("k", value);
+        ud->setStringForKey("fresh", value);
+        EXPECT_TRUE(cap.Contains("holds bytes XML cannot keep"));
+        EXPECT_EQ("kept", ud->getStringForKey("k"));
+        EXPECT_EQ("d", ud->getStringForKey("fresh", "d"));
+    }
+    ud->setStringForKey("ok", "tab\tline\r\n\xF0\x9F\x98\x80 a&b");
+    CCUserDefault::purgeSharedUserDefault();
+    ud = CCUserDefault::sharedUserDefault();
+    ASSERT_NE(nullptr, ud);
+    EXPECT_EQ("kept", ud->getStringForKey("k"));
+    EXPECT_EQ("tab\tline\r\n\xF0\x9F\x98\x80 a&b", ud->getStringForKey("ok"));
+}
+
 TEST(UserDefaultFolderTest, AFolderThatCannotBeCreatedGivesNull) {
     // A fresh process, so that the path is formed from this folder. The
     // folder lies below a regular file: root can write anywhere else.

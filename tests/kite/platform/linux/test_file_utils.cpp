@@ -9,6 +9,7 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCFileUtils.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "tests/support/largest_allocation.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -164,6 +165,11 @@ TEST_F(FileUtilsTest, GetFileDataFromZip) {
     ASSERT_EQ(zipOpenNewFileInZip2(zip, "cut.bin", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
     ASSERT_EQ(zipWriteInFileInZip(zip, "123456", 6), ZIP_OK);
     ASSERT_EQ(zipCloseFileInZipRaw(zip, 10, crc32(0, reinterpret_cast<const Bytef*>("123456"), 6)), ZIP_OK);
+    // The same claiming 1 GiB: refused before anything is allocated.
+    ASSERT_EQ(zipOpenNewFileInZip2(zip, "huge.bin", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, "123456", 6), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZipRaw(zip, 1ul << 30, crc32(0, reinterpret_cast<const Bytef*>("123456"), 6)),
+              ZIP_OK);
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 
     unsigned long size = 0;
@@ -176,21 +182,33 @@ TEST_F(FileUtilsTest, GetFileDataFromZip) {
         const char* name;
         std::string archive;
         const char* entry;
+        std::string log;  // empty: nothing logged
     };
     const Case misses[] = {
-        {"other case", archive, "dir/entry.txt"},
-        {"no such entry", archive, "nothing"},
-        {"no archive", m_bundle / "none.zip", "dir/Entry.txt"},
-        {"empty archive path", "", "dir/Entry.txt"},
-        {"cut short", archive, "cut.bin"},
+        {"other case", archive, "dir/entry.txt", ""},
+        {"no such entry", archive, "nothing", ""},
+        {"no archive", m_bundle / "none.zip", "dir/Entry.txt", ""},
+        {"a folder", m_bundle.path(), "dir/Entry.txt", ""},
+        {"empty archive path", "", "dir/Entry.txt", ""},
+        {"cut short", archive, "cut.bin", "cut.bin in " + archive + " claims 10 bytes, more than the archive can hold"},
+        {"claims 1 GiB", archive, "huge.bin", "claims 1073741824 bytes, more than the archive can hold"},
     };
+    const bool measured = test::LargestAllocation::supported();
     for (const Case& c : misses) {
         SCOPED_TRACE(c.name);
         LogCapture log;
+        test::LargestAllocation largest;
         size = 99;
         EXPECT_EQ(m_utils->getFileDataFromZip(c.archive.c_str(), c.entry, &size), nullptr);
         EXPECT_EQ(size, 0u);
-        EXPECT_EQ(log.Contains("the file size is wrong"), std::string(c.name) == "cut short");
+        if (c.log.empty()) {
+            EXPECT_TRUE(log.Lines().empty());
+        } else {
+            EXPECT_TRUE(log.Contains(c.log));
+        }
+        if (measured) {
+            EXPECT_LT(largest.largest(), size_t{1} << 20);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 #include "kite/common/DataDeflate.h"
 #include "kite/support/zip_support/ZipUtils.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/largest_allocation.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -351,12 +352,26 @@ void AddEntry(zipFile zip, const std::string& name, const std::string& data) {
     ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
 }
 
-// A stored entry whose directory claims more bytes than it holds.
-void AddCutEntry(zipFile zip, const std::string& name, const std::string& data, uLong claimed) {
+// A stored or deflated entry whose directory claims `claimed` bytes.
+void AddCutEntry(zipFile zip, const std::string& name, const std::string& data, uLong claimed,
+                 int method = 0) {
+    std::string body = data;
+    if (method == Z_DEFLATED) {  // raw deflate, as an entry holds it
+        z_stream s{};
+        ASSERT_EQ(deflateInit2(&s, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        body.assign(deflateBound(&s, N(data)), '\0');
+        s.next_in = const_cast<Bytef*>(U(data));
+        s.avail_in = N(data);
+        s.next_out = reinterpret_cast<Bytef*>(body.data());
+        s.avail_out = N(body);
+        ASSERT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+        body.resize(s.total_out);
+        deflateEnd(&s);
+    }
     zip_fileinfo info{};
-    ASSERT_EQ(zipOpenNewFileInZip2(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 1),
+    ASSERT_EQ(zipOpenNewFileInZip2(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, 0, 1),
               ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, data.data(), N(data)), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, body.data(), N(body)), ZIP_OK);
     ASSERT_EQ(zipCloseFileInZipRaw(zip, claimed, crc32(0, U(data), N(data))), ZIP_OK);
 }
 
@@ -374,6 +389,9 @@ protected:
         AddEntry(zip, "assets/empty", "");
         AddEntry(zip, "assets/a.txt", "new a");  // replaces the first one
         AddCutEntry(zip, "assets/cut.bin", "123456", 10);
+        AddCutEntry(zip, "assets/cut.z", "123456", 10, Z_DEFLATED);
+        AddCutEntry(zip, "assets/huge.bin", "123456", 1ul << 30);
+        AddCutEntry(zip, "assets/huge.z", Payload(3000), 1ul << 30, Z_DEFLATED);
         ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
     }
 
@@ -430,14 +448,34 @@ TEST_F(ZipFileTest, ReadsEntriesByRecordedPosition) {
     EXPECT_EQ(zip.getFileData("", &size), nullptr);
 }
 
-TEST_F(ZipFileTest, EntryCutShortGivesNothing) {
-    LogCapture log;
+// A size the archive cannot hold is refused before it is allocated; one it
+// could hold is refused once the entry proves shorter.
+TEST_F(ZipFileTest, EntriesClaimingMoreThanTheyHoldGiveNothing) {
+    struct Case {
+        const char* name;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"assets/cut.bin", "claims 10 bytes, more than the archive can hold"},
+        {"assets/cut.z", "the file size is wrong"},
+        {"assets/huge.bin", "claims 1073741824 bytes, more than the archive can hold"},
+        {"assets/huge.z", "claims 1073741824 bytes, more than the archive can hold"},
+    };
+    const bool measured = test::LargestAllocation::supported();
     ZipFile zip(m_archive);
-    ASSERT_TRUE(zip.fileExists("assets/cut.bin"));
-    unsigned long size = 99;
-    EXPECT_EQ(zip.getFileData("assets/cut.bin", &size), nullptr);
-    EXPECT_EQ(size, 0u);
-    EXPECT_TRUE(log.Contains("the file size is wrong"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(zip.fileExists(c.name));
+        LogCapture log;
+        test::LargestAllocation largest;
+        unsigned long size = 99;
+        EXPECT_EQ(zip.getFileData(c.name, &size), nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_TRUE(log.Contains(c.log));
+        if (measured) {
+            EXPECT_LT(largest.largest(), size_t{1} << 20);
+        }
+    }
 }
 
 TEST(ZipFile, MissingArchiveHasNoEntries) {
