@@ -175,6 +175,8 @@ CCTMXMapInfo::CCTMXMapInfo()
       m_uCurrentStringCap(0),
       m_nExternalDepth(0),
       m_uExternalFirstGid(0),
+      m_nExternalReads(0),
+      m_uMapTiles(0),
       m_bInData(false),
       m_bFailed(false) {}
 
@@ -220,6 +222,8 @@ void CCTMXMapInfo::internalInit(const char* tmxFileName, const char* resourcePat
     m_nParentElement = TMXPropertyNone;
     m_bFailed = false;
     m_sErrorText.clear();
+    m_nExternalReads = 0;
+    m_uMapTiles = 0;
 }
 
 bool CCTMXMapInfo::initWithTMXFile(const char* tmxFile) {
@@ -413,6 +417,11 @@ void CCTMXMapInfo::startTileset(const char** atts) {
             CCLog(kLogError, "TMX: tileset source '%s' is not a path inside the map's folder; skipped", source.c_str());
             return;
         }
+        if (++m_nExternalReads > kMaxExternalTilesets) {
+            CCLog(kLogError, "TMX: more than %d external tilesets; '%s' is skipped", kMaxExternalTilesets,
+                  source.c_str());
+            return;
+        }
         const std::string path = baseFolder(true) + source;
         const std::string full = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());
         // The file's own tileset element has no first GID: it takes the one
@@ -444,6 +453,12 @@ void CCTMXMapInfo::startLayer(const char** atts) {
              std::to_string(kMaxLayerTiles) + " tiles a layer");
         return;
     }
+    const uint64_t tiles = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    if (m_uMapTiles + tiles > kMaxMapTiles) {
+        fail("layer '" + a["name"] + "' takes the map past " + std::to_string(kMaxMapTiles) + " tiles");
+        return;
+    }
+    m_uMapTiles += tiles;
     CCTMXLayerInfo* layer = new CCTMXLayerInfo();
     layer->m_sName = a["name"];
     layer->m_tLayerSize = CCSize(static_cast<float>(width), static_cast<float>(height));

@@ -10,7 +10,8 @@
 //   bit 31 horizontal   bit 30 vertical   bit 29 diagonal   bits 28..0 GID
 //
 // Map files are hostile. Before anything is allocated a layer's size is
-// checked (at most kMaxLayerTiles tiles), the collected text of a data
+// checked (at most kMaxLayerTiles tiles, kMaxMapTiles for the map, at most
+// kMaxExternalTilesets external files), the collected text of a data
 // element is capped from the layer's size, and inflation stops at twice the
 // size the layer needs. A refused map fails the read with a log line and a
 // reason (getErrorText). Data that is merely inconsistent is logged and
@@ -29,6 +30,7 @@
 // Main thread only (the XML parser is).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kite/cocoa/CCArray.h"
@@ -74,6 +76,14 @@ constexpr unsigned int kCCFlippedMask = ~kCCFlipedAll;
 // A layer draws at most 16,384 of them (CCTMXLayer), so larger maps are
 // sparse ones, and this bounds what a hostile map makes the reader allocate.
 constexpr unsigned int kMaxLayerTiles = 2048u * 2048u;
+// The most tiles all layers of a map may hold together (32 MiB): short data
+// is padded to the declared size, so without it many small layers could
+// claim gigabytes.
+constexpr unsigned int kMaxMapTiles = 2 * kMaxLayerTiles;
+// The most external tileset files one map reads: each reference parses its
+// file again, so a short map naming a large file many times would keep the
+// reader busy for minutes.
+constexpr int kMaxExternalTilesets = 64;
 
 class CCTMXLayerInfo : public CCObject {
 public:
@@ -216,6 +226,9 @@ private:
     // that named it.
     int m_nExternalDepth;
     unsigned int m_uExternalFirstGid;
+    int m_nExternalReads;
+    // Tiles of all layers so far.
+    uint64_t m_uMapTiles;
     // Between a data element's start and end.
     bool m_bInData;
     bool m_bFailed;

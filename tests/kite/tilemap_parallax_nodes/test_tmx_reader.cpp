@@ -314,8 +314,16 @@ std::string OneLayer(const std::string& layer, const std::string& data) {
            "<layer name=\"l\" " + layer + ">" + data + "</layer></map>";
 }
 
+// A map of `count` copies of an element.
+std::string Many(const std::string& element, int count) {
+    std::string xml = "<map width=\"1\" height=\"1\">";
+    for (int i = 0; i < count; ++i) xml += element;
+    return xml + "</map>";
+}
+
 TEST_F(TmxReader, HostileMapsAreLoggedAndNeverReadOutOfBounds) {
     test::ScratchDir dir;
+    dir.Write("set.tsx", "<tileset name=\"s\" tilewidth=\"8\" tileheight=\"8\"/>");
     dir.Write("nested.tsx", "<tileset name=\"n\" tilewidth=\"8\" tileheight=\"8\"><tileset source=\"nested.tsx\"/></tileset>");
     const std::string gids = std::string("\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04\0\0\0", 16);
     const std::string bomb = Zlib(std::string(4 << 20, '\0'));  // 4 MiB for a 2 x 2 layer
@@ -350,6 +358,12 @@ TEST_F(TmxReader, HostileMapsAreLoggedAndNeverReadOutOfBounds) {
         {"huge layer", OneLayer("width=\"100000\" height=\"100000\"", ""), false,
          "layer 'l' of 100000 x 100000 tiles: at most 4194304 tiles a layer", {}},
         {"negative width", OneLayer("width=\"-2\" height=\"2\"", ""), false, "layer 'l' of -2 x 2 tiles", {}},
+        {"layers past the map's tiles",
+         "<map width=\"1\" height=\"1\"><layer name=\"a\" width=\"2048\" height=\"2048\"/><layer name=\"b\" "
+         "width=\"2048\" height=\"2048\"/><layer name=\"c\" width=\"1\" height=\"1\"/></map>",
+         false, "layer 'c' takes the map past 8388608 tiles", {}},
+        {"external tilesets past the cap", Many("<tileset firstgid=\"1\" source=\"set.tsx\"/>", 65), true,
+         "TMX: more than 64 external tilesets; 'set.tsx' is skipped", {}},
         {"text past the cap", OneLayer("width=\"1\" height=\"1\"", "<data encoding=\"base64\">" + std::string(70000, 'A') + "</data>"),
          false, "the data of layer 'l' is longer than 65552 bytes", {}},
         {"data outside a layer",
