@@ -183,7 +183,9 @@ TEST(ZipUtilsMemory, CapBoundsTheOutput) {
         const int err = ZipUtils::ccInflateMemoryWithHint(U(packed), N(packed), &out, &length, c.hint, c.cap);
         EXPECT_EQ(err == Z_OK, c.whole);
         EXPECT_EQ(out != nullptr, c.whole);
-        if (c.whole) EXPECT_EQ(length, payload.size());
+        if (c.whole) {
+            EXPECT_EQ(length, payload.size());
+        }
         delete[] out;
     }
 }
