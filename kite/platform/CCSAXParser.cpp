@@ -27,6 +27,12 @@ const int kLibxmlVersion = 20708;
 // Any value other than XML_SAX2_MAGIC marks a record without namespaces.
 const unsigned int kPlainHandlerRecord = 1;
 
+// Parses running on this thread. A delegate may start a parse of its own
+// from a callback (the tile-map reader reads an external tileset so); the
+// global clean-up must wait for the outermost one, or it would pull
+// libxml2's state from under the parse still running.
+thread_local int t_parseDepth = 0;
+
 }  // namespace
 
 CCSAXParser::CCSAXParser() : m_pDelegator(nullptr) {}
@@ -52,10 +58,14 @@ bool CCSAXParser::parse(const char* xmlData, unsigned int dataLength) {
     handler.endElement = &CCSAXParser::endElement;
     handler.characters = &CCSAXParser::textHandler;
 
+    ++t_parseDepth;
     const int result = xmlSAXUserParseMemory(&handler, this, xmlData, static_cast<int>(dataLength));
+    --t_parseDepth;
     if (result != 0) return false;
-    xmlCleanupParser();
-    xmlMemoryDump();
+    if (t_parseDepth == 0) {
+        xmlCleanupParser();
+        xmlMemoryDump();
+    }
     return true;
 }
 

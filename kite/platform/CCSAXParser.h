@@ -2,7 +2,8 @@
 // character data are forwarded, in document order, to a delegate.
 //
 // Every parse ends with libxml2's global clean-up, so parses must not run
-// on two threads at once: main thread only.
+// on two threads at once: main thread only. A parse started from inside a
+// delegate's callback leaves the clean-up to the parse around it.
 #pragma once
 
 namespace kite {

@@ -345,9 +345,11 @@ void CCSpriteBatchNode::updateQuadFromSprite(CCSprite* sprite, unsigned int inde
 void CCSpriteBatchNode::addSpriteWithoutQuad(CCSprite* sprite, unsigned int z, int tag) {
     if (!Check(sprite != nullptr, "child != NULL", "Argument must be non-NULL")) return;
     sprite->setAtlasIndex(z);
+    // After every descendant of a lower atlas index, so that the list stays
+    // in atlas order and a removal moves down exactly the sprites above it.
     unsigned int position = 0;
     for (CCSprite* descendant : m_descendants) {
-        if (descendant->getAtlasIndex() >= z) ++position;
+        if (descendant->getAtlasIndex() < z) ++position;
     }
     m_descendants.insert(m_descendants.begin() + position, sprite);
     CCNode::addChild(sprite, static_cast<int>(z), tag);

@@ -38,13 +38,15 @@ uint16_t LoadBE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] <<
 
 int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                       unsigned char** out, unsigned int* outLength,
-                                      unsigned int outLengthHint) {
+                                      unsigned int outLengthHint, unsigned int outLengthCap) {
     if (!out || !outLength) return Z_STREAM_ERROR;
     *out = nullptr;
     *outLength = 0;
     if (!in && inLength > 0) return Z_STREAM_ERROR;
+    if (outLengthCap == 0) outLengthCap = 1;
 
     unsigned int bufferSize = outLengthHint ? outLengthHint : 1;
+    if (bufferSize > outLengthCap) bufferSize = outLengthCap;
     unsigned char* buffer = new (std::nothrow) unsigned char[bufferSize];
     if (!buffer) return Z_MEM_ERROR;
 
@@ -89,7 +91,13 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
             delete[] buffer;
             return Z_MEM_ERROR;
         }
-        unsigned char* grown = new (std::nothrow) unsigned char[bufferSize * 2];
+        const unsigned int grownSize = bufferSize * 2 < outLengthCap ? bufferSize * 2 : outLengthCap;
+        if (grownSize <= bufferSize) {
+            inflateEnd(&stream);
+            delete[] buffer;
+            return Z_BUF_ERROR;
+        }
+        unsigned char* grown = new (std::nothrow) unsigned char[grownSize];
         if (!grown) {
             inflateEnd(&stream);
             delete[] buffer;
@@ -99,8 +107,8 @@ int ZipUtils::ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLe
         delete[] buffer;
         buffer = grown;
         stream.next_out = buffer + bufferSize;
-        stream.avail_out = bufferSize;
-        bufferSize *= 2;
+        stream.avail_out = grownSize - bufferSize;
+        bufferSize = grownSize;
     }
 }
 

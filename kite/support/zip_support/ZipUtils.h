@@ -16,6 +16,7 @@
 //   +-------+---------+---------+----------+-----------------+------------
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 
@@ -25,10 +26,14 @@ class ZipUtils {
 public:
     // Inflates a zlib or gzip buffer (told apart by its header), starting
     // with `outLengthHint` bytes of output and doubling. Answers a zlib code;
-    // on success *out holds *outLength bytes, on failure *out is null.
+    // on success *out holds *outLength bytes, on failure *out is null. A
+    // stream that would inflate past `outLengthCap` bytes fails with
+    // Z_BUF_ERROR before the buffer grows past the cap, so a reader that
+    // knows how much it wants is safe from a small stream that inflates to
+    // gigabytes.
     static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                        unsigned char** out, unsigned int* outLength,
-                                       unsigned int outLengthHint);
+                                       unsigned int outLengthHint, unsigned int outLengthCap = UINT_MAX);
     // The output length; 0 with a null output on any failure.
     static int ccInflateMemoryWithHint(const unsigned char* in, unsigned int inLength,
                                        unsigned char** out, unsigned int outLengthHint);

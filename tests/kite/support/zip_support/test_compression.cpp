@@ -167,6 +167,29 @@ TEST(ZipUtilsMemory, TinyHintGrowsAsOftenAsNeeded) {
     delete[] out;
 }
 
+// A cap bounds the buffer: a stream up to the cap inflates whole, one byte
+// past it fails without the buffer growing beyond it.
+TEST(ZipUtilsMemory, CapBoundsTheOutput) {
+    const std::string payload(100000, 'z');  // deflates to a few hundred bytes
+    const std::string packed = Compress(payload);
+    const struct {
+        unsigned int hint, cap;
+        bool whole;
+    } cases[] = {{1000, 100000, true}, {100000, 100000, true}, {1000, 99999, false}, {200000, 50000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "hint " << c.hint << " cap " << c.cap);
+        unsigned char* out = nullptr;
+        unsigned int length = 0;
+        const int err = ZipUtils::ccInflateMemoryWithHint(U(packed), N(packed), &out, &length, c.hint, c.cap);
+        EXPECT_EQ(err == Z_OK, c.whole);
+        EXPECT_EQ(out != nullptr, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(length, payload.size());
+        }
+        delete[] out;
+    }
+}
+
 TEST(ZipUtilsMemory, StreamsThatStopEarlyFail) {
     const std::string payload = Payload(600000);
     const std::string zlib = Compress(payload);
