@@ -1,4 +1,5 @@
 // kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH]
+//                 [--orientation N] [--colour R,G,B] [--seed N]
 //                 [--trace] [--shot SECONDS:FILE.png]...
 //
 // Runs one scene transition on a headless director stepped at 60 Hz: the
@@ -8,6 +9,10 @@
 // --trace prints "frame F: EVENT" for the scenes' calls, finish, the
 // hand-over and touch dispatch going off and on. Ends with
 // "ok CLASS frames=N" once the incoming scene runs, else "failed", exit 1.
+// --orientation is the flips' (their own default without it), --colour the
+// fade's; --seed calls srand first (the tile turn-off shuffles with rand).
+// A size above GL's largest texture is drawn on a context of at most
+// 4096 x 4096: the window keeps the size asked for.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -27,6 +32,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "kite/textures/TextureServices.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "linux/gl/FrameCapture.h"
@@ -89,22 +95,67 @@ private:
     std::string m_name;
 };
 
-using Maker = std::function<CCTransitionScene*(float, CCScene*, bool)>;
+struct Options {
+    bool backwards = false;
+    int orientation = -1;  // the class's own
+    bool hasColour = false;
+    ccColor3B colour = ccBLACK;
+};
+
+using Maker = std::function<CCTransitionScene*(float, CCScene*, const Options&)>;
+
+template <class T>
+Maker Plain() {
+    return [](float d, CCScene* s, const Options&) -> CCTransitionScene* { return T::create(d, s); };
+}
+
+template <class T>
+Maker Flip() {
+    return [](float d, CCScene* s, const Options& o) -> CCTransitionScene* {
+        return o.orientation < 0 ? T::create(d, s) : T::create(d, s, static_cast<tOrientation>(o.orientation));
+    };
+}
 
 const std::map<std::string, Maker>& Makers() {
     static const std::map<std::string, Maker> makers = {
-        {"RotoZoom", [](float d, CCScene* s, bool) { return CCTransitionRotoZoom::create(d, s); }},
-        {"JumpZoom", [](float d, CCScene* s, bool) { return CCTransitionJumpZoom::create(d, s); }},
-        {"MoveInL", [](float d, CCScene* s, bool) { return CCTransitionMoveInL::create(d, s); }},
-        {"MoveInR", [](float d, CCScene* s, bool) { return CCTransitionMoveInR::create(d, s); }},
-        {"MoveInT", [](float d, CCScene* s, bool) { return CCTransitionMoveInT::create(d, s); }},
-        {"MoveInB", [](float d, CCScene* s, bool) { return CCTransitionMoveInB::create(d, s); }},
-        {"SlideInL", [](float d, CCScene* s, bool) { return CCTransitionSlideInL::create(d, s); }},
-        {"SlideInR", [](float d, CCScene* s, bool) { return CCTransitionSlideInR::create(d, s); }},
-        {"SlideInT", [](float d, CCScene* s, bool) { return CCTransitionSlideInT::create(d, s); }},
-        {"SlideInB", [](float d, CCScene* s, bool) { return CCTransitionSlideInB::create(d, s); }},
-        {"ShrinkGrow", [](float d, CCScene* s, bool) { return CCTransitionShrinkGrow::create(d, s); }},
-        {"PageTurn", [](float d, CCScene* s, bool back) { return CCTransitionPageTurn::create(d, s, back); }},
+        {"RotoZoom", Plain<CCTransitionRotoZoom>()},
+        {"JumpZoom", Plain<CCTransitionJumpZoom>()},
+        {"MoveInL", Plain<CCTransitionMoveInL>()},
+        {"MoveInR", Plain<CCTransitionMoveInR>()},
+        {"MoveInT", Plain<CCTransitionMoveInT>()},
+        {"MoveInB", Plain<CCTransitionMoveInB>()},
+        {"SlideInL", Plain<CCTransitionSlideInL>()},
+        {"SlideInR", Plain<CCTransitionSlideInR>()},
+        {"SlideInT", Plain<CCTransitionSlideInT>()},
+        {"SlideInB", Plain<CCTransitionSlideInB>()},
+        {"ShrinkGrow", Plain<CCTransitionShrinkGrow>()},
+        {"PageTurn", [](float d, CCScene* s, const Options& o) -> CCTransitionScene* {
+             return CCTransitionPageTurn::create(d, s, o.backwards);
+         }},
+        {"FlipX", Flip<CCTransitionFlipX>()},
+        {"FlipY", Flip<CCTransitionFlipY>()},
+        {"FlipAngular", Flip<CCTransitionFlipAngular>()},
+        {"ZoomFlipX", Flip<CCTransitionZoomFlipX>()},
+        {"ZoomFlipY", Flip<CCTransitionZoomFlipY>()},
+        {"ZoomFlipAngular", Flip<CCTransitionZoomFlipAngular>()},
+        {"Fade", [](float d, CCScene* s, const Options& o) -> CCTransitionScene* {
+             return o.hasColour ? CCTransitionFade::create(d, s, o.colour) : CCTransitionFade::create(d, s);
+         }},
+        {"CrossFade", Plain<CCTransitionCrossFade>()},
+        {"TurnOffTiles", Plain<CCTransitionTurnOffTiles>()},
+        {"SplitCols", Plain<CCTransitionSplitCols>()},
+        {"SplitRows", Plain<CCTransitionSplitRows>()},
+        {"FadeTR", Plain<CCTransitionFadeTR>()},
+        {"FadeBL", Plain<CCTransitionFadeBL>()},
+        {"FadeUp", Plain<CCTransitionFadeUp>()},
+        {"FadeDown", Plain<CCTransitionFadeDown>()},
+        {"Progress", Plain<CCTransitionProgress>()},
+        {"ProgressRadialCCW", Plain<CCTransitionProgressRadialCCW>()},
+        {"ProgressRadialCW", Plain<CCTransitionProgressRadialCW>()},
+        {"ProgressHorizontal", Plain<CCTransitionProgressHorizontal>()},
+        {"ProgressVertical", Plain<CCTransitionProgressVertical>()},
+        {"ProgressInOut", Plain<CCTransitionProgressInOut>()},
+        {"ProgressOutIn", Plain<CCTransitionProgressOutIn>()},
     };
     return makers;
 }
@@ -117,8 +168,8 @@ struct Shot {
 int Usage(const char* why) {
     if (why) std::fprintf(stderr, "kite_transition: %s\n", why);
     std::fprintf(stderr,
-                 "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--trace] "
-                 "[--shot SECONDS:FILE.png]...\n");
+                 "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--orientation N] "
+                 "[--colour R,G,B] [--seed N] [--trace] [--shot SECONDS:FILE.png]...\n");
     return 1;
 }
 
@@ -140,7 +191,8 @@ int main(int argc, char** argv) {
     if (maker == Makers().end()) return Usage(("no transition class '" + name + "'").c_str());
 
     float duration = 1, width = 480, height = 320;
-    bool push = false, backwards = false, trace = false;
+    bool push = false, trace = false;
+    Options options;
     std::vector<Shot> shots;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
@@ -148,7 +200,23 @@ int main(int argc, char** argv) {
         if (!std::strcmp(arg, "--push")) {
             push = true;
         } else if (!std::strcmp(arg, "--backwards")) {
-            backwards = true;
+            options.backwards = true;
+        } else if (!std::strcmp(arg, "--orientation") && hasValue) {
+            float v = 0;
+            if (!ParseFloat(argv[++i], 0, 1, &v)) return Usage("--orientation wants 0 or 1");
+            options.orientation = static_cast<int>(v);
+        } else if (!std::strcmp(arg, "--seed") && hasValue) {
+            float v = 0;
+            if (!ParseFloat(argv[++i], 0, 65535, &v)) return Usage("--seed wants 0 to 65535");
+            std::srand(static_cast<unsigned>(v));
+        } else if (!std::strcmp(arg, "--colour") && hasValue) {
+            int r = 0, g = 0, b = 0;
+            char tail = 0;
+            if (std::sscanf(argv[++i], "%d,%d,%d%c", &r, &g, &b, &tail) != 3 || r < 0 || r > 255 || g < 0 ||
+                g > 255 || b < 0 || b > 255)
+                return Usage("--colour wants R,G,B, each from 0 to 255");
+            options.hasColour = true;
+            options.colour = ccc3(uint8_t(r), uint8_t(g), uint8_t(b));
         } else if (!std::strcmp(arg, "--trace")) {
             trace = true;
         } else if (!std::strcmp(arg, "--duration") && hasValue) {
@@ -156,9 +224,9 @@ int main(int argc, char** argv) {
         } else if (!std::strcmp(arg, "--size") && hasValue) {
             std::string v = argv[++i];
             size_t x = v.find('x');
-            if (x == std::string::npos || !ParseFloat(v.substr(0, x).c_str(), 1, 4096, &width) ||
-                !ParseFloat(v.substr(x + 1).c_str(), 1, 4096, &height))
-                return Usage("--size wants WxH, each from 1 to 4096");
+            if (x == std::string::npos || !ParseFloat(v.substr(0, x).c_str(), 1, 32768, &width) ||
+                !ParseFloat(v.substr(x + 1).c_str(), 1, 32768, &height))
+                return Usage("--size wants WxH, each from 1 to 32768");
         } else if (!std::strcmp(arg, "--shot") && hasValue) {
             std::string v = argv[++i];
             size_t colon = v.find(':');
@@ -172,7 +240,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int w = std::min(static_cast<int>(width), 4096), h = std::min(static_cast<int>(height), 4096);
     GLContextConfig config;
     config.width = w;
     config.height = h;
@@ -211,7 +279,7 @@ int main(int argc, char** argv) {
 
         g_frame = 0;
         bool dispatching = touches->isDispatchEvents();
-        CCTransitionScene* transition = maker->second(duration, in, backwards);
+        CCTransitionScene* transition = maker->second(duration, in, options);
         if (!transition) {
             ok = false;
         } else {

@@ -2,10 +2,16 @@
 
 #include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
+#include "kite/actions/CCActionCamera.h"
 #include "kite/actions/CCActionEase.h"
+#include "kite/actions/CCActionGrid.h"
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
+#include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 
 namespace kite {
@@ -221,6 +227,9 @@ KITE_TRANSITION_DEFINE_CREATE(CCTransitionShrinkGrow)
 
 #undef KITE_TRANSITION_DEFINE_CREATE
 
+#define KITE_TRANSITION_DEFINE_CREATE_LATE(T) \
+    T* T::create(float t, CCScene* scene) { return MakeTransition<T>(t, scene); }
+
 void CCTransitionRotoZoom::onEnter() {
     CCTransitionScene::onEnter();
     m_pInScene->setScale(0.001f);
@@ -329,5 +338,254 @@ void CCTransitionShrinkGrow::onEnter() {
 CCActionInterval* CCTransitionShrinkGrow::easeActionWithAction(CCActionInterval* action) {
     return CCEaseOut::create(action, 2.0f);
 }
+
+// ------------------------------------------------------------ flips
+
+namespace {
+
+CCCallFunc* Finish(CCTransitionScene* t) { return CCCallFunc::create(t, callfunc_selector(CCTransitionScene::finish)); }
+
+struct FlipSetup {
+    tOrientation positive;
+    float inAngleX;
+    float outAngleX;
+    bool zoom;
+};
+
+// Both scenes turn a quarter on an orbit camera: the out-scene away in the
+// first half, the in-scene in during the second.
+void RunFlip(CCTransitionSceneOriented* t, CCScene* in, CCScene* out, float d, const FlipSetup& f) {
+    in->setVisible(false);
+    float inStart, inTurn, outTurn;
+    if (t->getOrientation() == f.positive) {
+        inStart = 270;
+        inTurn = 90;
+        outTurn = 90;
+    } else {
+        inStart = 90;
+        inTurn = -90;
+        outTurn = -90;
+    }
+    const float half = d / 2;
+    CCActionInterval* inOrbit = CCOrbitCamera::create(half, 1, 0, inStart, inTurn, f.inAngleX, 0);
+    CCActionInterval* outOrbit = CCOrbitCamera::create(half, 1, 0, 0, outTurn, f.outAngleX, 0);
+    CCFiniteTimeAction* inAction;
+    CCFiniteTimeAction* outAction;
+    if (f.zoom) {
+        inAction = CCSequence::create(
+            CCDelayTime::create(half),
+            CCSpawn::create(inOrbit, CCScaleTo::create(half, 1), CCShow::create(), NULL), Finish(t), NULL);
+        outAction = CCSequence::create(CCSpawn::create(outOrbit, CCScaleTo::create(half, 0.5f), NULL),
+                                       CCHide::create(), CCDelayTime::create(half), NULL);
+        in->setScale(0.5f);
+    } else {
+        inAction = CCSequence::create(CCDelayTime::create(half), CCShow::create(), inOrbit, Finish(t), NULL);
+        outAction = CCSequence::create(outOrbit, CCHide::create(), CCDelayTime::create(half), NULL);
+    }
+    in->runAction(inAction);
+    out->runAction(outAction);
+}
+
+template <class T>
+T* MakeOriented(float t, CCScene* scene, tOrientation o) {
+    T* transition = new T();
+    if (transition->initWithDuration(t, scene, o)) {
+        transition->autorelease();
+        return transition;
+    }
+    transition->release();
+    return nullptr;
+}
+
+}  // namespace
+
+#define KITE_FLIP_DEFINE(T, POSITIVE, IN_X, OUT_X, ZOOM)                                                   \
+    T* T::create(float t, CCScene* scene, tOrientation o) { return MakeOriented<T>(t, scene, o); }        \
+    void T::onEnter() {                                                                                    \
+        CCTransitionSceneOriented::onEnter();                                                              \
+        if (!m_pInScene || !m_pOutScene) return;                                                           \
+        RunFlip(this, m_pInScene, m_pOutScene, m_fDuration, FlipSetup{POSITIVE, IN_X, OUT_X, ZOOM});       \
+    }
+
+KITE_FLIP_DEFINE(CCTransitionFlipX, kCCTransitionOrientationRightOver, 0, 0, false)
+KITE_FLIP_DEFINE(CCTransitionFlipY, kCCTransitionOrientationUpOver, 90, 90, false)
+KITE_FLIP_DEFINE(CCTransitionFlipAngular, kCCTransitionOrientationRightOver, -45, 45, false)
+KITE_FLIP_DEFINE(CCTransitionZoomFlipX, kCCTransitionOrientationRightOver, 0, 0, true)
+KITE_FLIP_DEFINE(CCTransitionZoomFlipY, kCCTransitionOrientationUpOver, 90, 90, true)
+KITE_FLIP_DEFINE(CCTransitionZoomFlipAngular, kCCTransitionOrientationRightOver, -45, 45, true)
+
+#undef KITE_FLIP_DEFINE
+
+// ------------------------------------------------------------ fades
+
+CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
+    CCTransitionFade* transition = new CCTransitionFade();
+    if (transition->initWithDuration(t, scene, color)) {
+        transition->autorelease();
+        return transition;
+    }
+    transition->release();
+    return nullptr;
+}
+
+CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) { return create(t, scene, ccBLACK); }
+
+bool CCTransitionFade::initWithDuration(float t, CCScene* scene, const ccColor3B& color) {
+    if (!CCTransitionScene::initWithDuration(t, scene)) return false;
+    m_tColor = ccc4(color.r, color.g, color.b, 0);
+    return true;
+}
+
+bool CCTransitionFade::initWithDuration(float t, CCScene* scene) { return initWithDuration(t, scene, ccBLACK); }
+
+void CCTransitionFade::onEnter() {
+    CCTransitionScene::onEnter();
+    if (!m_pInScene || !m_pOutScene) return;
+    CCLayerColor* layer = CCLayerColor::create(m_tColor);
+    m_pInScene->setVisible(false);
+    addChild(layer, 2, kSceneFade);
+    CCNode* f = getChildByTag(kSceneFade);
+    f->runAction(CCSequence::create(CCFadeIn::create(m_fDuration / 2),
+                                    CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                                    CCFadeOut::create(m_fDuration / 2), Finish(this), NULL));
+}
+
+void CCTransitionFade::onExit() {
+    CCTransitionScene::onExit();
+    removeChildByTag(kSceneFade, false);
+}
+
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionCrossFade)
+
+namespace {
+
+// A snapshot of `scene` the size of the window, centred on it; null when
+// the texture cannot be made.
+CCRenderTexture* Snapshot(CCScene* scene) {
+    const CCSize& s = CCDirector::sharedDirector()->getWinSize();
+    CCRenderTexture* texture = CCRenderTexture::create(static_cast<int>(s.width), static_cast<int>(s.height));
+    if (!texture) return nullptr;
+    texture->getSprite()->setAnchorPoint(ccp(0.5f, 0.5f));
+    texture->setPosition(ccp(s.width / 2, s.height / 2));
+    texture->setAnchorPoint(ccp(0.5f, 0.5f));
+    texture->begin();
+    scene->visit();
+    texture->end();
+    return texture;
+}
+
+}  // namespace
+
+void CCTransitionCrossFade::onEnter() {
+    CCTransitionScene::onEnter();
+    if (!m_pInScene || !m_pOutScene) return;
+    CCLayerColor* layer = CCLayerColor::create(ccc4(0, 0, 0, 0));
+
+    CCRenderTexture* inTexture = Snapshot(m_pInScene);
+    CCRenderTexture* outTexture = inTexture ? Snapshot(m_pOutScene) : nullptr;
+    if (!inTexture || !outTexture) {
+        // Without both snapshots there is nothing to fade: hand over at once
+        // so the scene changes and touches come back.
+        CCLog(kLogError, "CCTransitionCrossFade: no render texture for a snapshot, ending the transition at once");
+        finish();
+        return;
+    }
+
+    ccBlendFunc add = {GL_ONE, GL_ONE};
+    ccBlendFunc over = {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
+    inTexture->getSprite()->setBlendFunc(add);
+    outTexture->getSprite()->setBlendFunc(over);
+    layer->addChild(inTexture);
+    layer->addChild(outTexture);
+    inTexture->getSprite()->setOpacity(255);
+    outTexture->getSprite()->setOpacity(255);
+
+    outTexture->getSprite()->runAction(
+        CCSequence::create(CCFadeTo::create(m_fDuration, 0),
+                           CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                           Finish(this), NULL));
+    addChild(layer, 2, kSceneFade);
+}
+
+void CCTransitionCrossFade::onExit() {
+    removeChildByTag(kSceneFade, false);
+    CCTransitionScene::onExit();
+}
+
+void CCTransitionCrossFade::draw() {}
+
+// ------------------------------------------------------------ grids
+
+ccGridSize TransitionTileGrid(const CCSize& winSize) {
+    const float aspect = winSize.width / winSize.height;
+    return ccg(static_cast<int>(12.0f * aspect), 12);
+}
+
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionTurnOffTiles)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionSplitCols)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionSplitRows)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeTR)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeBL)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeUp)
+KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeDown)
+
+void CCTransitionTurnOffTiles::onEnter() {
+    CCTransitionScene::onEnter();
+    if (!m_pInScene || !m_pOutScene) return;
+    CCActionInterval* tiles = CCTurnOffTiles::create(TransitionTileGrid(WinSize()), m_fDuration);
+    m_pOutScene->runAction(
+        CCSequence::create(easeActionWithAction(tiles), Finish(this), CCStopGrid::create(), NULL));
+}
+
+// The out-scene carries the grid: it is drawn over the in-scene.
+void CCTransitionTurnOffTiles::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+CCActionInterval* CCTransitionTurnOffTiles::easeActionWithAction(CCActionInterval* action) { return action; }
+
+void CCTransitionSplitCols::onEnter() {
+    CCTransitionScene::onEnter();
+    if (!m_pInScene || !m_pOutScene) return;
+    m_pInScene->setVisible(false);
+    CCActionInterval* split = action();
+    CCActionInterval* seq = static_cast<CCActionInterval*>(CCSequence::create(
+        split, CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)), split->reverse(),
+        NULL));
+    runAction(CCSequence::create(easeActionWithAction(seq), Finish(this), CCStopGrid::create(), NULL));
+}
+
+CCActionInterval* CCTransitionSplitCols::action() { return CCSplitCols::create(3, m_fDuration / 2.0f); }
+
+CCActionInterval* CCTransitionSplitCols::easeActionWithAction(CCActionInterval* action) {
+    return CCEaseInOut::create(action, 3.0f);
+}
+
+CCActionInterval* CCTransitionSplitRows::action() { return CCSplitRows::create(3, m_fDuration / 2.0f); }
+
+void CCTransitionFadeTR::onEnter() {
+    CCTransitionScene::onEnter();
+    if (!m_pInScene || !m_pOutScene) return;
+    CCActionInterval* tiles = actionWithSize(TransitionTileGrid(WinSize()));
+    m_pOutScene->runAction(
+        CCSequence::create(easeActionWithAction(tiles), Finish(this), CCStopGrid::create(), NULL));
+}
+
+void CCTransitionFadeTR::sceneOrder() { m_bIsInSceneOnTop = false; }
+
+CCActionInterval* CCTransitionFadeTR::easeActionWithAction(CCActionInterval* action) { return action; }
+
+CCActionInterval* CCTransitionFadeTR::actionWithSize(const ccGridSize& size) {
+    return CCFadeOutTRTiles::create(size, m_fDuration);
+}
+CCActionInterval* CCTransitionFadeBL::actionWithSize(const ccGridSize& size) {
+    return CCFadeOutBLTiles::create(size, m_fDuration);
+}
+CCActionInterval* CCTransitionFadeUp::actionWithSize(const ccGridSize& size) {
+    return CCFadeOutUpTiles::create(size, m_fDuration);
+}
+CCActionInterval* CCTransitionFadeDown::actionWithSize(const ccGridSize& size) {
+    return CCFadeOutDownTiles::create(size, m_fDuration);
+}
+
+#undef KITE_TRANSITION_DEFINE_CREATE_LATE
 
 }  // namespace kite

@@ -3,6 +3,7 @@
 // animating them with actions until it hands the incoming scene over.
 #pragma once
 
+#include "kite/cocoa/ccTypes.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 
 namespace kite {
@@ -168,6 +169,125 @@ public:
     KITE_TRANSITION_CREATE(CCTransitionShrinkGrow)
     void onEnter() override;
     CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+// ------------------------------------------------------------ flips
+// The out-scene turns away on an orbit camera in the first half and is
+// hidden; the in-scene is shown at the half and turns in. An orientation
+// equal to the class's positive value gives the +90 degree turns.
+#define KITE_TRANSITION_FLIP(T, DEFAULT)                                                        \
+    class T : public CCTransitionSceneOriented {                                                \
+    public:                                                                                     \
+        static T* create(float t, CCScene* scene, tOrientation o);                              \
+        static T* create(float t, CCScene* scene) { return create(t, scene, DEFAULT); }         \
+        static T* transitionWithDuration(float t, CCScene* scene, tOrientation o) {             \
+            return create(t, scene, o);                                                         \
+        }                                                                                       \
+        void onEnter() override;                                                                \
+    };
+
+KITE_TRANSITION_FLIP(CCTransitionFlipX, kCCTransitionOrientationRightOver)
+KITE_TRANSITION_FLIP(CCTransitionFlipY, kCCTransitionOrientationUpOver)
+KITE_TRANSITION_FLIP(CCTransitionFlipAngular, kCCTransitionOrientationRightOver)
+KITE_TRANSITION_FLIP(CCTransitionZoomFlipX, kCCTransitionOrientationRightOver)
+KITE_TRANSITION_FLIP(CCTransitionZoomFlipY, kCCTransitionOrientationUpOver)
+KITE_TRANSITION_FLIP(CCTransitionZoomFlipAngular, kCCTransitionOrientationRightOver)
+
+#undef KITE_TRANSITION_FLIP
+
+// ------------------------------------------------------------ fades
+
+// Child tag of the layer the fades put over both scenes, at z 2.
+enum { kSceneFade = 0xFADEFADE };
+
+// Covers the out-scene with a colour, then uncovers the in-scene.
+class CCTransitionFade : public CCTransitionScene {
+public:
+    static CCTransitionFade* create(float t, CCScene* scene, const ccColor3B& color);
+    static CCTransitionFade* create(float t, CCScene* scene);
+    static CCTransitionFade* transitionWithDuration(float t, CCScene* scene, const ccColor3B& color) {
+        return create(t, scene, color);
+    }
+    // The colour is kept with alpha 0: the layer fades in from nothing.
+    virtual bool initWithDuration(float t, CCScene* scene, const ccColor3B& color);
+    bool initWithDuration(float t, CCScene* scene) override;
+    void onEnter() override;
+    void onExit() override;
+
+    const ccColor4B& getFadeColor() const { return m_tColor; }
+
+protected:
+    ccColor4B m_tColor = {0, 0, 0, 0};
+};
+
+// Snapshots of both scenes, the out-scene's fading away over the in-scene's.
+// Ends at once when either snapshot cannot be made.
+class CCTransitionCrossFade : public CCTransitionScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionCrossFade)
+    void onEnter() override;
+    void onExit() override;
+    // Only the layer of snapshots is seen.
+    void draw() override;
+};
+
+// ------------------------------------------------------------ grids
+
+// The tile grid of the tile transitions: 12 rows, and as many columns as
+// keep the tiles about square (truncated).
+ccGridSize TransitionTileGrid(const CCSize& winSize);
+
+// The out-scene's tiles switch off in random order (rand).
+class CCTransitionTurnOffTiles : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionTurnOffTiles)
+    void onEnter() override;
+    void sceneOrder() override;
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+// The grid lies on the transition itself: the columns split the out-scene
+// away, then bring the in-scene back together.
+class CCTransitionSplitCols : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSplitCols)
+    void onEnter() override;
+    virtual CCActionInterval* action();
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+class CCTransitionSplitRows : public CCTransitionSplitCols {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionSplitRows)
+    CCActionInterval* action() override;
+};
+
+// The out-scene's tiles fade away from one corner or edge.
+class CCTransitionFadeTR : public CCTransitionScene, public CCTransitionEaseScene {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionFadeTR)
+    void onEnter() override;
+    void sceneOrder() override;
+    virtual CCActionInterval* actionWithSize(const ccGridSize& size);
+    CCActionInterval* easeActionWithAction(CCActionInterval* action) override;
+};
+
+class CCTransitionFadeBL : public CCTransitionFadeTR {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionFadeBL)
+    CCActionInterval* actionWithSize(const ccGridSize& size) override;
+};
+
+class CCTransitionFadeUp : public CCTransitionFadeTR {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionFadeUp)
+    CCActionInterval* actionWithSize(const ccGridSize& size) override;
+};
+
+class CCTransitionFadeDown : public CCTransitionFadeTR {
+public:
+    KITE_TRANSITION_CREATE(CCTransitionFadeDown)
+    CCActionInterval* actionWithSize(const ccGridSize& size) override;
 };
 
 #undef KITE_TRANSITION_CREATE

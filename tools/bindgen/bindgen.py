@@ -756,8 +756,11 @@ class Emitter:
                 ct, var, ct, idx, d if d is not None else "nullptr"), var
         if k in ("val", "cref"):
             ct = self.cxx_of(p.type)
-            return "const %s* %s = static_cast<const %s*>(tolua_tousertype(L, %d, nullptr));" % (
-                ct, var, ct, idx), "(*%s)" % var
+            decl = "const %s* %s = static_cast<const %s*>(tolua_tousertype(L, %d, nullptr));" % (ct, var, ct, idx)
+            if d is not None:
+                # Absent: a copy of the default (nil was refused by the check).
+                return decl, "(%s ? *%s : %s(%s))" % (var, var, ct, d)
+            return decl, "(*%s)" % var
         if k == "handler":
             return "const int %s = toluafix_ref_function(L, %d, 0);" % (var, idx), var
         if k == "table":

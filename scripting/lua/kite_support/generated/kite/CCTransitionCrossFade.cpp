@@ -2,22 +2,42 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTransitionCrossFade", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCScene* a2 = static_cast<CCScene*>(tolua_tousertype(L, 3, nullptr));
+    CCTransitionCrossFade* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTransitionCrossFade::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTransitionCrossFade", "CCTransitionCrossFade");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTransitionCrossFade(lua_State* L) {
     tolua_cclass(L, "CCTransitionCrossFade", "CCTransitionCrossFade", "CCScene", nullptr);
     tolua_beginmodule(L, "CCTransitionCrossFade");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTransitionCrossFade");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTransitionCrossFade");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,62 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_actionWithSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTransitionPageTurn", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "actionWithSize", &err);
+    }
+    CCTransitionPageTurn* self = static_cast<CCTransitionPageTurn*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "actionWithSize");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "actionWithSize", [&] { r = self->actionWithSize((*a1)); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "actionWithSize");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTransitionPageTurn", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCScene* a2 = static_cast<CCScene*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    CCTransitionPageTurn* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTransitionPageTurn::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCTransitionPageTurn", "CCTransitionPageTurn");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTransitionPageTurn(lua_State* L) {
     tolua_cclass(L, "CCTransitionPageTurn", "CCTransitionPageTurn", "CCScene", nullptr);
     tolua_beginmodule(L, "CCTransitionPageTurn");
-    {
-        static const char* const names[] = {"actionWithSize", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTransitionPageTurn");
-    }
+    ::kite::luabind::RegisterMember(L, "actionWithSize", w_actionWithSize_00, "CCTransitionPageTurn");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTransitionPageTurn");
     tolua_endmodule(L);
 }
 

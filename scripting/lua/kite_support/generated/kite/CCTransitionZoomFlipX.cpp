@@ -2,22 +2,44 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransition.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTransitionZoomFlipX", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCScene* a2 = static_cast<CCScene*>(tolua_tousertype(L, 3, nullptr));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 1));
+    CCTransitionZoomFlipX* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTransitionZoomFlipX::create(a1, a2, static_cast<tOrientation>(a3)); });
+    ::kite::luabind::PushObject(L, r, "CCTransitionZoomFlipX", "CCTransitionZoomFlipX");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTransitionZoomFlipX(lua_State* L) {
     tolua_cclass(L, "CCTransitionZoomFlipX", "CCTransitionZoomFlipX", "CCScene", nullptr);
     tolua_beginmodule(L, "CCTransitionZoomFlipX");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTransitionZoomFlipX");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTransitionZoomFlipX");
     tolua_endmodule(L);
 }
 
