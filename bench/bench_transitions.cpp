@@ -4,7 +4,9 @@
 // a plain frame that clears and draws both scenes one after the other with
 // no transition. Both end each frame with glFinish, so the driver's work is
 // inside both figures. Counters: frame_ms and plain_ms per frame, their
-// ratio, and the draw calls of one engine frame.
+// ratio, and the draw calls of one engine frame. snapshot_ms is what the
+// frame that enters the transition costs over an average later frame: the
+// one-time snapshots into render textures (and grid set-up) of onEnter.
 #include <benchmark/benchmark.h>
 
 #include <GLES2/gl2.h>
@@ -22,6 +24,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionPageTurn.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "kite/textures/TextureServices.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
@@ -71,7 +74,7 @@ void BM_Transition(benchmark::State& state, std::function<CCTransitionScene*(CCS
     director->runWithScene(MakeScene(255, 0));
     frame();
 
-    double engine = 0, plain = 0;
+    double engine = 0, plain = 0, first = 0;
     unsigned draws = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,6 +91,7 @@ void BM_Transition(benchmark::State& state, std::function<CCTransitionScene*(CCS
             frame();
             glFinish();
             draws = g_uNumberOfDraws - before;
+            if (i == 0) first += Ms(Clock::now() - start);
         }
         engine += Ms(Clock::now() - start);
 
@@ -106,6 +110,8 @@ void BM_Transition(benchmark::State& state, std::function<CCTransitionScene*(CCS
     state.counters["plain_ms"] = plain / frames;
     state.counters["ratio"] = plain > 0 ? engine / plain : 0;
     state.counters["draws"] = draws;
+    const double later = frames > state.iterations() ? (engine - first) / (frames - state.iterations()) : 0;
+    state.counters["snapshot_ms"] = state.iterations() ? first / state.iterations() - later : 0;
 
     director->end();
     director->mainLoop();
@@ -119,6 +125,15 @@ BENCHMARK_CAPTURE(BM_Transition, RotoZoom, [](CCScene* in) { return CCTransition
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transition, PageTurn,
                   [](CCScene* in) -> CCTransitionScene* { return CCTransitionPageTurn::create(1, in, false); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transition, CrossFade, [](CCScene* in) { return CCTransitionCrossFade::create(1, in); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transition, ProgressRadialCCW,
+                  [](CCScene* in) { return CCTransitionProgressRadialCCW::create(1, in); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transition, ZoomFlipX, [](CCScene* in) { return CCTransitionZoomFlipX::create(1, in); })
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transition, FadeTR, [](CCScene* in) { return CCTransitionFadeTR::create(1, in); })
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

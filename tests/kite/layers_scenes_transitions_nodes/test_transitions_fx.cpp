@@ -307,6 +307,7 @@ TEST_F(TransitionFxTest, FadeCoversWithItsColourFromNothingToFullAtTheHalf) {
         EXPECT_LT(layer->getOpacity(), 20) << "starts from nothing";
         EXPECT_FALSE(in->isVisible());
         EXPECT_TRUE(out->isVisible());
+        EXPECT_TRUE(transition->isInSceneOnTop());
 
         // The scenes swap when the layer is fully opaque; the fade-out has
         // then had at most the rest of that frame (255 / 30 a frame).
@@ -334,6 +335,7 @@ TEST_F(TransitionFxTest, CrossFadeShowsBothSnapshotsOutOnTop) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getZOrder(), 2);
     EXPECT_EQ(layer->getOpacity(), 0);
+    EXPECT_TRUE(transition->isInSceneOnTop());
     ASSERT_EQ(layer->getChildrenCount(), 2u);
     auto* inShot = dynamic_cast<CCRenderTexture*>(layer->getChildren()->objectAtIndex(0));
     auto* outShot = dynamic_cast<CCRenderTexture*>(layer->getChildren()->objectAtIndex(1));
