@@ -2,7 +2,7 @@
 // real resource service over loose files, the texture and sprite layers, and
 // an engine clock that moves only when a test ticks. The water animations
 // "lake" (repeating) and "once" (played once) have four frames of 100 ms,
-// frame i at the 16 x 16 quadrant i of their texture, so the frame a quarter
+// frame i at the 32 x 32 quadrant i of their texture, so the frame a quarter
 // shows is read off its water sprite; the mask atlas is the 4 x 4 atlas
 // tools/water_mask.py writes.
 //
@@ -129,7 +129,7 @@ protected:
     static int Frame(CCSprite* water) {
         if (!water->getTexture()) return -1;
         const CCRect& r = water->getTextureRect();
-        return (r.origin.y >= 16 ? 2 : 0) + (r.origin.x >= 16 ? 1 : 0);
+        return (r.origin.y >= 32 ? 2 : 0) + (r.origin.x >= 32 ? 1 : 0);
     }
 
     test::ScratchDir dir;
@@ -410,6 +410,37 @@ TEST_F(WaterTest, MissingFilesLeaveEmptyQuarters) {
     EXPECT_TRUE(mgr->IsExistWaterElement(scene, "gone", 2, 3));
     EXPECT_TRUE(mgr->DelWaterElement(scene, "gone", 2, 2));
     EXPECT_EQ(mgr->GetWaterEffect(scene, "gone")->GetElement(2, 3)->shoreFlags, 255u);
+}
+
+// Pictures: cells of 64 points (quarters of 32) over the 64 x 64 view, the
+// water group shrunk so a 3 x 3 lake fits, drawn after the csprite loads
+// have been delivered. Each quarter shows its frame's colour only in the
+// corners of its mask tile that hold water, so a wrong tile or a quarter in
+// the wrong corner shows as a misplaced block.
+class WaterGolden : public WaterTest {
+protected:
+    void Draw(const std::vector<std::pair<int, int>>& cells, const char* golden) {
+        mgr->InitWaterPath("/res/water", "/res/mask.csprite", 64, 64);
+        mgr->UpdateSenceInfo(192, 192);
+        ASSERT_TRUE(mgr->CreateWaterEffect(scene, "lake", 1.0f));
+        CCWaterEffect* lake = mgr->GetWaterEffect(scene, "lake");
+        for (auto& cell : cells) ASSERT_TRUE(lake->AddElement(cell.first, cell.second));
+        // The view's origin is its centre: the map's 192 points go to 64.
+        CCRenderGroup* group = scene->getRenderGroup(CCWaterEffect::kRenderGroup);
+        group->setScale(1.0f / 3);
+        group->setPosition(CCPoint(-32, -32));
+        ASSERT_TRUE(Delivered(lake, cells));
+        Tick();
+        EXPECT_MATCHES_GOLDEN(Capture(), golden);
+    }
+};
+
+TEST_F(WaterGolden, LoneCell) { Draw({{1, 1}}, "WaterGolden.LoneCell"); }
+
+TEST_F(WaterGolden, Pair) { Draw({{0, 1}, {1, 1}}, "WaterGolden.Pair"); }
+
+TEST_F(WaterGolden, LakeWithoutItsCentre) {
+    Draw({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, "WaterGolden.LakeWithoutItsCentre");
 }
 
 }  // namespace
