@@ -37,6 +37,7 @@
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCTime.h"
 #include "kite/textures/TextureServices.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 
@@ -100,6 +101,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     mesh::RegisterWithDirector();
     CCLabelTTF::RegisterWithDirector();
     CCLabelBMFont::RegisterWithDirector();
+    CCWaterEffectManager::RegisterWithDirector();
     doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();

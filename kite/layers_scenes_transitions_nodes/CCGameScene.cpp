@@ -1,5 +1,8 @@
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCArray.h"
@@ -36,7 +39,23 @@ kmAABB ZeroBox() {
     return box;
 }
 
+std::vector<CCGameScene::EndObserver>& EndObservers() {
+    static std::vector<CCGameScene::EndObserver> observers;
+    return observers;
+}
+
 }  // namespace
+
+void CCGameScene::addEndObserver(EndObserver observer) {
+    if (!observer) return;
+    std::vector<EndObserver>& observers = EndObservers();
+    if (std::find(observers.begin(), observers.end(), observer) == observers.end()) observers.push_back(observer);
+}
+
+void CCGameScene::removeEndObserver(EndObserver observer) {
+    std::vector<EndObserver>& observers = EndObservers();
+    observers.erase(std::remove(observers.begin(), observers.end(), observer), observers.end());
+}
 
 CCGameScene::CCGameScene()
     : m_pOwnCamera(nullptr),
@@ -74,6 +93,9 @@ CCGameScene::CCGameScene()
 }
 
 CCGameScene::~CCGameScene() {
+    // A copy: an observer may add or remove observers while it is told.
+    const std::vector<EndObserver> observers = EndObservers();
+    for (EndObserver observer : observers) observer(this);
     m_pOwnCamera->release();
     if (m_uCameraHandle != ArraySAP::kInvalidHandle) m_sap.RemoveObject(m_uCameraHandle);
     // The set dies with the scene while a group may live on (a script may

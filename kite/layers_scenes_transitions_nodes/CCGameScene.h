@@ -26,6 +26,12 @@
 // contain a screen point, tests sprites against their texture's pick bitmap,
 // keeps one node per pick info and sorts the result front-most first.
 //
+// End observers. Services of later layers that put nodes into a scene's
+// groups (and keep pointers to them) learn here that the scene is going, so
+// they can let go of those nodes while the groups still exist. An observer
+// is called at the start of the destructor, in the order they were added;
+// it may add or remove observers (the change counts from the next scene).
+//
 // Main thread only. A camera given to setCamera must outlive its use: the
 // scene keeps no reference to it.
 #pragma once
@@ -105,6 +111,12 @@ public:
 
     static CCGameScene* create();
     static CCGameScene* node() { return create(); }
+
+    // ----- end observers (see the banner)
+    using EndObserver = void (*)(CCGameScene* scene);
+    // Adding one already there changes nothing.
+    static void addEndObserver(EndObserver observer);
+    static void removeEndObserver(EndObserver observer);
 
     // ----- groups
     // The group of that id, made when missing; null for a negative id.

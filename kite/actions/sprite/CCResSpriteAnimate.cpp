@@ -216,6 +216,12 @@ void CCResSpriteAnimate::_OnResLoaded() {
     if (m_pTarget) m_bLoadedWhileRunning = true;
 }
 
+void CCResSpriteAnimate::setElapsed(double elapsed) {
+    m_dElapsed = elapsed;
+    m_elapsed = static_cast<float>(elapsed);
+    m_bFirstTick = false;
+}
+
 void CCResSpriteAnimate::step(float dt) {
     if (m_bTimedOut) {
         m_bDone = true;

@@ -117,6 +117,10 @@ public:
     bool isLoading() const { return m_bLoading; }
     int getCurFrame() const { return m_nCurFrame; }
     double getElapsedTime() const { return m_dElapsed; }
+    // Sets the time already run, in double, after the start: the next step
+    // adds its frame time to it rather than starting from 0. Animations set
+    // to the engine time this way show the same frame whenever they began.
+    void setElapsed(double elapsed);
 
 private:
     // "*" and "default" name the whole resource.

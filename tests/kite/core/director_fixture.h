@@ -276,6 +276,11 @@ protected:
         fonts.purge = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
         fonts.trim = [] { doubles::Note("CCLabelBMFont::purgeCachedData"); };
         CCRegisterEngineService(kCCServiceBitmapFonts, fonts);
+        // So does the water manager (its own suite checks that its purge
+        // fills this place).
+        CCEngineService water;
+        water.end = [](CCObject*) { doubles::Note("CCWaterEffectManager::PurgeWaterEffectMgr"); };
+        CCRegisterEngineService(kCCServiceWaterEffect, water);
     }
     void TearDown() override {
         if (director) Purge();

@@ -1,0 +1,253 @@
+// kite_watershot: one water effect on a game scene, on a headless director,
+// with the cells given added group by group; prints every cell's quarter
+// codes after each group and can write the last frame.
+//
+//   kite_watershot [--data DIR] [--cells "X,Y;X,Y..."]... [--cell-size N] [--out FILE.png]
+//
+// DIR is a game root holding "res/water/lake.csprite" (the water animation)
+// and "res/mask.csprite" (the 4 x 4 mask atlas), served by a loose-file pack
+// as "/res". Without it the tool writes its own into a scratch folder: a
+// one-frame water package and the mask atlas, packed by the kite_csprite
+// beside this binary. After each --cells group it prints, for every cell in
+// map order,
+//
+//   cell X,Y: codes A B C D
+//
+// (the quarters' neighbour codes, top-left, top-right, bottom-right,
+// bottom-left), then ticks until the loads are delivered, draws a frame and
+// ends with "ok cells=N draws=D" (D: the draws of the last frame), or
+// "failed" and exit status 1. The view is 256 x 256 points; the water group
+// is placed so that cell (0, 0) sits at the view's top-left.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/linux/ImageCodec.h"
+#include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/TextureServices.h"
+#include "kite/water/CCWaterEffect.h"
+#include "kite/water/CCWaterEffectManager.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/test_view.h"
+
+using namespace kite;
+
+namespace {
+
+const int kView = 256;
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: kite_watershot [--data DIR] [--cells \"X,Y;X,Y...\"]... [--cell-size N] [--out FILE.png]\n");
+    return 2;
+}
+
+bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) {
+    std::stringstream groups(text);
+    std::string item;
+    while (std::getline(groups, item, ';')) {
+        if (item.empty()) continue;
+        int x = 0, y = 0;
+        char tail = 0;
+        if (std::sscanf(item.c_str(), "%d,%d%c", &x, &y, &tail) != 2) return false;
+        out->push_back({x, y});
+    }
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return out.good();
+}
+
+bool WritePicture(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t size) {
+    std::vector<uint8_t> png;
+    if (!EncodePng(rgba.data(), size, size, true, &png)) return false;
+    return WriteFile(path, std::string(png.begin(), png.end()));
+}
+
+// A one-frame water package and the mask atlas (corners opaque where the
+// code has water), packed by kite_csprite.
+bool WriteFixtures(const std::string& root, const std::string& self) {
+    const std::string csprite = (std::filesystem::path(self).parent_path() / "kite_csprite").string();
+    std::filesystem::create_directories(root + "/res/water");
+    std::vector<uint8_t> water(64 * 64 * 4);
+    for (size_t i = 0; i < water.size(); i += 4) {
+        water[i] = 0x20, water[i + 1] = 0x60, water[i + 2] = 0xC0, water[i + 3] = 0xFF;
+    }
+    const uint32_t size = 64, cell = 16, half = 8;
+    std::vector<uint8_t> mask(size * size * 4, 0);
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x) {
+            const uint32_t code = (y / cell) * 4 + x / cell;
+            const bool right = x % cell >= half, bottom = y % cell >= half;
+            const uint32_t bit = bottom ? (right ? 1 : 2) : (right ? 4 : 8);
+            if (code & bit) std::fill_n(&mask[(y * size + x) * 4], 4, 0xFF);
+        }
+    }
+    if (!WritePicture(root + "/water.png", water, 64) || !WritePicture(root + "/mask.png", mask, size)) return false;
+    if (!WriteFile(root + "/water.csspec",
+                   "texture file water.png\nsprite flow loop=0 delay=100 sort=0,0\n"
+                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n") ||
+        !WriteFile(root + "/mask.csspec",
+                   "texture file mask.png\nsprite mask loop=0 delay=100 sort=0,0\n"
+                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n"))
+        return false;
+    const std::string build = "'" + csprite + "' build '" + root + "/";
+    return std::system((build + "water.csspec' '" + root + "/res/water/lake.csprite' >/dev/null").c_str()) == 0 &&
+           std::system((build + "mask.csspec' '" + root + "/res/mask.csprite' >/dev/null").c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string data, out;
+    int cellSize = 64;
+    std::vector<std::vector<std::pair<int, int>>> groups;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--data") {
+            data = value;
+        } else if (arg == "--out") {
+            out = value;
+        } else if (arg == "--cell-size") {
+            cellSize = std::atoi(value.c_str());
+            if (cellSize <= 0) return Usage();
+        } else if (arg == "--cells") {
+            groups.emplace_back();
+            if (!ParseCells(value, &groups.back())) {
+                std::fprintf(stderr, "kite_watershot: bad cells \"%s\"\n", value.c_str());
+                return Usage();
+            }
+        } else {
+            return Usage();
+        }
+    }
+
+    std::string scratch;
+    if (data.empty()) {
+        char pattern[] = "/tmp/kite-watershot-XXXXXX";
+        if (!::mkdtemp(pattern)) {
+            std::printf("failed\n");
+            return 1;
+        }
+        scratch = data = pattern;
+        if (!WriteFixtures(data, argv[0])) {
+            std::fprintf(stderr, "kite_watershot: cannot write the fixtures\n");
+            std::filesystem::remove_all(scratch);
+            std::printf("failed\n");
+            return 1;
+        }
+    }
+
+    std::string why;
+    GLContextConfig config;
+    config.width = kView;
+    config.height = kView;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &why);
+    if (!context) {
+        std::fprintf(stderr, "kite_watershot: no GL context: %s\n", why.c_str());
+        std::printf("failed\n");
+        return 1;
+    }
+    int status = 0;
+    {
+        test::FakeClock clock(1000, 0);
+        ResService::RegisterWithDirector();
+        RegisterTextureServices();
+        RegisterSpriteServices();
+        CCWaterEffectManager::RegisterWithDirector();
+        CCDirector* director = CCDirector::sharedDirector();
+        director->setOpenGLView(new test::SizedTestView(kView, kView));
+        ResService* service = ResService::sharedResService();
+        service->SetGameRootPath(data);
+        service->SetGameTempRootPath(data + "/.cache");
+        service->AddDevelopFilePack("/res", "loose");
+        CCGameScene* scene = CCGameScene::create();
+        director->runWithScene(scene);
+        CCWaterEffectManager* mgr = CCWaterEffectManager::SharedWaterEffectMgr();
+        mgr->InitWaterPath("/res/water", "/res/mask.csprite", cellSize, cellSize);
+        mgr->UpdateSenceInfo(kView, kView);
+        mgr->CreateWaterEffect(scene, "lake", 1.0f);
+        CCWaterEffect* lake = mgr->GetWaterEffect(scene, "lake");
+        CCRenderGroup* group = scene->ensureRenderGroup(CCWaterEffect::kRenderGroup);
+        // The view's origin is its centre.
+        group->setPosition(CCPoint(-kView / 2.0f, -kView / 2.0f));
+        auto tick = [&] {
+            clock.AdvanceMicros(16667);
+            director->mainLoop();
+        };
+        tick();
+        std::vector<std::pair<int, int>> all;
+        for (const auto& cells : groups) {
+            for (const auto& cell : cells) {
+                if (lake->AddElement(cell.first, cell.second)) all.push_back(cell);
+                else std::fprintf(stderr, "kite_watershot: cell %d,%d is there already\n", cell.first, cell.second);
+            }
+            std::vector<std::pair<int, int>> sorted = all;
+            std::sort(sorted.begin(), sorted.end());
+            for (const auto& cell : sorted) {
+                const UnitElement* e = lake->GetElement(cell.first, cell.second);
+                std::printf("cell %d,%d: codes %d %d %d %d\n", cell.first, cell.second,
+                            CCWaterEffect::QuarterCode(e->shoreFlags, 0), CCWaterEffect::QuarterCode(e->shoreFlags, 1),
+                            CCWaterEffect::QuarterCode(e->shoreFlags, 2), CCWaterEffect::QuarterCode(e->shoreFlags, 3));
+            }
+        }
+        // Until every quarter has its frames and its mask, at most 10 s of
+        // frames (the loads run on worker threads).
+        for (int i = 0; i < 2000; ++i) {
+            bool ready = true;
+            for (const auto& cell : all) {
+                const UnitElement* e = lake->GetElement(cell.first, cell.second);
+                for (int q = 0; q < 4; ++q)
+                    ready = ready && !e->animations[q]->isLoading() && e->nodes[q]->GetSpriteMask()->getTexture() &&
+                            e->nodes[q]->GetSpriteBG()->getTexture();
+            }
+            if (ready) break;
+            usleep(5000);
+            tick();
+        }
+        tick();  // the blenders copy the sprites' new data in their update
+        const unsigned int before = g_uNumberOfDraws;
+        tick();
+        const unsigned int draws = g_uNumberOfDraws - before;
+        if (!out.empty()) {
+            RGBAImage image = CaptureFrame(kView, kView);
+            if (!WritePNG(out, image, &why)) {
+                std::fprintf(stderr, "kite_watershot: %s\n", why.c_str());
+                status = 1;
+            }
+        }
+        director->end();
+        director->mainLoop();
+        CCPoolManager::purgePoolManager();
+        CCClearEngineServices();
+        if (status == 0) std::printf("ok cells=%zu draws=%u\n", all.size(), draws);
+        else std::printf("failed\n");
+    }
+    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    return status;
+}
