@@ -192,6 +192,15 @@ void CCActionStroke::runForBatchNode(CCLabelFTC* label, const Offset* offsets, u
     // change of opacity rebuilds as it does for a sprite.
     m_tColor.a = EffectiveAlpha(m_nOpacity, m_nBaseAlpha);
 
+    // The glyphs' quads are rewritten lazily, at the label's draw; a step
+    // runs before it, so bring them up to date first or every copy would
+    // stand where a new glyph's quad starts out.
+    for (CCSprite* glyph : label->getDescendantList()) {
+        if (glyph->getParent() == label)
+            glyph->updateTransform();
+        else
+            glyph->updateAbsoluteTransform();
+    }
     atlas->removeAllQuads();
     const ccV3F_C4B_T2F_Quad* quads = glyphs->getQuadsReadOnly();
     for (unsigned int i = 0; i < n; ++i) {

@@ -19,6 +19,7 @@
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/misc_nodes/CCFontCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/support/ccUTF8.h"
 #include "kite/textures/CCTextureAtlas.h"
 #include "tests/kite/misc_nodes/offscreen_fixture.h"
 
@@ -66,6 +67,7 @@ protected:
     }
     static uint8_t Alpha(int seed, int x, int y) { return uint8_t((x * 7 + y * 13 + seed * 61) * (seed + 1)); }
     static RGBAImage Sheet(CCFontCache* cache) { return AsPicture(cache->newCCImage()); }
+public:
     static int Channel(const RGBAImage& sheet, int x, int y, int channel) {
         const uint32_t p = PixelAt(sheet, x, y);
         // 0xRRGGBBAA; channel 0 is alpha, 1 red, 2 green, 3 blue.
@@ -336,6 +338,87 @@ TEST_F(GlyphTest, GlyphsOfAFailedFillAreDrawn) {
     EXPECT_GT(lit, 20);
 }
 
+// ------------------------------------------------------------ a full cache
+
+std::string Utf8(unsigned code) {
+    std::string out;
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+    return out;
+}
+
+// Every glyph quad of the label reads, in its channel, exactly the glyph
+// the cache was given for its unit (rendered again here the same way).
+void ExpectQuadsSampleTheirGlyphs(CCLabelFTC* label, CCFontCache* cache, const RGBAImage& sheet) {
+    const unsigned short* units = label->getCurrentString();
+    ASSERT_NE(units, nullptr);
+    const CCSize side = cache->getTexture()->getContentSizeInPixels();
+    const ccV3F_C4B_T2F_Quad* quads = label->getTextureAtlas()->getQuadsReadOnly();
+    for (int i = 0; units[i]; ++i) {
+        SCOPED_TRACE(testing::Message() << "unit " << std::hex << units[i]);
+        const CCFontCache::FontInfo info = cache->GetSingleFontInfo(units[i]);
+        ASSERT_NE(info.id, ~uint64_t(0));
+        EXPECT_FLOAT_EQ(quads[i].tl.texCoords.u, float(info.x) / side.width);
+        EXPECT_FLOAT_EQ(quads[i].tl.texCoords.v, 1 - float(info.y) / side.height);
+        const ccColor4B tag = quads[i].tl.colors;
+        const int channel = tag.r ? 1 : tag.g ? 2 : tag.b ? 3 : 0;
+        ASSERT_EQ(channel, info.channel);
+        char* text = cc_utf16_to_utf8(&units[i], 1, nullptr, nullptr);
+        CCLabelTTF* glyph = CCLabelTTF::create(text, kFont, 20, 700);
+        delete[] text;
+        const std::vector<uint8_t> source = TexturePixels(glyph->getTexture());
+        const int stride = int(glyph->getTexture()->getPixelsWide());
+        int bad = 0;
+        for (int y = 0; y < info.height; ++y)
+            for (int x = 0; x < info.width; ++x) {
+                const int want = source[(size_t(y) * stride + x) * 4 + 3];
+                const int got = GlyphTest::Channel(sheet, info.x + x, info.y + y, channel);
+                if (std::abs(got - want) > 1 && bad++ < 3)
+                    ADD_FAILURE() << "(" << x << "," << y << ") " << got << " want " << want;
+            }
+    }
+}
+
+// A 128 x 128 cache filled by one label's new characters every frame while
+// another label shows the same digits throughout.
+class GlyphCacheFull : public GlyphTest {};
+
+TEST_F(GlyphCacheFull, Fallback) {
+    CCFontCacheManager::SetCacheSideForTesting(128);
+    CCLabelFTC* a = CCLabelFTC::create("0123456789", kFont, 20, 400);
+    ASSERT_NE(a, nullptr);
+    a->setPosition(ccp(-60, -10));
+    CCLabelFTC* b = CCLabelFTC::create("", kFont, 20, 400);
+    CCFontCache* cache = Cache();
+    const RGBAImage first = Offscreen(a, 128, 32);
+    std::string text;
+    int frame = 0;
+    for (; frame < 100 && !b->getFallbackLabel(); ++frame) {
+        text.clear();
+        for (unsigned k = 0; k < 8; ++k) text += Utf8(0x4E00 + 8 * unsigned(frame) + k);
+        b->setString(text.c_str());
+        Offscreen(b, 64, 64);
+        const RGBAImage now = Offscreen(a, 128, 32);
+        ASSERT_TRUE(now.pixels == first.pixels) << "frame " << frame;
+        const RGBAImage sheet = Sheet(cache);
+        ExpectQuadsSampleTheirGlyphs(a, cache, sheet);
+        if (!b->getFallbackLabel()) ExpectQuadsSampleTheirGlyphs(b, cache, sheet);
+        if (HasFailure()) return;
+    }
+    ASSERT_NE(b->getFallbackLabel(), nullptr) << "the cache never filled";
+    EXPECT_GT(frame, 1);
+    EXPECT_STREQ(b->getString(), text.c_str());
+    EXPECT_EQ(b->getChildrenCount(), 1u);
+    // The fallback shows the text.
+    b->setPosition(ccp(-30, 0));
+    const RGBAImage shown = Offscreen(b, 64, 64);
+    int lit = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) lit += (PixelAt(shown, x, y) & 0xFF) > 0;
+    EXPECT_GT(lit, 20);
+}
+
 // ------------------------------------------------------------ effects
 
 struct EffectCase {
@@ -373,7 +456,9 @@ TEST_P(GlyphEffectTest, CopiesEveryGlyphQuadAtItsIndices) {
     ASSERT_EQ(atlas->getTotalQuads(), 5 * k);
     const ccV3F_C4B_T2F_Quad* glyphs = label->getTextureAtlas()->getQuadsReadOnly();
     const ccV3F_C4B_T2F_Quad* copies = atlas->getQuadsReadOnly();
-    for (unsigned i = 0; i < 5; ++i)
+    for (unsigned i = 0; i < 5; ++i) {
+        // Copied from where the glyph stands, not from a quad not yet laid out.
+        EXPECT_EQ(glyphs[i].bl.vertices.x, label->getChildByTag(int(i))->getPosition().x) << i;
         for (unsigned c = 0; c < k; ++c) {
             const ccV3F_C4B_T2F_Quad& copy = copies[i * k + c];
             const ccV3F_C4B_T2F_Quad& glyph = glyphs[i];
@@ -382,6 +467,7 @@ TEST_P(GlyphEffectTest, CopiesEveryGlyphQuadAtItsIndices) {
             const float dx = copy.bl.vertices.x - glyph.bl.vertices.x, dy = copy.bl.vertices.y - glyph.bl.vertices.y;
             EXPECT_EQ(std::abs(dx) + std::abs(dy) > 0, true) << i << "/" << c;
         }
+    }
 
     // Unchanged: no rebuild (a mark in the copies survives); new text: rebuilt.
     atlas->getQuads()[0].tl.vertices.x = 12345;
