@@ -4,8 +4,10 @@
 //                    glyphs are all cached: a new text, then its visit and
 //                    glFinish; in the same run the same texts on a
 //                    system-font label (CCLabelTTF), which renders a texture
-//                    for each. Counters: ftc_us, ttf_us per frame, ratio
-//                    (ftc / ttf), allocs per text change of the glyph label.
+//                    for each. Counters: ftc_us, ttf_us per frame (the
+//                    engine's side, GL finished outside the clock), ratio
+//                    (ftc / ttf), ratio_finished (whole frames ended by
+//                    glFinish), allocs per text change of the glyph label.
 //   BM_NewGlyph/N    with N glyphs cached already, a one-character label
 //                    given a never-used unit and visited: the cost of a
 //                    glyph new to the font. Counters: us and draws per new
@@ -40,13 +42,18 @@ namespace {
 std::atomic<long> g_allocs{0};
 }  // namespace
 
-void* operator new(size_t n) {
+__attribute__((noinline)) void* operator new(size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void* operator new[](size_t n) { return operator new(n); }
+// Kept out of line, so the compiler pairs them with the operator new above
+// rather than with malloc.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -57,11 +64,15 @@ const char* const kFont = "DejaVu Sans";
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-void Frame(CCNode* node) {
+void Visit(CCNode* node) {
     kmGLPushMatrix();
     kmGLLoadIdentity();
     node->visit();
     kmGLPopMatrix();
+}
+
+void Frame(CCNode* node) {
+    Visit(node);
     glFinish();
 }
 
@@ -91,27 +102,44 @@ void BM_SetString(benchmark::State& state) {
     ftc->retain();
     ttf->retain();
     for (const std::string& t : texts) ftc->setString(t.c_str());
-    double ftcUs = 0, ttfUs = 0;
+    // Timed twice: the engine's side alone (the text and the visit, GL's
+    // queued work finished outside the clock), and the whole frame with
+    // glFinish, where llvmpipe's fixed cost per frame weighs on both.
+    double ftcUs = 0, ttfUs = 0, ftcFinUs = 0, ttfFinUs = 0;
     long allocs = 0;
     size_t i = 0;
     for (auto _ : state) {
         const char* text = texts[i++ % texts.size()].c_str();
+        const char* other = texts[(i + 5) % texts.size()].c_str();
         const long before = g_allocs.load();
         auto t0 = Clock::now();
         ftc->setString(text);
         allocs += g_allocs.load() - before;
-        Frame(ftc);
+        Visit(ftc);
         auto t1 = Clock::now();
-        ttf->setString(text);
-        Frame(ttf);
+        glFinish();
         auto t2 = Clock::now();
+        ttf->setString(text);
+        Visit(ttf);
+        auto t3 = Clock::now();
+        glFinish();
+        auto t4 = Clock::now();
+        ftc->setString(other);
+        Frame(ftc);
+        auto t5 = Clock::now();
+        ttf->setString(other);
+        Frame(ttf);
+        auto t6 = Clock::now();
         ftcUs += Us(t1 - t0);
-        ttfUs += Us(t2 - t1);
+        ttfUs += Us(t3 - t2);
+        ftcFinUs += Us(t5 - t4);
+        ttfFinUs += Us(t6 - t5);
     }
     const double n = double(state.iterations());
     state.counters["ftc_us"] = ftcUs / n;
     state.counters["ttf_us"] = ttfUs / n;
     state.counters["ratio"] = ftcUs / ttfUs;
+    state.counters["ratio_finished"] = ftcFinUs / ttfFinUs;
     state.counters["allocs"] = double(allocs) / n;
     ftc->release();
     ttf->release();

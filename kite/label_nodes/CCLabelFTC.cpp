@@ -209,11 +209,15 @@ void CCLabelFTC::setString(const char* text) {
 
 void CCLabelFTC::rebuild() {
     if (checkAndDealFontCache()) {
+        const bool wasFallback = m_pFallback != nullptr;
         if (m_pFallback) {
             CCNode::removeChild(m_pFallback, true);
             m_pFallback = nullptr;
         }
         makeFontCacheNode();
+        // The fallback took the effects along; they come back on the glyphs.
+        if (wasFallback && m_bShadowEnabled) enableShadow(m_shadowColor, m_fShadowSize, m_fShadowOpacity, true);
+        if (wasFallback && m_bStrokeEnabled) enableStroke(m_strokeColor, m_fStrokeSize, true);
         return;
     }
     if (m_pFallback) {

@@ -232,9 +232,12 @@ TEST_F(GlyphTest, UnfittableUnitsFallBackAndAFittingTextComesBack) {
     CCFontCacheManager::SetCacheSideForTesting(1024);
     CCFontCacheManager::PurgeFontCacheManager();
     CCLabelFTC* label = CCLabelFTC::create(withEmoji.c_str(), kFont, 20, 400);
+    label->enableStroke(ccColor3B{1, 2, 3}, 2);
+    EXPECT_EQ(label->getActionByTag(kCCLabelStrokeActionTag), nullptr);  // the fallback's own
     label->setString("ab");
     EXPECT_EQ(label->getFallbackLabel(), nullptr);
     EXPECT_EQ(label->getChildrenCount(), 2u);
+    EXPECT_NE(label->getActionByTag(kCCLabelStrokeActionTag), nullptr);  // back on the glyphs
     label->setString(nullptr);  // ignored
     EXPECT_STREQ(label->getString(), "ab");
 }
