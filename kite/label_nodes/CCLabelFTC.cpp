@@ -278,7 +278,14 @@ void CCLabelFTC::makeFontCacheNode() {
     if (!texture) return;
     const CCSize pixels = texture->getContentSizeInPixels();
     const float pw = pixels.width, ph = pixels.height;
-    setTextureAtlas(nullptr);
+    // A fresh atlas of 24 quads on the cache texture, unless the one held is
+    // just that once emptied: making GL buffers again for every text would
+    // cost more than the glyphs themselves.
+    CCTextureAtlas* held = getTextureAtlas();
+    if (held && held->getTexture() == texture && held->getCapacity() == kGlyphCapacity)
+        held->removeAllQuads();
+    else
+        setTextureAtlas(nullptr);
     CCSpriteBatchNode::initWithTexture(texture, kGlyphCapacity);
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_ChannelRenderAlpha));
     alignText();
