@@ -5,11 +5,13 @@
 #include "kite/label_nodes/CCBMFontConfiguration.h"
 #include "kite/label_nodes/CCLabelAtlas.h"
 #include "kite/label_nodes/CCLabelBMFont.h"
+#include "kite/label_nodes/CCLabelFTC.h"
 
 namespace kite {
 
 KITE_MEM_POOL_DEFINE(CCBMFontConfiguration, 8);
 KITE_MEM_POOL_DEFINE(CCLabelAtlas, 8);
 KITE_MEM_POOL_DEFINE(CCLabelBMFont, 8);
+KITE_MEM_POOL_DEFINE(CCLabelFTC, 8);
 
 }  // namespace kite

@@ -155,7 +155,10 @@ public:
     void setTextureAtlas(CCTextureAtlas* atlas);
     CCNode* getPerNode() { return m_pPerNode; }
     CCArray* getDescendants() { return nullptr; }
-    unsigned int getDataID() const { return 0; }
+    // A version the owner moves when what its quads show changes (a label's
+    // text), so effects copying the quads know to rebuild.
+    unsigned int getDataID() const { return m_uDataID; }
+    void increaseDataID() { ++m_uDataID; }
 
 protected:
     // Room for n more quads, growing when needed; false (logged) when the
@@ -175,6 +178,7 @@ protected:
     std::vector<CCSprite*> m_descendants;  // not retained
     std::set<CCSprite*> m_markChildren;    // not retained
     std::string m_strFileName;
+    unsigned int m_uDataID = 0;
 };
 
 }  // namespace kite

@@ -44,6 +44,8 @@ int RunStreak(int argc, char** argv);
 extern const char kStreakUsage[];
 int RunTrail(int argc, char** argv);
 extern const char kTrailUsage[];
+int RunGlyphCache(int argc, char** argv);
+extern const char kGlyphCacheUsage[];
 int RunMesh(int argc, char** argv);
 extern const char kMeshUsage[];
 int RunSkeleton(int argc, char** argv);

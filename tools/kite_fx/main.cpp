@@ -33,6 +33,7 @@ const kite_fx::Command kCommands[] = {
     {"progress", kite_fx::RunProgress, kite_fx::kProgressUsage},
     {"streak", kite_fx::RunStreak, kite_fx::kStreakUsage},
     {"trail", kite_fx::RunTrail, kite_fx::kTrailUsage},
+    {"glyph_cache", kite_fx::RunGlyphCache, kite_fx::kGlyphCacheUsage},
     {"artfont", kite_fx::RunArtFont, kite_fx::kArtFontUsage},
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kite/actions/ActionCopy.h"
+#include "kite/label_nodes/CCLabelFTC.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -112,7 +113,8 @@ CCActionStroke::CCActionStroke()
       m_uLastDataID(0),
       m_nOpacity(255),
       m_bAttached(false),
-      m_pSprite(nullptr) {}
+      m_pSprite(nullptr),
+      m_pLabel(nullptr) {}
 
 CCActionStroke::~CCActionStroke() { DropEffectNode(m_pEffectNode, m_bAttached); }
 
@@ -138,18 +140,100 @@ CCObject* CCActionStroke::copyWithZone(CCZone* pZone) {
 void CCActionStroke::startWithTarget(CCNode* pTarget) {
     CCAction::startWithTarget(pTarget);
     m_pSprite = dynamic_cast<CCSprite*>(getOriginalTarget());
+    m_pLabel = m_pSprite ? nullptr : dynamic_cast<CCLabelFTC*>(getOriginalTarget());
 }
 
 void CCActionStroke::stop() {
     DropEffectNode(m_pEffectNode, m_bAttached);
     m_pSprite = nullptr;
+    m_pLabel = nullptr;
     CCAction::stop();
 }
 
 void CCActionStroke::step(float dt) {
     (void)dt;
     static const Offset kOffsets[] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
-    if (m_pSprite) runForCSprite(m_pSprite, kOffsets, 8, kStrokeCapacity, m_nBaseAlpha);
+    if (m_pSprite)
+        runForCSprite(m_pSprite, kOffsets, 8, kStrokeCapacity, m_nBaseAlpha);
+    else if (m_pLabel)
+        runForBatchNode(m_pLabel, kOffsets, 8, false);
+}
+
+void CCActionStroke::runForBatchNode(CCLabelFTC* label, const Offset* offsets, unsigned int count, bool shadow) {
+    CCTexture2D* texture = label->getTexture();
+    if (!texture) return;
+    CCNode* perNode = label->getPerNode();
+    // A node taken from the per node since the last attach is let go.
+    if (m_pEffectNode && m_bAttached && m_pEffectNode->getParent() != perNode)
+        DropEffectNode(m_pEffectNode, m_bAttached);
+    if (!m_bDirty && m_pEffectNode && label->getDataID() == m_uLastDataID) return;
+    CCTextureAtlas* glyphs = label->getTextureAtlas();
+    if (!glyphs) return;
+    const unsigned int n = glyphs->getTotalQuads();
+    // Never below one quad: an atlas of none cannot be made.
+    const unsigned int needed = count * n > 0 ? count * n : 1;
+    if (!m_pEffectNode) {
+        m_pEffectNode = CCSpriteBatchNode::createWithTexture(texture, needed);
+        if (!m_pEffectNode) return;
+        m_pEffectNode->retain();
+    } else if (m_pEffectNode->getTexture() != texture) {
+        m_pEffectNode->setTexture(texture);
+    }
+    CCTextureAtlas* atlas = m_pEffectNode->getTextureAtlas();
+    // A longer text gets room before anything is written; a shorter one
+    // leaves no stale copies behind, the atlas holding exactly the copies.
+    if (!atlas || (atlas->getCapacity() < needed && !atlas->resizeCapacity(needed))) {
+        CCLog(kLogError, "view-mode effect: no atlas of %u quads for the label's copies; nothing drawn", needed);
+        return;
+    }
+    m_pEffectNode->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_ChannelRenderAlpha));
+    m_pEffectNode->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
+    // Not drawn on this path (the glyph coverage is the alpha); kept so a
+    // change of opacity rebuilds as it does for a sprite.
+    m_tColor.a = EffectiveAlpha(m_nOpacity, m_nBaseAlpha);
+
+    // The glyphs' quads are rewritten lazily, at the label's draw; a step
+    // runs before it, so bring them up to date first or every copy would
+    // stand where a new glyph's quad starts out.
+    for (CCSprite* glyph : label->getDescendantList()) {
+        if (glyph->getParent() == label)
+            glyph->updateTransform();
+        else
+            glyph->updateAbsoluteTransform();
+    }
+    atlas->removeAllQuads();
+    const ccV3F_C4B_T2F_Quad* quads = glyphs->getQuadsReadOnly();
+    for (unsigned int i = 0; i < n; ++i) {
+        for (unsigned int k = 0; k < count; ++k) {
+            ccV3F_C4B_T2F_Quad copy = quads[i];
+            MoveQuad(&copy, offsets[k].x * m_fWidth, offsets[k].y * m_fWidth);
+            atlas->updateQuad(&copy, i * count + k);
+        }
+    }
+
+    const CCSize size = label->getContentSize();
+    m_pEffectNode->setContentSize(size);
+    m_pEffectNode->setScaleX(label->getScaleX());
+    m_pEffectNode->setScaleY(label->getScaleY());
+    m_pEffectNode->setRotationX(label->getRotationX());
+    m_pEffectNode->setRotationY(label->getRotationY());
+    m_pEffectNode->setAnchorPoint(CCPoint(0, 0));
+    m_pEffectNode->setContentSize(size);
+    m_pEffectNode->setColor(ccColor3B{m_tColor.r, m_tColor.g, m_tColor.b});
+    m_pEffectNode->ignoreAnchorPointForPosition(label->isIgnoreAnchorPointForPosition());
+    // At the per node's origin: it is drawn inside the label's transform
+    // already, so the label's own position would count twice.
+    m_pEffectNode->setPosition(CCPoint(0, 0));
+    if (m_pEffectNode->getParent() != perNode) {
+        if (m_pEffectNode->getParent()) m_pEffectNode->removeFromParent();
+        if (shadow)
+            perNode->addChild(m_pEffectNode, m_pEffectNode->getZOrder());
+        else
+            perNode->addChild(m_pEffectNode, -1);
+    }
+    m_bAttached = m_pEffectNode->getParent() == perNode;
+    m_bDirty = false;
+    m_uLastDataID = label->getDataID();
 }
 
 void CCActionStroke::runForCSprite(CCSprite* sprite, const Offset* offsets, unsigned int count,
@@ -231,7 +315,10 @@ CCObject* CCActionShadow::copyWithZone(CCZone* pZone) {
 void CCActionShadow::step(float dt) {
     (void)dt;
     static const Offset kOffsets[] = {{0, -1}, {1, 0}, {1, -1}};
-    if (m_pSprite) runForCSprite(m_pSprite, kOffsets, 3, kShadowCapacity, m_nShadowAlpha);
+    if (m_pSprite)
+        runForCSprite(m_pSprite, kOffsets, 3, kShadowCapacity, m_nShadowAlpha);
+    else if (m_pLabel)
+        runForBatchNode(m_pLabel, kOffsets, 3, true);
 }
 
 void CCActionShadow::setOpacity(GLubyte opacity) { CCActionStroke::setOpacity(opacity); }

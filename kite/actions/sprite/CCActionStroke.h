@@ -30,8 +30,13 @@
 // node taken away is replaced by a new one at the next step; stop detaches
 // and lets go of it.
 //
-// Targets that are sprites only (the system-font label is one); any other
-// target is left alone. Main thread only.
+// Targets: sprites (the system-font label is one), and the glyph-cache
+// label CCLabelFTC, whose every glyph quad is copied at each offset (glyph
+// i's copies at 8i + k, the shadow's at 3i + k) into an effect node under
+// the label's per node, drawn inside its transform and before its quads.
+// The copies keep the glyphs' vertex colours, which name the cache channel
+// each reads its coverage from. Any other target is left alone. Main
+// thread only.
 #pragma once
 
 #include <GLES2/gl2.h>
@@ -47,6 +52,7 @@ namespace kite {
 class CCNode;
 class CCSprite;
 class CCSpriteBatchNode;
+class CCLabelFTC;
 
 class CCActionStroke : public CCAction {
 public:
@@ -94,6 +100,9 @@ protected:
     // The sprite rebuild with the class's offsets, capacity and alpha.
     void runForCSprite(CCSprite* sprite, const Offset* offsets, unsigned int count, unsigned int capacity,
                        GLubyte baseAlpha);
+    // The glyph-cache label rebuild: copies of every glyph quad at each
+    // offset, the effect node holding exactly count x glyphs quads.
+    void runForBatchNode(CCLabelFTC* label, const Offset* offsets, unsigned int count, bool shadow);
     // Shared by setStrokeColor and setShadowColor.
     void setEffectColor(const ccColor4B& color);
     void setEffectWidth(float width);
@@ -113,6 +122,7 @@ protected:
     // The target as a sprite, or null: found at start rather than at every
     // step, where the cast would cost more than the rest of an idle step.
     CCSprite* m_pSprite;
+    CCLabelFTC* m_pLabel;  // the target as a glyph-cache label, or null
 };
 
 class CCActionShadow : public CCActionStroke {
