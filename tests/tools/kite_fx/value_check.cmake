@@ -21,7 +21,7 @@ expect(0 "curved 2\ncurve_spline:0.0000 0.0000|1.0000 10.0000|\n" value parse "c
 expect(0 "random 0\nrandom:1.0000,3.0000\n" value parse "random:1,3")
 expect(0 "fixed 0\nfixed:2.5000\n" value parse "fixed:2.5")
 expect(0 "fixed 0\nfixed:0.0000\n" value parse "fixed:2.5:1")
-expect(0 "value\nrun\nroundtrip\nactions\nmesh\nskeleton\nease_table\ntransforms\ngrids\ntiles\norbit\ntexture\nprogress\nstreak\ntrail\nartfont\n" --list)
+expect(0 "value\nrun\nroundtrip\nactions\nmesh\nskeleton\nease_table\ntransforms\ngrids\ntiles\norbit\ntexture\nprogress\nstreak\ntrail\nglyph_cache\nartfont\n" --list)
 expect(2 "*")
 expect(2 "*" bogus)
 expect(2 "*" value)
