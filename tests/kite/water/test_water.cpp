@@ -430,6 +430,11 @@ protected:
         group->setScale(1.0f / 3);
         group->setPosition(CCPoint(-32, -32));
         ASSERT_TRUE(Delivered(lake, cells));
+        // How many frames the loads take depends on the machine's load; start
+        // every quarter's animation over so the frame shown does not.
+        for (auto& cell : cells)
+            for (CCResSpriteAnimate* animation : lake->GetElement(cell.first, cell.second)->animations)
+                animation->setElapsed(0.0);
         Tick();
         EXPECT_MATCHES_GOLDEN(Capture(), golden);
     }
