@@ -41,6 +41,7 @@
 #include "kite/platform/CCImage.h"
 #include "kite/textures/CCTextureBase.h"
 #include "kite/textures/CCTextureCache.h"
+#include "bench/gl_stage.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 
@@ -99,22 +100,10 @@ private:
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kView;
-        config.height = kView;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
+        m_context = bench::OpenDirectorStage(state, kView, kView, &m_director);
+        if (!m_context) return false;
         CCTextureBase::setCachedMaker(
             [](const char* path) -> CCTextureBase* { return CCTextureCache::sharedTextureCache()->addImage(path); });
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new kite::test::SizedTestView(kView, kView));
-        m_director->setProjection(kCCDirectorProjection2D);
         CCPoolManager::sharedPoolManager()->push();
         return true;
     }

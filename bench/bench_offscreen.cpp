@@ -42,6 +42,7 @@
 #include "kite/misc_nodes/CCClippingNode.h"
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCImage.h"
+#include "bench/gl_stage.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/test_view.h"
@@ -61,20 +62,8 @@ double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kViewWidth;
-        config.height = kViewHeight;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new kite::test::SizedTestView(kViewWidth, kViewHeight));
-        m_director->setProjection(kCCDirectorProjection2D);
+        m_context = bench::OpenDirectorStage(state, kViewWidth, kViewHeight, &m_director);
+        if (!m_context) return false;
         CCPoolManager::sharedPoolManager()->push();
         return true;
     }

@@ -44,6 +44,7 @@
 #include "kite/textures/CCTextureAtlas.h"
 #include "kite/textures/CCTextureCache.h"
 #include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "bench/gl_stage.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/scratch_dir.h"
@@ -62,20 +63,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class Stage {
 public:
     bool Open(benchmark::State& state) {
-        std::string error;
-        GLContextConfig config;
-        config.width = kWidth;
-        config.height = kHeight;
-        m_context = GLContext::Create(config, &error);
-        if (!m_context) {
-            state.SkipWithError(("no GL context: " + error).c_str());
-            return false;
-        }
-        m_context->MakeCurrent();
-        doubles::SetRecording(false);
-        m_director = CCDirector::sharedDirector();
-        m_director->setOpenGLView(new kite::test::SizedTestView(kWidth, kHeight));
-        m_director->setProjection(kCCDirectorProjection2D);
+        m_context = bench::OpenDirectorStage(state, kWidth, kHeight, &m_director);
+        if (!m_context) return false;
         m_director->setContentScaleFactor(1.0f);
         return true;
     }
