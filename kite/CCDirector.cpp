@@ -62,10 +62,16 @@ void SafeRelease(T*& p) {
     p = nullptr;
 }
 
-kmMat4 Centred2D(const CCSize& size) {
+// The game scene's cameras look at the world's plane from zeye (0.866 of the
+// view's height) above it. Past 1182 points of height that plane would lie
+// beyond the far end and a tall window would show nothing under those
+// cameras, so there the depth reaches as far past the plane as it reaches
+// past the centre otherwise; shorter views keep the plain range.
+kmMat4 Centred2D(const CCSize& size, float zeye) {
+    const float zFar = zeye < kOrthoFar ? kOrthoFar : zeye + kOrthoFar;
     kmMat4 ortho;
     kmMat4OrthographicProjection(&ortho, -size.width / 2, size.width / 2, -size.height / 2, size.height / 2,
-                                 kOrthoNear, kOrthoFar);
+                                 kOrthoNear, zFar);
     return ortho;
 }
 
@@ -677,7 +683,7 @@ void CCDirector::setProjection(ccDirectorProjection kProjection) {
         case kCCDirectorProjection2D: {
             kmGLMatrixMode(KM_GL_PROJECTION);
             kmGLLoadIdentity();
-            kmMat4 ortho = Centred2D(size);
+            kmMat4 ortho = Centred2D(size, getZEye());
             kmGLMultMatrix(&ortho);
             kmGLMatrixMode(KM_GL_MODELVIEW);
             kmGLLoadIdentity();
@@ -720,7 +726,7 @@ void CCDirector::updateViewport() {
     kmGLMatrixMode(KM_GL_PROJECTION);
     kmGLLoadIdentity();
     kmMat4 projection =
-        m_eProjection == kCCDirectorProjection3D ? Perspective3D(size, getZEye()) : Centred2D(size);
+        m_eProjection == kCCDirectorProjection3D ? Perspective3D(size, getZEye()) : Centred2D(size, getZEye());
     kmGLMultMatrix(&projection);
 
     // Keep the camera where the model-view's translation put it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kite/kazmath/GL/matrix.h"
+#include "kite/kazmath/vec4.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/stat/PerformanceModule.h"
 #include "tests/kite/core/director_fixture.h"
@@ -121,6 +122,34 @@ TEST_F(ProjectionTest, ViewportRefreshKeepsTheCameraWhereTheModelViewPutIt) {
     EXPECT_NEAR(mv.mat[13], -50.0f, 1e-3f);
     EXPECT_NEAR(mv.mat[14], -554.2563f, 1e-3f);
     EXPECT_FLOAT_EQ(Top(KM_GL_PROJECTION).mat[0], 2.0f / 960);
+}
+
+// The game scene's cameras (and a viewport refresh) look at the world's
+// plane from getZEye() above it, 0.866 of the view's height: in a view over
+// 1182 points tall that plane fell past the far end of the 2D depth and the
+// whole scene was clipped away.
+TEST_F(DirectorTest, TallViewsKeepTheWorldPlaneInsideTheDepthRange) {
+    const float heights[] = {640, 1024, 1182, 1183, 1280, 2160};
+    for (float height : heights) {
+        SCOPED_TRACE(height);
+        Start();
+        director->setOpenGLView(new test::NotingView(1280, height));
+        director->updateViewport();  // the model-view becomes the camera's look-at
+        kmMat4 p = Top(KM_GL_PROJECTION), mv = Top(KM_GL_MODELVIEW), clip;
+        kmMat4Multiply(&clip, &p, &mv);
+        EXPECT_NEAR(mv.mat[14], -director->getZEye(), 1e-3f);
+        for (float z : {0.0f, 100.0f}) {
+            kmVec4 in{0, 0, z, 1}, out;
+            kmVec4Transform(&out, &in, &clip);
+            const float depth = out.z / out.w;
+            EXPECT_GT(depth, -1.0f) << "z " << z;
+            EXPECT_LT(depth, 1.0f) << "z " << z;
+        }
+        if (height <= 1182) {
+            EXPECT_FLOAT_EQ(p.mat[10], -1.0f / 1024) << "short views keep the plain range";
+        }
+        Purge();
+    }
 }
 
 TEST_F(DirectorTest, StatisticsLabelsFollowTheWindow) {
