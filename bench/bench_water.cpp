@@ -9,7 +9,7 @@
 //
 // BM_WaterFrame/400: one director frame of a 20 x 20 lake (1,600 blenders,
 // each its own draw of the water frame masked by the atlas), its render group
-// scaled to fill a 1024 x 1024 view, after the csprite loads are in, against a raw GLES2 reference that
+// filling a 1280 x 1280 view, after the csprite loads are in, against a raw GLES2 reference that
 // draws the same 1,600 two-texture quads (the blenders' own vertices in world
 // space) with one glDrawArrays each; both sides end with glFinish. Counters:
 // frame_ms, raw_ms, ratio (frame_ms / raw_ms) and draws (the engine frame's
@@ -129,8 +129,8 @@ BENCHMARK(BM_WaterAdd)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 
 // The frame: a 20 x 20 lake of 64-point cells (quarters of 32), 1280 points
-// a side, shown on a 1024 x 1024 view.
-const int kFrameView = 1024;
+// a side, shown on a view of that size.
+const int kFrameView = 1280;
 const int kFrameLake = 1280;
 const int kFrameCell = 64;
 
@@ -305,9 +305,8 @@ void BM_WaterFrame(benchmark::State& state) {
     mgr->UpdateSenceInfo(kFrameLake, kFrameLake);
     mgr->CreateWaterEffect(scene, "lake", 1.0f);
     CCWaterEffect* lake = mgr->GetWaterEffect(scene, "lake");
-    // The view's origin is its centre; the group, scaled by 0.8, puts the
-    // 1280 x 1280 lake on the whole 1024 x 1024 view with cell (0, 0) at its
-    // top-left (a larger view than 1024 draws nothing on this context).
+    // The view's origin is its centre; the group puts the lake on the whole
+    // view with cell (0, 0) at its top-left.
     kite::CCRenderGroup* group = scene->ensureRenderGroup(CCWaterEffect::kRenderGroup);
     group->setScale(float(kFrameView) / kFrameLake);
     group->setPosition(kite::CCPoint(-kFrameView / 2.0f, -kFrameView / 2.0f));
