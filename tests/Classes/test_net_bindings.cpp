@@ -96,8 +96,11 @@ TEST_F(NetBindingsTest, ConnectsByNumberAndByTextCountTheirRequests) {
     // 127.0.0.1 as a number in host order, then as text: requests 0 and 1.
     EXPECT_EQ(Eval("net:ConnectAsyn(2130706433, port, 2000)"), "0");
     EXPECT_EQ(Eval("net:ConnectAsyn('127.0.0.1', port, 2000)"), "1");
-    ASSERT_TRUE(peer.Accept());
-    ASSERT_TRUE(peer.Accept());
+    // Held open: a connection the peer dropped at once could report its
+    // close in the same update as the other's connect.
+    std::unique_ptr<PeerConnection> first = peer.Accept();
+    std::unique_ptr<PeerConnection> second = peer.Accept();
+    ASSERT_TRUE(first && second);
     ASSERT_TRUE(Pump("#calls > 1"));
     Run("table.sort(calls)");
     EXPECT_EQ(Calls(), "connected true 0; connected true 1");
