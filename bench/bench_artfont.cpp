@@ -220,28 +220,7 @@ public:
                 }
             }
         }
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // Through the engine's GL state cache, so that its record stays true
-        // for the engine's next frame.
-        ccGLBindVAO(0);
-        ccGLUseProgram(m_program);
-        glUniformMatrix4fv(m_mvp, 1, GL_FALSE, m_projection.mat);
-        ccGLBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        ccGLBindTexture2D(m_texture);
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(m_quads.size() * sizeof(ccV3F_C4B_T2F_Quad)), m_quads.data(),
-                     GL_DYNAMIC_DRAW);
-        ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
-        const GLsizei stride = sizeof(ccV3F_C4B_T2F);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        glDrawElements(GL_TRIANGLES, GLsizei(m_quads.size() * 6), GL_UNSIGNED_SHORT, nullptr);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glFinish();
+        bench::DrawRawQuads(m_program, m_mvp, m_projection, GL_ONE, m_texture, m_buffers, m_quads);
     }
 
 private:

@@ -7,8 +7,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kite/CCDirector.h"
+#include "kite/cocoa/ccTypes.h"
+#include "kite/kazmath/mat4.h"
+#include "kite/shaders/ccGLStateCache.h"
 #include "kite/doubles/Record.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
@@ -32,6 +36,36 @@ inline std::unique_ptr<kite::GLContext> OpenDirectorStage(benchmark::State& stat
     (*director)->setOpenGLView(new kite::test::SizedTestView(float(width), float(height)));
     (*director)->setProjection(kite::kCCDirectorProjection2D);
     return context;
+}
+
+// The raw-GL baselines' frame: quads of position, colour and texture
+// uploaded whole and drawn with one call by the baseline's own program,
+// ended by glFinish. Program, blend, texture and attributes go through the
+// engine's GL state cache, so that its record stays true for the engine's
+// next frame.
+inline void DrawRawQuads(GLuint program, GLint mvp, const kite::kmMat4& projection, GLenum blendSrc, GLuint texture,
+                         const GLuint buffers[2], const std::vector<kite::ccV3F_C4B_T2F_Quad>& quads) {
+    using namespace kite;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ccGLBindVAO(0);
+    ccGLUseProgram(program);
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, projection.mat);
+    ccGLBlendFunc(blendSrc, GL_ONE_MINUS_SRC_ALPHA);
+    ccGLBindTexture2D(texture);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(quads.size() * sizeof(ccV3F_C4B_T2F_Quad)), quads.data(),
+                 GL_DYNAMIC_DRAW);
+    ccGLEnableVertexAttribs(kCCVertexAttribFlag_PosColorTex);
+    const GLsizei stride = sizeof(ccV3F_C4B_T2F);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<const void*>(12));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(16));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glDrawElements(GL_TRIANGLES, GLsizei(quads.size() * 6), GL_UNSIGNED_SHORT, nullptr);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glFinish();
 }
 
 }  // namespace bench
