@@ -15,7 +15,6 @@
 #include "extensions/network/HttpRequest.h"
 #include "kite/CCConfiguration.h"
 #include "kite/CCDirector.h"
-#include "kite/doubles/StandIns.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/label_nodes/CCLabelBMFont.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
@@ -93,7 +92,7 @@ CCEGLView* AppDelegate::launchView() { return CCEGLView::sharedOpenGLView(); }
 bool AppDelegate::applicationDidFinishLaunching() {
     CCLog(kLogInfo, "applicationDidFinishLaunching");
     // The director runs the services of the layers above it that registered
-    // before it was made; the doubles stand in for those not built yet.
+    // before it was made.
     ResService::RegisterWithDirector();
     RegisterTextureServices();
     RegisterSpriteServices();
@@ -102,7 +101,6 @@ bool AppDelegate::applicationDidFinishLaunching() {
     CCLabelTTF::RegisterWithDirector();
     CCLabelBMFont::RegisterWithDirector();
     CCWaterEffectManager::RegisterWithDirector();
-    doubles::RegisterStandIns();
     // Every script engine made from here on opens the binding packages.
     RegisterBindingPackages();
     CCDirector* director = CCDirector::sharedDirector();
