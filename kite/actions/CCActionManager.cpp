@@ -41,6 +41,8 @@ CCAction* ActionAt(_hashElement* element, unsigned int index) {
     return static_cast<CCAction*>(element->actions->arr[index]);
 }
 
+_hashElement* NextOf(const _hashElement* element) { return static_cast<_hashElement*>(element->hh.next); }
+
 }  // namespace
 
 CCActionManager::CCActionManager() : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
@@ -241,6 +243,23 @@ void CCActionManager::update(float dt) {
     for (_hashElement* element = m_pTargets; element;) {
         m_pCurrentTarget = element;
         m_bCurrentTargetSalvaged = false;
+        // A frame with many targets finds most entries, their action lists,
+        // the lists' storage and the actions out of cache, each reached
+        // through the one before: the entries ahead are asked for early, each
+        // at the depth where its address is known, so that their loads
+        // overlap the steps of this one. Only entries alive now are read; a
+        // prefetch of memory freed meanwhile is harmless. (Written out here:
+        // the compiler drops a call to a function that only prefetches.)
+        if (const _hashElement* first = NextOf(element)) {
+            if (const _hashElement* second = NextOf(first)) {
+                if (const _hashElement* third = NextOf(second)) {
+                    __builtin_prefetch(third->hh.next);
+                    __builtin_prefetch(third->actions);
+                }
+                if (second->actions) __builtin_prefetch(second->actions->arr);
+            }
+            if (first->actions && first->actions->num > 0) __builtin_prefetch(first->actions->arr[0]);
+        }
 
         if (!element->paused) {
             // The length is read again on every turn: an action inserted
