@@ -53,6 +53,21 @@ CCScriptEngineProtocol* ScriptEngine() { return CCScriptEngineManager::sharedMan
 
 unsigned int CurrentFrame() { return CCDirector::sharedDirector()->getTotalFrames(); }
 
+// The span of a child asked for ahead of its visit: a node and what a
+// drawing subclass keeps after it (its vertices, its sprites).
+constexpr uintptr_t kPrefetchedNodeBytes = 1024;
+
+// A large group's children are seldom in cache when the frame reaches them,
+// and each visit waits on its node's fields, then on its vertices inside the
+// draw call. The next child is asked for while this one draws. Forced
+// inline: the compiler drops a call to a function that only prefetches.
+__attribute__((always_inline)) inline void PrefetchChild(CCArray* children, unsigned int index) {
+    if (index >= children->count()) return;
+    const uintptr_t node = reinterpret_cast<uintptr_t>(children->objectAtIndex(index));
+    for (uintptr_t offset = 0; offset < kPrefetchedNodeBytes; offset += 64)
+        __builtin_prefetch(reinterpret_cast<const void*>(node + offset));
+}
+
 // A child added or reordered changes the draw order, which numbers the
 // running scene's touch handlers.
 void MarkTouchOrderDirty() {
@@ -714,10 +729,14 @@ void CCNode::drawSubtree(bool dynamicZOrder) {
         for (; i < m_pChildren->count(); ++i) {
             CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
             if (child->m_nZOrder >= 0) break;
+            PrefetchChild(m_pChildren, i + 1);
             child->visit();
         }
         draw();
-        for (; i < m_pChildren->count(); ++i) static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->visit();
+        for (; i < m_pChildren->count(); ++i) {
+            PrefetchChild(m_pChildren, i + 1);
+            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->visit();
+        }
     } else {
         draw();
     }
