@@ -56,14 +56,18 @@ unsigned int CurrentFrame() { return CCDirector::sharedDirector()->getTotalFrame
 // The span of a child asked for ahead of its visit: a node and what a
 // drawing subclass keeps after it (its vertices, its sprites).
 constexpr uintptr_t kPrefetchedNodeBytes = 1024;
+// Groups of more children than this (about a second-level cache of nodes)
+// find them cold each frame; smaller ones keep them, and skip the prefetch.
+constexpr unsigned int kPrefetchedGroupSize = 256;
 
 // A large group's children are seldom in cache when the frame reaches them,
 // and each visit waits on its node's fields, then on its vertices inside the
 // draw call. The next child is asked for while this one draws. Forced
 // inline: the compiler drops a call to a function that only prefetches.
-__attribute__((always_inline)) inline void PrefetchChild(CCArray* children, unsigned int index) {
-    if (index >= children->count()) return;
-    const uintptr_t node = reinterpret_cast<uintptr_t>(children->objectAtIndex(index));
+__attribute__((always_inline)) inline void PrefetchChild(const CCArray* children, unsigned int index) {
+    const unsigned int count = children->data->num;
+    if (count <= kPrefetchedGroupSize || index >= count) return;
+    const uintptr_t node = reinterpret_cast<uintptr_t>(children->data->arr[index]);
     for (uintptr_t offset = 0; offset < kPrefetchedNodeBytes; offset += 64)
         __builtin_prefetch(reinterpret_cast<const void*>(node + offset));
 }
