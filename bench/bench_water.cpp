@@ -9,11 +9,16 @@
 //
 // BM_WaterFrame/400: one director frame of a 20 x 20 lake (1,600 blenders,
 // each its own draw of the water frame masked by the atlas), its render group
-// filling a 1280 x 1280 view, after the csprite loads are in, against a raw GLES2 reference that
-// draws the same 1,600 two-texture quads (the blenders' own vertices in world
-// space) with one glDrawArrays each; both sides end with glFinish. Counters:
-// frame_ms, raw_ms, ratio (frame_ms / raw_ms) and draws (the engine frame's
-// GL draw calls, counted with the tests' GL counter).
+// filling a 1280 x 1280 view, after the csprite loads are in, against a raw
+// GLES2 reference that draws the same 1,600 two-texture quads with one
+// glDrawArrays each; both sides end with glFinish. The reference draws each
+// quad as the blender does, its own vertices under its own matrix (one
+// glUniformMatrix4fv a draw); raw_world_ms times it once more with the
+// vertices taken into world space beforehand and one matrix for the frame,
+// which no node-based draw can do. Counters: frame_ms, raw_ms, ratio
+// (frame_ms / raw_ms), raw_world_ms, ratio_world and draws (the engine
+// frame's GL draw calls, counted with the tests' GL counter, its clock off
+// so that it weighs on neither side).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -35,6 +40,7 @@
 #include "kite/actions/sprite/CCResSpriteAnimate.h"
 #include "kite/cocoa/CCAffineTransform.h"
 #include "kite/kazmath/GL/matrix.h"
+#include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
 #include "kite/platform/linux/ImageCodec.h"
@@ -186,9 +192,11 @@ GLuint CompileShader(GLenum type, const char* source) {
     return shader;
 }
 
-// The reference: the blenders' quads taken into world space once, drawn
-// with a program of its own (water colour times the mask's alpha), one
-// glDrawArrays a quad from client memory, as the blender draws.
+// The reference: the blenders' quads drawn with a program of its own (water
+// colour times the mask's alpha), one glDrawArrays a quad from client
+// memory, as the blender draws; each under its own matrix (the projection
+// times the quad's node-to-world transform), or taken into world space once
+// and drawn under the projection alone.
 class RawWater {
 public:
     RawWater(GLuint water, GLuint mask) : m_water(water), m_mask(mask) {
@@ -222,17 +230,28 @@ public:
 
     void Add(kite::CCSpritesBlender* blender) {
         const kite::CCAffineTransform& t = blender->nodeToWorldTransform();
+        kite::kmMat4 model, mvp;
+        kite::CGAffineToGL(&t, model.mat);
+        kite::kmMat4Multiply(&mvp, &m_projection, &model);
+        m_matrices.push_back(mvp);
         for (int i = 0; i < 4; ++i) {
             kite::CCSpritesBlender::Vertex v = blender->getQuad()[i];
+            m_local.push_back(v);
             const kite::CCPoint p = kite::CCPointApplyAffineTransform(kite::CCPoint(v.vertices.x, v.vertices.y), t);
             v.vertices.x = p.x;
             v.vertices.y = p.y;
-            m_vertices.push_back(v);
+            m_world.push_back(v);
         }
     }
-    size_t Quads() const { return m_vertices.size() / 4; }
+    size_t Quads() const { return m_matrices.size(); }
 
-    void Frame() {
+    // Each quad under its own matrix.
+    void Frame() { Draw(m_local, true); }
+    // World-space vertices under one matrix.
+    void WorldFrame() { Draw(m_world, false); }
+
+private:
+    void Draw(const std::vector<kite::CCSpritesBlender::Vertex>& vertices, bool perQuad) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         // Through the engine's GL state cache, so that its record stays true
@@ -248,8 +267,9 @@ public:
         kite::ccGLEnableVertexAttribs(kite::kCCVertexAttribFlag_Position | kite::kCCVertexAttribFlag_Color |
                                       kite::kCCVertexAttribFlag_TexCoords | kite::kCCVertexAttribFlag_TexCoords1);
         const GLsizei stride = sizeof(kite::CCSpritesBlender::Vertex);
-        for (size_t i = 0; i < m_vertices.size(); i += 4) {
-            const kite::CCSpritesBlender::Vertex* q = &m_vertices[i];
+        for (size_t i = 0; i < vertices.size(); i += 4) {
+            const kite::CCSpritesBlender::Vertex* q = &vertices[i];
+            if (perQuad) glUniformMatrix4fv(m_mvp, 1, GL_FALSE, m_matrices[i / 4].mat);
             glVertexAttribPointer(kite::kCCVertexAttrib_Position, 3, GL_FLOAT, GL_FALSE, stride, &q->vertices);
             glVertexAttribPointer(kite::kCCVertexAttrib_Color, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, &q->colors);
             glVertexAttribPointer(kite::kCCVertexAttrib_TexCoords, 2, GL_FLOAT, GL_FALSE, stride, &q->texCoords);
@@ -260,12 +280,12 @@ public:
         glFinish();
     }
 
-private:
     GLuint m_water, m_mask;
     GLuint m_program = 0;
     GLint m_mvp = -1, m_waterLocation = -1, m_maskLocation = -1;
     kite::kmMat4 m_projection;
-    std::vector<kite::CCSpritesBlender::Vertex> m_vertices;
+    std::vector<kite::CCSpritesBlender::Vertex> m_local, m_world;
+    std::vector<kite::kmMat4> m_matrices;
 };
 
 void BM_WaterFrame(benchmark::State& state) {
@@ -345,10 +365,11 @@ void BM_WaterFrame(benchmark::State& state) {
                                first->nodes[0]->GetSpriteMask()->getTexture()->getName()));
         for (int i = 0; i < count; ++i)
             for (int q = 0; q < 4; ++q) raw->Add(lake->GetElement(i % side, i / side)->nodes[q]);
-        for (int i = 0; i < 3; ++i) raw->Frame();
+        for (int i = 0; i < 3; ++i) raw->Frame(), raw->WorldFrame();
     }
 
-    double frameMs = 0, rawMs = 0, draws = 0;
+    kite::test::SetGLCallTiming(false);
+    double frameMs = 0, rawMs = 0, rawWorldMs = 0, draws = 0;
     for (auto _ : state) {
         if (!loaded) break;
         kite::test::ResetGLCallCounts();
@@ -359,17 +380,23 @@ void BM_WaterFrame(benchmark::State& state) {
                  kite::test::GLCallCount(kite::test::kGLDrawElements);
         raw->Frame();
         const Clock::time_point t2 = Clock::now();
+        raw->WorldFrame();
+        const Clock::time_point t3 = Clock::now();
         frameMs += Ms(t1 - t0);
         rawMs += Ms(t2 - t1);
+        rawWorldMs += Ms(t3 - t2);
     }
     const double n = static_cast<double>(state.iterations());
     if (loaded && n > 0) {
         state.counters["frame_ms"] = frameMs / n;
         state.counters["raw_ms"] = rawMs / n;
         state.counters["ratio"] = rawMs > 0 ? frameMs / rawMs : 0;
+        state.counters["raw_world_ms"] = rawWorldMs / n;
+        state.counters["ratio_world"] = rawWorldMs > 0 ? frameMs / rawWorldMs : 0;
         state.counters["draws"] = draws / n;
         state.counters["raw_draws"] = static_cast<double>(raw->Quads());
     }
+    kite::test::SetGLCallTiming(true);
     raw.reset();
     director->end();
     director->mainLoop();

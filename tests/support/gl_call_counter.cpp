@@ -25,12 +25,15 @@ unsigned long long s_bufferBytes = 0;
 unsigned long long s_subDataBytes = 0;
 unsigned long long s_glNanoseconds = 0;
 unsigned long long s_entryNanoseconds[kGLEntryCount];
+bool s_timing = true;
 
 // Adds the time from its making to its end to the GL total and the entry's.
 class TimedCall {
 public:
-    explicit TimedCall(GLEntry entry) : m_entry(entry), m_start(std::chrono::steady_clock::now()) {}
+    explicit TimedCall(GLEntry entry)
+        : m_entry(entry), m_start(s_timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point()) {}
     ~TimedCall() {
+        if (!s_timing) return;
         const auto spent = static_cast<unsigned long long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - m_start).count());
         s_glNanoseconds += spent;
@@ -128,6 +131,8 @@ void ResetGLCallCounts() {
     s_glNanoseconds = 0;
     std::memset(s_entryNanoseconds, 0, sizeof(s_entryNanoseconds));
 }
+
+void SetGLCallTiming(bool on) { s_timing = on; }
 
 }  // namespace test
 }  // namespace kite

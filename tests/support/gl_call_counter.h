@@ -100,6 +100,10 @@ unsigned long long GLCallNanoseconds();
 unsigned long long GLCallNanoseconds(GLEntry entry);
 // Clears the counts and the recorded arguments.
 void ResetGLCallCounts();
+// Whether the counted entries read the clock (on at start). A benchmark that
+// times whole frames and only counts calls turns it off, so the two clock
+// reads per call weigh on neither side.
+void SetGLCallTiming(bool on);
 
 }  // namespace test
 }  // namespace kite
