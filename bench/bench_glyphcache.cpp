@@ -8,6 +8,13 @@
 //                    engine's side, GL finished outside the clock), ratio
 //                    (ftc / ttf), ratio_finished (whole frames ended by
 //                    glFinish), allocs per text change of the glyph label.
+//                    Where the glyph label's time goes: ftc_set_us, the text
+//                    change alone (the label rebuilds there; the system-font
+//                    label only marks itself), and ftc_redraw_us, a second
+//                    visit straight after with nothing changed (the driver's
+//                    cost of the draw once its state is set, outside ftc_us).
+//                    The autorelease pool drains after each frame, as the
+//                    main loop's does.
 //   BM_NewGlyph/N    with N glyphs cached already, a one-character label
 //                    given a never-used unit and visited: the cost of a
 //                    glyph new to the font. Counters: us and draws per new
@@ -105,7 +112,7 @@ void BM_SetString(benchmark::State& state) {
     // Timed twice: the engine's side alone (the text and the visit, GL's
     // queued work finished outside the clock), and the whole frame with
     // glFinish, where llvmpipe's fixed cost per frame weighs on both.
-    double ftcUs = 0, ttfUs = 0, ftcFinUs = 0, ttfFinUs = 0;
+    double ftcUs = 0, ttfUs = 0, ftcFinUs = 0, ttfFinUs = 0, ftcSetUs = 0, ftcRedrawUs = 0;
     long allocs = 0;
     size_t i = 0;
     for (auto _ : state) {
@@ -115,8 +122,11 @@ void BM_SetString(benchmark::State& state) {
         auto t0 = Clock::now();
         ftc->setString(text);
         allocs += g_allocs.load() - before;
+        auto ftcSet = Clock::now();
         Visit(ftc);
         auto t1 = Clock::now();
+        Visit(ftc);
+        auto redrawn = Clock::now();
         glFinish();
         auto t2 = Clock::now();
         ttf->setString(text);
@@ -130,6 +140,10 @@ void BM_SetString(benchmark::State& state) {
         ttf->setString(other);
         Frame(ttf);
         auto t6 = Clock::now();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        ftcSetUs += Us(ftcSet - t0);
+        ftcRedrawUs += Us(redrawn - t1);
         ftcUs += Us(t1 - t0);
         ttfUs += Us(t3 - t2);
         ftcFinUs += Us(t5 - t4);
@@ -140,6 +154,8 @@ void BM_SetString(benchmark::State& state) {
     state.counters["ttf_us"] = ttfUs / n;
     state.counters["ratio"] = ftcUs / ttfUs;
     state.counters["ratio_finished"] = ftcFinUs / ttfFinUs;
+    state.counters["ftc_set_us"] = ftcSetUs / n;
+    state.counters["ftc_redraw_us"] = ftcRedrawUs / n;
     state.counters["allocs"] = double(allocs) / n;
     ftc->release();
     ttf->release();

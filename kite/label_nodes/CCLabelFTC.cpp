@@ -49,6 +49,7 @@ CCLabelFTC::~CCLabelFTC() {
         CCNode::removeChild(m_pFallback, true);
         m_pFallback = nullptr;
     }
+    for (CCSprite* glyph : m_glyphSprites) glyph->release();
     delete m_pFontName;
     delete[] m_pCurrentString;
 }
@@ -271,47 +272,116 @@ bool CCLabelFTC::checkAndDealFontCache() {
     return true;
 }
 
+unsigned int CCLabelFTC::reusableGlyphCount() {
+    CCArray* children = getChildren();
+    const unsigned int count = children ? children->count() : 0;
+    if (count == 0 || count > m_glyphSprites.size() || count != m_descendants.size() || !m_pobTextureAtlas ||
+        m_pobTextureAtlas->getTotalQuads() != count)
+        return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        CCSprite* glyph = m_glyphSprites[i];
+        if (children->objectAtIndex(i) != glyph || m_descendants[i] != glyph || glyph->getBatchNode() != this ||
+            glyph->getTextureAtlas() != m_pobTextureAtlas || glyph->getAtlasIndex() != i ||
+            glyph->getChildrenCount() != 0)
+            return 0;
+    }
+    return count;
+}
+
+CCSprite* CCLabelFTC::spareGlyph(unsigned int index, CCTexture2D* texture, const CCRect& rect) {
+    // A sprite of an earlier build that left the label and that nobody
+    // else holds is made new again; anything else gets a fresh sprite.
+    if (index < m_glyphSprites.size()) {
+        CCSprite* spare = m_glyphSprites[index];
+        if (!spare->getParent() && !spare->getBatchNode() && spare->retainCount() == 1 &&
+            spare->initWithTexture(texture, rect))
+            return spare;
+    }
+    CCSprite* glyph = CCSprite::createWithTexture(texture, rect);
+    if (!glyph) return nullptr;
+    glyph->retain();
+    if (index < m_glyphSprites.size()) {
+        m_glyphSprites[index]->release();
+        m_glyphSprites[index] = glyph;
+    } else {
+        m_glyphSprites.push_back(glyph);
+    }
+    return glyph;
+}
+
 void CCLabelFTC::makeFontCacheNode() {
-    CCSpriteBatchNode::removeAllChildrenWithCleanup(true);
     CCFontCache* cache = fontCache();
     CCTexture2D* texture = cache ? cache->getTexture() : nullptr;
+    // The glyph sprites of the last build, still children in their order
+    // and in their quads, are set up again for the new text rather than
+    // removed and made anew: a text change then costs no sprite and no
+    // allocation. What else the label holds leaves, as at every build.
+    CCTextureAtlas* held = getTextureAtlas();
+    const bool keepAtlas =
+        texture && held && held->getTexture() == texture && held->getCapacity() == kGlyphCapacity;
+    unsigned int kept = keepAtlas ? reusableGlyphCount() : 0;
+    if (kept == 0) CCSpriteBatchNode::removeAllChildrenWithCleanup(true);
+    const int count = texture && m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
+    // Glyphs past the new text's end go, the last first, so no quad moves.
+    while (kept > static_cast<unsigned int>(count)) CCSpriteBatchNode::removeChild(m_glyphSprites[--kept], true);
     if (!texture) return;
     const CCSize pixels = texture->getContentSizeInPixels();
     const float pw = pixels.width, ph = pixels.height;
-    // A fresh atlas of 24 quads on the cache texture, unless the one held is
-    // just that once emptied: making GL buffers again for every text would
-    // cost more than the glyphs themselves.
-    CCTextureAtlas* held = getTextureAtlas();
-    if (held && held->getTexture() == texture && held->getCapacity() == kGlyphCapacity)
-        held->removeAllQuads();
-    else
+    // The atlas of 24 quads on the cache texture, kept when the one held is
+    // just that: making GL buffers again for every text would cost more than
+    // the glyphs themselves.
+    if (keepAtlas) {
+        // What initialising again on the same atlas and texture comes to.
+        m_blendFunc = {GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+        updateBlendFunc();
+    } else {
         setTextureAtlas(nullptr);
-    CCSpriteBatchNode::initWithTexture(texture, kGlyphCapacity);
-    setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_ChannelRenderAlpha));
-    alignText();
+        CCSpriteBatchNode::initWithTexture(texture, kGlyphCapacity);
+    }
+    // Set again only when it changed: the "u_color" lookup is a GL call.
+    CCGLProgram* render = CCShaderCache::sharedShaderCache()->programForKey(kCCShader_ChannelRenderAlpha);
+    if (getShaderProgram() != render) setShaderProgram(render);
+    alignText(cache);
     float penX = 0;
-    const int count = m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
     for (int i = 0; i < count; ++i) {
-        const CCFontCache::FontInfo info = cache->GetSingleFontInfo(m_pCurrentString[i]);
+        const CCFontCache::FontInfo& info = m_glyphInfos[size_t(i)];
         const float x = float(info.x), y = float(info.y), w = float(info.width), h = float(info.height);
-        CCSprite* glyph = CCSprite::createWithTexture(texture, CCRect(x, y, w, h));
-        if (!glyph) continue;
+        const CCRect rect(x, y, w, h);
+        const unsigned int at = static_cast<unsigned int>(i);
+        CCSprite* glyph = nullptr;
+        if (at < kept) {
+            glyph = m_glyphSprites[at];
+            glyph->setTextureRect(rect);
+            glyph->setTag(i);
+        } else {
+            glyph = spareGlyph(at, texture, rect);
+            if (!glyph) continue;
+        }
         glyph->setColor(ChannelTag(info.channel));
         glyph->setAnchorPoint(ccp(0, 0));
         glyph->setContentSize(CCSize(w, h));
         glyph->setTextureUV(x / pw, 1 - y / ph, (x + w) / pw, 1 - (y + h) / ph);
         glyph->setPosition(ccp(penX + m_fXOffset, m_fYOffset));
         penX += w;
-        CCSpriteBatchNode::addChild(glyph, 0, i);
+        if (at >= kept) CCSpriteBatchNode::addChild(glyph, 0, i);
+    }
+    // Spares beyond one atlas's worth are not kept for a long text that
+    // may never come back.
+    const size_t keep = std::max(size_t(count), size_t(kGlyphCapacity));
+    while (m_glyphSprites.size() > keep) {
+        m_glyphSprites.back()->release();
+        m_glyphSprites.pop_back();
     }
 }
 
-void CCLabelFTC::alignText() {
-    CCFontCache* cache = fontCache();
+void CCLabelFTC::alignText(CCFontCache* cache) {
     float total = 0, height = 0;
-    const int count = m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
-    for (int i = 0; cache && i < count; ++i) {
-        const CCFontCache::FontInfo info = cache->GetSingleFontInfo(m_pCurrentString[i]);
+    const int count = cache && m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
+    // Looked up once here for the build and the moves that follow.
+    m_glyphInfos.clear();
+    for (int i = 0; i < count; ++i) {
+        m_glyphInfos.push_back(cache->GetSingleFontInfo(m_pCurrentString[i]));
+        const CCFontCache::FontInfo& info = m_glyphInfos.back();
         total += float(info.width);
         height = std::max(height, float(info.height));
     }
@@ -340,13 +410,11 @@ void CCLabelFTC::alignText() {
 }
 
 void CCLabelFTC::moveGlyphs() {
-    alignText();
-    CCFontCache* cache = fontCache();
+    alignText(fontCache());
     float penX = 0;
-    const int count = m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
-    for (int i = 0; cache && i < count; ++i) {
-        if (CCNode* glyph = getChildByTag(i)) glyph->setPosition(ccp(penX + m_fXOffset, m_fYOffset));
-        penX += float(cache->GetSingleFontInfo(m_pCurrentString[i]).width);
+    for (size_t i = 0; i < m_glyphInfos.size(); ++i) {
+        if (CCNode* glyph = getChildByTag(int(i))) glyph->setPosition(ccp(penX + m_fXOffset, m_fYOffset));
+        penX += float(m_glyphInfos[i].width);
     }
 }
 

@@ -23,15 +23,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "enginesrc/common/memory/classmempool.h"
 #include "kite/base_nodes/CCProtocols.h"
 #include "kite/cocoa/ccTypes.h"
+#include "kite/misc_nodes/CCFontCache.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 
 namespace kite {
 
-class CCFontCache;
 class CCLabelTTF;
 
 class CCLabelFTC : public CCSpriteBatchNode, public CCLabelProtocol {
@@ -127,7 +128,13 @@ private:
     CCFontCache* fontCache();
     bool checkAndDealFontCache();
     void makeFontCacheNode();
-    void alignText();
+    // How many glyph sprites of the last build still stand as it left them
+    // (children, descendants and quads in order); 0 when anything differs.
+    unsigned int reusableGlyphCount();
+    // The glyph sprite for text index `index` when no kept one is there.
+    CCSprite* spareGlyph(unsigned int index, CCTexture2D* texture, const CCRect& rect);
+    // Also fills m_glyphInfos for the current text.
+    void alignText(CCFontCache* cache);
     void moveGlyphs();
     // Fill and build, or fall back, for the current text.
     void rebuild();
@@ -149,6 +156,10 @@ private:
     CCLabelTTF* m_pFallback = nullptr;  // a child while it exists
     float m_fXOffset = 0;
     float m_fYOffset = 0;
+    // Every glyph sprite the label made, retained, by text index: those of
+    // the last build are reused by the next one.
+    std::vector<CCSprite*> m_glyphSprites;
+    std::vector<CCFontCache::FontInfo> m_glyphInfos;  // of the current text
 };
 
 }  // namespace kite

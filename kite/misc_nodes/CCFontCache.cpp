@@ -159,15 +159,23 @@ void CCFontCacheManager::PurgeFontCacheManager() {
 void CCFontCacheManager::SetCacheSideForTesting(int side) { g_cacheSide = side > 0 ? side : 1024; }
 
 CCFontCache* CCFontCacheManager::GetFontCache(const std::string& fontName, int fontSize) {
+    // Labels ask several times for each text, nearly always for the font
+    // they asked for last: that answer needs no key made and no search.
+    if (m_pLast && fontSize == m_nLastSize && fontName == m_lastName) return m_pLast;
     char size[16];
     std::snprintf(size, sizeof size, "%d", fontSize);
     const std::string key = fontName + "_" + size;
     auto it = m_caches.find(key);
-    if (it != m_caches.end()) return it->second;
-    CCFontCache* cache = CCFontCache::create(g_cacheSide, g_cacheSide, fontSize);
-    if (!cache) return nullptr;
-    cache->retain();
-    m_caches[key] = cache;
+    CCFontCache* cache = it != m_caches.end() ? it->second : nullptr;
+    if (!cache) {
+        cache = CCFontCache::create(g_cacheSide, g_cacheSide, fontSize);
+        if (!cache) return nullptr;
+        cache->retain();
+        m_caches[key] = cache;
+    }
+    m_lastName = fontName;
+    m_nLastSize = fontSize;
+    m_pLast = cache;
     return cache;
 }
 

@@ -100,6 +100,11 @@ public:
 
 private:
     std::map<std::string, CCFontCache*> m_caches;  // each retained
+    // The cache answered last, by the name and size asked; caches live as
+    // long as the manager, so it never dangles.
+    std::string m_lastName;
+    int m_nLastSize = 0;
+    CCFontCache* m_pLast = nullptr;
 };
 
 }  // namespace kite

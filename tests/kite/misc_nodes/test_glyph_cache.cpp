@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,86 @@ TEST_F(GlyphTest, GlyphsOfAFailedFillAreDrawn) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) lit += (PixelAt(frame, x, y) & 0xFF) > 0;
     EXPECT_GT(lit, 20);
+}
+
+// A label whose text changed many ways shows what a label made with the
+// last text shows: the same glyph children and, once drawn, the same quads.
+// Its earlier glyph sprites are set up again, so any state they keep from
+// an earlier text would show here.
+TEST_F(GlyphTest, ChangedTextMatchesAFreshLabel) {
+    struct Step {
+        std::string text;
+        float size;
+    };
+    const std::string withEmoji = std::string("ab") + kEmoji;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"shorter, then longer than ever", {{"abcdef", 20}, {"xy", 20}, {"longer text!", 20}}},
+        {"same length", {{"abcd", 20}, {"dcba", 20}, {"WXYZ", 20}}},
+        {"another size between", {{"abc", 20}, {"abc", 24}, {"cab", 20}}},
+        {"through the fallback", {{"ab", 20}, {withEmoji, 20}, {"cab", 20}}},
+        {"past the first atlas and back", {{"abcdefghijklmnopqrstuvwxyz0", 20}, {"short", 20}, {"ba", 20}}},
+        {"to empty and back", {{"abc", 20}, {"", 20}, {"q", 20}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCLabelFTC* label = CCLabelFTC::create("", kFont, 20, 400);
+        for (const Step& step : c.steps) {
+            label->setFontSize(step.size);
+            label->setString(step.text.c_str());
+            if (label->isDirty()) label->visit();
+            Offscreen(label, 32, 32);
+        }
+        const Step& last = c.steps.back();
+        CCLabelFTC* fresh = CCLabelFTC::create(last.text.c_str(), kFont, last.size, 400);
+        Offscreen(fresh, 32, 32);
+        ASSERT_EQ(label->getFallbackLabel(), nullptr);
+        ASSERT_EQ(label->getChildrenCount(), fresh->getChildrenCount());
+        EXPECT_EQ(label->getContentSize(), fresh->getContentSize());
+        for (unsigned int i = 0; i < fresh->getChildrenCount(); ++i) {
+            CCSprite* mine = static_cast<CCSprite*>(label->getChildren()->objectAtIndex(i));
+            CCSprite* theirs = static_cast<CCSprite*>(fresh->getChildren()->objectAtIndex(i));
+            EXPECT_EQ(mine->getTag(), int(i));
+            EXPECT_EQ(mine->getPosition(), theirs->getPosition());
+            EXPECT_EQ(mine->getContentSize(), theirs->getContentSize());
+            EXPECT_EQ(mine->getColor(), theirs->getColor());
+            EXPECT_EQ(mine->getAtlasIndex(), i);
+        }
+        CCTextureAtlas* mine = label->getTextureAtlas();
+        CCTextureAtlas* theirs = fresh->getTextureAtlas();
+        ASSERT_EQ(mine->getTotalQuads(), theirs->getTotalQuads());
+        EXPECT_EQ(mine->getCapacity(), theirs->getCapacity());
+        for (unsigned int q = 0; q < theirs->getTotalQuads(); ++q)
+            EXPECT_EQ(std::memcmp(&mine->getQuads()[q], &theirs->getQuads()[q], sizeof(ccV3F_C4B_T2F_Quad)), 0)
+                << "quad " << q;
+    }
+}
+
+// Glyph sprites someone else holds, or that left the label, are never
+// taken back while held: the label makes new ones.
+TEST_F(GlyphTest, HeldGlyphSpritesStayWithTheirHolder) {
+    CCLabelFTC* label = CCLabelFTC::create("abc", kFont, 20, 400);
+    CCSprite* held = static_cast<CCSprite*>(label->getChildByTag(0));
+    ASSERT_NE(held, nullptr);
+    held->retain();
+    const CCPoint where = held->getPosition();
+    label->removeAllChildrenWithCleanup(true);
+    label->setString("xyz");
+    EXPECT_EQ(label->getChildrenCount(), 3u);
+    EXPECT_NE(label->getChildByTag(0), held);
+    EXPECT_EQ(held->getParent(), nullptr);
+    EXPECT_EQ(held->getPosition(), where);
+    // A stranger among the children leaves at the next build, as the
+    // glyphs of the last text do.
+    CCSprite* stranger = CCSprite::createWithTexture(label->getTexture(), CCRect(0, 0, 4, 4));
+    label->addChild(stranger, 0, 99);
+    label->setString("xy");
+    EXPECT_EQ(label->getChildByTag(99), nullptr);
+    EXPECT_EQ(label->getChildrenCount(), 2u);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2u);
+    held->release();
 }
 
 // ------------------------------------------------------------ a full cache
