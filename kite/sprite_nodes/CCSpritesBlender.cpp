@@ -99,11 +99,6 @@ void CCSpritesBlender::onExit() {
 void CCSpritesBlender::draw() {
     Check(m_pSpriteBg != nullptr, "m_sprite_bg", "CCSpritesBlender can't draw with m_sprite_bg equals NULL!");
     Check(m_pSpriteMask != nullptr, "m_sprite_mask", "CCSpritesBlender can't draw with m_sprite_mask equals NULL!");
-    // The sprites live apart from the blender and are seldom in cache when
-    // a large group draws: both are asked for their textures first, so their
-    // loads overlap each other and the matrix work below.
-    CCTexture2D* background = m_pSpriteBg->getTexture();
-    CCTexture2D* mask = m_pSpriteMask->getTexture();
     ccGLEnable(static_cast<ccGLServerState>(m_eGLServerState));
     // Reported and skipped: drawing on would use a program that is not there.
     if (!Check(getShaderProgram() != nullptr, "getShaderProgram()", "No shader program set for this node")) return;
@@ -112,6 +107,8 @@ void CCSpritesBlender::draw() {
     m_pShaderProgram->setUniformLocationWith1i(m_nTexture1Location, 1);
     ccGLBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
+    CCTexture2D* background = m_pSpriteBg->getTexture();
+    CCTexture2D* mask = m_pSpriteMask->getTexture();
     ccGLBindTexture2DN(0, background ? background->getName() : 0);
     ccGLBindTexture2DN(1, mask ? mask->getName() : 0);
 
