@@ -23,10 +23,6 @@ namespace {
 const int kGridSpacing = 5;
 const int kRowsItemSpacing = 10;
 
-void Assertion(const char* condition, const char* message) {
-    CCLog(kLogError, "assertion failed:(%s) %s", condition, message);
-}
-
 template <class T>
 T* Autoreleased(T* object, bool made) {
     if (made) {
@@ -157,8 +153,7 @@ void CCMenu::addChild(CCNode* child) { CCLayer::addChild(child); }
 void CCMenu::addChild(CCNode* child, int zOrder) { CCLayer::addChild(child, zOrder); }
 
 void CCMenu::addChild(CCNode* child, int zOrder, int tag) {
-    if (child && !dynamic_cast<CCMenuItem*>(child))
-        Assertion("dynamic_cast<CCMenuItem*>(child) != NULL", "Menu only supports MenuItem objects as children");
+    if (child) KITE_ASSERT(dynamic_cast<CCMenuItem*>(child) != NULL, "Menu only supports MenuItem objects as children");
     CCLayer::addChild(child, zOrder, tag);
 }
 
@@ -207,9 +202,7 @@ bool CCMenu::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 }
 
 bool CCMenu::checkTracking(const char* message) {
-    if (m_eState == kCCMenuStateTrackingTouch) return true;
-    Assertion("m_eState == kCCMenuStateTrackingTouch", message);
-    return false;
+    return KITE_ASSERT(m_eState == kCCMenuStateTrackingTouch, message);
 }
 
 void CCMenu::ccTouchMoved(CCTouch* touch, CCEvent* event) {
@@ -336,12 +329,9 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
     long long height = -kGridSpacing;
     unsigned int row = 0, rowHeight = 0, columnsOccupied = 0;
     for (CCNode* child : children) {
-        if (row >= rows.size()) {
-            Assertion("row < rows.size()", "");
-            break;
-        }
+        if (!KITE_ASSERT(row < rows.size(), "")) break;
         const unsigned int rowColumns = rows[row];
-        if (!rowColumns) Assertion("rowColumns", "");
+        KITE_ASSERT(rowColumns, "");
         rowHeight = std::max(rowHeight, Whole(child->getContentSize().height));
         ++columnsOccupied;
         ++placed;
@@ -352,7 +342,7 @@ void CCMenu::alignItemsInColumnsWithArray(CCArray* rowsArray) {
             ++row;
         }
     }
-    if (columnsOccupied) Assertion("! columnsOccupied", "");
+    KITE_ASSERT(! columnsOccupied, "");
 
     // Second pass: place them.
     const CCSize win = CCDirector::sharedDirector()->getWinSize();
@@ -411,12 +401,9 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnsArray) {
     long long columnHeight = -kGridSpacing;
     unsigned int column = 0, columnWidth = 0, rowsOccupied = 0;
     for (CCNode* child : children) {
-        if (column >= columns.size()) {
-            Assertion("column < columns.size()", "");
-            break;
-        }
+        if (!KITE_ASSERT(column < columns.size(), "")) break;
         const unsigned int columnRows = columns[column];
-        if (!columnRows) Assertion("columnRows", "");
+        KITE_ASSERT(columnRows, "");
         const CCSize& size = child->getContentSize();
         columnWidth = std::max(columnWidth, Whole(size.width));
         columnHeight += Truncated(size.height + kGridSpacing);
@@ -432,8 +419,7 @@ void CCMenu::alignItemsInRowsWithArray(CCArray* columnsArray) {
             ++column;
         }
     }
-    if (rowsOccupied) {
-        Assertion("! rowsOccupied", "");
+    if (!KITE_ASSERT(! rowsOccupied, "")) {
         // The short last column is laid out with its own measures (it adds
         // nothing to the total width, which counts completed columns).
         columnWidths.push_back(columnWidth);
