@@ -515,24 +515,31 @@ CCMenuItemToggle::~CCMenuItemToggle() {
     if (m_pSubItems) m_pSubItems->release();
 }
 
+namespace {
+
+CCMenuItemToggle* ToggleWithItems(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item, va_list args) {
+    CCMenuItemToggle* toggle = new CCMenuItemToggle();
+    return Autoreleased(toggle, toggle->initWithTarget(target, selector, item, args));
+}
+
+}  // namespace
+
 CCMenuItemToggle* CCMenuItemToggle::createWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item,
                                                      ...) {
     va_list args;
     va_start(args, item);
-    CCMenuItemToggle* toggle = new CCMenuItemToggle();
-    const bool made = toggle->initWithTarget(target, selector, item, args);
+    CCMenuItemToggle* toggle = ToggleWithItems(target, selector, item, args);
     va_end(args);
-    return Autoreleased(toggle, made);
+    return toggle;
 }
 
 CCMenuItemToggle* CCMenuItemToggle::itemWithTarget(CCObject* target, SEL_MenuHandler selector, CCMenuItem* item,
                                                    ...) {
     va_list args;
     va_start(args, item);
-    CCMenuItemToggle* toggle = new CCMenuItemToggle();
-    const bool made = toggle->initWithTarget(target, selector, item, args);
+    CCMenuItemToggle* toggle = ToggleWithItems(target, selector, item, args);
     va_end(args);
-    return Autoreleased(toggle, made);
+    return toggle;
 }
 
 CCMenuItemToggle* CCMenuItemToggle::create() { return create(nullptr); }
