@@ -49,9 +49,8 @@ CCNode* MakeFontLabel(const char* text, const std::string& fontName, unsigned in
 
 // The text a font item's label holds, for making it anew.
 const char* FontLabelText(CCNode* label) {
-    if (CCLabelProtocol* text = dynamic_cast<CCLabelProtocol*>(label)) return text->getString();
-    if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(label)) return ttf->getString();
-    return "";
+    CCLabelProtocol* text = dynamic_cast<CCLabelProtocol*>(label);
+    return text ? text->getString() : "";
 }
 
 // Where an atlas-font item's label comes from: null when the character map
