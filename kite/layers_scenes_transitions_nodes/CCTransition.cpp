@@ -26,17 +26,6 @@ void SetDispatch(bool on) {
     if (dispatcher) dispatcher->setDispatchEvents(on);
 }
 
-template <class T>
-T* MakeTransition(float t, CCScene* scene) {
-    T* transition = new T();
-    if (transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
-}
-
 // Puts a scene back to where a transition found it, but for its anchor.
 void ResetScene(CCScene* scene, bool visible) {
     scene->setVisible(visible);
@@ -85,7 +74,7 @@ CCTransitionScene* CCTransitionScene::create() {
 }
 
 CCTransitionScene* CCTransitionScene::create(float t, CCScene* scene) {
-    return MakeTransition<CCTransitionScene>(t, scene);
+    return Made<CCTransitionScene>(t, scene);
 }
 
 bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
@@ -183,13 +172,7 @@ void CCTransitionScene::setNewScene(float) {
 // ------------------------------------------------------------ oriented
 
 CCTransitionSceneOriented* CCTransitionSceneOriented::create(float t, CCScene* scene, tOrientation orientation) {
-    CCTransitionSceneOriented* transition = new CCTransitionSceneOriented();
-    if (transition->initWithDuration(t, scene, orientation)) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
+    return Made<CCTransitionSceneOriented>(t, scene, orientation);
 }
 
 bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrientation orientation) {
@@ -211,7 +194,7 @@ CCFiniteTimeAction* Then(CCFiniteTimeAction* a, CCFiniteTimeAction* b) {
 }  // namespace
 
 #define KITE_TRANSITION_DEFINE_CREATE(T) \
-    T* T::create(float t, CCScene* scene) { return MakeTransition<T>(t, scene); }
+    T* T::create(float t, CCScene* scene) { return Made<T>(t, scene); }
 
 KITE_TRANSITION_DEFINE_CREATE(CCTransitionRotoZoom)
 KITE_TRANSITION_DEFINE_CREATE(CCTransitionJumpZoom)
@@ -224,11 +207,6 @@ KITE_TRANSITION_DEFINE_CREATE(CCTransitionSlideInR)
 KITE_TRANSITION_DEFINE_CREATE(CCTransitionSlideInT)
 KITE_TRANSITION_DEFINE_CREATE(CCTransitionSlideInB)
 KITE_TRANSITION_DEFINE_CREATE(CCTransitionShrinkGrow)
-
-#undef KITE_TRANSITION_DEFINE_CREATE
-
-#define KITE_TRANSITION_DEFINE_CREATE_LATE(T) \
-    T* T::create(float t, CCScene* scene) { return MakeTransition<T>(t, scene); }
 
 void CCTransitionRotoZoom::onEnter() {
     CCTransitionScene::onEnter();
@@ -386,21 +364,10 @@ void RunFlip(CCTransitionSceneOriented* t, CCScene* in, CCScene* out, float d, c
     out->runAction(outAction);
 }
 
-template <class T>
-T* MakeOriented(float t, CCScene* scene, tOrientation o) {
-    T* transition = new T();
-    if (transition->initWithDuration(t, scene, o)) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
-}
-
 }  // namespace
 
 #define KITE_FLIP_DEFINE(T, POSITIVE, IN_X, OUT_X, ZOOM)                                                   \
-    T* T::create(float t, CCScene* scene, tOrientation o) { return MakeOriented<T>(t, scene, o); }        \
+    T* T::create(float t, CCScene* scene, tOrientation o) { return Made<T>(t, scene, o); }               \
     void T::onEnter() {                                                                                    \
         CCTransitionSceneOriented::onEnter();                                                              \
         if (!m_pInScene || !m_pOutScene) return;                                                           \
@@ -419,13 +386,7 @@ KITE_FLIP_DEFINE(CCTransitionZoomFlipAngular, kCCTransitionOrientationRightOver,
 // ------------------------------------------------------------ fades
 
 CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene, const ccColor3B& color) {
-    CCTransitionFade* transition = new CCTransitionFade();
-    if (transition->initWithDuration(t, scene, color)) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
+    return Made<CCTransitionFade>(t, scene, color);
 }
 
 CCTransitionFade* CCTransitionFade::create(float t, CCScene* scene) { return create(t, scene, ccBLACK); }
@@ -455,7 +416,7 @@ void CCTransitionFade::onExit() {
     removeChildByTag(kSceneFade, false);
 }
 
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionCrossFade)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionCrossFade)
 
 namespace {
 
@@ -521,13 +482,13 @@ ccGridSize TransitionTileGrid(const CCSize& winSize) {
     return ccg(static_cast<int>(12.0f * aspect), 12);
 }
 
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionTurnOffTiles)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionSplitCols)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionSplitRows)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeTR)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeBL)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeUp)
-KITE_TRANSITION_DEFINE_CREATE_LATE(CCTransitionFadeDown)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionTurnOffTiles)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionSplitCols)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionSplitRows)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionFadeTR)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionFadeBL)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionFadeUp)
+KITE_TRANSITION_DEFINE_CREATE(CCTransitionFadeDown)
 
 void CCTransitionTurnOffTiles::onEnter() {
     CCTransitionScene::onEnter();
@@ -586,6 +547,6 @@ CCActionInterval* CCTransitionFadeDown::actionWithSize(const ccGridSize& size) {
     return CCFadeOutDownTiles::create(size, m_fDuration);
 }
 
-#undef KITE_TRANSITION_DEFINE_CREATE_LATE
+#undef KITE_TRANSITION_DEFINE_CREATE
 
 }  // namespace kite

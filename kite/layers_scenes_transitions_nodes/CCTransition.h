@@ -62,6 +62,19 @@ public:
     static int DispatchHolds();
 
 protected:
+    // The creators' common body: a `T` from its initWithDuration(args...),
+    // autoreleased; null (the object released) when the init refuses.
+    template <class T, class... Args>
+    static T* Made(Args... args) {
+        T* transition = new T();
+        if (transition->initWithDuration(args...)) {
+            transition->autorelease();
+            return transition;
+        }
+        transition->release();
+        return nullptr;
+    }
+
     // Lets touch dispatch go again unless another transition still holds it.
     void releaseDispatch();
 

@@ -13,17 +13,6 @@ namespace kite {
 
 namespace {
 
-template <class T>
-T* MakeProgress(float t, CCScene* scene) {
-    T* transition = new T();
-    if (transition->initWithDuration(t, scene)) {
-        transition->autorelease();
-        return transition;
-    }
-    transition->release();
-    return nullptr;
-}
-
 // The timer over the whole window, showing the texture's sprite upside down
 // (render textures hold their rows bottom-up).
 CCProgressTimer* TimerOver(CCRenderTexture* texture, CCProgressTimerType type) {
@@ -48,7 +37,7 @@ CCProgressTimer* Placed(CCProgressTimer* node, float percentage) {
 CCTransitionProgress::CCTransitionProgress() : m_fTo(0), m_fFrom(0), m_pSceneToBeModified(nullptr) {}
 
 CCTransitionProgress* CCTransitionProgress::create(float t, CCScene* scene) {
-    return MakeProgress<CCTransitionProgress>(t, scene);
+    return Made<CCTransitionProgress>(t, scene);
 }
 
 void CCTransitionProgress::onEnter() {
@@ -107,7 +96,7 @@ CCProgressTimer* CCTransitionProgress::progressTimerNodeWithRenderTexture(CCRend
 }
 
 #define KITE_PROGRESS_CREATE(T) \
-    T* T::create(float t, CCScene* scene) { return MakeProgress<T>(t, scene); }
+    T* T::create(float t, CCScene* scene) { return Made<T>(t, scene); }
 
 KITE_PROGRESS_CREATE(CCTransitionProgressRadialCCW)
 KITE_PROGRESS_CREATE(CCTransitionProgressRadialCW)
