@@ -405,10 +405,9 @@ void CCTransitionFade::onEnter() {
     CCLayerColor* layer = CCLayerColor::create(m_tColor);
     m_pInScene->setVisible(false);
     addChild(layer, 2, kSceneFade);
-    CCNode* f = getChildByTag(kSceneFade);
-    f->runAction(CCSequence::create(CCFadeIn::create(m_fDuration / 2),
-                                    CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
-                                    CCFadeOut::create(m_fDuration / 2), Finish(this), NULL));
+    layer->runAction(CCSequence::create(CCFadeIn::create(m_fDuration / 2),
+                                        CCCallFunc::create(this, callfunc_selector(CCTransitionScene::hideOutShowIn)),
+                                        CCFadeOut::create(m_fDuration / 2), Finish(this), NULL));
 }
 
 void CCTransitionFade::onExit() {
