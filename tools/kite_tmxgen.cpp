@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "enginesrc/common/base64.h"
 #include "kite/platform/linux/ImageCodec.h"
 
 namespace {
@@ -246,21 +247,6 @@ void WriteSheet(const Tileset& t, const std::string& path) {
 
 // ------------------------------------------------------------ tile data
 
-std::string Base64(const std::vector<uint8_t>& bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t n = static_cast<uint32_t>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes, bool gzip) {
     z_stream s{};
     if (deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -325,7 +311,7 @@ void WriteLayer(std::ostream& out, const Layer& l) {
         }
         out << ">\n";
         // Lines of 76 characters: the reader must skip the breaks.
-        const std::string text = Base64(bytes);
+        const std::string text = engine_sdk::base64_encode(bytes.data(), static_cast<unsigned int>(bytes.size()));
         for (size_t i = 0; i < text.size(); i += 76) out << "   " << text.substr(i, 76) << "\n";
         out << "  </data>\n";
     } else if (l.encoding == "csv") {
