@@ -201,9 +201,14 @@ void CellColour(int i, uint8_t* rgb) {
     rgb[2] = static_cast<uint8_t>(b * 255);
 }
 
+// Pixels across (or down) a sheet of n cells of `cell` pixels.
+int SheetExtent(const Tileset& t, int n, int cell) {
+    return 2 * t.margin + n * cell + (n > 0 ? (n - 1) * t.spacing : 0);
+}
+
 void WriteSheet(const Tileset& t, const std::string& path) {
-    const int width = 2 * t.margin + t.columns * t.tw + (t.columns > 0 ? (t.columns - 1) * t.spacing : 0);
-    const int height = 2 * t.margin + t.rows * t.th + (t.rows > 0 ? (t.rows - 1) * t.spacing : 0);
+    const int width = SheetExtent(t, t.columns, t.tw);
+    const int height = SheetExtent(t, t.rows, t.th);
     if (width <= 0 || height <= 0) throw Failure{"tileset " + t.name + ": empty sheet"};
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
     const int scale = t.th >= 16 && t.tw >= 16 ? t.th / 16 : 1;
@@ -272,8 +277,8 @@ void WriteProperties(std::ostream& out, const std::vector<Property>& properties,
 }
 
 void WriteTilesetBody(std::ostream& out, const Tileset& t, const std::string& indent) {
-    const int width = 2 * t.margin + t.columns * t.tw + (t.columns > 0 ? (t.columns - 1) * t.spacing : 0);
-    const int height = 2 * t.margin + t.rows * t.th + (t.rows > 0 ? (t.rows - 1) * t.spacing : 0);
+    const int width = SheetExtent(t, t.columns, t.tw);
+    const int height = SheetExtent(t, t.rows, t.th);
     WriteProperties(out, t.properties, indent);
     out << indent << "<image source=\"" << Escape(t.name) << ".png\" width=\"" << width << "\" height=\"" << height
         << "\"/>\n";
