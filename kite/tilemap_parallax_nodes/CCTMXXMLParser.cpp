@@ -422,6 +422,14 @@ void CCTMXMapInfo::startTileset(const Attributes& a) {
             return;
         }
         const std::string path = baseFolder(true) + source;
+        // A map read from a string without a resources path has no folder:
+        // the joined "/" would make its source a path from the file
+        // system's root, so the tileset is refused unread.
+        if (m_sTMXFileName.empty() && m_sResources.empty()) {
+            CCLog(kLogError, "TMX: tileset source '%s' of a map without a folder is not read", source.c_str());
+            fail("the external tileset " + path + " cannot be read");
+            return;
+        }
         const std::string full = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());
         // The file's own tileset element has no first GID: it takes the one
         // of the element naming the file.

@@ -236,6 +236,12 @@ TEST_F(TmxReader, PathsOfAMapReadFromAString) {
     // file is "/set.tsx", which is not there, and the map is refused.
     EXPECT_EQ(CCTMXMapInfo::formatWithXML(external, ""), nullptr);
     EXPECT_TRUE(log.Contains("the external tileset /set.tsx cannot be read"));
+    // Nor does that "/" let a source reach a file from the root: a readable
+    // tileset named by its path below the root is refused all the same.
+    const std::string fromRoot = "<map orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+                                 "tileheight=\"8\"><tileset firstgid=\"3\" source=\"" +
+                                 (dir / "set.tsx").substr(1) + "\"/></map>";
+    EXPECT_EQ(CCTMXMapInfo::formatWithXML(fromRoot.c_str(), ""), nullptr);
 }
 
 TEST(TmxTilesetInfo, RectForGid) {
