@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "enginesrc/common/base64.h"
 #include "kite/platform/linux/ImageCodec.h"
 
 namespace {
@@ -200,9 +201,14 @@ void CellColour(int i, uint8_t* rgb) {
     rgb[2] = static_cast<uint8_t>(b * 255);
 }
 
+// Pixels across (or down) a sheet of n cells of `cell` pixels.
+int SheetExtent(const Tileset& t, int n, int cell) {
+    return 2 * t.margin + n * cell + (n > 0 ? (n - 1) * t.spacing : 0);
+}
+
 void WriteSheet(const Tileset& t, const std::string& path) {
-    const int width = 2 * t.margin + t.columns * t.tw + (t.columns > 0 ? (t.columns - 1) * t.spacing : 0);
-    const int height = 2 * t.margin + t.rows * t.th + (t.rows > 0 ? (t.rows - 1) * t.spacing : 0);
+    const int width = SheetExtent(t, t.columns, t.tw);
+    const int height = SheetExtent(t, t.rows, t.th);
     if (width <= 0 || height <= 0) throw Failure{"tileset " + t.name + ": empty sheet"};
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0);
     const int scale = t.th >= 16 && t.tw >= 16 ? t.th / 16 : 1;
@@ -246,21 +252,6 @@ void WriteSheet(const Tileset& t, const std::string& path) {
 
 // ------------------------------------------------------------ tile data
 
-std::string Base64(const std::vector<uint8_t>& bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const uint32_t n = static_cast<uint32_t>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
-
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& bytes, bool gzip) {
     z_stream s{};
     if (deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -286,8 +277,8 @@ void WriteProperties(std::ostream& out, const std::vector<Property>& properties,
 }
 
 void WriteTilesetBody(std::ostream& out, const Tileset& t, const std::string& indent) {
-    const int width = 2 * t.margin + t.columns * t.tw + (t.columns > 0 ? (t.columns - 1) * t.spacing : 0);
-    const int height = 2 * t.margin + t.rows * t.th + (t.rows > 0 ? (t.rows - 1) * t.spacing : 0);
+    const int width = SheetExtent(t, t.columns, t.tw);
+    const int height = SheetExtent(t, t.rows, t.th);
     WriteProperties(out, t.properties, indent);
     out << indent << "<image source=\"" << Escape(t.name) << ".png\" width=\"" << width << "\" height=\"" << height
         << "\"/>\n";
@@ -325,7 +316,7 @@ void WriteLayer(std::ostream& out, const Layer& l) {
         }
         out << ">\n";
         // Lines of 76 characters: the reader must skip the breaks.
-        const std::string text = Base64(bytes);
+        const std::string text = engine_sdk::base64_encode(bytes.data(), static_cast<unsigned int>(bytes.size()));
         for (size_t i = 0; i < text.size(); i += 76) out << "   " << text.substr(i, 76) << "\n";
         out << "  </data>\n";
     } else if (l.encoding == "csv") {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "enginesrc/common/base64.h"
 #include "fuzz/fuzz_target.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
@@ -14,18 +15,8 @@
 namespace {
 
 std::string Base64(const std::string& bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
-                           (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
+    return engine_sdk::base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<unsigned int>(bytes.size()));
 }
 
 std::string Map(const std::string& data) {

@@ -131,16 +131,24 @@ CCTMXLayer* CCTMXTiledMap::parseLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* m
 CCTMXTilesetInfo* CCTMXTiledMap::tilesetForLayer(CCTMXLayerInfo* layerInfo, CCTMXMapInfo* mapInfo) {
     CCArray* tilesets = mapInfo->getTilesets();
     if (!tilesets || !layerInfo->m_pTiles) return nullptr;
-    const unsigned int width = static_cast<unsigned int>(layerInfo->m_tLayerSize.width);
-    const unsigned int height = static_cast<unsigned int>(layerInfo->m_tLayerSize.height);
+    // The last tileset that some tile of the layer reaches. One walk over
+    // the tiles for their highest GID, then one over the tilesets: walking
+    // the tiles once for every tileset would let a map of many tilesets and
+    // a large layer stall the load.
+    const size_t count = static_cast<size_t>(layerInfo->m_tLayerSize.width) *
+                         static_cast<size_t>(layerInfo->m_tLayerSize.height);
+    bool anyTile = false;
+    unsigned int highest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned int gid = layerInfo->m_pTiles[i];
+        if (gid == 0) continue;
+        anyTile = true;
+        if ((gid & kCCFlippedMask) > highest) highest = gid & kCCFlippedMask;
+    }
+    if (!anyTile) return nullptr;
     for (unsigned int i = tilesets->count(); i-- > 0;) {
         CCTMXTilesetInfo* tileset = static_cast<CCTMXTilesetInfo*>(tilesets->objectAtIndex(i));
-        for (unsigned int y = 0; y < height; ++y) {
-            for (unsigned int x = 0; x < width; ++x) {
-                const unsigned int gid = layerInfo->m_pTiles[x + y * width];
-                if (gid != 0 && (gid & kCCFlippedMask) >= tileset->m_uFirstGid) return tileset;
-            }
-        }
+        if (highest >= tileset->m_uFirstGid) return tileset;
     }
     return nullptr;
 }

@@ -26,23 +26,6 @@ void Assertion(const char* condition, const char* message) {
     CCLog(kLogError, "assertion failed:(%s) %s", condition, message);
 }
 
-// Attribute values by name; a repeated name keeps its first value and a
-// missing one reads as "".
-class Attributes {
-public:
-    explicit Attributes(const char** atts) {
-        for (const char** a = atts; a && a[0]; a += 2) m_values.emplace(a[0], a[1] ? a[1] : "");
-    }
-    const std::string& operator[](const char* name) const {
-        static const std::string empty;
-        const auto found = m_values.find(name);
-        return found == m_values.end() ? empty : found->second;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
-
 // atoi without its undefined overflow: saturates at the int range.
 int ParseInt(const std::string& text) {
     const long long v = std::strtoll(text.c_str(), nullptr, 10);
@@ -92,6 +75,23 @@ bool StaysInsideFolder(const std::string& source) {
 uint64_t Base64Length(uint64_t n) { return (n + 2) / 3 * 4; }
 
 }  // namespace
+
+// Attribute values by name; a repeated name keeps its first value and a
+// missing one reads as "".
+class CCTMXMapInfo::Attributes {
+public:
+    explicit Attributes(const char** atts) {
+        for (const char** a = atts; a && a[0]; a += 2) m_values.emplace(a[0], a[1] ? a[1] : "");
+    }
+    const std::string& operator[](const char* name) const {
+        static const std::string empty;
+        const auto found = m_values.find(name);
+        return found == m_values.end() ? empty : found->second;
+    }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
 
 // ------------------------------------------------------------ layer info
 
@@ -360,7 +360,7 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** atts) {
         m_tTileSize = CCSize(ParseFloat(a["tilewidth"]), ParseFloat(a["tileheight"]));
         m_nParentElement = TMXPropertyMap;
     } else if (element == "tileset") {
-        startTileset(atts);
+        startTileset(a);
     } else if (element == "tile") {
         // Tiles of an XML-encoded layer are no tileset tiles: they would
         // replace the properties of the tileset's first tile.
@@ -376,7 +376,7 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** atts) {
         properties->release();
         m_nParentElement = TMXPropertyTile;
     } else if (element == "layer") {
-        startLayer(atts);
+        startLayer(a);
     } else if (element == "objectgroup") {
         CCTMXObjectGroup* group = new CCTMXObjectGroup();
         group->setGroupName(a["name"].c_str());
@@ -396,17 +396,16 @@ void CCTMXMapInfo::startElement(void*, const char* name, const char** atts) {
             tileset->m_sSourceImage = baseFolder(false) + source;
         }
     } else if (element == "data") {
-        startData(atts);
+        startData(a);
     } else if (element == "object") {
-        startObject(atts);
+        startObject(a);
     } else if (element == "property") {
-        startProperty(atts);
+        startProperty(a);
     }
     // "polygon", "polyline" and anything else: ignored.
 }
 
-void CCTMXMapInfo::startTileset(const char** atts) {
-    const Attributes a(atts);
+void CCTMXMapInfo::startTileset(const Attributes& a) {
     const std::string& source = a["source"];
     if (!source.empty()) {
         if (m_nExternalDepth > 0) {
@@ -423,6 +422,14 @@ void CCTMXMapInfo::startTileset(const char** atts) {
             return;
         }
         const std::string path = baseFolder(true) + source;
+        // A map read from a string without a resources path has no folder:
+        // the joined "/" would make its source a path from the file
+        // system's root, so the tileset is refused unread.
+        if (m_sTMXFileName.empty() && m_sResources.empty()) {
+            CCLog(kLogError, "TMX: tileset source '%s' of a map without a folder is not read", source.c_str());
+            fail("the external tileset " + path + " cannot be read");
+            return;
+        }
         const std::string full = CCFileUtils::sharedFileUtils()->fullPathFromRelativePath(path.c_str());
         // The file's own tileset element has no first GID: it takes the one
         // of the element naming the file.
@@ -444,8 +451,7 @@ void CCTMXMapInfo::startTileset(const char** atts) {
     tileset->release();
 }
 
-void CCTMXMapInfo::startLayer(const char** atts) {
-    const Attributes a(atts);
+void CCTMXMapInfo::startLayer(const Attributes& a) {
     const int width = ParseInt(a["width"]);
     const int height = ParseInt(a["height"]);
     if (width < 0 || height < 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxLayerTiles) {
@@ -473,8 +479,7 @@ void CCTMXMapInfo::startLayer(const char** atts) {
     m_nParentElement = TMXPropertyLayer;
 }
 
-void CCTMXMapInfo::startData(const char** atts) {
-    const Attributes a(atts);
+void CCTMXMapInfo::startData(const Attributes& a) {
     // Each data element says its own encoding: attributes left from an
     // earlier layer would misread this one.
     m_nLayerAttribs = TMXLayerAttribNone;
@@ -563,8 +568,7 @@ void CCTMXMapInfo::endData() {
     layer->adoptTiles(tiles);
 }
 
-void CCTMXMapInfo::startObject(const char** atts) {
-    const Attributes a(atts);
+void CCTMXMapInfo::startObject(const Attributes& a) {
     m_nParentElement = TMXPropertyObject;
     CCTMXObjectGroup* group = m_pObjectGroups && m_pObjectGroups->count()
                                   ? static_cast<CCTMXObjectGroup*>(m_pObjectGroups->lastObject())
@@ -587,8 +591,7 @@ void CCTMXMapInfo::startObject(const char** atts) {
     object->release();
 }
 
-void CCTMXMapInfo::startProperty(const char** atts) {
-    const Attributes a(atts);
+void CCTMXMapInfo::startProperty(const Attributes& a) {
     const std::string& name = a["name"];
     CCString* value = CCString::create(a["value"]);
     CCDictionary* target = nullptr;

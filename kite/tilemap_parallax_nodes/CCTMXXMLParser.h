@@ -193,12 +193,14 @@ private:
     // The folder files named by the map are found in, ending in "/" when
     // not empty; `alwaysSlash` adds "/" after an empty resources path too.
     std::string baseFolder(bool alwaysSlash) const;
-    void startTileset(const char** atts);
-    void startLayer(const char** atts);
-    void startData(const char** atts);
+    // An element's attributes by name, read once by startElement.
+    class Attributes;
+    void startTileset(const Attributes& a);
+    void startLayer(const Attributes& a);
+    void startData(const Attributes& a);
     void endData();
-    void startObject(const char** atts);
-    void startProperty(const char** atts);
+    void startObject(const Attributes& a);
+    void startProperty(const Attributes& a);
     // Gives the last layer all-empty tiles when it has none yet.
     void fillMissingTiles(CCTMXLayerInfo* layer);
     CCTMXLayerInfo* lastLayer();

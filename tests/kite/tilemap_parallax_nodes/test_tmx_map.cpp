@@ -291,6 +291,9 @@ TEST_F(TmxMap, OneTilesetALayerAndEmptyLayers) {
     EXPECT_EQ(mixed->getTileSet()->m_sName, "second");
     EXPECT_TRUE(log.Contains("assertion failed:(m_uMaxGID >= m_pTileSet->m_uFirstGid && m_uMinGID >= "
                              "m_pTileSet->m_uFirstGid) TMX: Only 1 tileset per layer is supported"));
+    CCTMXLayer* low = map->layerNamed("low");
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->getTileSet()->m_sName, "first");
 
     CCTMXLayer* empty = map->layerNamed("empty");
     ASSERT_NE(empty, nullptr);

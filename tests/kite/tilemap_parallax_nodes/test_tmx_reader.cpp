@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "enginesrc/common/base64.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
@@ -235,6 +236,12 @@ TEST_F(TmxReader, PathsOfAMapReadFromAString) {
     // file is "/set.tsx", which is not there, and the map is refused.
     EXPECT_EQ(CCTMXMapInfo::formatWithXML(external, ""), nullptr);
     EXPECT_TRUE(log.Contains("the external tileset /set.tsx cannot be read"));
+    // Nor does that "/" let a source reach a file from the root: a readable
+    // tileset named by its path below the root is refused all the same.
+    const std::string fromRoot = "<map orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+                                 "tileheight=\"8\"><tileset firstgid=\"3\" source=\"" +
+                                 (dir / "set.tsx").substr(1) + "\"/></map>";
+    EXPECT_EQ(CCTMXMapInfo::formatWithXML(fromRoot.c_str(), ""), nullptr);
 }
 
 TEST(TmxTilesetInfo, RectForGid) {
@@ -285,18 +292,8 @@ TEST(TmxTilesetInfo, SheetNarrowerThanATileCountsOnePerRow) {
 // ---------------------------------------------------------------- hostile maps
 
 std::string Base64(const std::string& bytes) {
-    static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                           (i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0) |
-                           (i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0);
-        out += kAlphabet[n >> 18 & 63];
-        out += kAlphabet[n >> 12 & 63];
-        out += i + 1 < bytes.size() ? kAlphabet[n >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
+    return engine_sdk::base64_encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                     static_cast<unsigned int>(bytes.size()));
 }
 
 std::string Zlib(const std::string& bytes) {
