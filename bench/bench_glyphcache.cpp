@@ -43,6 +43,7 @@
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/misc_nodes/CCFontCache.h"
 #include "kite/misc_nodes/RectFiller.h"
+#include "kite/support/ccUTF8.h"
 #include "tests/support/gl_call_counter.h"
 
 namespace {
@@ -84,11 +85,8 @@ void Frame(CCNode* node) {
 }
 
 std::string Utf8(unsigned code) {
-    std::string out;
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-    return out;
+    char bytes[3];
+    return std::string(bytes, size_t(cc_unichar_to_utf8(static_cast<unsigned short>(code), bytes)));
 }
 
 void BM_SetString(benchmark::State& state) {
