@@ -56,6 +56,15 @@ __attribute__((noinline)) void* operator new(size_t n) {
     throw std::bad_alloc();
 }
 __attribute__((noinline)) void* operator new[](size_t n) { return operator new(n); }
+// The nothrow forms too: left to the runtime (a sanitizer's, say), what they
+// hand out would come back through the free below.
+__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
 // Kept out of line, so the compiler pairs them with the operator new above
 // rather than with malloc.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
