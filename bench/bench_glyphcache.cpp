@@ -43,6 +43,7 @@
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/misc_nodes/CCFontCache.h"
 #include "kite/misc_nodes/RectFiller.h"
+#include "kite/support/ccUTF8.h"
 #include "tests/support/gl_call_counter.h"
 
 namespace {
@@ -55,6 +56,15 @@ __attribute__((noinline)) void* operator new(size_t n) {
     throw std::bad_alloc();
 }
 __attribute__((noinline)) void* operator new[](size_t n) { return operator new(n); }
+// The nothrow forms too: left to the runtime (a sanitizer's, say), what they
+// hand out would come back through the free below.
+__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t& tag) noexcept {
+    return operator new(n, tag);
+}
 // Kept out of line, so the compiler pairs them with the operator new above
 // rather than with malloc.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
@@ -84,11 +94,8 @@ void Frame(CCNode* node) {
 }
 
 std::string Utf8(unsigned code) {
-    std::string out;
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-    return out;
+    char bytes[3];
+    return std::string(bytes, size_t(cc_unichar_to_utf8(static_cast<unsigned short>(code), bytes)));
 }
 
 void BM_SetString(benchmark::State& state) {

@@ -29,23 +29,18 @@
 
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "kite/CCDirector.h"
 #include "kite/actions/sprite/CCActionStroke.h"
-#include "kite/cocoa/CCAutoreleasePool.h"
-#include "kite/doubles/Record.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/misc_nodes/CCClippingNode.h"
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCImage.h"
 #include "bench/gl_stage.h"
-#include "linux/gl/GLContext.h"
 #include "tests/support/gl_call_counter.h"
-#include "tests/support/test_view.h"
 
 namespace {
 
@@ -56,29 +51,6 @@ constexpr int kViewWidth = 960;
 constexpr int kViewHeight = 640;
 
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
-
-// A headless context and a director with the centred 2D projection, for
-// one run.
-class Stage {
-public:
-    bool Open(benchmark::State& state) {
-        m_context = bench::OpenDirectorStage(state, kViewWidth, kViewHeight, &m_director);
-        if (!m_context) return false;
-        CCPoolManager::sharedPoolManager()->push();
-        return true;
-    }
-    ~Stage() {
-        if (!m_director) return;
-        CCPoolManager::sharedPoolManager()->pop();
-        CCPoolManager::purgePoolManager();
-        m_director->end();
-        m_director->mainLoop();
-    }
-
-private:
-    std::unique_ptr<GLContext> m_context;
-    CCDirector* m_director = nullptr;
-};
 
 CCLayerColor* Square(float x, float y, float w, float h) {
     CCLayerColor* square = CCLayerColor::create(ccc4(200, 40, 40, 255), w, h);
@@ -103,7 +75,7 @@ void StepEffects(CCLabelTTF* label) {
 }
 
 void BM_LabelSetString(benchmark::State& state) {
-    Stage stage;
+    bench::PooledDirectorStage stage(kViewWidth, kViewHeight);
     if (!stage.Open(state)) return;
     CCLabelTTF* changing = EffectLabel("Kite labels 00000000");
     CCLabelTTF* still = EffectLabel("Kite labels 00000000");
@@ -147,7 +119,7 @@ BENCHMARK(BM_LabelSetString)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // ------------------------------------------------------------ begin and end
 
 void BM_BeginEnd(benchmark::State& state) {
-    Stage stage;
+    bench::PooledDirectorStage stage(kViewWidth, kViewHeight);
     if (!stage.Open(state)) return;
     CCRenderTexture* target = CCRenderTexture::create(256, 256);
     target->retain();
@@ -191,7 +163,7 @@ BENCHMARK(BM_BeginEnd)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // ------------------------------------------------------------ clipping
 
 void BM_ClipVisit(benchmark::State& state) {
-    Stage stage;
+    bench::PooledDirectorStage stage(kViewWidth, kViewHeight);
     if (!stage.Open(state)) return;
     CCClippingNode* clip = CCClippingNode::create(Square(-32, -32, 64, 64));
     clip->addChild(Square(-480, -320, 960, 640));
@@ -228,7 +200,7 @@ BENCHMARK(BM_ClipVisit)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // ------------------------------------------------------------ read-back
 
 void BM_NewImage(benchmark::State& state) {
-    Stage stage;
+    bench::PooledDirectorStage stage(kViewWidth, kViewHeight);
     if (!stage.Open(state)) return;
     CCRenderTexture* target = CCRenderTexture::create(kViewWidth, kViewHeight);
     target->retain();

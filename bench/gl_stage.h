@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kite/CCDirector.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/ccTypes.h"
 #include "kite/kazmath/mat4.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -67,5 +68,39 @@ inline void DrawRawQuads(GLuint program, GLint mvp, const kite::kmMat4& projecti
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glFinish();
 }
+
+}  // namespace bench
+
+namespace bench {
+
+// The stage of one run that owns its autoreleased objects: Open starts the
+// director stage and pushes a pool; the end pops it, frees the pool manager
+// and ends the director, so the next run starts from nothing.
+class PooledDirectorStage {
+public:
+    PooledDirectorStage(int width, int height) : m_width(width), m_height(height) {}
+    PooledDirectorStage(const PooledDirectorStage&) = delete;
+    PooledDirectorStage& operator=(const PooledDirectorStage&) = delete;
+    bool Open(benchmark::State& state) {
+        m_context = OpenDirectorStage(state, m_width, m_height, &m_director);
+        if (!m_context) return false;
+        kite::CCPoolManager::sharedPoolManager()->push();
+        return true;
+    }
+    ~PooledDirectorStage() {
+        if (!m_context) return;
+        kite::CCPoolManager::sharedPoolManager()->pop();
+        kite::CCPoolManager::purgePoolManager();
+        m_director->end();
+        m_director->mainLoop();
+    }
+    kite::CCDirector* director() const { return m_director; }
+
+private:
+    int m_width;
+    int m_height;
+    std::unique_ptr<kite::GLContext> m_context;
+    kite::CCDirector* m_director = nullptr;
+};
 
 }  // namespace bench

@@ -12,6 +12,7 @@
 #include "kite/effects/CCGrid.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/kazmath/mat4.h"
+#include "kite/label_nodes/LabelFileName.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCFileUtils.h"
 #include "kite/platform/CCImage.h"
@@ -55,20 +56,6 @@ CCTexture2D* NewTarget(const void* pixels, CCTexture2DPixelFormat format, unsign
         return nullptr;
     }
     return texture;
-}
-
-// A file name that stays inside the folder it is joined to.
-bool StaysInside(const char* name) {
-    if (!name || !*name || name[0] == '/') return false;
-    const std::string path(name);
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t slash = path.find('/', start);
-        if (slash == std::string::npos) slash = path.size();
-        if (path.compare(start, slash - start, "..") == 0 && slash - start == 2) return false;
-        start = slash + 1;
-    }
-    return true;
 }
 
 }  // namespace
@@ -396,7 +383,7 @@ bool CCRenderTexture::saveToFile(const char* path) {
 bool CCRenderTexture::saveToFile(const char* fileName, tCCImageFormat format) {
     KITE_ASSERT(format == kCCImageFormatJPEG || format == kCCImageFormatPNG,
                 "the image can only be saved as JPG or PNG format");
-    if (!StaysInside(fileName)) {
+    if (!fileName || !IsNameInsideFolder(fileName)) {
         CCLog(kLogError, "CCRenderTexture: '%s' is no file name inside the writable folder",
               fileName ? fileName : "(null)");
         return false;

@@ -55,16 +55,18 @@ void DropEffectNode(CCSpriteBatchNode*& node, bool& attached) {
     dropped->release();
 }
 
-// What every rebuild does first. A node taken from the sprite since the
+// What every rebuild does first. A node taken from its parent since the
 // last attach is let go (a new one is made); then false when nothing has
 // changed since the last rebuild.
-bool NeedsRebuild(CCSpriteBatchNode*& node, bool& attached, CCSprite* sprite, bool dirty, uint32_t lastDataID) {
-    if (node && attached && node->getParent() != sprite) DropEffectNode(node, attached);
-    return dirty || !node || sprite->getDataID() != lastDataID;
+bool NeedsRebuild(CCSpriteBatchNode*& node, bool& attached, CCNode* parent, bool dirty, uint32_t dataID,
+                  uint32_t lastDataID) {
+    if (node && attached && node->getParent() != parent) DropEffectNode(node, attached);
+    return dirty || !node || dataID != lastDataID;
 }
 
 // The effect node on the texture, made with the capacity when there is
-// none; false (logged) when it has no atlas to write into.
+// none and grown to it when smaller; false (logged) when it has no atlas
+// of that room to write into.
 bool EffectNodeFor(CCSpriteBatchNode*& node, CCTexture2D* texture, unsigned int capacity) {
     if (!node) {
         node = CCSpriteBatchNode::createWithTexture(texture, capacity);
@@ -73,29 +75,32 @@ bool EffectNodeFor(CCSpriteBatchNode*& node, CCTexture2D* texture, unsigned int 
     } else if (node->getTexture() != texture) {
         node->setTexture(texture);
     }
-    if (!node->getTextureAtlas() || node->getTextureAtlas()->getCapacity() < capacity) {
+    CCTextureAtlas* atlas = node->getTextureAtlas();
+    if (!atlas || (atlas->getCapacity() < capacity && !atlas->resizeCapacity(capacity))) {
         CCLog(kLogError, "view-mode effect: no atlas of %u quads for the effect; nothing drawn", capacity);
         return false;
     }
     return true;
 }
 
-// Lays the effect node over the sprite's own space and attaches it at the
-// z-order; a sprite that refuses it (a batched sprite takes only sprites)
-// leaves it unattached until the sprite changes.
-void PlaceEffectNode(CCSpriteBatchNode* node, bool& attached, CCSprite* sprite, int zOrder) {
-    node->setContentSize(sprite->getContentSize());
+// Lays the effect node over the source's own space (it is drawn inside the
+// source's transform, so at the origin: the source's position would count
+// twice) and attaches it to the parent at the z-order; a parent that
+// refuses it (a batched sprite takes only sprites) leaves it unattached
+// until the source changes.
+void PlaceEffectNode(CCSpriteBatchNode* node, bool& attached, CCNode* source, CCNode* parent, int zOrder) {
+    node->setContentSize(source->getContentSize());
     node->setAnchorPoint(CCPoint(0, 0));
     node->setPosition(CCPoint(0, 0));
-    node->setScaleX(sprite->getScaleX());
-    node->setScaleY(sprite->getScaleY());
-    node->setRotationX(sprite->getRotationX());
-    node->setRotationY(sprite->getRotationY());
-    if (node->getParent() != sprite) {
+    node->setScaleX(source->getScaleX());
+    node->setScaleY(source->getScaleY());
+    node->setRotationX(source->getRotationX());
+    node->setRotationY(source->getRotationY());
+    if (node->getParent() != parent) {
         if (node->getParent()) node->removeFromParent();
-        sprite->addChild(node, zOrder);
+        parent->addChild(node, zOrder);
     }
-    attached = node->getParent() == sprite;
+    attached = node->getParent() == parent;
 }
 
 }  // namespace
@@ -163,29 +168,16 @@ void CCActionStroke::runForBatchNode(CCLabelFTC* label, const Offset* offsets, u
     CCTexture2D* texture = label->getTexture();
     if (!texture) return;
     CCNode* perNode = label->getPerNode();
-    // A node taken from the per node since the last attach is let go.
-    if (m_pEffectNode && m_bAttached && m_pEffectNode->getParent() != perNode)
-        DropEffectNode(m_pEffectNode, m_bAttached);
-    if (!m_bDirty && m_pEffectNode && label->getDataID() == m_uLastDataID) return;
+    if (!NeedsRebuild(m_pEffectNode, m_bAttached, perNode, m_bDirty, label->getDataID(), m_uLastDataID)) return;
     CCTextureAtlas* glyphs = label->getTextureAtlas();
     if (!glyphs) return;
     const unsigned int n = glyphs->getTotalQuads();
-    // Never below one quad: an atlas of none cannot be made.
+    // Never below one quad: an atlas of none cannot be made. A longer text
+    // gets room before anything is written; a shorter one leaves no stale
+    // copies behind, the atlas holding exactly the copies.
     const unsigned int needed = count * n > 0 ? count * n : 1;
-    if (!m_pEffectNode) {
-        m_pEffectNode = CCSpriteBatchNode::createWithTexture(texture, needed);
-        if (!m_pEffectNode) return;
-        m_pEffectNode->retain();
-    } else if (m_pEffectNode->getTexture() != texture) {
-        m_pEffectNode->setTexture(texture);
-    }
+    if (!EffectNodeFor(m_pEffectNode, texture, needed)) return;
     CCTextureAtlas* atlas = m_pEffectNode->getTextureAtlas();
-    // A longer text gets room before anything is written; a shorter one
-    // leaves no stale copies behind, the atlas holding exactly the copies.
-    if (!atlas || (atlas->getCapacity() < needed && !atlas->resizeCapacity(needed))) {
-        CCLog(kLogError, "view-mode effect: no atlas of %u quads for the label's copies; nothing drawn", needed);
-        return;
-    }
     m_pEffectNode->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_ChannelRenderAlpha));
     m_pEffectNode->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
     // Not drawn on this path (the glyph coverage is the alpha); kept so a
@@ -211,27 +203,10 @@ void CCActionStroke::runForBatchNode(CCLabelFTC* label, const Offset* offsets, u
         }
     }
 
-    const CCSize size = label->getContentSize();
-    m_pEffectNode->setContentSize(size);
-    m_pEffectNode->setScaleX(label->getScaleX());
-    m_pEffectNode->setScaleY(label->getScaleY());
-    m_pEffectNode->setRotationX(label->getRotationX());
-    m_pEffectNode->setRotationY(label->getRotationY());
-    m_pEffectNode->setAnchorPoint(CCPoint(0, 0));
-    m_pEffectNode->setContentSize(size);
     m_pEffectNode->setColor(ccColor3B{m_tColor.r, m_tColor.g, m_tColor.b});
     m_pEffectNode->ignoreAnchorPointForPosition(label->isIgnoreAnchorPointForPosition());
-    // At the per node's origin: it is drawn inside the label's transform
-    // already, so the label's own position would count twice.
-    m_pEffectNode->setPosition(CCPoint(0, 0));
-    if (m_pEffectNode->getParent() != perNode) {
-        if (m_pEffectNode->getParent()) m_pEffectNode->removeFromParent();
-        if (shadow)
-            perNode->addChild(m_pEffectNode, m_pEffectNode->getZOrder());
-        else
-            perNode->addChild(m_pEffectNode, -1);
-    }
-    m_bAttached = m_pEffectNode->getParent() == perNode;
+    // The shadow keeps the node's own z-order; the stroke goes under it.
+    PlaceEffectNode(m_pEffectNode, m_bAttached, label, perNode, shadow ? m_pEffectNode->getZOrder() : -1);
     m_bDirty = false;
     m_uLastDataID = label->getDataID();
 }
@@ -240,7 +215,7 @@ void CCActionStroke::runForCSprite(CCSprite* sprite, const Offset* offsets, unsi
                                    unsigned int capacity, GLubyte baseAlpha) {
     CCTexture2D* texture = sprite->getTexture();
     if (!texture) return;
-    if (!NeedsRebuild(m_pEffectNode, m_bAttached, sprite, m_bDirty, m_uLastDataID)) return;
+    if (!NeedsRebuild(m_pEffectNode, m_bAttached, sprite, m_bDirty, sprite->getDataID(), m_uLastDataID)) return;
     if (!EffectNodeFor(m_pEffectNode, texture, capacity)) return;
     m_pEffectNode->setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureA8Color));
     m_pEffectNode->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
@@ -254,7 +229,7 @@ void CCActionStroke::runForCSprite(CCSprite* sprite, const Offset* offsets, unsi
         SetQuadColour(&copy, m_tColor);
         atlas->updateQuad(&copy, i);
     }
-    PlaceEffectNode(m_pEffectNode, m_bAttached, sprite, m_nZOrder);
+    PlaceEffectNode(m_pEffectNode, m_bAttached, sprite, sprite, m_nZOrder);
     m_bDirty = false;
     m_uLastDataID = sprite->getDataID();
 }
@@ -372,14 +347,14 @@ void CCActionHighlight::step(float dt) {
     if (!sprite) return;
     CCTexture2D* texture = sprite->getTexture();
     if (!texture) return;
-    if (!NeedsRebuild(m_pEffectNode, m_bAttached, sprite, m_bDirty, m_uLastDataID)) return;
+    if (!NeedsRebuild(m_pEffectNode, m_bAttached, sprite, m_bDirty, sprite->getDataID(), m_uLastDataID)) return;
     if (!EffectNodeFor(m_pEffectNode, texture, 1)) return;
     // The batch node's own program; the copy is added onto what lies below.
     m_pEffectNode->setBlendFunc(ccBlendFunc{GL_SRC_ALPHA, GL_ONE});
     ccV3F_C4B_T2F_Quad quad = sprite->getQuad();
     SetQuadColour(&quad, m_tColor);
     m_pEffectNode->getTextureAtlas()->updateQuad(&quad, 0);
-    PlaceEffectNode(m_pEffectNode, m_bAttached, sprite, m_nZOrder);
+    PlaceEffectNode(m_pEffectNode, m_bAttached, sprite, sprite, m_nZOrder);
     m_bDirty = false;
     m_uLastDataID = sprite->getDataID();
 }

@@ -425,11 +425,8 @@ TEST_F(GlyphTest, HeldGlyphSpritesStayWithTheirHolder) {
 // ------------------------------------------------------------ a full cache
 
 std::string Utf8(unsigned code) {
-    std::string out;
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-    return out;
+    char bytes[3];
+    return std::string(bytes, size_t(cc_unichar_to_utf8(static_cast<unsigned short>(code), bytes)));
 }
 
 // Every glyph quad of the label reads, in its channel, exactly the glyph
