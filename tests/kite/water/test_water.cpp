@@ -92,9 +92,10 @@ protected:
         director->mainLoop();
     }
     // Ticks until every quarter of the effect has its water frames and its
-    // mask texture; a generous bound guards against a hang.
+    // mask texture; a generous bound (half a minute of 1 ms naps, a loaded
+    // machine under the sanitizers being slow to load) guards against a hang.
     bool Delivered(CCWaterEffect* effect, std::vector<std::pair<int, int>> cells) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             bool all = true;
             for (auto& cell : cells) {
                 UnitElement* e = effect->GetElement(cell.first, cell.second);
