@@ -326,6 +326,26 @@ TEST_F(WaterTest, AlphaAndSpeedReachEveryQuarter) {
     EXPECT_EQ(lake->GetElement(2, 0)->nodes[0]->GetSpriteBG()->getOpacity(), 127) << "and the alpha";
 }
 
+// A script's alpha outside 0..1 is clamped to the byte's range, on new
+// cells and on a reset alike.
+TEST_F(WaterTest, AlphaOutsideItsRangeIsClamped) {
+    const struct {
+        float alpha;
+        int opacity;
+    } cases[] = {{3.0f, 255}, {-2.0f, 0}, {1e30f, 255}, {1.0f, 255}};
+    CCWaterEffect* lake = Lake();
+    ASSERT_TRUE(lake->AddElement(0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        EXPECT_TRUE(mgr->ResetWaterAlpha(scene, "lake", c.alpha));
+        EXPECT_EQ(lake->GetElement(0, 0)->nodes[0]->GetSpriteBG()->getOpacity(), c.opacity);
+    }
+    ASSERT_TRUE(mgr->CreateWaterEffect(scene, "bright", 5.0f));
+    CCWaterEffect* bright = mgr->GetWaterEffect(scene, "bright");
+    ASSERT_TRUE(bright->AddElement(0, 0));
+    EXPECT_EQ(bright->GetElement(0, 0)->nodes[3]->GetSpriteBG()->getOpacity(), 255);
+}
+
 TEST_F(WaterTest, CellsMadeAtDifferentTimesShowTheSameFrame) {
     CCWaterEffect* lake = Lake();
     ASSERT_TRUE(lake->AddElement(0, 0));
