@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,7 +42,6 @@
 #include "kite/kazmath/mat4.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
-#include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResService.h"
 #include "kite/shaders/ccGLStateCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -55,6 +53,7 @@
 #include "kite/water/CCWaterEffectManager.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_call_counter.h"
+#include "tools/water_pack.h"
 
 namespace {
 
@@ -141,49 +140,6 @@ const int kFrameLake = 1280;
 const int kFrameCell = 64;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return out.good();
-}
-
-bool WritePicture(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t size) {
-    std::vector<uint8_t> png;
-    if (!kite::EncodePng(rgba.data(), size, size, true, &png)) return false;
-    return WriteFile(path, std::string(png.begin(), png.end()));
-}
-
-// A one-frame water package and the 4 x 4 mask atlas (corners opaque where
-// the cell's code has water), packed by kite_csprite into root/res.
-bool WriteWaterPack(const std::string& root) {
-    std::filesystem::create_directories(root + "/res/water");
-    std::vector<uint8_t> water(64 * 64 * 4);
-    for (size_t i = 0; i < water.size(); i += 4) {
-        water[i] = 0x20, water[i + 1] = 0x60, water[i + 2] = 0xC0, water[i + 3] = 0xFF;
-    }
-    const uint32_t size = 64, cell = 16, half = 8;
-    std::vector<uint8_t> mask(size * size * 4, 0);
-    for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x) {
-            const uint32_t code = (y / cell) * 4 + x / cell;
-            const bool right = x % cell >= half, bottom = y % cell >= half;
-            const uint32_t bit = bottom ? (right ? 1 : 2) : (right ? 4 : 8);
-            if (code & bit) std::fill_n(&mask[(y * size + x) * 4], 4, 0xFF);
-        }
-    }
-    if (!WritePicture(root + "/water.png", water, 64) || !WritePicture(root + "/mask.png", mask, size)) return false;
-    if (!WriteFile(root + "/water.csspec",
-                   "texture file water.png\nsprite flow loop=0 delay=100 sort=0,0\n"
-                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n") ||
-        !WriteFile(root + "/mask.csspec",
-                   "texture file mask.png\nsprite mask loop=0 delay=100 sort=0,0\n"
-                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n"))
-        return false;
-    const std::string build = std::string("\"") + KITE_CSPRITE_TOOL + "\" build \"" + root + "/";
-    return std::system((build + "water.csspec\" \"" + root + "/res/water/lake.csprite\" >/dev/null").c_str()) == 0 &&
-           std::system((build + "mask.csspec\" \"" + root + "/res/mask.csprite\" >/dev/null").c_str()) == 0;
-}
 
 GLuint CompileShader(GLenum type, const char* source) {
     GLuint shader = glCreateShader(type);
@@ -301,7 +257,7 @@ void BM_WaterFrame(benchmark::State& state) {
         std::string path;
         ~Scratch() { std::filesystem::remove_all(path); }
     } scratch{root};
-    if (!WriteWaterPack(root)) {
+    if (!waterpack::WriteWaterPack(root, KITE_CSPRITE_TOOL)) {
         state.SkipWithError("kite_csprite could not write the water packages");
         return;
     }

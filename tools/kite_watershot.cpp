@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -37,7 +36,6 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
-#include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResService.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpritesBlender.h"
@@ -49,6 +47,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/water_pack.h"
 
 using namespace kite;
 
@@ -73,50 +72,6 @@ bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) 
         out->push_back({x, y});
     }
     return true;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return out.good();
-}
-
-bool WritePicture(const std::string& path, const std::vector<uint8_t>& rgba, uint32_t size) {
-    std::vector<uint8_t> png;
-    if (!EncodePng(rgba.data(), size, size, true, &png)) return false;
-    return WriteFile(path, std::string(png.begin(), png.end()));
-}
-
-// A one-frame water package and the mask atlas (corners opaque where the
-// code has water), packed by kite_csprite.
-bool WriteFixtures(const std::string& root, const std::string& self) {
-    const std::string csprite = (std::filesystem::path(self).parent_path() / "kite_csprite").string();
-    std::filesystem::create_directories(root + "/res/water");
-    std::vector<uint8_t> water(64 * 64 * 4);
-    for (size_t i = 0; i < water.size(); i += 4) {
-        water[i] = 0x20, water[i + 1] = 0x60, water[i + 2] = 0xC0, water[i + 3] = 0xFF;
-    }
-    const uint32_t size = 64, cell = 16, half = 8;
-    std::vector<uint8_t> mask(size * size * 4, 0);
-    for (uint32_t y = 0; y < size; ++y) {
-        for (uint32_t x = 0; x < size; ++x) {
-            const uint32_t code = (y / cell) * 4 + x / cell;
-            const bool right = x % cell >= half, bottom = y % cell >= half;
-            const uint32_t bit = bottom ? (right ? 1 : 2) : (right ? 4 : 8);
-            if (code & bit) std::fill_n(&mask[(y * size + x) * 4], 4, 0xFF);
-        }
-    }
-    if (!WritePicture(root + "/water.png", water, 64) || !WritePicture(root + "/mask.png", mask, size)) return false;
-    if (!WriteFile(root + "/water.csspec",
-                   "texture file water.png\nsprite flow loop=0 delay=100 sort=0,0\n"
-                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n") ||
-        !WriteFile(root + "/mask.csspec",
-                   "texture file mask.png\nsprite mask loop=0 delay=100 sort=0,0\n"
-                   "frame tex=0 px=0,0,64,64 frac=0,0 offset=0,0 orig=64,64\n"))
-        return false;
-    const std::string build = "'" + csprite + "' build '" + root + "/";
-    return std::system((build + "water.csspec' '" + root + "/res/water/lake.csprite' >/dev/null").c_str()) == 0 &&
-           std::system((build + "mask.csspec' '" + root + "/res/mask.csprite' >/dev/null").c_str()) == 0;
 }
 
 }  // namespace
@@ -155,7 +110,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         scratch = data = pattern;
-        if (!WriteFixtures(data, argv[0])) {
+        if (!waterpack::WriteWaterPack(data, (std::filesystem::path(argv[0]).parent_path() / "kite_csprite").string())) {
             std::fprintf(stderr, "kite_watershot: cannot write the fixtures\n");
             std::filesystem::remove_all(scratch);
             std::printf("failed\n");

@@ -43,6 +43,24 @@ CCAction* ActionAt(_hashElement* element, unsigned int index) {
 
 _hashElement* NextOf(const _hashElement* element) { return static_cast<_hashElement*>(element->hh.next); }
 
+// A frame with many targets finds most entries, their action lists, the
+// lists' storage and the actions out of cache, each reached through the one
+// before: the entries ahead are asked for early, each at the depth where its
+// address is known, so that their loads overlap the steps of this one. Only
+// entries alive now are read; a prefetch of memory freed meanwhile is
+// harmless. Forced inline: it runs for every target every frame.
+__attribute__((always_inline)) inline void PrefetchAhead(const _hashElement* element) {
+    const _hashElement* first = NextOf(element);
+    const _hashElement* second = first ? NextOf(first) : nullptr;
+    const _hashElement* third = second ? NextOf(second) : nullptr;
+    if (third) {
+        __builtin_prefetch(third->hh.next);
+        __builtin_prefetch(third->actions);
+    }
+    if (second && second->actions) __builtin_prefetch(second->actions->arr);
+    if (first && first->actions && first->actions->num > 0) __builtin_prefetch(first->actions->arr[0]);
+}
+
 }  // namespace
 
 CCActionManager::CCActionManager() : m_pTargets(nullptr), m_pCurrentTarget(nullptr), m_bCurrentTargetSalvaged(false) {}
@@ -243,23 +261,7 @@ void CCActionManager::update(float dt) {
     for (_hashElement* element = m_pTargets; element;) {
         m_pCurrentTarget = element;
         m_bCurrentTargetSalvaged = false;
-        // A frame with many targets finds most entries, their action lists,
-        // the lists' storage and the actions out of cache, each reached
-        // through the one before: the entries ahead are asked for early, each
-        // at the depth where its address is known, so that their loads
-        // overlap the steps of this one. Only entries alive now are read; a
-        // prefetch of memory freed meanwhile is harmless. (Written out here:
-        // the compiler drops a call to a function that only prefetches.)
-        if (const _hashElement* first = NextOf(element)) {
-            if (const _hashElement* second = NextOf(first)) {
-                if (const _hashElement* third = NextOf(second)) {
-                    __builtin_prefetch(third->hh.next);
-                    __builtin_prefetch(third->actions);
-                }
-                if (second->actions) __builtin_prefetch(second->actions->arr);
-            }
-            if (first->actions && first->actions->num > 0) __builtin_prefetch(first->actions->arr[0]);
-        }
+        PrefetchAhead(element);
 
         if (!element->paused) {
             // The length is read again on every turn: an action inserted

@@ -63,7 +63,7 @@ constexpr unsigned int kPrefetchedGroupSize = 256;
 // A large group's children are seldom in cache when the frame reaches them,
 // and each visit waits on its node's fields, then on its vertices inside the
 // draw call. The next child is asked for while this one draws. Forced
-// inline: the compiler drops a call to a function that only prefetches.
+// inline: it runs for every child of a large group every frame.
 __attribute__((always_inline)) inline void PrefetchChild(const CCArray* children, unsigned int index) {
     const unsigned int count = children->data->num;
     if (count <= kPrefetchedGroupSize || index >= count) return;

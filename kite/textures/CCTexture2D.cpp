@@ -109,6 +109,19 @@ std::unique_ptr<unsigned char[]> Convert(const unsigned char* in, size_t pixels,
     return out;
 }
 
+// The image's alignment code for a horizontal (0 left, 1 centre, 2 right)
+// and vertical (0 top, 1 centre, 2 bottom) alignment; false, asserted, for
+// any other value.
+bool TextAlignCode(int hAlignment, int vAlignment, CCImage::ETextAlign* code) {
+    static const int kCodes[3][3] = {{0x11, 0x13, 0x12}, {0x31, 0x33, 0x32}, {0x21, 0x23, 0x22}};
+    if (vAlignment < 0 || vAlignment > 2 || hAlignment < 0 || hAlignment > 2) {
+        KITE_ASSERT(false, "Not supported alignment format!");
+        return false;
+    }
+    *code = static_cast<CCImage::ETextAlign>(kCodes[vAlignment][hAlignment]);
+    return true;
+}
+
 }  // namespace
 
 int bitsPerPixelForFormat(CCTexture2DPixelFormat format) {
@@ -247,31 +260,21 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
 
 bool CCTexture2D::initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
                                  int hAlignment, int vAlignment, int fontWeight) {
-    // Horizontal 0 left, 1 centre, 2 right; vertical 0 top, 1 centre, 2 bottom.
-    static const int kCodes[3][3] = {{0x11, 0x13, 0x12}, {0x31, 0x33, 0x32}, {0x21, 0x23, 0x22}};
-    if (vAlignment < 0 || vAlignment > 2 || hAlignment < 0 || hAlignment > 2) {
-        KITE_ASSERT(false, "Not supported alignment format!");
-        return false;
-    }
+    CCImage::ETextAlign align;
+    if (!TextAlignCode(hAlignment, vAlignment, &align)) return false;
     m_strTextureName = "front";
     CCImage image;
     (void)fontWeight;
     if (!image.initWithString(text, static_cast<int>(dimensions.width), static_cast<int>(dimensions.height),
-                              static_cast<CCImage::ETextAlign>(kCodes[vAlignment][hAlignment]), fontName,
-                              static_cast<int>(fontSize))) {
+                              align, fontName, static_cast<int>(fontSize))) {
         return false;
     }
     return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight());
 }
 
 bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& definition) {
-    static const int kCodes[3][3] = {{0x11, 0x13, 0x12}, {0x31, 0x33, 0x32}, {0x21, 0x23, 0x22}};
-    const int h = definition.m_alignment;
-    const int v = definition.m_vertAlignment;
-    if (v < 0 || v > 2 || h < 0 || h > 2) {
-        KITE_ASSERT(false, "Not supported alignment format!");
-        return false;
-    }
+    CCImage::ETextAlign align;
+    if (!TextAlignCode(definition.m_alignment, definition.m_vertAlignment, &align)) return false;
     m_strTextureName = "front";
     const ccFontShadow& shadow = definition.m_shadow;
     const ccFontStroke& stroke = definition.m_stroke;
@@ -279,7 +282,7 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& defin
     CCImage image;
     if (!image.initWithStringShadowStroke(
             text, static_cast<int>(definition.m_dimensions.width), static_cast<int>(definition.m_dimensions.height),
-            static_cast<CCImage::ETextAlign>(kCodes[v][h]), definition.m_fontName.c_str(),
+            align, definition.m_fontName.c_str(),
             static_cast<float>(definition.m_fontSize), fill.r / 255.0f, fill.g / 255.0f, fill.b / 255.0f,
             shadow.m_shadowEnabled, shadow.m_shadowOffset.width, shadow.m_shadowOffset.height,
             shadow.m_shadowOpacity, shadow.m_shadowBlur, stroke.m_strokeEnabled, stroke.m_strokeColor.r / 255.0f,

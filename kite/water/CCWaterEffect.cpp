@@ -33,7 +33,13 @@ const Neighbour kNeighbours[8] = {
 
 unsigned int Opposite(unsigned int bit) { return 128 / bit; }
 
-GLubyte OpacityOf(float alpha) { return static_cast<GLubyte>(alpha * 255); }
+// Scripts pass the alpha: one outside 0..1 (or not a number) is clamped,
+// since a float past a byte's range does not convert to one.
+GLubyte OpacityOf(float alpha) {
+    if (!(alpha > 0)) return 0;
+    if (alpha >= 1) return 255;
+    return static_cast<GLubyte>(alpha * 255);
+}
 
 }  // namespace
 

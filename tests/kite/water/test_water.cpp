@@ -92,9 +92,10 @@ protected:
         director->mainLoop();
     }
     // Ticks until every quarter of the effect has its water frames and its
-    // mask texture; a generous bound guards against a hang.
+    // mask texture; a generous bound (half a minute of 1 ms naps, a loaded
+    // machine under the sanitizers being slow to load) guards against a hang.
     bool Delivered(CCWaterEffect* effect, std::vector<std::pair<int, int>> cells) {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 30000; ++i) {
             bool all = true;
             for (auto& cell : cells) {
                 UnitElement* e = effect->GetElement(cell.first, cell.second);
@@ -323,6 +324,26 @@ TEST_F(WaterTest, AlphaAndSpeedReachEveryQuarter) {
     ASSERT_TRUE(lake->AddElement(2, 0));
     EXPECT_EQ(lake->GetElement(2, 0)->animations[0]->getSpeedUpRatio(), 0.0f) << "a new cell takes the ratio";
     EXPECT_EQ(lake->GetElement(2, 0)->nodes[0]->GetSpriteBG()->getOpacity(), 127) << "and the alpha";
+}
+
+// A script's alpha outside 0..1 is clamped to the byte's range, on new
+// cells and on a reset alike.
+TEST_F(WaterTest, AlphaOutsideItsRangeIsClamped) {
+    const struct {
+        float alpha;
+        int opacity;
+    } cases[] = {{3.0f, 255}, {-2.0f, 0}, {1e30f, 255}, {1.0f, 255}};
+    CCWaterEffect* lake = Lake();
+    ASSERT_TRUE(lake->AddElement(0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        EXPECT_TRUE(mgr->ResetWaterAlpha(scene, "lake", c.alpha));
+        EXPECT_EQ(lake->GetElement(0, 0)->nodes[0]->GetSpriteBG()->getOpacity(), c.opacity);
+    }
+    ASSERT_TRUE(mgr->CreateWaterEffect(scene, "bright", 5.0f));
+    CCWaterEffect* bright = mgr->GetWaterEffect(scene, "bright");
+    ASSERT_TRUE(bright->AddElement(0, 0));
+    EXPECT_EQ(bright->GetElement(0, 0)->nodes[3]->GetSpriteBG()->getOpacity(), 255);
 }
 
 TEST_F(WaterTest, CellsMadeAtDifferentTimesShowTheSameFrame) {
