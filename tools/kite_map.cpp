@@ -21,8 +21,6 @@
 //       service reading loose files below DIR in a frame loop of up to 600
 //       frames: "blocked=true", "blocked=false", or "unanswered" when the
 //       helper went idle without answering.
-//
-// Engine log lines up to warnings go to stderr.
 #include <unistd.h>
 
 #include <chrono>
@@ -54,13 +52,11 @@ int Usage() {
     return 2;
 }
 
-// The last engine log line, for a refusal the helper's reading reports.
-std::string g_lastLog;
+// The last engine error line, for a refusal the helper's reading reports.
+std::string g_lastError;
 
-void LogToStderr(int level, const char* message, void*) {
-    if (level > kite::kLogWarning) return;  // the workers' notes and the like
-    std::fprintf(stderr, "log %d: %s\n", level, message);
-    g_lastLog = message;
+void KeepErrors(int level, const char* message, void*) {
+    if (level <= kite::kLogError) g_lastError = message;
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
@@ -172,7 +168,7 @@ int Path(int argc, char** argv) {
     }
     std::unique_ptr<AStarFindPath> grid = CCTerrianHelper::ReadZoneGrid(argv[2], bytes.data(), bytes.size());
     if (!grid) {
-        std::printf("refused: %s\n", g_lastLog.c_str());
+        std::printf("refused: %s\n", g_lastError.c_str());
         return 1;
     }
     if (printDir && (chdir(printDir) != 0 || !grid->PrintPath())) {
@@ -240,7 +236,7 @@ int Block(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
-    kite::CCSetLogObserver(LogToStderr, nullptr);
+    kite::CCSetLogObserver(KeepErrors, nullptr);
     const std::string command = argv[1];
     int status;
     if (command == "write") {
