@@ -7,14 +7,13 @@
 // of legal steps. The heap's own order is checked on equal scores, and the
 // debug pictures against committed text.
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>

@@ -6,10 +6,9 @@
 // then the points) on cases where only one of them meets a block.
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>

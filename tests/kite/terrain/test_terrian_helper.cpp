@@ -7,12 +7,11 @@
 // faults).
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
