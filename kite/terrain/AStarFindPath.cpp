@@ -64,12 +64,10 @@ void AStarFindPath::Reset() {
     }
 }
 
-AStarFindPath::Node& AStarFindPath::NodeAt(int x, int y) {
+AStarFindPath::Node* AStarFindPath::MakePage(int x, int y) {
     std::unique_ptr<Node[]>& page = m_pages[static_cast<size_t>(x >> kPageShift) * m_pagesY + (y >> kPageShift)];
-    if (!page) page.reset(new Node[size_t(kPageSide) * kPageSide]());
-    Node& node = page[((x & kPageMask) << kPageShift) | (y & kPageMask)];
-    if (node.stamp != m_generation) node = Node{m_generation, 0, 0, 0, false};
-    return node;
+    page.reset(new Node[size_t(kPageSide) * kPageSide]());
+    return page.get();
 }
 
 const AStarFindPath::Node* AStarFindPath::PeekNode(int x, int y) const {
@@ -101,29 +99,29 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
 
     AStar::Point current = start;
     for (;;) {
+        // Pages never move: the reference stays good while neighbours are
+        // made.
         Node& node = NodeAt(current.x, current.y);
         node.closed = true;
         ++m_expanded;
-        // Pages never move, but copy what the neighbours need anyway.
-        const int64_t g = node.g;
-        const int direction = node.direction;
-        const uint32_t parentIndex = IndexOf(current.x, current.y) + 1;
 
         bool found = false;
         const int x0 = std::max(current.x - 1, 0), x1 = std::min(current.x + 1, m_width - 1);
         const int y0 = std::max(current.y - 1, 0), y1 = std::min(current.y + 1, m_height - 1);
         for (int x = x0; x <= x1; ++x) {
+            const int dx = x - current.x;
             for (int y = y0; y <= y1; ++y) {
-                if (Blocked(x, y)) continue;
+                if (ZoneByte(x, y) & 1) continue;
                 Node& next = NodeAt(x, y);
                 if (next.closed) continue;
-                const int dx = x - current.x, dy = y - current.y;
+                const int dy = y - current.y;
+                const int direction = kPointDir[(dx + 1) * 3 + (dy + 1)];
                 if (x == end.x && y == end.y) {
-                    next.parent = parentIndex;
+                    next.parentStep = static_cast<int8_t>(direction);
                     found = true;
                     continue;
                 }
-                CalcWeight(x, y, current, g, direction, dx != 0 && dy != 0, kPointDir[(dx + 1) * 3 + (dy + 1)]);
+                CalcWeight(x, y, current, node, dx != 0 && dy != 0, direction);
             }
         }
         if (found) {
@@ -132,43 +130,45 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
         }
 
         OpenItem item;
+        AStar::Point next;
         do {
             if (!m_open.Front(item)) {
                 m_end = current;
                 return false;
             }
             m_open.PopFront();
-        } while (NodeAt(item.x, item.y).closed);
-        current = AStar::Point(item.x, item.y);
+            const uint32_t cell = item.cell();
+            next = AStar::Point(static_cast<int32_t>(cell / static_cast<uint32_t>(m_height)),
+                                static_cast<int32_t>(cell % static_cast<uint32_t>(m_height)));
+        } while (NodeAt(next.x, next.y).closed);
+        current = next;
     }
 }
 
-void AStarFindPath::CalcWeight(int x, int y, const AStar::Point& parent, int64_t parentG, int parentDirection,
-                               bool diagonal, int direction) {
-    int64_t cost = parentG + (diagonal ? kDiagonalCost : kStraightCost);
-    if (parentDirection != direction) cost += kTurnCost;
-    if (diagonal && (Blocked(x, parent.y) || Blocked(parent.x, y))) return;
+void AStarFindPath::CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal,
+                               int direction) {
+    int64_t cost = parentNode.g + (diagonal ? kDiagonalCost : kStraightCost);
+    if (parentNode.direction != direction) cost += kTurnCost;
+    // Neighbours of a cell inside the grid: both corners are inside too.
+    if (diagonal && ((ZoneByte(x, parent.y) & 1) || (ZoneByte(parent.x, y) & 1))) return;
     Node& node = NodeAt(x, y);
     if (node.g != 0 && cost >= node.g) return;
     node.g = cost;
-    node.parent = IndexOf(parent.x, parent.y) + 1;
+    node.parentStep = static_cast<int8_t>(direction);
     node.direction = static_cast<int8_t>(direction);
     // The estimate is a function of the cell alone, so it is not stored.
-    OpenItem item;
-    item.x = x;
-    item.y = y;
-    item.f = cost + CalH(x, y) * kEstimateUnit;
-    m_open.Push(item);
+    m_open.Push(OpenItem(static_cast<uint32_t>(x) * static_cast<uint32_t>(m_height) + static_cast<uint32_t>(y),
+                         cost + CalH(x, y) * kEstimateUnit));
 }
 
 void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float distance) const {
     if (!m_found || m_height <= 0) return;
+    // The step codes name (dx, dy) as (code - 1) / 3 - 1 and (code - 1) % 3 - 1.
     const auto parentOf = [this](const AStar::Point& p, AStar::Point& parent) {
         const Node* node = PeekNode(p.x, p.y);
-        if (!node || node->parent == 0) return false;
-        const uint32_t index = node->parent - 1;
-        parent = AStar::Point(static_cast<int32_t>(index / static_cast<uint32_t>(m_height)),
-                              static_cast<int32_t>(index % static_cast<uint32_t>(m_height)));
+        if (!node || node->parentStep == 0) return false;
+        const int code = node->parentStep - 1;
+        parent = AStar::Point(p.x - (code / 3 - 1), p.y - (code % 3 - 1));
         return true;
     };
     const auto distanceSq = [this](const AStar::Point& p) {

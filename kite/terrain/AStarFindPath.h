@@ -130,12 +130,20 @@ private:
 
 class AStarFindPath {
 public:
+    // A cell in the open list with its score f = g + h, in 8 bytes: f in the
+    // high 40 bits, the cell's index (x * height + y) in the low 24 (a grid
+    // has at most 2^24 cells, and no score reaches 2^40: at most 2^24 steps of
+    // 29142 and an estimate of 2^24 x 10000). Ordered by f alone.
     struct OpenItem {
-        int32_t x = 0;
-        int32_t y = 0;
-        int64_t f = 0;
-        bool operator<(const OpenItem& other) const { return f < other.f; }
+        uint64_t key = 0;
+
+        OpenItem() = default;
+        OpenItem(uint32_t cell, int64_t f) : key(static_cast<uint64_t>(f) << kCellBits | cell) {}
+        int64_t f() const { return static_cast<int64_t>(key >> kCellBits); }
+        uint32_t cell() const { return static_cast<uint32_t>(key & ((1u << kCellBits) - 1)); }
+        bool operator<(const OpenItem& other) const { return (key >> kCellBits) < (other.key >> kCellBits); }
     };
+    static constexpr int kCellBits = 24;
 
     static constexpr int64_t kStraightCost = 10000;
     static constexpr int64_t kDiagonalCost = 14142;
@@ -143,7 +151,7 @@ public:
     static constexpr int64_t kEstimateUnit = 10000;
     // A grid of more cells is refused: 4096 x 4096 cells of 32 pixels is a
     // map of 131,072 pixels a side, far beyond any scene.
-    static constexpr int64_t kMaxCells = 16777216;
+    static constexpr int64_t kMaxCells = int64_t(1) << 24;
     // POINT_DIR: the direction code of a step, [(dx + 1) * 3 + (dy + 1)].
     static const int8_t kPointDir[9];
 
@@ -194,27 +202,38 @@ public:
     uint32_t GetExpandedCount() const { return m_expanded; }
 
 private:
+    // 16 bytes. The parent is always a neighbour, so it is kept as the step
+    // from it: `direction` is the code of the step that set the cost (0 for
+    // the start and the end), `parentStep` the code of the step from the
+    // parent (the end has one, the start none).
     struct Node {
-        uint32_t stamp;   // the search generation that last wrote the node
-        uint32_t parent;  // cell index + 1 of the cell it was reached from; 0 none
-        int64_t g;
+        uint32_t stamp;  // the search generation that last wrote the node
         int8_t direction;
+        int8_t parentStep;
         bool closed;
+        int64_t g;
     };
     static constexpr int kPageShift = 6;
     static constexpr int kPageSide = 1 << kPageShift;
     static constexpr int kPageMask = kPageSide - 1;
 
     bool Blocked(int x, int y) const { return (GetZoneInfo(x, y) & 1) != 0; }
-    uint32_t IndexOf(int x, int y) const {
-        return static_cast<uint32_t>(x) * static_cast<uint32_t>(m_height) + static_cast<uint32_t>(y);
+    // A cell inside the grid: its byte without the bounds test.
+    uint8_t ZoneByte(int x, int y) const {
+        return m_zone[static_cast<size_t>(x) * static_cast<size_t>(m_height) + static_cast<size_t>(y)];
     }
     // The node of a cell inside the grid, made current for this search.
-    Node& NodeAt(int x, int y);
+    Node& NodeAt(int x, int y) {
+        Node* page = m_pages[static_cast<size_t>(x >> kPageShift) * m_pagesY + (y >> kPageShift)].get();
+        if (!page) page = MakePage(x, y);
+        Node& node = page[((x & kPageMask) << kPageShift) | (y & kPageMask)];
+        if (node.stamp != m_generation) node = Node{m_generation, 0, 0, false, 0};
+        return node;
+    }
+    Node* MakePage(int x, int y);
     // The node as this search left it, or null when it never touched it.
     const Node* PeekNode(int x, int y) const;
-    void CalcWeight(int x, int y, const AStar::Point& parent, int64_t parentG, int parentDirection, bool diagonal,
-                    int direction);
+    void CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal, int direction);
 
     int m_width = 0;
     int m_height = 0;

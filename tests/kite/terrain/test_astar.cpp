@@ -185,16 +185,11 @@ TEST(AStarFindPath, TooManyCellsOrANegativeSizeAreRefused) {
 TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
     Heap<AStarFindPath::OpenItem> heap;
     const int scores[] = {5, 3, 5, 3, 1, 5};
-    for (int i = 0; i < 6; ++i) {
-        AStarFindPath::OpenItem item;
-        item.x = i;
-        item.f = scores[i];
-        heap.Push(item);
-    }
+    for (int i = 0; i < 6; ++i) heap.Push(AStarFindPath::OpenItem(uint32_t(i), scores[i]));
     std::vector<int> order;
     AStarFindPath::OpenItem item;
     while (heap.Front(item)) {
-        order.push_back(item.x);
+        order.push_back(int(item.cell()));
         heap.PopFront();
     }
     EXPECT_EQ(order, (std::vector<int>{4, 1, 3, 0, 2, 5}));
@@ -203,15 +198,11 @@ TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
 TEST(AStarHeap, GrowsByDoublingAndClearKeepsTheStorage) {
     Heap<AStarFindPath::OpenItem> heap;
     EXPECT_EQ(heap.Capacity(), 128u);
-    for (int i = 0; i < 129; ++i) {
-        AStarFindPath::OpenItem item;
-        item.f = 200 - i;
-        heap.Push(item);
-    }
+    for (int i = 0; i < 129; ++i) heap.Push(AStarFindPath::OpenItem(0, 200 - i));
     EXPECT_EQ(heap.Capacity(), 256u);
     AStarFindPath::OpenItem front;
     ASSERT_TRUE(heap.Front(front));
-    EXPECT_EQ(front.f, 72);
+    EXPECT_EQ(front.f(), 72);
     heap.Clear();
     EXPECT_FALSE(heap.Front(front));
     EXPECT_EQ(heap.Capacity(), 256u);
