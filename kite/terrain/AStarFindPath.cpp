@@ -34,9 +34,7 @@ bool AStarFindPath::Init(const void* bytes, size_t available, int width, int hei
     }
     m_width = width;
     m_height = height;
-    m_pagesY = (height + kPageMask) >> kPageShift;
-    const size_t pagesX = static_cast<size_t>((width + kPageMask) >> kPageShift);
-    m_pages.resize(pagesX * static_cast<size_t>(m_pagesY));
+    m_pages.resize((count + kPageMask) >> kPageBits);
     m_ready = true;
     return true;
 }
@@ -46,7 +44,6 @@ void AStarFindPath::Clear() {
     m_height = 0;
     std::vector<uint8_t>().swap(m_zone);
     std::vector<std::unique_ptr<Node[]>>().swap(m_pages);
-    m_pagesY = 0;
     m_found = false;
 }
 
@@ -57,25 +54,24 @@ void AStarFindPath::Reset() {
     if (++m_generation == 0) {
         // Once in 2^32 searches the stamps would come round again: zero the
         // pages for real.
-        const size_t perPage = size_t(kPageSide) * kPageSide;
         for (auto& page : m_pages)
-            if (page) std::memset(page.get(), 0, perPage * sizeof(Node));
+            if (page) std::memset(page.get(), 0, (size_t(1) << kPageBits) * sizeof(Node));
         m_generation = 1;
     }
 }
 
-AStarFindPath::Node* AStarFindPath::MakePage(int x, int y) {
-    std::unique_ptr<Node[]>& page = m_pages[static_cast<size_t>(x >> kPageShift) * m_pagesY + (y >> kPageShift)];
-    page.reset(new Node[size_t(kPageSide) * kPageSide]());
+AStarFindPath::Node* AStarFindPath::MakePage(uint32_t cell) {
+    std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
+    page.reset(new Node[size_t(1) << kPageBits]());
     return page.get();
 }
 
 const AStarFindPath::Node* AStarFindPath::PeekNode(int x, int y) const {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
-    const std::unique_ptr<Node[]>& page =
-        m_pages[static_cast<size_t>(x >> kPageShift) * m_pagesY + (y >> kPageShift)];
+    const uint32_t cell = IndexOf(x, y);
+    const std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
     if (!page) return nullptr;
-    const Node& node = page[((x & kPageMask) << kPageShift) | (y & kPageMask)];
+    const Node& node = page[cell & kPageMask];
     return node.stamp == m_generation ? &node : nullptr;
 }
 
@@ -97,11 +93,13 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     }
     if (Blocked(end.x, end.y) || start == end) return false;
 
+    const uint32_t endCell = IndexOf(end.x, end.y);
     AStar::Point current = start;
+    uint32_t currentCell = IndexOf(start.x, start.y);
     for (;;) {
         // Pages never move: the reference stays good while neighbours are
         // made.
-        Node& node = NodeAt(current.x, current.y);
+        Node& node = NodeAt(currentCell);
         node.closed = true;
         ++m_expanded;
 
@@ -110,13 +108,15 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
         const int y0 = std::max(current.y - 1, 0), y1 = std::min(current.y + 1, m_height - 1);
         for (int x = x0; x <= x1; ++x) {
             const int dx = x - current.x;
+            const uint32_t column = IndexOf(x, 0);
             for (int y = y0; y <= y1; ++y) {
-                if (ZoneByte(x, y) & 1) continue;
-                Node& next = NodeAt(x, y);
+                const uint32_t cell = column + static_cast<uint32_t>(y);
+                if (m_zone[cell] & 1) continue;
+                Node& next = NodeAt(cell);
                 if (next.closed) continue;
                 const int dy = y - current.y;
                 const int direction = kPointDir[(dx + 1) * 3 + (dy + 1)];
-                if (x == end.x && y == end.y) {
+                if (cell == endCell) {
                     next.parentStep = static_cast<int8_t>(direction);
                     found = true;
                     continue;
@@ -129,19 +129,18 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
             return true;
         }
 
+        // Stale entries of cells closed since they were pushed are skipped.
         OpenItem item;
-        AStar::Point next;
         do {
             if (!m_open.Front(item)) {
                 m_end = current;
                 return false;
             }
             m_open.PopFront();
-            const uint32_t cell = item.cell();
-            next = AStar::Point(static_cast<int32_t>(cell / static_cast<uint32_t>(m_height)),
-                                static_cast<int32_t>(cell % static_cast<uint32_t>(m_height)));
-        } while (NodeAt(next.x, next.y).closed);
-        current = next;
+        } while (NodeAt(item.cell()).closed);
+        currentCell = item.cell();
+        current = AStar::Point(static_cast<int32_t>(currentCell / static_cast<uint32_t>(m_height)),
+                               static_cast<int32_t>(currentCell % static_cast<uint32_t>(m_height)));
     }
 }
 
@@ -150,15 +149,15 @@ void AStarFindPath::CalcWeight(int x, int y, const AStar::Point& parent, const N
     int64_t cost = parentNode.g + (diagonal ? kDiagonalCost : kStraightCost);
     if (parentNode.direction != direction) cost += kTurnCost;
     // Neighbours of a cell inside the grid: both corners are inside too.
-    if (diagonal && ((ZoneByte(x, parent.y) & 1) || (ZoneByte(parent.x, y) & 1))) return;
-    Node& node = NodeAt(x, y);
+    if (diagonal && ((m_zone[IndexOf(x, parent.y)] & 1) || (m_zone[IndexOf(parent.x, y)] & 1))) return;
+    const uint32_t cell = IndexOf(x, y);
+    Node& node = NodeAt(cell);
     if (node.g != 0 && cost >= node.g) return;
     node.g = cost;
     node.parentStep = static_cast<int8_t>(direction);
     node.direction = static_cast<int8_t>(direction);
     // The estimate is a function of the cell alone, so it is not stored.
-    m_open.Push(OpenItem(static_cast<uint32_t>(x) * static_cast<uint32_t>(m_height) + static_cast<uint32_t>(y),
-                         cost + CalH(x, y) * kEstimateUnit));
+    m_open.Push(OpenItem(cell, cost + CalH(x, y) * kEstimateUnit));
 }
 
 void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float distance) const {

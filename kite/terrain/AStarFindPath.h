@@ -28,8 +28,8 @@
 //   dx= 0      4     0     6
 //   dx=+1      7     8     9
 //
-// Memory: node records live in pages of 64 x 64 cells made when a search
-// first touches them, so a large grid costs only what its searches reach and
+// Memory: node records live in pages of 4096 cells made when a search first
+// touches them, so a large grid costs only what its searches reach and
 // no block grows with the grid's area but the zone bytes. A search generation
 // stamp stands for zeroing every node before a search. Costs are kept in 64
 // bits: on the largest grids a path's cost passes 2^31.
@@ -213,24 +213,25 @@ private:
         bool closed;
         int64_t g;
     };
-    static constexpr int kPageShift = 6;
-    static constexpr int kPageSide = 1 << kPageShift;
-    static constexpr int kPageMask = kPageSide - 1;
+    // A page holds the nodes of 4096 consecutive cells (by index x * height
+    // + y, the zone grid's own order), so a grid of any shape wastes at most
+    // its last page.
+    static constexpr int kPageBits = 12;
+    static constexpr uint32_t kPageMask = (1u << kPageBits) - 1;
 
     bool Blocked(int x, int y) const { return (GetZoneInfo(x, y) & 1) != 0; }
-    // A cell inside the grid: its byte without the bounds test.
-    uint8_t ZoneByte(int x, int y) const {
-        return m_zone[static_cast<size_t>(x) * static_cast<size_t>(m_height) + static_cast<size_t>(y)];
+    uint32_t IndexOf(int x, int y) const {
+        return static_cast<uint32_t>(x) * static_cast<uint32_t>(m_height) + static_cast<uint32_t>(y);
     }
     // The node of a cell inside the grid, made current for this search.
-    Node& NodeAt(int x, int y) {
-        Node* page = m_pages[static_cast<size_t>(x >> kPageShift) * m_pagesY + (y >> kPageShift)].get();
-        if (!page) page = MakePage(x, y);
-        Node& node = page[((x & kPageMask) << kPageShift) | (y & kPageMask)];
+    Node& NodeAt(uint32_t cell) {
+        Node* page = m_pages[cell >> kPageBits].get();
+        if (!page) page = MakePage(cell);
+        Node& node = page[cell & kPageMask];
         if (node.stamp != m_generation) node = Node{m_generation, 0, 0, false, 0};
         return node;
     }
-    Node* MakePage(int x, int y);
+    Node* MakePage(uint32_t cell);
     // The node as this search left it, or null when it never touched it.
     const Node* PeekNode(int x, int y) const;
     void CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal, int direction);
@@ -238,7 +239,6 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_zone;
-    int m_pagesY = 0;
     std::vector<std::unique_ptr<Node[]>> m_pages;
     uint32_t m_generation = 0;
     Heap<OpenItem> m_open;

@@ -180,6 +180,22 @@ TEST(AStarFindPath, TooManyCellsOrANegativeSizeAreRefused) {
     EXPECT_EQ(log.Count(), 1u);  // every cell past the (no) bytes reads blocked
 }
 
+// A long path on a grid one cell wide: its cost (10000 a step) and its
+// estimate (10000 a cell) pass 2^31 after 214,748 cells, and its node pages
+// must fit the grid's one column.
+TEST(AStarFindPath, LongThinGridKeepsItsCosts) {
+    const int length = 300000;
+    const std::vector<uint8_t> bytes(length, 0);
+    AStarFindPath finder;
+    ASSERT_TRUE(finder.Init(bytes.data(), bytes.size(), 1, length));
+    ASSERT_TRUE(finder.FindWay(Point(0, 0), Point(0, length - 1)));
+    EXPECT_EQ(finder.GetExpandedCount(), uint32_t(length - 1));  // every cell but the end
+    Points points;
+    finder.GenerateInflexPoint(points, 0);
+    EXPECT_EQ(Show(points), Show({{0, length - 1}, {0, length - 2}, {0, 0}}));
+    ASSERT_TRUE(finder.FindWay(Point(0, length - 1), Point(0, 0)));
+}
+
 // Equal scores leave in the heap's own order: sifts move an item only past a
 // strictly greater one, and the right child wins only when strictly smaller.
 TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
