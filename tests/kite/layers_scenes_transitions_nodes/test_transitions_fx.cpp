@@ -2,8 +2,9 @@
 // under a director stepped at 60 Hz: what each class captures, hides and
 // draws on top, the nodes it adds (tags, z, timer set-up, blends), the orbit
 // each flip runs for every orientation (compared with a reference orbit of
-// the expected arguments), the tile grid for the window's shape, and the
-// hand-over at once when no render texture can be made.
+// the expected arguments) and the turned scenes it draws (no background
+// through their squares at any time), the tile grid for the window's shape,
+// and the hand-over at once when no render texture can be made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
