@@ -95,6 +95,8 @@ public:
     using CCTransitionScene::initWithDuration;
     virtual bool initWithDuration(float t, CCScene* scene, tOrientation orientation);
     tOrientation getOrientation() const { return m_eOrientation; }
+    // Both scenes without the depth test: see the definition.
+    void draw() override;
 
 protected:
     tOrientation m_eOrientation = kCCTransitionOrientationLeftOver;
