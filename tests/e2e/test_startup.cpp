@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -382,6 +383,44 @@ TEST_F(e2e, bad_replies) {
     }
     // A refused ticket writes no login into the cookies.
     EXPECT_FALSE(std::ifstream(runs[0]->Path("data/cookies/Common.cfg")).good());
+}
+
+// What a newcomer meets first: the client run without a bundle says where it
+// looked and stops before it writes anything (its default data folder lies
+// under the home folder given here); --help lists the options.
+TEST_F(e2e, newcomer_without_a_bundle) {
+    const std::string home = run->Path("home");
+    std::filesystem::create_directories(home);
+    const std::vector<std::pair<std::string, std::string>> env = {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}};
+    ChildProcess bare({KITE_CLIENT, "--frames", "5"}, env, run->Path("bare.out"));
+    EXPECT_EQ(bare.Wait(std::chrono::seconds(60)), 2);
+    const std::string said = ReadFile(run->Path("bare.out"));
+    EXPECT_NE(said.find("kite: no bundle folder was found"), std::string::npos) << said;
+    EXPECT_NE(said.find("/bundle is not one"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "written below " << home;
+
+    ChildProcess help({KITE_CLIENT, "--help"}, env, run->Path("help.out"));
+    EXPECT_EQ(help.Wait(std::chrono::seconds(60)), 0);
+    const std::string options = ReadFile(run->Path("help.out"));
+    for (const char* option : {"--bundle DIR", "--wifi on|off", "--input FILE", "--trace-input", "--device-token HEX",
+                               "--picker-source FILE", "--mac-if NAME", "--device-id-file FILE", "--print-device",
+                               "--location-auth"})
+        EXPECT_NE(options.find(option), std::string::npos) << option;
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "written below " << home;
+}
+
+// tools/run_sample empties the folder it keeps of its own names: a folder
+// it did not make (no marker of its own) is refused and left as it was.
+TEST_F(e2e, sample_refuses_a_folder_it_did_not_make) {
+    const std::string mine = run->Path("mine");
+    run->Write("mine/data/notes.txt", "the user's notes\n");
+    run->Write("mine/journal.txt", "the user's journal\n");
+    ChildProcess sample({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", mine}}, run->Path("run_sample.out"));
+    EXPECT_EQ(sample.Wait(kSampleLimit), 2) << FileTail(run->Path("run_sample.out"));
+    EXPECT_EQ(ReadFile(mine + "/data/notes.txt"), "the user's notes\n");
+    EXPECT_EQ(ReadFile(mine + "/journal.txt"), "the user's journal\n");
+    EXPECT_FALSE(std::filesystem::exists(mine + "/.kite-sample"));
+    EXPECT_NE(ReadFile(run->Path("run_sample.out")).find("is not a folder the sample made"), std::string::npos);
 }
 
 // The sample as a new user runs it: tools/run_sample on this build tree.
