@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <unistd.h>
@@ -120,6 +121,149 @@ int LuaInt(std::initializer_list<const char*> path, int fallback) {
     if (lua_type(L, -1) == LUA_TNUMBER) out = static_cast<int>(lua_tointeger(L, -1));
     lua_pop(L, 1);
     return out;
+}
+
+// The configuration reply is the server's text run as Lua: it runs in a
+// state of its own with no library, at most this many instructions and this
+// much memory, and only the plain values of its MobileTable come across.
+constexpr int kReplyInstructionLimit = 1000000;
+constexpr size_t kReplyMemoryLimit = 8u << 20;
+constexpr int kReplyDepthLimit = 8;
+constexpr int kReplyEntryLimit = 4096;
+
+struct ReplyMemory {
+    size_t used = 0;
+};
+
+void* ReplyAlloc(void* ud, void* block, size_t oldSize, size_t newSize) {
+    auto* memory = static_cast<ReplyMemory*>(ud);
+    if (newSize == 0) {
+        memory->used -= oldSize;
+        std::free(block);
+        return nullptr;
+    }
+    if (memory->used - oldSize + newSize > kReplyMemoryLimit) return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (grown) memory->used = memory->used - oldSize + newSize;
+    return grown;
+}
+
+void ReplyTooLong(lua_State* L, lua_Debug*) { luaL_error(L, "runs past %d instructions", kReplyInstructionLimit); }
+
+// Copies the table at `from`'s top into a new table on `to`'s top: string and
+// number keys, string, number, boolean and table values. False with *why
+// set for anything else (a function, deeper nesting, too many entries).
+bool CopyPlainTable(lua_State* from, lua_State* to, int depth, int& entries, std::string* why) {
+    if (depth > kReplyDepthLimit) {
+        *why = "MobileTable nests deeper than " + std::to_string(kReplyDepthLimit);
+        return false;
+    }
+    if (!lua_checkstack(to, 4) || !lua_checkstack(from, 4)) {
+        *why = "no stack";
+        return false;
+    }
+    lua_newtable(to);
+    lua_pushnil(from);
+    while (lua_next(from, -2)) {
+        if (++entries > kReplyEntryLimit) {
+            *why = "MobileTable holds more than " + std::to_string(kReplyEntryLimit) + " entries";
+            lua_pop(from, 2);
+            return false;
+        }
+        const int keyType = lua_type(from, -2);
+        if (keyType == LUA_TSTRING) {
+            size_t length = 0;
+            const char* key = lua_tolstring(from, -2, &length);
+            lua_pushlstring(to, key, length);
+        } else if (keyType == LUA_TNUMBER) {
+            lua_pushnumber(to, lua_tonumber(from, -2));
+        } else {
+            *why = std::string("MobileTable has a key of type ") + lua_typename(from, keyType);
+            lua_pop(from, 2);
+            return false;
+        }
+        switch (lua_type(from, -1)) {
+            case LUA_TSTRING: {
+                size_t length = 0;
+                const char* text = lua_tolstring(from, -1, &length);
+                lua_pushlstring(to, text, length);
+                break;
+            }
+            case LUA_TNUMBER: lua_pushnumber(to, lua_tonumber(from, -1)); break;
+            case LUA_TBOOLEAN: lua_pushboolean(to, lua_toboolean(from, -1)); break;
+            case LUA_TTABLE:
+                if (!CopyPlainTable(from, to, depth + 1, entries, why)) {
+                    lua_pop(to, 1);
+                    lua_pop(from, 2);
+                    return false;
+                }
+                break;
+            default:
+                *why = std::string("MobileTable holds a ") + lua_typename(from, lua_type(from, -1));
+                lua_pop(to, 1);
+                lua_pop(from, 2);
+                return false;
+        }
+        lua_rawset(to, -3);
+        lua_pop(from, 1);
+    }
+    return true;
+}
+
+// Runs the reply apart from the game and, when it ran within its bounds and
+// defined nothing but a plain MobileTable, sets the game's MobileTable to a
+// copy. Otherwise the game's state is left as it was; false with *why.
+bool RunConfigurationReply(lua_State* game, const unsigned char* data, size_t length, std::string* why) {
+    // A precompiled chunk can do what no source can: only text is run.
+    if (length > 0 && data[0] == '\x1b') {
+        *why = "the reply is a precompiled chunk";
+        return false;
+    }
+    ReplyMemory memory;
+    lua_State* L = lua_newstate(ReplyAlloc, &memory);
+    if (!L) {
+        *why = "no state to run it in";
+        return false;
+    }
+    lua_sethook(L, ReplyTooLong, LUA_MASKCOUNT, kReplyInstructionLimit);
+    bool ok = luaL_loadbuffer(L, reinterpret_cast<const char*>(length ? data : reinterpret_cast<const unsigned char*>("")),
+                              length, "MobileTable ") == 0 &&
+              lua_pcall(L, 0, 0, 0) == 0;
+    if (!ok) *why = lua_isstring(L, -1) ? lua_tostring(L, -1) : "it raised a value that is not text";
+    lua_sethook(L, nullptr, 0, 0);
+    lua_settop(L, 0);
+    bool found = false;
+    if (ok) {
+        lua_pushnil(L);
+        while (ok && lua_next(L, LUA_GLOBALSINDEX)) {
+            const bool mobile = lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "MobileTable") == 0;
+            if (!mobile) {
+                *why = std::string("it sets the global ") +
+                       (lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : lua_typename(L, lua_type(L, -2)));
+                ok = false;
+            } else if (!lua_istable(L, -1)) {
+                *why = "its MobileTable is not a table";
+                ok = false;
+            } else {
+                found = true;
+            }
+            lua_pop(L, ok ? 1 : 2);
+        }
+        if (ok && !found) {
+            *why = "it defines no MobileTable";
+            ok = false;
+        }
+    }
+    if (ok) {
+        const int top = lua_gettop(game);
+        lua_getglobal(L, "MobileTable");
+        int entries = 0;
+        ok = CopyPlainTable(L, game, 0, entries, why);
+        if (ok) lua_setglobal(game, "MobileTable");
+        lua_settop(game, top);
+    }
+    lua_close(L);
+    return ok;
 }
 
 // Test seam of the interrupted-run tests: the process ends at once at the
@@ -640,16 +784,9 @@ void CCLoadingManager::OnConfigFinish(uint64_t, ResLoadInfo& info) {
     lua_State* L = LuaState();
     bool ran = false;
     if (L) {
-        const int top = lua_gettop(L);
-        if (luaL_loadbuffer(L, reinterpret_cast<const char*>(info.data ? info.data : reinterpret_cast<const unsigned char*>("")),
-                            static_cast<size_t>(info.data_len > 0 ? info.data_len : 0), "MobileTable ") == 0 &&
-            lua_pcall(L, 0, 0, 0) == 0) {
-            ran = true;
-        } else {
-            CCLog(kLogError, "CCLoadingManager: configuration reply failed: %s",
-                  lua_isstring(L, -1) ? lua_tostring(L, -1) : "?");
-        }
-        lua_settop(L, top);
+        std::string why;
+        ran = RunConfigurationReply(L, info.data, static_cast<size_t>(info.data_len > 0 ? info.data_len : 0), &why);
+        if (!ran) CCLog(kLogError, "CCLoadingManager: configuration reply refused: %s", why.c_str());
     }
     if (!ran) {
         // Stale or empty addresses must not pass as a configured run.

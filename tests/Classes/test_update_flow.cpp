@@ -571,6 +571,77 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
     }
 }
 
+// The configuration reply is the server's Lua: a hostile one runs a command,
+// never ends, or replaces what the game runs on. Each is refused in the
+// configuration stage, and nothing of it reaches the game: not a global, not
+// MobileTable, not the service's remote root.
+TEST_F(UpdateFlowTest, AHostileConfigurationReplyFailsItsStageAndChangesNothing) {
+    const std::string marker = scratch / "commanded";
+    const std::string good = "MobileTable = { res_root = 'http://127.0.0.1:1/evil' }\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"a command", "os.execute('touch " + marker + "')\n" + good},
+        {"a command through io", "io.open('" + marker + "', 'w')\n" + good},
+        {"an endless loop", "while true do end\n" + good},
+        {"an endless loop after the table", good + "while true do end\n"},
+        {"a global the game uses", good + "Update = 'replaced'\nConfigTable = nil\n"},
+        {"a function inside MobileTable", "MobileTable = { res_root = 'x', f = function() end }\n"},
+        {"a huge string", "MobileTable = { res_root = ('x'):rep(1e9) }\n"},
+        {"memory without end", "local t = {} local i = 0 while true do i = i + 1 t[i] = {i, i, i} end\n"},
+        {"no MobileTable", "local x = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        server.Set("/cgi/mobile_config.php", c.reply);
+        ASSERT_TRUE(Launch());
+        Run("MobileTable = { res_root = 'before' } function Update() end");
+        const std::string root = ResService::sharedResService()->GetRemoteUrlPath();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<int> states = Drive();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_TRUE(Logged("m_loading_state[24]")) << ::testing::PrintToString(states);
+        EXPECT_TRUE(Logged("configuration reply refused"));
+        EXPECT_EQ(lastScreen, "NET(24)");
+        EXPECT_TRUE(SameColor(lastColor, kRed));
+        EXPECT_EQ(server.Count("/diff/"), 0u);
+        EXPECT_FALSE(IsDir(marker) || std::ifstream(marker).good()) << "the reply ran a command";
+        EXPECT_EQ(Eval("MobileTable.res_root"), "before");
+        EXPECT_EQ(Eval("type(Update)"), "function");
+        EXPECT_EQ(Eval("type(ConfigTable)"), "table");
+        EXPECT_EQ(ResService::sharedResService()->GetRemoteUrlPath(), root);
+    }
+    // A precompiled chunk is never loaded, whatever it would do.
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Launch());
+    const std::string dumped = Eval("string.dump(function() MobileTable = { res_root = 'x' } end)");
+    ASSERT_EQ(dumped.substr(0, 1), "\x1b");
+    server.Set("/cgi/mobile_config.php", dumped);
+    Restart(nullptr);
+    Drive();
+    EXPECT_TRUE(Logged("configuration reply refused: the reply is a precompiled chunk"));
+    EXPECT_TRUE(Logged("m_loading_state[24]"));
+}
+
+// A plain reply is taken whole into the game's MobileTable, nested tables
+// too, for the login to read later.
+TEST_F(UpdateFlowTest, APlainConfigurationReplyReachesTheGameWhole) {
+    mobileExtra = ", login_mode = 2, nested = { a = { 'one', 2, true } }";
+    Serve();
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(Eval("MobileTable.login_mode"), "2");
+    EXPECT_EQ(Eval("MobileTable.nested.a[1] .. MobileTable.nested.a[2] .. tostring(MobileTable.nested.a[3])"),
+              "one2true");
+    EXPECT_EQ(Eval("MobileTable.res_root"), server.Base() + "/res");
+}
+
 // Off Wi-Fi the player is asked once before more than 0.1 MB (as a float)
 // is fetched: 102 KB is not asked about, 103 KB is, and nothing leaves
 // until the answer; confirming goes on, refusing ends the run in 25.
