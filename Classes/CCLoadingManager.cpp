@@ -841,7 +841,8 @@ void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const std::s
                                                      kCgiRetry, "");
 }
 
-bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
+bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info, bool* refused) {
+    *refused = false;
     const std::string file = PathTool::CombinePath(ResourceRoot(), m_version_list_path);
     std::string parent = file;
     SysPath::Up(parent);
@@ -855,7 +856,9 @@ bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
         return false;
     }
     const size_t length = info.data_len > 0 ? static_cast<size_t>(info.data_len) : 0;
-    const size_t written = length ? std::fwrite(info.data, 1, length, out) : 0;
+    size_t written = length ? std::fwrite(info.data, 1, length, out) : 0;
+    // On the disk before it is renamed over the old list.
+    if (written == length && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)) written = 0;
     const int writeErr = errno;
     const bool closed = std::fclose(out) == 0;
     if (written != length || !closed) {
@@ -863,6 +866,21 @@ bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
         CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", m_version_list_path.c_str(), err, std::strerror(err));
         std::remove(temp.c_str());
         return false;
+    }
+    // A reply that is not a whole version list naming itself (a captive
+    // portal's page, a cut body) would read as version 0 and pass as
+    // success; it never replaces the list the client has.
+    {
+        const RemoteVersionReader reply(temp);
+        int own = 0;
+        if (!reply.IsDataValid() || !reply.QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own) ||
+            own <= 0) {
+            CCLog(kLogError, "CCLoadingManager: the reply for %s is not a version list that lists itself (%d bytes); "
+                  "the stored list is kept", m_version_list_path.c_str(), static_cast<int>(length));
+            std::remove(temp.c_str());
+            *refused = true;
+            return false;
+        }
     }
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         CCLog(kLogError, "rename [%s] errno[%d] strerror[%s] ", file.c_str(), errno, std::strerror(errno));
@@ -882,9 +900,10 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(uint64_t, ResLoadInfo& info) {
         return;
     }
     m_loading_state = LS_GET_VERSION_SUCCESS;
-    if (!StoreVersionList(info)) {
+    bool refused = false;
+    if (!StoreVersionList(info, &refused)) {
         m_loading_state = LS_GET_VERSION_FAIL;
-        m_disk_full = true;
+        if (!refused) m_disk_full = true;
         LoadingFinsh();
         CCLog(kLogInfo, "get version file error");
         return;

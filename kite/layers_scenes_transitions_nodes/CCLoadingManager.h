@@ -173,7 +173,8 @@ private:
     bool ShortCircuit();
     // Reads ConfigTable texts and PlatformTable integers once.
     void ReadSettings();
-    bool StoreVersionList(const ResLoadInfo& info);
+    // Stores the version list reply; *refused when it is not one.
+    bool StoreVersionList(const ResLoadInfo& info, bool* refused);
 
     std::deque<ReleaseStep> m_release_steps;
     int32_t m_release_total = 0;

@@ -750,6 +750,50 @@ TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
     EXPECT_EQ(ScratchDir::ReadAll(data + "/version/remote/version.wvf"), "OLD");
 }
 
+// A 200 reply that is no version list (a captive portal's page) is not a
+// list of version 0: the run ends in the version stage's failure and the
+// stored list stays, on a new client and on one already at version 2 (which
+// must not ask for a difference back to 0).
+TEST_F(UpdateFlowTest, AVersionListThatIsNoListKeepsTheStoredOne) {
+    const std::string portal = "<html><body>Sign in to the hotel's network</body></html>";
+    std::string stored = data + "/version/remote/version.wvf";
+    // A new client: nothing is stored.
+    server.Set("/diff/version/remote/version.wvf", portal);
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[32]"));
+    EXPECT_EQ(lastScreen, "NETstate(32)");
+    EXPECT_FALSE(std::ifstream(stored).good());
+    EXPECT_EQ(server.Count("/cgi/update.php"), 0u);
+
+    // A client at version 2, then the portal.
+    TearDown();
+    SetUp();
+    stored = data + "/version/remote/version.wvf";
+    ASSERT_TRUE(Launch());
+    Drive();
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+    const std::string list = ScratchDir::ReadAll(stored);
+    ASSERT_EQ(list, Fixture("version.wvf"));
+    const size_t differences = server.Count("/cgi/update.php");
+    for (const std::string& body : {portal, std::string(), Fixture("version.wvf").substr(0, 90),
+                                    Fixture("demo_100.wvf")}) {
+        SCOPED_TRACE(body.size());
+        server.Set("/diff/version/remote/version.wvf", body);
+        log.Clear();
+        std::vector<std::string> journal;
+        Restart(new RecordingListener(journal));
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[32]"));
+        EXPECT_TRUE(Logged("is not a version list that lists itself"));
+        EXPECT_EQ(lastScreen, "NETstate(32)");
+        EXPECT_TRUE(SameColor(lastColor, kRed));
+        EXPECT_EQ(journal, (std::vector<std::string>{"finish 0", "Free"}));
+        EXPECT_EQ(ScratchDir::ReadAll(stored), list);
+        EXPECT_EQ(server.Count("/cgi/update.php"), differences) << "a difference back to version 0";
+    }
+}
+
 // The update prompts: the remind prompt never holds the flow, the force
 // prompt comes with the screen's update button, and an application below
 // the minimum is offered the force prompt at once only in the forced mode
