@@ -394,8 +394,18 @@ CCLoadingLayer* Screen(CCLoadingManager* manager) {
     return layer ? layer : manager->GetLoadingLayer();
 }
 
-// A zero-filled request record; the service applies its own time bound.
-HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
+// Each exchange of the flow's server requests waits this long for its
+// answer; with the service's retries a stalled server ends the stage within
+// about four minutes instead of hours.
+constexpr int32_t kRequestTimeoutMillis = 30000;
+int32_t s_requestTimeout = kRequestTimeoutMillis;
+
+// A zero-filled request record with the flow's time-out.
+HttpRequestInfo NewRecord() {
+    HttpRequestInfo record;
+    record.reserved_setting = s_requestTimeout;
+    return record;
+}
 
 }  // namespace
 
@@ -482,6 +492,10 @@ void CCLoadingManager::SetNextResultForTest(bool success) {
 }
 
 void CCLoadingManager::DisarmForTest() { s_shortArmed = false; }
+
+void CCLoadingManager::SetRequestTimeoutForTest(int32_t millis) {
+    s_requestTimeout = millis > 0 ? millis : kRequestTimeoutMillis;
+}
 
 void CCLoadingManager::SetTraceForTest(std::function<void(const std::string&)> trace) { s_trace = std::move(trace); }
 

@@ -158,6 +158,9 @@ public:
     // update server); disarmed by default.
     static void SetNextResultForTest(bool success);
     static void DisarmForTest();
+    // The time-out the flow writes into its requests' records (30000 ms;
+    // 0 puts that back), so a test sees a stalled server end a stage soon.
+    static void SetRequestTimeoutForTest(int32_t millis);
     // Receives a line for each entry call and outcome ("CCLoadingManager::Start",
     // "CCLoadingManager::finish 1", ...) while set; the application tests
     // trace the launch's calls with it.

@@ -257,6 +257,7 @@ protected:
     }
     void TearDown() override {
         CCDevice::setWifiOverride(-1);
+        CCLoadingManager::SetRequestTimeoutForTest(0);
         AppTest::TearDown();
     }
 
@@ -748,6 +749,25 @@ TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
     EXPECT_TRUE(Logged("m_loading_state[32]"));
     EXPECT_EQ(lastScreen, "NETstate(32)");
     EXPECT_EQ(ScratchDir::ReadAll(data + "/version/remote/version.wvf"), "OLD");
+}
+
+// An update server that accepts the configuration request and never
+// answers: each exchange ends at the request's own time-out (shortened here
+// through the request record), the service's retries with it, and the run
+// ends in the configuration stage's failure.
+TEST_F(UpdateFlowTest, AStalledConfigurationRequestFailsWithinItsTimeOut) {
+    server.Hold("/cgi/mobile_config.php");
+    CCLoadingManager::SetRequestTimeoutForTest(250);
+    ASSERT_TRUE(Launch());
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> states = Drive();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(Logged("m_loading_state[22]")) << ::testing::PrintToString(states);
+    EXPECT_EQ(lastScreen, "NET(22)");
+    // Four attempts (the first and three retries), each repeated once at once
+    // after its time-out.
+    EXPECT_EQ(server.Count("/cgi/mobile_config.php"), 8u);
+    EXPECT_EQ(server.Count("/diff/"), 0u);
 }
 
 // A 200 reply that is no version list (a captive portal's page) is not a
