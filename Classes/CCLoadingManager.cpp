@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Classes/AppDelegate.h"
+#include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
 #include "Classes/ConfigText.h"
 #include "Classes/PlatFormAdapter.h"
@@ -594,7 +595,14 @@ void CCLoadingManager::Stop() {
     m_short_pending = false;
     if (ResService* service = g_sharedResService) {
         service->StopResourceLoad();
-        service->StopHttpThread();
+        // A login entered early (the start button, while optional files were
+        // still coming) may have its token request queued or out on these
+        // workers: stopped now, it would wait for a worker that never comes.
+        // The login module stops them when it ends.
+        if (CCLoginMudule::IsActive())
+            CCLog(kLogInfo, "CCLoadingManager: the HTTP workers run on for the login under way");
+        else
+            service->StopHttpThread();
     }
     if (m_wifi_alert) {
         CCNode* alert = m_wifi_alert;

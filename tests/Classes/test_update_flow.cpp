@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "Classes/CCLoginMudule.h"
+#include "Classes/CCLoginScene.h"
+#include "Classes/CCLuaConfig.h"
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/md5/md5cpp.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
@@ -36,6 +39,7 @@
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/touch_injector.h"
 #include "tools/pakfile/pakfile.h"
 
 namespace kite {
@@ -896,6 +900,53 @@ TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     EXPECT_TRUE(Logged("[Key-path] m_loading_state  LS_LOADING_SUCCESS   m_load_finish_listner empty  do nothing"));
     EXPECT_EQ(journal.size(), 2u);
     EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+}
+
+// The player goes in through the start button while the optional files are
+// still coming (loading mode 1), and the login's token request is out when
+// they end: the end of the flow must not take the workers the login waits
+// on. The button is pressed with an injected touch at its place on screen.
+TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptionalFilesEnd) {
+    const std::string ticket = "/login/ticket/test.php";
+    platformCommon.insert(platformCommon.size() - 1, ", loading_mode = 1, ticket_url_root = 'ticket', login_mode = 0 ");
+    mobileExtra = ", login_mode = 0, plat_url = '" + server.Base() + "/login'";
+    Serve();
+    server.Set(ticket, "{\"status\":1,\"plat_user_name\":\"early\",\"ticket\":\"T1\"}");
+    server.Hold("/res/scriptspak/c.pak");  // the optional file
+    server.Hold(ticket);
+    CCLoginMudule::SetFinishOnUpdateForTest(false);
+    ASSERT_TRUE(Launch());
+    CCLuaConfig::ReloadForTest();
+    ASSERT_TRUE(DriveTo(100));
+    CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
+    ASSERT_NE(layer, nullptr);
+    extension::CCControlButton* start = layer->getStartButton();
+    ASSERT_TRUE(start->isVisible());
+    const CCSize size = start->getContentSize();
+    const CCPoint centre = start->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    // Where the player sees it: the view's points, origin top left.
+    const CCPoint at = director->convertToUI(centre);
+    TouchInjector fingers;
+    fingers.Tap(1, at.x, at.y);
+    EXPECT_EQ(Count("CCLoginMudule::SetLoinLinstner"), 1u) << "the button did not take the touch";
+    Frames(2);
+    auto* scene = dynamic_cast<CCLoginScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    // The platform's login answers; the token request leaves and is held.
+    LoginData platform = {{"uid", "1"}};
+    scene->OnLoginFinsh(1, "", platform);
+    ASSERT_TRUE(server.WaitHeld(ticket));
+    // The optional file comes in: the flow ends while the request is out.
+    server.Release("/res/scriptspak/c.pak");
+    for (int i = 0; i < 20000 && !Manager()->IsLoadingFinish(); ++i) Step();
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+    server.Release(ticket);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("CCLoginMudule::LoginFinish") == 0 && std::chrono::steady_clock::now() < end) Step();
+    EXPECT_EQ(Count("CCLoginMudule::LoginFinish"), 1u) << "the login never completed";
+    EXPECT_EQ(Eval("LoginHelp.ticket"), "T1");
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+    CCLoginMudule::SetFinishOnUpdateForTest(true);
 }
 
 // Format 1 asks for the list under the name the server gave, takes any
