@@ -243,9 +243,11 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         CCLoadingManager::DisarmForTest();
-        files = {{"/scriptspak/a.pak", std::string(40000, 'a')},
-                 {"/scriptspak/b.pak", std::string(30000, 'b')},
-                 {"/scriptspak/c.pak", std::string(35000, 'c')}};
+        // Plain resources of the bin pack, not script packages: the login
+        // reads every ".pak" there as one and forgets one it cannot read.
+        files = {{"/scriptspak/a.dat", std::string(40000, 'a')},
+                 {"/scriptspak/b.dat", std::string(30000, 'b')},
+                 {"/scriptspak/c.dat", std::string(35000, 'c')}};
         const std::string base = server.Base();
         platformCommon = "{ no_film = 1, config_url = '" + base +
                          "/cgi/mobile_config.php', ditch_name = 'test', ios_sdk_version = '1.0', "
@@ -358,7 +360,7 @@ protected:
     UpdateServer server;
     std::map<std::string, std::string> files;
     // Order values of the difference list's entries; 0 (must-load) else.
-    std::map<std::string, int> orders = {{"/scriptspak/c.pak", 5}};
+    std::map<std::string, int> orders = {{"/scriptspak/c.dat", 5}};
     // The pack list the server names the files in (a fixture).
     std::string binList = "bin";
     std::string mobileExtra;
@@ -539,7 +541,7 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
          71, "NET(71)"},
         {"absurd count",
          [](UpdateServer& s, const std::string&) {
-             std::string list = DiffList({{"/scriptspak/a.pak", 3, 0, ""}}, 1);
+             std::string list = DiffList({{"/scriptspak/a.dat", 3, 0, ""}}, 1);
              const uint32_t count = 0x7FFFFFFF;
              std::memcpy(&list[8], &count, 4);
              s.Set("/diff/version/remote/diff_2_0_v2.zip", list);
@@ -552,9 +554,9 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
          },
          62, "NET(62)"},
         {"must-load file fails",
-         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/a.pak", "corrupt"); }, 81, "NET(81)"},
+         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/a.dat", "corrupt"); }, 81, "NET(81)"},
         {"optional file fails",
-         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/c.pak", "corrupt"); }, 102, "NET(102)"},
+         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/c.dat", "corrupt"); }, 102, "NET(102)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -661,7 +663,7 @@ TEST_F(UpdateFlowTest, OffWifiTheQuestionHoldsTheDownloadsUntilAnswered) {
         TearDown();
         SetUp();
         CCDevice::setWifiOverride(0);
-        files["/scriptspak/a.pak"] += std::string(c.extra, 'a');
+        files["/scriptspak/a.dat"] += std::string(c.extra, 'a');
         Serve();
         // One server serves every case: count this case's requests only.
         const size_t before = server.Count("/res/scriptspak/");
@@ -881,7 +883,7 @@ INSTANTIATE_TEST_SUITE_P(ForceMode, UpdatePromptTest, ::testing::Values(0, 1));
 // listener is told by the button, and the later finish has no one to tell.
 TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     platformCommon.insert(platformCommon.size() - 1, ", loading_mode = 1 ");
-    server.Hold("/res/scriptspak/c.pak");  // the optional file
+    server.Hold("/res/scriptspak/c.dat");  // the optional file
     ASSERT_TRUE(Launch());
     std::vector<std::string> journal;
     Restart(new RecordingListener(journal));
@@ -895,11 +897,11 @@ TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     EXPECT_TRUE(journal.empty());
     Manager()->mustLoadingSuccessEnterGame();
     EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
-    server.Release("/res/scriptspak/c.pak");
+    server.Release("/res/scriptspak/c.dat");
     Drive();
     EXPECT_TRUE(Logged("[Key-path] m_loading_state  LS_LOADING_SUCCESS   m_load_finish_listner empty  do nothing"));
     EXPECT_EQ(journal.size(), 2u);
-    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.dat"), files["/scriptspak/c.dat"]);
 }
 
 // The player goes in through the start button while the optional files are
@@ -912,7 +914,7 @@ TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptiona
     mobileExtra = ", login_mode = 0, plat_url = '" + server.Base() + "/login'";
     Serve();
     server.Set(ticket, "{\"status\":1,\"plat_user_name\":\"early\",\"ticket\":\"T1\"}");
-    server.Hold("/res/scriptspak/c.pak");  // the optional file
+    server.Hold("/res/scriptspak/c.dat");  // the optional file
     server.Hold(ticket);
     CCLoginMudule::SetFinishOnUpdateForTest(false);
     ASSERT_TRUE(Launch());
@@ -937,7 +939,7 @@ TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptiona
     scene->OnLoginFinsh(1, "", platform);
     ASSERT_TRUE(server.WaitHeld(ticket));
     // The optional file comes in: the flow ends while the request is out.
-    server.Release("/res/scriptspak/c.pak");
+    server.Release("/res/scriptspak/c.dat");
     for (int i = 0; i < 20000 && !Manager()->IsLoadingFinish(); ++i) Step();
     ASSERT_TRUE(Logged("m_loading_state[110] "));
     server.Release(ticket);
@@ -945,7 +947,7 @@ TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptiona
     while (Count("CCLoginMudule::LoginFinish") == 0 && std::chrono::steady_clock::now() < end) Step();
     EXPECT_EQ(Count("CCLoginMudule::LoginFinish"), 1u) << "the login never completed";
     EXPECT_EQ(Eval("LoginHelp.ticket"), "T1");
-    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.dat"), files["/scriptspak/c.dat"]);
     CCLoginMudule::SetFinishOnUpdateForTest(true);
 }
 
@@ -1001,11 +1003,11 @@ TEST_F(UpdateFlowTest, AnEmptyDifferenceListFinishesInOneFrame) {
 TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAreIn) {
     files.clear();
     orders.clear();
-    files["/scriptspak/n.pak"] = std::string(1000, 'n');
-    orders["/scriptspak/n.pak"] = -1;
+    files["/scriptspak/n.dat"] = std::string(1000, 'n');
+    orders["/scriptspak/n.dat"] = -1;
     for (int i = 0; i < 8; ++i) {
-        const std::string must = "/scriptspak/m" + std::to_string(i) + ".pak";
-        const std::string optional = "/scriptspak/o" + std::to_string(i) + ".pak";
+        const std::string must = "/scriptspak/m" + std::to_string(i) + ".dat";
+        const std::string optional = "/scriptspak/o" + std::to_string(i) + ".dat";
         files[must] = std::string(1000 + i, 'm');
         files[optional] = std::string(1000 + i, 'o');
         orders[optional] = 8 - i;
@@ -1037,8 +1039,8 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
 
     // The must-load files come in; the first five optional ones fill the
     // slots and stay out past the phase's end.
-    server.Release("/res/scriptspak/n.pak");
-    for (int i = 0; i < 8; ++i) server.Release("/res/scriptspak/m" + std::to_string(i) + ".pak");
+    server.Release("/res/scriptspak/n.dat");
+    for (int i = 0; i < 8; ++i) server.Release("/res/scriptspak/m" + std::to_string(i) + ".dat");
     ASSERT_TRUE(DriveTo(100));
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 5);
@@ -1046,8 +1048,8 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
 
     // Two of them finish: three remain out, which is the new limit, so
     // nothing new leaves.
-    server.Release("/res/scriptspak/o7.pak");
-    server.Release("/res/scriptspak/o6.pak");
+    server.Release("/res/scriptspak/o7.dat");
+    server.Release("/res/scriptspak/o6.dat");
     for (int i = 0; i < 2000 && Manager()->GetLoadingCount() > 3; ++i) Step();
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 3);
