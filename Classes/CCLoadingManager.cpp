@@ -753,8 +753,7 @@ bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info, bool* refused) 
     {
         const RemoteVersionReader reply(temp);
         int own = 0;
-        if (!reply.IsDataValid() || !reply.QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own) ||
-            own <= 0) {
+        if (!reply.IsDataValid() || !reply.QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own)) {
             CCLog(kLogError, "CCLoadingManager: the reply for %s is not a version list that lists itself (%d bytes); "
                   "the stored list is kept", m_version_list_path.c_str(), static_cast<int>(length));
             std::remove(temp.c_str());
