@@ -93,6 +93,9 @@ CCLoadingLayer::CCLoadingLayer() {
     container->setAnchorPoint(CCPoint(0.5f, 0.5f));
     container->setContentSize(CCSize(w, h));
     container->setPosition(CCPoint(-w / 2, -3 * h / 8));
+    // The container only holds the controls; clipping touches to its
+    // rectangle would cut off the start button, which sits below it.
+    container->setEventClipping(false);
 
     CCScale9SpriteUI* barBack = Piece("bar_bg");
     if (barBack) {

@@ -158,6 +158,9 @@ public:
     // update server); disarmed by default.
     static void SetNextResultForTest(bool success);
     static void DisarmForTest();
+    // The time-out the flow writes into its requests' records (30000 ms;
+    // 0 puts that back), so a test sees a stalled server end a stage soon.
+    static void SetRequestTimeoutForTest(int32_t millis);
     // Receives a line for each entry call and outcome ("CCLoadingManager::Start",
     // "CCLoadingManager::finish 1", ...) while set; the application tests
     // trace the launch's calls with it.
@@ -173,7 +176,8 @@ private:
     bool ShortCircuit();
     // Reads ConfigTable texts and PlatformTable integers once.
     void ReadSettings();
-    bool StoreVersionList(const ResLoadInfo& info);
+    // Stores the version list reply; *refused when it is not one.
+    bool StoreVersionList(const ResLoadInfo& info, bool* refused);
 
     std::deque<ReleaseStep> m_release_steps;
     int32_t m_release_total = 0;
