@@ -417,7 +417,7 @@ static int g_kmGLGetMatrix_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isnumber(L, 1, 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmGLGetMatrix", &err);
     }
@@ -1202,7 +1202,7 @@ static int g_ccpSmooth_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {

@@ -104,6 +104,17 @@ inline bool IsNoObj(int top, int index, tolua_Error* err) {
     err->type = "[no object]";
     return false;
 }
+// Whether the argument at `index` holds a live object: a box whose object
+// the engine removed holds null, and a parameter that refuses nil refuses
+// it too (the argument error expects "value"). An absent argument passes:
+// its default decides.
+inline bool IsLiveBox(lua_State* L, int index, tolua_Error* err) {
+    if (lua_gettop(L) < index || tolua_tousertype(L, index, nullptr)) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "value";
+    return false;
+}
 // The pointer a self argument holds once the checks have passed (a box, or
 // nil for null): tolua_tousertype without its second look at the type.
 inline void* SelfPointer(lua_State* L) {
