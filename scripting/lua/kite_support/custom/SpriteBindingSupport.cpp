@@ -1,6 +1,7 @@
 #include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 
 #include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
 #include "kite/textures/CCTexture2D.h"
@@ -40,6 +41,31 @@ void LuaBatchSetTexture(CCSpriteBatchNode* node, CCTexture2D* texture) {
         return;
     }
     node->setTexture(texture);
+}
+
+void LuaSpriteSetBatchNode(CCSprite* sprite, CCSpriteBatchNode* batch) {
+    if (batch) {
+        if (batch->getDescendantsIndexBySprite(sprite) < 0) {
+            // The batch node's own line for a sprite it does not hold.
+            CCLog(kLogError, "assertion failed:(%s) %s",
+                  "std::find(m_descendants_list.begin(), m_descendants_list.end(), pSprite)!=m_descendants_list.end()",
+                  "sprite batch node should contain the child");
+            return;
+        }
+    } else if (CCSpriteBatchNode* current = sprite->getBatchNode()) {
+        if (!KITE_ASSERT(current->getDescendantsIndexBySprite(sprite) < 0,
+                         "the sprite's batch node still lists it: remove it from the batch node instead"))
+            return;
+    }
+    sprite->setBatchNode(batch);
+}
+
+void LuaSpriteSetTextureAtlas(CCSprite* sprite, CCTextureAtlas* atlas) {
+    CCSpriteBatchNode* batch = sprite->getBatchNode();
+    if (!KITE_ASSERT(!atlas || (batch && batch->getTextureAtlas() == atlas),
+                     "a sprite writes only into its batch node's atlas"))
+        return;
+    sprite->setTextureAtlas(atlas);
 }
 
 }  // namespace kite

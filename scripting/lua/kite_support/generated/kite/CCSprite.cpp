@@ -8,6 +8,7 @@
 #include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
@@ -152,7 +153,7 @@ static int w_setTextureAtlas_00(lua_State* L) {
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTextureAtlas");
     CCTextureAtlas* a1 = static_cast<CCTextureAtlas*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { self->setTextureAtlas(a1); });
+    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { ::kite::LuaSpriteSetTextureAtlas(self, a1); });
     KITE_LB_RETURN(L, top, 0, "setTextureAtlas");
 }
 
@@ -837,7 +838,7 @@ static int w_setBatchNode_00(lua_State* L) {
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBatchNode");
     CCSpriteBatchNode* a1 = static_cast<CCSpriteBatchNode*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setBatchNode", [&] { self->setBatchNode(a1); });
+    ::kite::luabind::Guarded(L, "setBatchNode", [&] { ::kite::LuaSpriteSetBatchNode(self, a1); });
     KITE_LB_RETURN(L, top, 0, "setBatchNode");
 }
 
