@@ -61,6 +61,8 @@ Bind file:
   starts with '::' or names $self is the whole expression ($self is self).
   push=heldref: a cref result of an engine object's member, a plain
   reference that holds its object (retained) until the reference is collected.
+  push=storageref: a T* result pointing into storage the object may move
+  (an atlas's quads): held as heldref, and withdrawn when the storage moves.
   Rows of a name register in row order; the last one is tried first and
   hands a failed check to the one before it.
 
@@ -77,7 +79,7 @@ import sys
 
 NUMBER_TYPES = {"int", "uint", "u8", "u16", "float", "double"}
 SCALAR_TYPES = NUMBER_TYPES | {"bool", "cstr", "stdstr"}
-PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref"}
+PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref", "storageref"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
@@ -848,6 +850,10 @@ class Emitter:
                 out.append("::kite::luabind::PushObject(L, r, r ? r->getActionType() : \"CCAction\", %s);" % c_string(t))
             elif push == "plain":
                 out.append("::kite::luabind::PushRef(L, r, %s);" % c_string(t))
+            elif push == "storageref":
+                if not self.model.is_object(cls_name):
+                    raise TableError(row.path, row.line, "push=storageref on %s, which is no engine object" % cls_name)
+                out.append("::kite::luabind::PushStorageRef(L, r, %s, self);" % c_string(t))
             elif push == "fieldref":
                 out.append("::kite::luabind::PushFieldRef(L, r, %s, 1);" % c_string(t))
             elif push == "light":

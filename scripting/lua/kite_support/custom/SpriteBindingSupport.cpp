@@ -18,8 +18,11 @@ void LuaTextureRefuseReleaseData(void* data) {
 CCTexture2D* LuaAtlasTexture(CCTextureAtlas* atlas) { return dynamic_cast<CCTexture2D*>(atlas->getTexture()); }
 
 void LuaAtlasSetQuads(CCTextureAtlas* atlas, const ccV3F_C4B_T2F_Quad* quad) {
+    // Copied first: the quad may be a reference into this atlas's own
+    // array, which the resize moves.
+    const ccV3F_C4B_T2F_Quad copy = *quad;
     if (!atlas->resizeCapacity(1)) return;
-    atlas->updateQuad(quad, 0);
+    atlas->updateQuad(&copy, 0);
 }
 
 void LuaTextureCacheReload() {

@@ -102,7 +102,7 @@ static int w_getQuads_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "getQuads");
     ccV3F_C4B_T2F_Quad* r = nullptr;
     ::kite::luabind::Guarded(L, "getQuads", [&] { r = self->getQuads(); });
-    ::kite::luabind::PushRef(L, r, "ccV3F_C4B_T2F_Quad");
+    ::kite::luabind::PushStorageRef(L, r, "ccV3F_C4B_T2F_Quad", self);
     KITE_LB_RETURN(L, top, 1, "getQuads");
 }
 
