@@ -43,7 +43,9 @@ bool MakeStage() {
     RegisterTextureServices();
     RegisterSpriteServices();
     CCDirector* director = CCDirector::sharedDirector();
-    director->setOpenGLView(new StageView());
+    // Reachable for as long as the process runs, as the director's view.
+    static StageView* view = new StageView();
+    director->setOpenGLView(view);
     director->runWithScene(CCScene::create());
     director->mainLoop();
     return true;
