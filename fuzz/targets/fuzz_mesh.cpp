@@ -1,12 +1,14 @@
 // Mesh and skeleton chunk files from a pack: each input is presented to
 // both readers as the resource service hands a file over, and what loads
 // is used: skinned with the skeleton's matrices, posed by every animation.
-// Seeds: the engine's test models written by kite_fx from their specs
-// (build time), and damaged files of the chunk writer made here.
+// Seeds: the engine's test models built from their specs, and damaged
+// files, by the chunk writer the tests use (tools/meshfile).
 // Properties: a loaded mesh is one the engine can draw: a vertex buffer of
 // its vertex size times its count, at most 65536 vertices, every index
 // inside them, no more weights than vertices.
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,19 @@ void AddSkeleton(kite::fuzz::Seeds& seeds, const std::string& name, const std::s
     if (meshfile::BuildSkeleton(spec, bytes, error)) seeds.Add(name, std::string(bytes.begin(), bytes.end()));
 }
 
+std::string SpecText(const char* name) {
+    std::ifstream in(std::string(KITE_MESH_SPECS) + "/" + name);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
+    // The mesh tests' sword and its skeleton.
+    AddMesh(seeds, "sword.mesh", SpecText("sword.meshspec"));
+    AddSkeleton(seeds, "sword.skeleton", SpecText("sword.skeletonspec"));
     const std::string quad = std::string("submesh\nindices 0,1,2\n") + kLayout + kQuad;
     AddMesh(seeds, "quad.mesh", "link s.skeleton\n" + quad + "weight 0 0 1\nweight 1 1 0.5\n");
     AddMesh(seeds, "index-count-lies.mesh", "submesh\ncount 4000000000\nindices 0,1,2\n" + std::string(kLayout) + kQuad);
