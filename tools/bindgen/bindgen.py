@@ -727,8 +727,10 @@ class Emitter:
                     idx, base, idx)
             return base
         if k in ("val", "cref"):
-            return "(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err))" % (
-                idx, idx, c_string("const " + p.type), d)
+            # A value is read through the box: the box of a withdrawn
+            # reference (its pointer null) is refused as nil is.
+            return ("(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err) && "
+                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, c_string("const " + p.type), d, idx))
         if k == "handler":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
         if k == "table":
@@ -1028,7 +1030,8 @@ class Emitter:
         put = ["static int vset_%s(lua_State* L) {" % ident] + take
         put.append("    tolua_Error err;")
         if kind == "val":
-            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err))" % c_string(t))
+            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err) ||" % c_string(t))
+            put.append("        !::kite::luabind::IsLiveBox(L, 2, &err))")
         else:
             put.append("    if (!tolua_isnumber(L, 2, 0, &err))")
         put.append("        tolua_error(L, \"#vinvalid type in variable assignment.\", &err);")
@@ -1389,7 +1392,7 @@ def check_one(model, p, idx, args):
             return None
         if not box_passes(model, v, t):
             return (idx, t)
-        if k == "ptr" and p.nonnil and v.freed:
+        if (k != "ptr" or p.nonnil) and v.freed:
             return (idx, "value")
         return None
     if k in ("handler", "table"):

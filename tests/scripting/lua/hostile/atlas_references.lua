@@ -64,3 +64,16 @@ T.case("a resize that changes nothing keeps the references", function()
   T.eq(atlas:resizeCapacity(4294967295), false)
   T.eq(q.tl.vertices.y, 3)
 end)
+
+T.case("a withdrawn field reference is refused where a value is read from it", function()
+  local atlas = CCTextureAtlas:createWithTexture(tex, 4)
+  local q = atlas:getQuads()
+  local colour = q.tl.colors
+  local corner = q.bl.vertices
+  atlas:resizeCapacity(8)
+  T.argerr(function() return CCLayerColor:create(colour) end, "create", 2, "ccColor4B", "value")
+  local fresh = atlas:getQuads()
+  local ok, message = pcall(function() fresh.tl.vertices = corner end)
+  T.eq(ok, false)
+  T.eq(tostring(message):find("invalid type in variable assignment", 1, true) ~= nil, true, tostring(message))
+end)
