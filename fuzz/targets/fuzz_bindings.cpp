@@ -341,6 +341,17 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     program += Program({1}) + Program({2});
     program += Call(highest, Program({0, 2, 5, 0, 0}));
     seeds.Add("batch-and-freed-sprite", program);
+    // Found by the fuzzer: the box of a withdrawn reference (null) given
+    // where a value is read, and an orientation no enumerator names (-3.9
+    // is the fifth listed number).
+    seeds.Add("finding-withdrawn-value",
+              Call(RowIndex("", "__CCPointApplyAffineTransform"), Program({5, 0, 0, 0, 0})));
+    const int flip = RowIndex("CCTransitionFlipX", "create");
+    const int scene = RowIndex("CCScene", "create");
+    const int replace = RowIndex("CCDirector", "replaceScene");
+    seeds.Add("finding-flip-orientation",
+              Call(scene, Program({0, 0})) + Call(flip, Program({0, 3, 0, 0, 0, 4, 0, 1})) +
+                  Call(replace, Program({0, 0, 0, 1, 0})) + Program({2, 2}));
     // Every row once, with its arguments of the right type.
     for (size_t start = 0; start < kRowCount; start += 32) {
         std::string all;
