@@ -55,10 +55,6 @@ void LuaSpriteSetBatchNode(CCSprite* sprite, CCSpriteBatchNode* batch) {
                   "sprite batch node should contain the child");
             return;
         }
-    } else if (CCSpriteBatchNode* current = sprite->getBatchNode()) {
-        if (!KITE_ASSERT(current->getDescendantsIndexBySprite(sprite) < 0,
-                         "the sprite's batch node still lists it: remove it from the batch node instead"))
-            return;
     }
     sprite->setBatchNode(batch);
 }

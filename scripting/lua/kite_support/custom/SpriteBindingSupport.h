@@ -31,9 +31,9 @@ void LuaBatchSetTexture(CCSpriteBatchNode* node, CCTexture2D* texture);
 
 // A sprite holds no reference on its batch node or atlas: the batch node
 // unlinks the sprites it lists when it goes. So a script may link a sprite
-// only to a batch node that lists it among its descendants, and unlink it
-// only from one that does not; anything else is refused with an assertion
-// line, leaving the sprite as it was.
+// only to a batch node that lists it among its descendants (or to none);
+// another is refused with the batch node's assertion line, leaving the
+// sprite as it was.
 void LuaSpriteSetBatchNode(CCSprite* sprite, CCSpriteBatchNode* batch);
 // The sprite's atlas may only be its batch node's own (or none).
 void LuaSpriteSetTextureAtlas(CCSprite* sprite, CCTextureAtlas* atlas);

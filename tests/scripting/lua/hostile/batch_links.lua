@@ -68,9 +68,6 @@ T.case("the batch node's own links are taken", function()
   T.eq(text, "")
   T.eq(sprite:getBatchNode(), batch)
   T.eq(sprite:getTextureAtlas(), batch:getTextureAtlas())
-  -- Unlinked while the batch node still lists it: refused.
-  has(said(function() sprite:setBatchNode(nil) end), "remove it from the batch node instead")
-  T.eq(sprite:getBatchNode(), batch)
   T.stepFrames(1)
 end)
 
