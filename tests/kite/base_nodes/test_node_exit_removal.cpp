@@ -67,7 +67,9 @@ TEST_F(ExitRemovalTest, EveryNodeLeavesOnceWhateverItsExitRemoves) {
             if (removal == kFromParent) node->removeFromParentAndCleanup(true);
             EXPECT_EQ(Exits()["node"], 1);
             EXPECT_LE(Exits()["sibling"], 1);
-            if (taken == kSibling || removal == kRemoveAll) EXPECT_EQ(Exits()["sibling"], 1);
+            if (taken == kSibling || removal == kRemoveAll) {
+                EXPECT_EQ(Exits()["sibling"], 1);
+            }
             if (taken == kParent) {
                 EXPECT_EQ(Exits()["layer"], 1);
                 EXPECT_EQ(root->getChildrenCount(), 0u);
