@@ -983,6 +983,62 @@ void CCLoadingManager::OnDiffNameFinish(uint64_t, ResLoadInfo& info) {
     }
 }
 
+CCLoadingManager::DiffListRead CCLoadingManager::ReadDiffList(const unsigned char* data, uint32_t length,
+                                                              int version, uint32_t* fileSize,
+                                                              std::vector<LoadingFileInfo>* entries) {
+    entries->clear();
+    DataFileHeader header;
+    if (!data || length < DataFileHeader::GetLength()) return kDiffTooShort;
+    XMemFileReadOnly reader(data, length);
+    reader >> header;
+    *fileSize = header.version;
+    if (version == 2 && header.fourcc != kDiffListFourcc) return kDiffWrongTag;
+    const uint32_t count = header.fileCount;
+    if (count == 0) return kDiffRead;
+    const uint64_t stored = header.packedIndexSize;
+    const uint64_t plain = header.indexSize;
+    const uint64_t minRecord = version == 2 ? 16 : 12;
+    if (DataFileHeader::GetLength() + stored > length || stored == 0) return kDiffBodyOutside;
+    if (plain > stored * kMaxInflateRatio || plain == 0 || static_cast<uint64_t>(count) * minRecord > plain)
+        return kDiffUnbelievable;
+    std::vector<unsigned char> body(data + DataFileHeader::GetLength(), data + DataFileHeader::GetLength() + stored);
+    DataEncrypt::DecryptDataAsWow(body.data(), static_cast<uint32_t>(body.size()), ScriptPackageKey());
+    std::vector<unsigned char> records(static_cast<size_t>(plain));
+    if (DataDeflate::Inflate(body.data(), static_cast<unsigned int>(body.size()), records.data(),
+                             static_cast<unsigned int>(records.size())) < 0)
+        return kDiffInflateError;
+    // Every record is read before any is used: a list with one bad record
+    // changes nothing.
+    size_t at = 0;
+    auto u32 = [&](uint32_t& out) {
+        if (records.size() - at < 4) return false;
+        std::memcpy(&out, records.data() + at, 4);
+        at += 4;
+        return true;
+    };
+    auto text = [&](uint32_t n, std::string& out) {
+        if (records.size() - at < n) return false;
+        out.assign(reinterpret_cast<const char*>(records.data() + at), n);
+        at += n;
+        return true;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        LoadingFileInfo entry;
+        uint32_t n = 0, size = 0, order = 0, m = 0;
+        bool ok = u32(n) && text(n, entry.name) && u32(size) && u32(order);
+        if (ok && version == 2) ok = u32(m) && m <= 32 && text(m, entry.md5);
+        if (!ok || !SafeResourceName(entry.name)) {
+            CCLog(kLogError, "CCLoadingManager: difference list record %u is not whole or names no resource", i);
+            entries->clear();
+            return kDiffBadRecord;
+        }
+        entry.size = size;
+        entry.order = static_cast<int32_t>(order);
+        entries->push_back(std::move(entry));
+    }
+    return kDiffRead;
+}
+
 void CCLoadingManager::OnDiffFinish(uint64_t, ResLoadInfo& info) {
     CCLog(kLogInfo, "Key-Path  [LoadDiffFinish]");
     Mark("Key-Path  [LoadDiffFinish]");
@@ -993,76 +1049,38 @@ void CCLoadingManager::OnDiffFinish(uint64_t, ResLoadInfo& info) {
         return;
     }
     const uint32_t length = info.data_len > 0 ? static_cast<uint32_t>(info.data_len) : 0;
-    DataFileHeader header;
-    if (length < DataFileHeader::GetLength()) {
-        Fail(LS_GET_DIFF_LIST_FAIL, "difference list shorter than its header");
-        return;
-    }
-    XMemFileReadOnly reader(info.data, length);
-    reader >> header;
-    if (m_diff_list_version == 2 && header.fourcc != kDiffListFourcc) {
-        CCLog(kLogError, "file_header.fourcc != WINCLIENT_SCRIPT_FILE");
-        m_loading_state = LS_GET_DIFF_LIST_FAIL;
-        LoadingFinsh();
-        return;
-    }
-    m_totoal_size = header.version;
-    ResService* service = ResService::sharedResService();
-    service->ResetCalculateData();
-    const uint32_t count = header.fileCount;
-    if (count != 0) {
-        const uint64_t stored = header.packedIndexSize;
-        const uint64_t plain = header.indexSize;
-        const uint64_t minRecord = m_diff_list_version == 2 ? 16 : 12;
-        if (DataFileHeader::GetLength() + stored > length || stored == 0) {
+    std::vector<LoadingFileInfo> entries;
+    uint32_t fileSize = 0;
+    switch (ReadDiffList(info.data, length, m_diff_list_version, &fileSize, &entries)) {
+        case kDiffRead:
+            break;
+        case kDiffTooShort:
+            Fail(LS_GET_DIFF_LIST_FAIL, "difference list shorter than its header");
+            return;
+        case kDiffWrongTag:
+            CCLog(kLogError, "file_header.fourcc != WINCLIENT_SCRIPT_FILE");
+            m_loading_state = LS_GET_DIFF_LIST_FAIL;
+            LoadingFinsh();
+            return;
+        case kDiffBodyOutside:
             Fail(LS_GET_DIFF_LIST_FAIL, "difference list body runs past the reply");
             return;
-        }
-        if (plain > stored * kMaxInflateRatio || plain == 0 || static_cast<uint64_t>(count) * minRecord > plain) {
+        case kDiffUnbelievable:
             Fail(LS_GET_DIFF_LIST_FAIL, "difference list sizes are not believable");
             return;
-        }
-        std::vector<unsigned char> body(info.data + DataFileHeader::GetLength(),
-                                        info.data + DataFileHeader::GetLength() + stored);
-        DataEncrypt::DecryptDataAsWow(body.data(), static_cast<uint32_t>(body.size()), ScriptPackageKey());
-        std::vector<unsigned char> records(static_cast<size_t>(plain));
-        if (DataDeflate::Inflate(body.data(), static_cast<unsigned int>(body.size()), records.data(),
-                                 static_cast<unsigned int>(records.size())) < 0) {
+        case kDiffInflateError:
             CCLog(kLogError, "kite::DataDeflate::Inflate error ");
             m_loading_state = LS_GET_DIFF_LIST_FAIL;
             LoadingFinsh();
             return;
-        }
-        // Read every record first: a list with one bad record changes nothing.
-        std::vector<LoadingFileInfo> entries;
-        size_t at = 0;
-        auto u32 = [&](uint32_t& out) {
-            if (records.size() - at < 4) return false;
-            std::memcpy(&out, records.data() + at, 4);
-            at += 4;
-            return true;
-        };
-        auto text = [&](uint32_t n, std::string& out) {
-            if (records.size() - at < n) return false;
-            out.assign(reinterpret_cast<const char*>(records.data() + at), n);
-            at += n;
-            return true;
-        };
-        for (uint32_t i = 0; i < count; ++i) {
-            LoadingFileInfo entry;
-            uint32_t n = 0, size = 0, order = 0, m = 0;
-            bool ok = u32(n) && text(n, entry.name) && u32(size) && u32(order);
-            if (ok && m_diff_list_version == 2) ok = u32(m) && m <= 32 && text(m, entry.md5);
-            if (!ok || !SafeResourceName(entry.name)) {
-                CCLog(kLogError, "CCLoadingManager: difference list record %u is not whole or names no resource",
-                      i);
-                Fail(LS_GET_DIFF_LIST_FAIL, "difference list record refused");
-                return;
-            }
-            entry.size = size;
-            entry.order = static_cast<int32_t>(order);
-            entries.push_back(std::move(entry));
-        }
+        case kDiffBadRecord:
+            Fail(LS_GET_DIFF_LIST_FAIL, "difference list record refused");
+            return;
+    }
+    m_totoal_size = fileSize;
+    ResService* service = ResService::sharedResService();
+    service->ResetCalculateData();
+    if (!entries.empty()) {
         service->DiffentSourceInfoClean();
         std::set<std::string> names;
         for (const LoadingFileInfo& entry : entries) {

@@ -10,8 +10,10 @@ namespace kite {
 
 class CCActionInterval;
 
-// Flip orientation; left/right and up/down share the values 0 and 1.
-typedef enum {
+// Flip orientation; left/right and up/down share the values 0 and 1. Of an
+// int's width, so any number a script passes is a value (one other than
+// these turns as 0 does) rather than undefined.
+typedef enum : int {
     kCCTransitionOrientationLeftOver = 0,
     kCCTransitionOrientationRightOver = 1,
     kCCTransitionOrientationUpOver = 0,
