@@ -146,8 +146,11 @@ CCArray* CCControl::dispatchListforControlEvent(unsigned int controlEvent) {
     const int key = static_cast<int>(controlEvent);
     CCArray* list = static_cast<CCArray*>(m_pDispatchTable->objectForKey(key));
     if (!list) {
-        list = CCArray::createWithCapacity(1);
+        // Not autoreleased: the table alone holds it, so what it holds goes
+        // with the control, not at the end of the frame.
+        list = new CCArray(1);
         m_pDispatchTable->setObject(list, key);
+        list->release();
     }
     return list;
 }
@@ -182,47 +185,65 @@ void CCControl::sendActionsForControlEvents(unsigned int controlEvents, CCTouch*
     release();
 }
 
+void CCControl::AddInvocation(CCInvocation* invocation) {
+    dispatchListforControlEvent(invocation->getControlEvent())->addObject(invocation);
+    invocation->release();  // the list's now
+}
+
 void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
                                                     unsigned int controlEvents) {
     for (int bit = 0; bit < kControlEventTotalNumber; ++bit) {
         const unsigned int event = 1u << bit;
-        if (controlEvents & event)
-            dispatchListforControlEvent(event)->addObject(CCInvocation::create(target, action, event));
+        if (controlEvents & event) AddInvocation(new CCInvocation(target, action, event, nullptr));
     }
 }
 
 void CCControl::ReleaseIdleHolds() {
     for (auto it = m_scriptHolds.begin(); it != m_scriptHolds.end();) {
-        CCScriptHandlerEntry* entry = it->second;
-        if (entry->retainCount() > 1) {
+        CCInvocation::ScriptHold* hold = it->second;
+        if (hold->retainCount() > 1) {
             ++it;
             continue;
         }
         // Out of the table before the host hears of it.
         it = m_scriptHolds.erase(it);
-        entry->release();
+        hold->release();
     }
 }
 
 void CCControl::addTargetWithActionForControlEvents(int handler, unsigned int controlEvents) {
-    if (!(controlEvents & kEventMask)) return;
+    if (!(controlEvents & kEventMask)) {
+        // Nothing will ever call the function: it goes back to the host
+        // rather than staying registered with nobody to drop it.
+        CCLog(kLogWarning, "CCControl: no event in the mask 0x%x for script handler %d", controlEvents, handler);
+        if (handler && !m_scriptHolds.count(handler)) RemoveScriptHandler(handler);
+        return;
+    }
     // One hold for every invocation of the function: it is given back when
-    // the last of them goes, not with the first.
-    CCScriptHandlerEntry* entry = nullptr;
-    if (handler) {
+    // the last of them goes, not with the first. Before init the
+    // registrations are lost, and the function with them once their
+    // invocations go.
+    CCInvocation::ScriptHold* hold = nullptr;
+    bool lost = false;
+    if (handler && !m_pDispatchTable) {
+        CCLog(kLogWarning, "CCControl: script handler %d registered before init is lost", handler);
+        hold = new CCInvocation::ScriptHold(handler);
+        lost = true;
+    } else if (handler) {
         auto found = m_scriptHolds.find(handler);
         if (found != m_scriptHolds.end()) {
-            entry = found->second;
+            hold = found->second;
         } else {
-            entry = CCScriptHandlerEntry::create(handler);
-            entry->retain();
-            m_scriptHolds[handler] = entry;
+            hold = new CCInvocation::ScriptHold(handler);
+            m_scriptHolds[handler] = hold;
         }
     }
     for (int bit = 0; bit < kControlEventTotalNumber; ++bit) {
         const unsigned int event = 1u << bit;
-        if (controlEvents & event) dispatchListforControlEvent(event)->addObject(CCInvocation::create(entry, event));
+        if (controlEvents & event) AddInvocation(new CCInvocation(nullptr, nullptr, event, hold));
     }
+    // The lost invocations alone hold it now.
+    if (lost) hold->release();
 }
 
 void CCControl::removeTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,

@@ -54,7 +54,6 @@ namespace kite {
 
 class CCArray;
 class CCDictionary;
-class CCScriptHandlerEntry;
 
 namespace extension {
 
@@ -88,7 +87,7 @@ public:
     // How far a touch may move before it stops counting as a tap.
     static constexpr float kMoveThresholdInches = 0.175f;
     // The most invocations one send calls.
-    static const unsigned int kMaxInvocationsPerSend = 128;
+    static constexpr unsigned int kMaxInvocationsPerSend = 128;
 
     KITE_MEM_POOL_DECLARE();
 
@@ -195,14 +194,18 @@ protected:
     CCDictionary* m_pDispatchTable = nullptr;
 
 private:
+    // Appends a new invocation (count 1, not autoreleased) to its event's
+    // list, which takes it over.
+    void AddInvocation(CCInvocation* invocation);
     // Lets go of the holds no invocation shares any more (the host drops
     // their functions); run where invocations may have gone: after a
     // removal and after a send, whose batch held some.
     void ReleaseIdleHolds();
 
-    // Script handler -> the hold its invocations share, retained here too,
-    // so one function keeps one hold however its invocations come and go.
-    std::map<int, CCScriptHandlerEntry*> m_scriptHolds;
+    // Script handler -> the hold its invocations share, held here too (its
+    // count is 1 when no invocation shares it), so one function keeps one
+    // hold however its invocations come and go.
+    std::map<int, CCInvocation::ScriptHold*> m_scriptHolds;
 };
 
 // A colour as an object, for tables keyed by control state.

@@ -6,14 +6,16 @@
 namespace kite {
 namespace extension {
 
+CCInvocation::ScriptHold::~ScriptHold() { RemoveScriptHandler(m_nHandler); }
+
 CCInvocation::CCInvocation(CCObject* target, SEL_CCControlHandler action, unsigned int controlEvent,
-                           CCScriptHandlerEntry* entry)
+                           ScriptHold* hold)
     : m_action(action),
       m_pTarget(target),
       m_uControlEvent(controlEvent),
-      m_nScriptTapHandler(entry ? entry->getHandler() : 0),
-      m_pHandlerEntry(entry) {
-    if (m_pHandlerEntry) m_pHandlerEntry->retain();
+      m_nScriptTapHandler(hold ? hold->getHandler() : 0),
+      m_pHold(hold) {
+    if (m_pHold) m_pHold->retain();
 }
 
 CCInvocation::~CCInvocation() { unregisterScriptTapHandler(); }
@@ -25,22 +27,26 @@ CCInvocation* CCInvocation::create(CCObject* target, SEL_CCControlHandler action
 }
 
 CCInvocation* CCInvocation::create(int handler, unsigned int controlEvent) {
-    return create(handler ? CCScriptHandlerEntry::create(handler) : nullptr, controlEvent);
+    if (!handler) return create(static_cast<ScriptHold*>(nullptr), controlEvent);
+    ScriptHold* hold = new ScriptHold(handler);
+    CCInvocation* invocation = create(hold, controlEvent);
+    hold->release();  // the invocation's alone
+    return invocation;
 }
 
-CCInvocation* CCInvocation::create(CCScriptHandlerEntry* entry, unsigned int controlEvent) {
-    CCInvocation* invocation = new CCInvocation(nullptr, nullptr, controlEvent, entry);
+CCInvocation* CCInvocation::create(ScriptHold* hold, unsigned int controlEvent) {
+    CCInvocation* invocation = new CCInvocation(nullptr, nullptr, controlEvent, hold);
     invocation->autorelease();
     return invocation;
 }
 
 void CCInvocation::unregisterScriptTapHandler() {
-    if (!m_pHandlerEntry) return;
-    // The entry's end gives the function back, once, when the last holder lets go.
-    CCScriptHandlerEntry* entry = m_pHandlerEntry;
-    m_pHandlerEntry = nullptr;
+    if (!m_pHold) return;
+    // The hold's end gives the function back, once, when the last holder lets go.
+    ScriptHold* hold = m_pHold;
+    m_pHold = nullptr;
     m_nScriptTapHandler = 0;
-    entry->release();
+    hold->release();
 }
 
 void CCInvocation::invoke(CCObject* sender, const CCPoint& location) {
