@@ -262,8 +262,11 @@ TEST_F(ControlDispatch, RegistrationsBeforeInitAreLostAndTheirFunctionGivenBack)
     raw->release();
 }
 
-TEST_F(ControlDispatch, BitsAboveTheTwelfthAreIgnored) {
+TEST_F(ControlDispatch, BitsAboveTheTwelfthAndNullTargetsAreHarmless) {
     LogCapture log;
+    control->addTargetWithActionForControlEvents(nullptr, kOnEvent, 4);
+    control->addTargetWithActionForControlEvents(&c, nullptr, 4);
+    EXPECT_EQ(Send(4), Lines{}) << "an invocation without target or action calls nothing";
     control->addTargetWithActionForControlEvents(&a, kOnEvent, 0xFFFFF000u | 1u);
     control->addTargetWithActionForControlEvents(&b, kOnEvent, 2048);
     EXPECT_EQ(Send(0xFFFFFFFFu), (Lines{"A ev=1", "B ev=2048"}));
