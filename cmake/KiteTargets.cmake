@@ -122,3 +122,26 @@ function(kite_bench name)
   endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
+
+# kite_ui_transcripts(LABEL label CASES case...)
+#   One CTest test kite_ui.<case> per transcript pair of
+#   tests/extensions/GUI/ui: kite_ui runs with <case>.in as its input (its
+#   "#!" lines hold the other options: the scenario, the traces) and must
+#   print <case>.out exactly (tests/extensions/GUI/ui_check.cmake).
+function(kite_ui_transcripts)
+  cmake_parse_arguments(U "" "LABEL" "CASES" ${ARGN})
+  if(NOT U_LABEL)
+    message(FATAL_ERROR "kite_ui_transcripts: LABEL is required")
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/tests/extensions/GUI)
+  foreach(case IN LISTS U_CASES)
+    if(NOT EXISTS ${dir}/ui/${case}.in OR NOT EXISTS ${dir}/ui/${case}.out)
+      message(FATAL_ERROR "kite_ui_transcripts: ${dir}/ui/${case}.in and .out are both needed")
+    endif()
+    add_test(NAME kite_ui.${case}
+             COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:kite_ui> -DCASE=${dir}/ui/${case}
+                     -DOUT=${CMAKE_BINARY_DIR}/test-output/kite_ui/${case} -P ${dir}/ui_check.cmake)
+    set_tests_properties(kite_ui.${case} PROPERTIES LABELS ${U_LABEL} TIMEOUT 120
+      ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}")
+  endforeach()
+endfunction()
