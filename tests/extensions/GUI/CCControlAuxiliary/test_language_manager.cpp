@@ -226,10 +226,10 @@ TEST_F(LanguageLoad, MissingOrBrokenFilesLeaveAnEmptyTable) {
     EXPECT_FALSE(table->isLoaded());
 }
 
-// A gzip file that would inflate far past any language file is refused
-// without taking the memory, and says so.
+// A gzip file of some 40 KB that would inflate to 40 MB, far past any
+// language file, is refused without taking the memory, and says so.
 TEST_F(LanguageLoad, InflationBombIsRefused) {
-    const std::string bomb = Compressed("<root><words key=\"k\">" + std::string(64u << 20, 'a'), true);
+    const std::string bomb = Compressed("<root><words key=\"k\">" + std::string(40u << 20, 'a'), true);
     ASSERT_FALSE(bomb.empty());
     test::LogCapture log;
     EXPECT_EQ(SyncLoad(bomb), Table());
