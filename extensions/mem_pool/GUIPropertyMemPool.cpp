@@ -1,6 +1,8 @@
-// Pools of the interface property system: the properties and their sets.
+// Pools of the interface property system: the properties and their sets,
+// the language table and its delegates (those two in the global namespace).
 // Made and destroyed on the main thread only, so no pool is locked.
 #include "enginesrc/common/memory/classmempool.h"
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
@@ -27,3 +29,6 @@ KITE_MEM_POOL_DEFINE(RotationYProperty, 8);
 
 }  // namespace extension
 }  // namespace kite
+
+KITE_MEM_POOL_DEFINE(LanguageManagerDelegate, 8);
+KITE_MEM_POOL_DEFINE(CCLanguageManager, 8);
