@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "extensions/GUI/CCControlExtension/CCControlSwitch.h"
@@ -164,6 +165,8 @@ TEST_F(Switch, DraggingPastEitherEndHoldsTheStripThere) {
     EXPECT_EQ(Slide(control), -10) << "the strip follows the finger from where it took it";
     fingers.Ended({On(control, 1, 20, 12)});
     EXPECT_FALSE(control->isOn());
+    Strip(control)->setSliderXPosition(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(Slide(control), 0) << "not a number rests the strip on the on side";
 }
 
 TEST_F(Switch, SetOnToTheSameStateStillSlidesFromWhereTheStripIsAndSends) {
