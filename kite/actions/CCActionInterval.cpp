@@ -9,6 +9,7 @@
 #include "kite/actions/CCActionInstant.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 
 namespace kite {
@@ -43,15 +44,6 @@ T* Made(Init init, Args... args) {
 template <class T>
 T* CopyOf(T* action) {
     return Autoreleased(static_cast<T*>(action->copy()));
-}
-
-// Replaces a held action, retaining the new one before the old one goes (they
-// may be the same object).
-template <class T>
-void Hold(T*& slot, T* action) {
-    if (action) action->retain();
-    if (slot) slot->release();
-    slot = action;
 }
 
 // The fold of the list forms: pair(pair(pair(a, b), c), d).
@@ -192,8 +184,8 @@ bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTime
     const bool two = Check(pActionTwo != nullptr, "pActionTwo != NULL", "");
     if (!one || !two) return false;
     initWithDuration(pActionOne->getDuration() + pActionTwo->getDuration());
-    Hold(m_pActions[0], pActionOne);
-    Hold(m_pActions[1], pActionTwo);
+    CCHoldObject(m_pActions[0], pActionOne);
+    CCHoldObject(m_pActions[1], pActionTwo);
     m_split = 0;
     m_last = -1;
     return true;
@@ -287,7 +279,7 @@ bool CCRepeat::initWithAction(CCFiniteTimeAction* pAction, unsigned int times) {
     if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
     initWithDuration(pAction->getDuration() * static_cast<float>(times));
     m_uTimes = times;
-    Hold(m_pInnerAction, pAction);
+    CCHoldObject(m_pInnerAction, pAction);
     m_bActionInstant = dynamic_cast<CCActionInstant*>(pAction) != nullptr;
     // An instant runs one time fewer than asked (its last run is taken as
     // done by the repeat's end). A count of 0 stays 0: taking one off would
@@ -400,7 +392,7 @@ bool CCRepeatForever::initWithAction(CCActionInterval* pAction) {
 }
 
 void CCRepeatForever::setInnerAction(CCActionInterval* pAction) {
-    if (pAction != m_pInnerAction) Hold(m_pInnerAction, pAction);
+    if (pAction != m_pInnerAction) CCHoldObject(m_pInnerAction, pAction);
 }
 
 // Only the tag and the inner action: the duration stays 0, as the
@@ -480,8 +472,8 @@ bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeActio
     } else if (d2 > d1) {
         first = CCSequence::createWithTwoActions(pAction1, CCDelayTime::create(d2 - d1));
     }
-    Hold(m_pOne, first);
-    Hold(m_pTwo, second);
+    CCHoldObject(m_pOne, first);
+    CCHoldObject(m_pTwo, second);
     return true;
 }
 
@@ -548,7 +540,7 @@ bool CCReverseTime::initWithAction(CCFiniteTimeAction* pAction) {
     if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
     if (!Check(pAction != m_pOther, "pAction != m_pOther", "")) return false;
     initWithDuration(pAction->getDuration());
-    Hold(m_pOther, pAction);
+    CCHoldObject(m_pOther, pAction);
     return true;
 }
 
@@ -602,7 +594,7 @@ bool CCTargetedAction::initWithTarget(CCNode* pTarget, CCFiniteTimeAction* pActi
     if (!Check(pAction != nullptr, "pAction != NULL", "")) return false;
     initWithDuration(pAction->getDuration());
     setForcedTarget(pTarget);
-    Hold(m_pAction, pAction);
+    CCHoldObject(m_pAction, pAction);
     return true;
 }
 
@@ -629,7 +621,7 @@ void CCTargetedAction::update(float t) {
 }
 
 void CCTargetedAction::setForcedTarget(CCNode* pTarget) {
-    if (pTarget != m_pForcedTarget) Hold(m_pForcedTarget, pTarget);
+    if (pTarget != m_pForcedTarget) CCHoldObject(m_pForcedTarget, pTarget);
 }
 
 }  // namespace kite

@@ -2,6 +2,7 @@
 
 #include "extensions/GUI/CCControlExtension/CCControlHuePicker.h"
 #include "extensions/GUI/CCControlExtension/CCControlSaturationBrightnessPicker.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
@@ -23,14 +24,6 @@ GLubyte ToByte(double component) {
 
 // The panel holds one reference to each part from init on, so that a
 // setter's release always matches a retain of its own.
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (slot == next) return;
-    if (next) next->retain();
-    if (slot) slot->release();
-    slot = next;
-}
-
 }  // namespace
 
 const char* const CCControlColourPicker::TypeName = "CCControlColourPicker";
@@ -43,9 +36,9 @@ CCControlColourPicker::~CCControlColourPicker() {
     if (m_background) m_background->removeFromParentAndCleanup(true);
     if (m_huePicker) m_huePicker->removeFromParentAndCleanup(true);
     if (m_colourPicker) m_colourPicker->removeFromParentAndCleanup(true);
-    Hold(m_background, static_cast<CCSprite*>(nullptr));
-    Hold(m_huePicker, static_cast<CCControlHuePicker*>(nullptr));
-    Hold(m_colourPicker, static_cast<CCControlSaturationBrightnessPicker*>(nullptr));
+    CCHoldObject(m_background, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_huePicker, static_cast<CCControlHuePicker*>(nullptr));
+    CCHoldObject(m_colourPicker, static_cast<CCControlSaturationBrightnessPicker*>(nullptr));
 }
 
 CCControlColourPicker* CCControlColourPicker::create() {
@@ -64,7 +57,7 @@ bool CCControlColourPicker::init() {
     if (sheet) addChild(sheet);
 
     m_hsv = HSV();
-    Hold(m_background, CCControlUtils::addSpriteToTargetWithPosAndAnchor("menuColourPanelBackground.png", sheet,
+    CCHoldObject(m_background, CCControlUtils::addSpriteToTargetWithPosAndAnchor("menuColourPanelBackground.png", sheet,
                                                                          CCPointZero, CCPoint(0.5f, 0.5f)));
     if (!m_background) {
         CCLog(kLogError, "CCControlColourPicker: no panel image (frame menuColourPanelBackground.png of %s)",
@@ -76,11 +69,11 @@ bool CCControlColourPicker::init() {
                          m_background->getPosition().y - panel.height / 2);
 
     CCControlHuePicker* hue = new CCControlHuePicker();
-    Hold(m_huePicker, hue);
+    CCHoldObject(m_huePicker, hue);
     hue->release();
     hue->initWithTargetAndPos(sheet, CCPoint(corner.x + kHueOffset.x, corner.y + kHueOffset.y));
     CCControlSaturationBrightnessPicker* square = new CCControlSaturationBrightnessPicker();
-    Hold(m_colourPicker, square);
+    CCHoldObject(m_colourPicker, square);
     square->release();
     square->initWithTargetAndPos(sheet, CCPoint(corner.x + kSquareOffset.x, corner.y + kSquareOffset.y));
 
@@ -99,10 +92,10 @@ bool CCControlColourPicker::init() {
 }
 
 void CCControlColourPicker::setcolourPicker(CCControlSaturationBrightnessPicker* picker) {
-    Hold(m_colourPicker, picker);
+    CCHoldObject(m_colourPicker, picker);
 }
-void CCControlColourPicker::setHuePicker(CCControlHuePicker* picker) { Hold(m_huePicker, picker); }
-void CCControlColourPicker::setBackground(CCSprite* sprite) { Hold(m_background, sprite); }
+void CCControlColourPicker::setHuePicker(CCControlHuePicker* picker) { CCHoldObject(m_huePicker, picker); }
+void CCControlColourPicker::setBackground(CCSprite* sprite) { CCHoldObject(m_background, sprite); }
 
 void CCControlColourPicker::StoreColourFromHSV() {
     const RGBA rgb = CCControlUtils::RGBfromHSV(m_hsv);

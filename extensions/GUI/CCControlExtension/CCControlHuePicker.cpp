@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "extensions/GUI/CCControlExtension/CCControlUtils.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
 
@@ -17,14 +18,6 @@ const GLubyte kOpacityDisabled = 128;
 const float kRadiansPerDegree = 0.017453292f;
 const float kDegreesPerRadian = 57.29578f;
 
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (slot == next) return;
-    if (next) next->retain();
-    if (slot) slot->release();
-    slot = next;
-}
-
 }  // namespace
 
 const char* const CCControlHuePicker::TypeName = "CCControlHuePicker";
@@ -33,8 +26,8 @@ CCControlHuePicker::CCControlHuePicker() { m_pszTypeName = TypeName; }
 
 CCControlHuePicker::~CCControlHuePicker() {
     removeAllChildrenWithCleanup(true);
-    Hold(m_background, static_cast<CCSprite*>(nullptr));
-    Hold(m_slider, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_background, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_slider, static_cast<CCSprite*>(nullptr));
 }
 
 CCControlHuePicker* CCControlHuePicker::create(CCNode* target, CCPoint pos) {
@@ -61,8 +54,8 @@ bool CCControlHuePicker::initWithTargetAndPos(CCNode* target, CCPoint pos) {
     return true;
 }
 
-void CCControlHuePicker::setBackground(CCSprite* sprite) { Hold(m_background, sprite); }
-void CCControlHuePicker::setSlider(CCSprite* sprite) { Hold(m_slider, sprite); }
+void CCControlHuePicker::setBackground(CCSprite* sprite) { CCHoldObject(m_background, sprite); }
+void CCControlHuePicker::setSlider(CCSprite* sprite) { CCHoldObject(m_slider, sprite); }
 
 void CCControlHuePicker::setHue(float hueValue) {
     m_hue = hueValue;

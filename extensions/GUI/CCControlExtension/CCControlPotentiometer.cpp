@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/misc_nodes/CCProgressTimer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -18,14 +19,6 @@ const ccColor3B kThumbHeld = {166, 166, 166};
 const ccColor3B kThumbFree = {255, 255, 255};
 const double kPi = 3.14159265358979323846;
 
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (slot == next) return;
-    if (next) next->retain();
-    if (slot) slot->release();
-    slot = next;
-}
-
 bool IsNumber(float value, const char* what) {
     if (!std::isnan(value)) return true;
     CCLog(kLogError, "CCControlPotentiometer: %s is not a number; kept the old one", what);
@@ -39,8 +32,8 @@ const char* const CCControlPotentiometer::TypeName = "CCControlPotentiometer";
 CCControlPotentiometer::CCControlPotentiometer() { m_pszTypeName = TypeName; }
 
 CCControlPotentiometer::~CCControlPotentiometer() {
-    Hold(m_pThumbSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pProgressTimer, static_cast<CCProgressTimer*>(nullptr));
+    CCHoldObject(m_pThumbSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pProgressTimer, static_cast<CCProgressTimer*>(nullptr));
 }
 
 CCControlPotentiometer* CCControlPotentiometer::create(const char* trackFile, const char* progressFile,
@@ -82,8 +75,8 @@ bool CCControlPotentiometer::initWithTrackSprite_ProgressTimer_ThumbSprite(CCSpr
     return true;
 }
 
-void CCControlPotentiometer::setThumbSprite(CCSprite* sprite) { Hold(m_pThumbSprite, sprite); }
-void CCControlPotentiometer::setProgressTimer(CCProgressTimer* timer) { Hold(m_pProgressTimer, timer); }
+void CCControlPotentiometer::setThumbSprite(CCSprite* sprite) { CCHoldObject(m_pThumbSprite, sprite); }
+void CCControlPotentiometer::setProgressTimer(CCProgressTimer* timer) { CCHoldObject(m_pProgressTimer, timer); }
 
 void CCControlPotentiometer::setValue(float value) {
     if (!IsNumber(value, "the value")) return;

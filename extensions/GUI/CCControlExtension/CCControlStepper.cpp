@@ -4,6 +4,7 @@
 
 #include "extensions/GUI/CCControlExtension/CCControlUtils.h"
 #include "kite/CCScheduler.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -22,14 +23,6 @@ const ccColor3B kLabelActive = {55, 55, 55};
 const ccColor3B kPartHeld = {166, 166, 166};
 const ccColor3B kPartFree = {255, 255, 255};
 
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (slot == next) return;
-    if (next) next->retain();
-    if (slot) slot->release();
-    slot = next;
-}
-
 // A NaN would pass every range test and stay: refused with a line.
 bool IsNumber(double value, const char* what) {
     if (!std::isnan(value)) return true;
@@ -45,10 +38,10 @@ CCControlStepper::CCControlStepper() { m_pszTypeName = TypeName; }
 
 CCControlStepper::~CCControlStepper() {
     unscheduleAllSelectors();
-    Hold(m_pMinusSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pPlusSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pMinusLabel, static_cast<CCLabelTTF*>(nullptr));
-    Hold(m_pPlusLabel, static_cast<CCLabelTTF*>(nullptr));
+    CCHoldObject(m_pMinusSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pPlusSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pMinusLabel, static_cast<CCLabelTTF*>(nullptr));
+    CCHoldObject(m_pPlusLabel, static_cast<CCLabelTTF*>(nullptr));
 }
 
 CCControlStepper* CCControlStepper::create(CCSprite* minusSprite, CCSprite* plusSprite) {
@@ -106,10 +99,10 @@ bool CCControlStepper::initWithMinusSpriteAndPlusSprite(CCSprite* minusSprite, C
     return true;
 }
 
-void CCControlStepper::setMinusSprite(CCSprite* sprite) { Hold(m_pMinusSprite, sprite); }
-void CCControlStepper::setPlusSprite(CCSprite* sprite) { Hold(m_pPlusSprite, sprite); }
-void CCControlStepper::setMinusLabel(CCLabelTTF* label) { Hold(m_pMinusLabel, label); }
-void CCControlStepper::setPlusLabel(CCLabelTTF* label) { Hold(m_pPlusLabel, label); }
+void CCControlStepper::setMinusSprite(CCSprite* sprite) { CCHoldObject(m_pMinusSprite, sprite); }
+void CCControlStepper::setPlusSprite(CCSprite* sprite) { CCHoldObject(m_pPlusSprite, sprite); }
+void CCControlStepper::setMinusLabel(CCLabelTTF* label) { CCHoldObject(m_pMinusLabel, label); }
+void CCControlStepper::setPlusLabel(CCLabelTTF* label) { CCHoldObject(m_pPlusLabel, label); }
 
 void CCControlStepper::setWraps(bool wraps) {
     m_bWraps = wraps;

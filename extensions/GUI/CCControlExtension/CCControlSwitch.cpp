@@ -4,6 +4,7 @@
 
 #include "kite/CCDirector.h"
 #include "kite/actions/CCActionManager.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
@@ -30,14 +31,6 @@ const ccColor3B kThumbHeld = {166, 166, 166};
 const ccColor3B kThumbFree = {255, 255, 255};
 
 // Retains `next`, releases what `slot` held; nothing when it holds it.
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (slot == next) return;
-    if (next) next->retain();
-    if (slot) slot->release();
-    slot = next;
-}
-
 }  // namespace
 
 // ======================================================== CCControlSwitch
@@ -161,13 +154,13 @@ const char* const CCControlSwitchSprite::TypeName = "CCControlSwitchSprite";
 CCControlSwitchSprite::CCControlSwitchSprite() { m_pszTypeName = TypeName; }
 
 CCControlSwitchSprite::~CCControlSwitchSprite() {
-    Hold(m_pOnSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pOffSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pThumbSprite, static_cast<CCSprite*>(nullptr));
-    Hold(m_pOnLabel, static_cast<CCLabelTTF*>(nullptr));
-    Hold(m_pOffLabel, static_cast<CCLabelTTF*>(nullptr));
-    Hold(m_pMaskTexture, static_cast<CCTexture2D*>(nullptr));
-    Hold(m_pRenderTarget, static_cast<CCRenderTexture*>(nullptr));
+    CCHoldObject(m_pOnSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pOffSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pThumbSprite, static_cast<CCSprite*>(nullptr));
+    CCHoldObject(m_pOnLabel, static_cast<CCLabelTTF*>(nullptr));
+    CCHoldObject(m_pOffLabel, static_cast<CCLabelTTF*>(nullptr));
+    CCHoldObject(m_pMaskTexture, static_cast<CCTexture2D*>(nullptr));
+    CCHoldObject(m_pRenderTarget, static_cast<CCRenderTexture*>(nullptr));
 }
 
 bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* onSprite, CCSprite* offSprite,
@@ -208,12 +201,12 @@ bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* o
 
 void CCControlSwitchSprite::updateTweenAction(float value, const char*) { setSliderXPosition(value); }
 
-void CCControlSwitchSprite::setMaskTexture(CCTexture2D* texture) { Hold(m_pMaskTexture, texture); }
-void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) { Hold(m_pOnSprite, sprite); }
-void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) { Hold(m_pOffSprite, sprite); }
-void CCControlSwitchSprite::setThumbSprite(CCSprite* sprite) { Hold(m_pThumbSprite, sprite); }
-void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { Hold(m_pOnLabel, label); }
-void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { Hold(m_pOffLabel, label); }
+void CCControlSwitchSprite::setMaskTexture(CCTexture2D* texture) { CCHoldObject(m_pMaskTexture, texture); }
+void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) { CCHoldObject(m_pOnSprite, sprite); }
+void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) { CCHoldObject(m_pOffSprite, sprite); }
+void CCControlSwitchSprite::setThumbSprite(CCSprite* sprite) { CCHoldObject(m_pThumbSprite, sprite); }
+void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { CCHoldObject(m_pOnLabel, label); }
+void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { CCHoldObject(m_pOffLabel, label); }
 
 float CCControlSwitchSprite::onSideWidth() { return m_pOnSprite ? m_pOnSprite->getContentSize().width : 0; }
 float CCControlSwitchSprite::offSideWidth() { return m_pOffSprite ? m_pOffSprite->getContentSize().width : 0; }
@@ -252,7 +245,7 @@ void CCControlSwitchSprite::needsLayout() {
     if (!m_pRenderTarget || m_targetWidth != width || m_targetHeight != height) {
         CCRenderTexture* target = CCRenderTexture::create(width, height);
         if (!target) return;  // logged by the render texture; the old picture stays
-        Hold(m_pRenderTarget, target);
+        CCHoldObject(m_pRenderTarget, target);
         m_targetWidth = width;
         m_targetHeight = height;
     }
