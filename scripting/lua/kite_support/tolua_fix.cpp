@@ -302,7 +302,7 @@ int ClassNewIndex(lua_State* L) {
 }
 
 // "__gc" (upvalue 1: tolua++'s, upvalue 2: tolua++'s table of the values it
-// collects). A quick owned box goes to its class's collector; any other box
+// collects, upvalue 3: ".collector"). A quick owned box goes to its class's collector; any other box
 // to tolua++.
 int ClassGc(lua_State* L) {
     if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != 2 * sizeof(void*) ||
@@ -313,13 +313,15 @@ int ClassGc(lua_State* L) {
     void** box = static_cast<void**>(lua_touserdata(L, 1));
     void* value = box[0];
     if (!value || !lua_getmetatable(L, 1)) return 0;
-    RawGetField(L, -1, ".collector");
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_call(L, 1, 0);
-    } else {
-        lua_pop(L, 1);
-    }
+    lua_pushvalue(L, lua_upvalueindex(3));
+    lua_rawget(L, -2);
+    // The generated collectors are plain native functions that take the box
+    // as argument 1, which it already is here: called directly, a finalizer
+    // costs one call into native code rather than two.
+    lua_CFunction collector = lua_tocfunction(L, -1);
+    lua_settop(L, 1);
+    if (collector) collector(L);
+    lua_settop(L, 1);
     box[0] = nullptr;
     // tolua.takeownership may have listed the value too; a later value at the
     // same address would find that entry and never be collected.
@@ -362,7 +364,8 @@ void MakeNewIndex(lua_State* L) { lua_pushcclosure(L, ClassNewIndex, 1); }
 
 void MakeGc(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
-    lua_pushcclosure(L, ClassGc, 2);
+    lua_pushliteral(L, ".collector");
+    lua_pushcclosure(L, ClassGc, 3);
 }
 
 // The quick "__index" for the original at the top (popped); one per distinct
@@ -814,14 +817,18 @@ bool toluafix_push_class_metatable(lua_State* L, const char* type) {
 
 bool toluafix_push_owned_metatable(lua_State* L, const char* type) {
     if (!type) return false;
+    // Owned values are pushed under generated names only, literals whose
+    // text never changes, so the name is not checked again; and only a class
+    // whose collector is a native function takes the quick path, because
+    // "__gc" calls it directly.
     PushCached(L, &kOwnedByAddress, type);
-    if (lua_istable(L, -1) && MetatableNamed(L, lua_gettop(L), type)) return true;
+    if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
     if (!toluafix_push_class_metatable(L, type)) return false;
     RawGetField(L, -1, "__gc");
     const bool collects = lua_tocfunction(L, -1) == ClassGc;
     RawGetField(L, -2, ".collector");
-    const bool ready = collects && lua_isfunction(L, -1);
+    const bool ready = collects && lua_tocfunction(L, -1) != nullptr;
     lua_pop(L, 2);
     if (!ready) {
         lua_pop(L, 1);

@@ -29,12 +29,22 @@ std::map<std::string, int>& OwnedCounts() {
 // the name up by its text would cost more than the copy. Entries are never
 // removed, so the pointers into the map stay good.
 int& OwnedCountAt(const char* type) {
+    // Copies come in runs of one type; the last one found answers first.
+    static const char* lastType = nullptr;
+    static int* lastCount = nullptr;
+    if (type == lastType && lastCount) return *lastCount;
     static std::unordered_map<const char*, int*> byAddress;
     auto it = byAddress.find(type);
-    if (it != byAddress.end()) return *it->second;
-    int& count = OwnedCounts()[type ? type : ""];
-    byAddress.emplace(type, &count);
-    return count;
+    int* count = nullptr;
+    if (it != byAddress.end()) {
+        count = it->second;
+    } else {
+        count = &OwnedCounts()[type ? type : ""];
+        byAddress.emplace(type, count);
+    }
+    lastType = type;
+    lastCount = count;
+    return *count;
 }
 
 bool IsRegistered(lua_State* L, const char* type) {
