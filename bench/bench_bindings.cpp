@@ -13,6 +13,16 @@
 // check, and of a pure-Lua method, all four in the same run; the ratios are
 // to the bare function.
 //
+// MethodDepth/D: ns per obj:getTag() from a Lua loop of 10^6 calls on a
+// CCNode (D = 0), a CCSprite (1), a CCLayerColor (2) and a
+// CCTransitionProgressInOut (4 classes below CCNode, where getTag lives),
+// against the Getter case's bare lua_CFunction on the same object in the
+// same run: what the member lookup costs as the class chain grows.
+//
+// Setter: node:setPosition(1, 2) from a Lua loop (the overload chain tries
+// the point form first) against a bare lua_CFunction that reads the box and
+// both numbers and calls setPosition, same run.
+//
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
 // headless director; the layer is let go outside the timing.
@@ -23,6 +33,9 @@
 #include "bench/grid_stage.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
+#include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTexture2D.h"
@@ -157,6 +170,115 @@ void BM_Getter(benchmark::State& state) {
     node->release();
 }
 BENCHMARK(BM_Getter)->Name("Getter")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Times `method` against `bare` (both given kCalls and the box), alternating
+// so that both see the same machine state; sets the three counters.
+void CompareChunks(benchmark::State& state, lua_State* L, const char* method, const char* bare,
+                   int boxRef) {
+    int refs[2];
+    const char* const chunks[] = {method, bare};
+    for (int i = 0; i < 2; ++i) {
+        if (luaL_loadstring(L, chunks[i]) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) {
+            const double t = TimeChunk(L, refs[i], boxRef);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[i] += t;
+        }
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    state.counters["ns_method"] = seconds[0] * 1e9 / calls;
+    state.counters["ns_bare"] = seconds[1] * 1e9 / calls;
+    state.counters["method_to_bare"] = seconds[0] / seconds[1];
+}
+
+void BM_MethodDepth(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    kite::RegisterSpriteServices();
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCNode* object = nullptr;
+    const char* type = nullptr;
+    switch (state.range(0)) {
+    case 0:
+        object = kite::CCNode::create();
+        type = "CCNode";
+        break;
+    case 1:
+        object = kite::CCSprite::create();
+        type = "CCSprite";
+        break;
+    case 2:
+        object = kite::CCLayerColor::create();
+        type = "CCLayerColor";
+        break;
+    default:
+        object = kite::CCTransitionProgressInOut::create(1.0f, kite::CCScene::create());
+        type = "CCTransitionProgressInOut";
+        break;
+    }
+    if (!object) {
+        state.SkipWithError("the object could not be made");
+        return;
+    }
+    object->retain();
+    object->setTag(3);
+    kite::luabind::PushObject(L, object, type, type);
+    const int boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareGetTag);
+    lua_setglobal(L, "bareGetTag");
+    CompareChunks(state, L,
+                  "local n, o = ...\nlocal s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n",
+                  "local n, o = ...\nlocal f, s = bareGetTag, 0\nfor i = 1, n do s = s + f(o) end\nreturn s\n",
+                  boxRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, boxRef);
+    object->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_MethodDepth)
+    ->Name("MethodDepth")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+// The least a setPosition binding can do.
+int BareSetPosition(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    static_cast<kite::CCNode*>(*box)->setPosition(static_cast<float>(lua_tonumber(L, 2)),
+                                                  static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+void BM_Setter(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCNode* node = kite::CCNode::create();
+    node->retain();
+    kite::luabind::PushObject(L, node, "CCNode", "CCNode");
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareSetPosition);
+    lua_setglobal(L, "bareSetPosition");
+    CompareChunks(state, L,
+                  "local n, o = ...\nfor i = 1, n do o:setPosition(1, 2) end\nreturn 0\n",
+                  "local n, o = ...\nlocal f = bareSetPosition\nfor i = 1, n do f(o, 1, 2) end\nreturn 0\n",
+                  nodeRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, nodeRef);
+    node->release();
+}
+BENCHMARK(BM_Setter)->Name("Setter")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int kSprites = 10000;
 

@@ -883,6 +883,18 @@ class Emitter:
         lines = ["static int %s(lua_State* L) {" % fname]
         lines.append("    tolua_Error err;")
         lines.append("    const int top = lua_gettop(L);")
+        if prev:
+            # A count of arguments the checks below cannot pass (one past the
+            # last parameter fails the end check, a missing parameter without
+            # a default fails its own) goes down the chain at once; only the
+            # first registration's error record is ever raised.
+            lead = 1 if cls is not None else 0
+            most = lead + len(row.params)
+            least = lead + sum(1 for p in row.params if p.default is None)
+            if least == most:
+                lines.append("    if (top != %d) return %s(L);" % (most, prev))
+            else:
+                lines.append("    if (top < %d || top > %d) return %s(L);" % (least, most, prev))
         checks = []
         pos = 1
         if cls is not None:

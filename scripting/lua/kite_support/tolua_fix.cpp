@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "kite/platform/CCCommon.h"
 
@@ -77,33 +79,428 @@ bool IsRegisteredType(lua_State* L, const char* type) {
     return registered;
 }
 
-// The event a class metatable had before the guard, as upvalue 1.
-int RemovedObjectGuard(lua_State* L) {
-    if (lua_type(L, 1) == LUA_TUSERDATA && lua_objlen(L, 1) >= sizeof(void*)) {
-        void* object = *static_cast<void**>(lua_touserdata(L, 1));
-        if (!object) return luaL_error(L, "%s", kCppRemovedObjectError);
+// ---- registry entries keyed by address, so that finding one costs a raw
+// read of a light userdata rather than the hashing of a name.
+char kAcceptedByName;      // type name -> accepted set
+char kAcceptedByAddress;   // address of a type name's text -> accepted set
+char kMetatableByAddress;  // address of a type name's text -> class metatable
+char kOwnedByAddress;      // the same, for metatables ready for quick owned boxes
+// Boxes the quick lookup must not answer for, weak-keyed: true for a box with
+// a peer table, false for a removed object's box.
+char kSpecialBoxes;
+// Class metatable -> the array of its chain's metatables (its own first),
+// for the classes whose chain has no variables (no ".get" at any level), as
+// found when the class events were put in place. tolua++ makes ".get" and
+// links a class to its base only while it registers the class; a class
+// registered later is absent here, so it takes the walk that reads each
+// level as it is.
+char kPlainClasses;
+
+// Pushes the registry table under `key`, made on first use (weak-keyed when
+// `weak`). Makes a registry entry: never call it inside a walk of the registry.
+void PushRegistryTable(lua_State* L, const char* key, bool weak = false) {
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (weak) {
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<char*>(key));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// Wraps metatable[event] (metatable at the stack top) when it is a native
-// event not wrapped yet.
-int GuardEvent(lua_State* L, const char* event) {
-    lua_pushstring(L, event);
+// Raw reads and writes of a metatable's fields: a plain read of a missing
+// field would run the metatable's own "__index".
+void RawGetField(lua_State* L, int idx, const char* key) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    lua_pushstring(L, key);
+    lua_rawget(L, idx);
+}
+
+// Stores the value at the top under `key` in the table at `idx` (popped).
+void RawSetField(lua_State* L, int idx, const char* key) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    lua_pushstring(L, key);
+    lua_insert(L, -2);
+    lua_rawset(L, idx);
+}
+
+bool IsBox(lua_State* L, int idx) {
+    return lua_type(L, idx) == LUA_TUSERDATA && lua_objlen(L, idx) >= sizeof(void*);
+}
+
+bool IsRemovedBox(lua_State* L, int idx) {
+    return IsBox(L, idx) && !*static_cast<void**>(lua_touserdata(L, idx));
+}
+
+// Whether the class metatable at `idx` is named `type` in the registry.
+bool MetatableNamed(lua_State* L, int idx, const char* type) {
+    lua_pushvalue(L, idx);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const char* name = lua_tostring(L, -1);
+    const bool same = name && std::strcmp(name, type) == 0;
+    lua_pop(L, 1);
+    return same;
+}
+
+// After tolua++ had the box at `idx` in hand: note in the special boxes
+// whether it has a peer table now (tolua++ makes one for a script field and
+// for an array's proxy; tolua.setpeer sets or clears one). A removed box
+// stays marked removed.
+void NotePeer(lua_State* L, int idx) {
+    if (!IsBox(L, idx) || IsRemovedBox(L, idx)) return;
+    lua_pushlightuserdata(L, &kSpecialBoxes);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfenv(L, idx);
+    const bool peer = !lua_rawequal(L, -1, TOLUA_NOPEER);
+    lua_pop(L, 1);
+    lua_pushvalue(L, idx);
+    if (peer) lua_pushboolean(L, 1);
+    else lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Calls the event kept as upvalue 1 with every argument, leaving the
+// arguments where they are; answers the number of results, which follow them.
+int CallOriginal(lua_State* L) {
+    const int args = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= args; ++i) lua_pushvalue(L, i);
+    lua_call(L, args, LUA_MULTRET);
+    return lua_gettop(L) - args;
+}
+
+// The lookups the quick one leaves to tolua++ (upvalue 1: tolua++'s
+// "__index"): class tables, peer tables, variables, arrays, keys that are
+// not texts. Also the whole "__index" of a state where the quick lookup could
+// not be made.
+int ClassIndexFull(lua_State* L) {
+    if (IsRemovedBox(L, 1)) return luaL_error(L, "%s", kCppRemovedObjectError);
+    const int results = CallOriginal(L);
+    NotePeer(L, 1);
+    return results;
+}
+
+// The quick lookup, given (full, special boxes, plain chains, removed-object
+// error text). Level 2 puts the error at the script line that used the box,
+// as the native events' level 1 does.
+//
+// A plain class is one whose chain has no variables (".get", which tolua++
+// reads at each level after the level's members): for those the walk reads
+// members only, down the chain's metatables listed in an array (getmetatable
+// would also read each level's "__metatable"). The first levels are written
+// out, not looped over: the JIT then records the lookup straight into the
+// trace of the script line that made it, where a loop would be a trace of
+// its own.
+const char kQuickIndexHead[] = R"LUA(
+local full, special, plain, removed = ...
+local rawget, getmetatable, type, error = rawget, getmetatable, type, error
+-- The walk with variables, and the rest of a plain walk deeper than the
+-- written-out levels.
+local function walk(o, k, mt)
+  -- A hostile script can link class tables in a ring; tolua++'s own walk
+  -- would never end there.
+  for _ = 1, 64 do
+    local v = rawget(mt, k)
+    if v ~= nil then return v end
+    local get = rawget(mt, ".get")
+    if get ~= nil and type(get) == "table" and rawget(get, k) ~= nil then return full(o, k) end
+    mt = getmetatable(mt)
+    if mt == nil then return nil end
+  end
+  return nil
+end
+return function(o, k)
+  if type(o) ~= "userdata" then return full(o, k) end
+  local mark = special[o]
+  if mark ~= nil then
+    if mark == false then error(removed, 2) end
+    return full(o, k)
+  end
+  if type(k) ~= "string" then return full(o, k) end
+  local mt = getmetatable(o)
+  local chain = plain[mt]
+  if chain == nil then return walk(o, k, mt) end
+  local v
+)LUA";
+// One level; %d is its place in the chain, from 1.
+const char kQuickIndexLevel[] = R"LUA(
+  mt = chain[%d]
+  if mt == nil then return nil end
+  v = rawget(mt, k)
+  if v ~= nil then return v end
+)LUA";
+const char kQuickIndexTail[] = R"LUA(
+  mt = chain[%d]
+  if mt == nil then return nil end
+  return walk(o, k, mt)
+end
+)LUA";
+// Levels written out: a class six below the root finds a root member without
+// the loop.
+constexpr int kQuickIndexLevels = 8;
+
+// Pushes the quick "__index" for tolua++'s event at the top (popped); the
+// full lookup alone when the chunk cannot be made.
+void PushQuickIndex(lua_State* L) {
+    lua_pushcclosure(L, ClassIndexFull, 1);
+    std::string chunk = kQuickIndexHead;
+    char text[256];
+    for (int i = 1; i <= kQuickIndexLevels; ++i) {
+        std::snprintf(text, sizeof text, kQuickIndexLevel, i);
+        chunk += text;
+    }
+    std::snprintf(text, sizeof text, kQuickIndexTail, kQuickIndexLevels + 1);
+    chunk += text;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=class index") != 0) {
+        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, -2);
+    PushRegistryTable(L, &kSpecialBoxes, true);
+    PushRegistryTable(L, &kPlainClasses);
+    lua_pushstring(L, kCppRemovedObjectError);
+    if (lua_pcall(L, 4, 1, 0) != 0) {
+        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        return;
+    }
+    lua_remove(L, -2);
+}
+
+// "__newindex" (upvalue 1: tolua++'s).
+int ClassNewIndex(lua_State* L) {
+    if (IsRemovedBox(L, 1)) return luaL_error(L, "%s", kCppRemovedObjectError);
+    if (lua_istable(L, 1)) {
+        lua_pushvalue(L, 1);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        const bool classTable = lua_type(L, -1) == LUA_TSTRING;
+        lua_pop(L, 1);
+        if (classTable) {
+            // `CCNode.foo = f` and `function CCNode:foo() end`: a member of
+            // the class's own, as rawset would store it.
+            lua_settop(L, 3);
+            lua_rawset(L, 1);
+            return 0;
+        }
+    }
+    CallOriginal(L);
+    NotePeer(L, 1);
+    return 0;
+}
+
+// "__gc" (upvalue 1: tolua++'s, upvalue 2: tolua++'s table of the values it
+// collects, upvalue 3: ".collector"). A quick owned box goes to its class's collector; any other box
+// to tolua++.
+int ClassGc(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != 2 * sizeof(void*) ||
+        static_cast<void**>(lua_touserdata(L, 1))[1] != static_cast<const void*>(&toluafix_owned_mark)) {
+        CallOriginal(L);
+        return 0;
+    }
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    void* value = box[0];
+    if (!value || !lua_getmetatable(L, 1)) return 0;
+    lua_pushvalue(L, lua_upvalueindex(3));
     lua_rawget(L, -2);
-    const bool wrap = lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != RemovedObjectGuard;
-    if (!wrap) {
+    // The generated collectors are plain native functions that take the box
+    // as argument 1, which it already is here: called directly, a finalizer
+    // costs one call into native code rather than two.
+    lua_CFunction collector = lua_tocfunction(L, -1);
+    lua_settop(L, 1);
+    if (collector) collector(L);
+    lua_settop(L, 1);
+    box[0] = nullptr;
+    // tolua.takeownership may have listed the value too; a later value at the
+    // same address would find that entry and never be collected.
+    if (lua_istable(L, lua_upvalueindex(2))) {
+        lua_pushlightuserdata(L, value);
+        lua_rawget(L, lua_upvalueindex(2));
+        const bool listed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (listed) {
+            lua_pushlightuserdata(L, value);
+            lua_pushnil(L);
+            lua_rawset(L, lua_upvalueindex(2));
+        }
+    }
+    return 0;
+}
+
+// tolua.setpeer (upvalue 1: tolua++'s).
+int SetPeer(lua_State* L) {
+    const int results = CallOriginal(L);
+    NotePeer(L, 1);
+    return results;
+}
+
+// Replaces metatable[event] (metatable at the stack top) when it is still
+// tolua++'s native event; the new value is made by `make` from the old one
+// at the top. Answers 1 when replaced.
+int ReplaceEvent(lua_State* L, const char* event, lua_CFunction mine, void (*make)(lua_State*)) {
+    RawGetField(L, -1, event);
+    if (!lua_iscfunction(L, -1) || lua_tocfunction(L, -1) == mine) {
         lua_pop(L, 1);
         return 0;
     }
-    lua_pushcclosure(L, RemovedObjectGuard, 1);
-    lua_pushstring(L, event);
-    lua_insert(L, -2);
-    lua_rawset(L, -3);
+    make(L);
+    RawSetField(L, -2, event);
     return 1;
+}
+
+void MakeNewIndex(lua_State* L) { lua_pushcclosure(L, ClassNewIndex, 1); }
+
+void MakeGc(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
+    lua_pushliteral(L, ".collector");
+    lua_pushcclosure(L, ClassGc, 3);
+}
+
+// The quick "__index" for the original at the top (popped); one per distinct
+// original, kept in the table at `made`.
+void MakeIndex(lua_State* L, int made) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, made);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    PushQuickIndex(L);
+    lua_pushvalue(L, -1);
+    lua_insert(L, -3);   // original, quick, original, quick
+    lua_rawset(L, made);
+}
+
+// Adds the metatable at `mt` to the accepted set of the name at `name`.
+void Accept(lua_State* L, int sets, int name, int mt) {
+    lua_pushvalue(L, name);
+    lua_rawget(L, sets);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, name);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, sets);
+    }
+    lua_pushvalue(L, mt);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+// Exactly what tolua_isusertype accepts for a box: a metatable whose
+// registry name is the type, or whose ancestry table lists it.
+void FillAcceptedSets(lua_State* L) {
+    const int top = lua_gettop(L);
+    PushRegistryTable(L, &kAcceptedByName);
+    const int sets = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_super");
+    const int super = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        const int name = lua_gettop(L) - 1, mt = lua_gettop(L);
+        if (lua_type(L, name) == LUA_TSTRING && lua_istable(L, mt)) {
+            lua_pushvalue(L, mt);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, name);
+            lua_pop(L, 1);
+            if (isClass) {
+                Accept(L, sets, name, mt);
+                if (lua_istable(L, super)) {
+                    lua_pushvalue(L, mt);
+                    lua_rawget(L, super);
+                    if (lua_istable(L, -1)) {
+                        const int ancestors = lua_gettop(L);
+                        lua_pushnil(L);
+                        while (lua_next(L, ancestors)) {
+                            if (lua_type(L, -2) == LUA_TSTRING && lua_toboolean(L, -1))
+                                Accept(L, sets, lua_gettop(L) - 1, mt);
+                            lua_pop(L, 1);
+                        }
+                    }
+                    lua_pop(L, 1);
+                }
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+// Notes every class metatable whose chain has no variables.
+void FillPlainClasses(lua_State* L) {
+    const int top = lua_gettop(L);
+    PushRegistryTable(L, &kPlainClasses);
+    const int plain = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
+            lua_pop(L, 1);
+            if (isClass) {
+                const int mt = lua_gettop(L);
+                bool variables = false;
+                lua_newtable(L);
+                const int chain = lua_gettop(L);
+                lua_pushvalue(L, mt);
+                // A ring of class tables (a hostile script's) is cut short
+                // and left to the walk.
+                for (int level = 1; level <= 64; ++level) {
+                    RawGetField(L, -1, ".get");
+                    variables = variables || !lua_isnil(L, -1);
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -1);
+                    lua_rawseti(L, chain, level);
+                    if (!lua_getmetatable(L, -1)) break;
+                    lua_remove(L, -2);
+                    if (level == 64) variables = true;
+                }
+                lua_settop(L, chain);
+                lua_pushvalue(L, mt);
+                if (variables) lua_pushnil(L);
+                else lua_pushvalue(L, chain);
+                lua_rawset(L, plain);
+                lua_settop(L, mt);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+}
+
+// Pushes the value under the address `type` in the address cache `cache`, or
+// nil.
+void PushCached(lua_State* L, const char* cache, const char* type) {
+    lua_pushlightuserdata(L, const_cast<char*>(cache));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) return;
+    lua_pushlightuserdata(L, const_cast<char*>(type));
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+}
+
+void StoreCached(lua_State* L, const char* cache, const char* type) {
+    PushRegistryTable(L, cache);
+    lua_pushlightuserdata(L, const_cast<char*>(type));
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
 }
 
 }  // namespace
@@ -242,7 +639,15 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
         return -1;
     }
     *box = nullptr;
-    lua_pop(L, 1);
+    // The quick member lookup raises the removed-object error for it.
+    lua_pushlightuserdata(L, &kSpecialBoxes);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -2);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 2);
     lua_pushlightuserdata(L, ptr);
     lua_pushnil(L);
     lua_rawset(L, -3);
@@ -322,9 +727,19 @@ void toluafix_stack_dump(lua_State* L, const char* label) {
     std::printf("\n");
 }
 
+const char toluafix_owned_mark = 0;
+
 int toluafix_guard_class_events(lua_State* L) {
     const int top = lua_gettop(L);
-    int wrapped = 0;
+    // Every registry entry the walk below could need is made before it: a
+    // walk must not add keys to the table it walks.
+    PushRegistryTable(L, &kSpecialBoxes, true);
+    PushRegistryTable(L, &kAcceptedByName);
+    PushRegistryTable(L, &kPlainClasses);
+    lua_settop(L, top);
+    lua_newtable(L);
+    const int made = lua_gettop(L);
+    int replaced = 0;
     // tolua++ keeps registry[name] = metatable and registry[metatable] = name
     // for every class; that pair is what tells a class metatable apart.
     lua_pushnil(L);
@@ -335,14 +750,92 @@ int toluafix_guard_class_events(lua_State* L) {
             const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
             lua_pop(L, 1);
             if (isClass) {
-                wrapped += GuardEvent(L, "__index");
-                wrapped += GuardEvent(L, "__newindex");
+                RawGetField(L, -1, "__index");
+                if (lua_iscfunction(L, -1)) {
+                    MakeIndex(L, made);
+                    RawSetField(L, -2, "__index");
+                    ++replaced;
+                } else {
+                    lua_pop(L, 1);
+                }
+                replaced += ReplaceEvent(L, "__newindex", ClassNewIndex, MakeNewIndex);
+                ReplaceEvent(L, "__gc", ClassGc, MakeGc);
             }
         }
         lua_pop(L, 1);
     }
     lua_settop(L, top);
-    return wrapped;
+    FillAcceptedSets(L);
+    FillPlainClasses(L);
+    lua_getglobal(L, "tolua");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "setpeer");
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != SetPeer) {
+            lua_pushcclosure(L, SetPeer, 1);
+            lua_setfield(L, -2, "setpeer");
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+    return replaced;
+}
+
+void toluafix_push_accepted_set(lua_State* L, const char* type) {
+    PushCached(L, &kAcceptedByAddress, type);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    PushRegistryTable(L, &kAcceptedByName);
+    lua_pushstring(L, type ? type : "");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, type ? type : "");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, -2);
+    if (type) StoreCached(L, &kAcceptedByAddress, type);
+}
+
+bool toluafix_push_class_metatable(lua_State* L, const char* type) {
+    if (!type) return false;
+    PushCached(L, &kMetatableByAddress, type);
+    // The text at an address can change when it is not a literal (a name
+    // kept in an object); the name check catches that.
+    if (lua_istable(L, -1) && MetatableNamed(L, lua_gettop(L), type)) return true;
+    lua_pop(L, 1);
+    luaL_getmetatable(L, type);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    StoreCached(L, &kMetatableByAddress, type);
+    return true;
+}
+
+bool toluafix_push_owned_metatable(lua_State* L, const char* type) {
+    if (!type) return false;
+    // Owned values are pushed under generated names only, literals whose
+    // text never changes, so the name is not checked again; and only a class
+    // whose collector is a native function takes the quick path, because
+    // "__gc" calls it directly.
+    PushCached(L, &kOwnedByAddress, type);
+    if (lua_istable(L, -1)) return true;
+    lua_pop(L, 1);
+    if (!toluafix_push_class_metatable(L, type)) return false;
+    RawGetField(L, -1, "__gc");
+    const bool collects = lua_tocfunction(L, -1) == ClassGc;
+    RawGetField(L, -2, ".collector");
+    const bool ready = collects && lua_tocfunction(L, -1) != nullptr;
+    lua_pop(L, 2);
+    if (!ready) {
+        lua_pop(L, 1);
+        return false;
+    }
+    StoreCached(L, &kOwnedByAddress, type);
+    return true;
 }
 
 }  // namespace kite

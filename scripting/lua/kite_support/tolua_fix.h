@@ -13,8 +13,8 @@
 // dies, `toluafix_remove_ccobject_by_refid` clears the pointer inside its
 // tolua++ userdata, so that later use from Lua fails with "Attempt to call a
 // cpp-removed object(NULL)." instead of touching freed memory. tolua++ 1.0.93
-// does not check for that itself: `toluafix_guard_class_events` wraps the
-// "__index" and "__newindex" events of every registered class to do it.
+// does not check for that itself: `toluafix_guard_class_events` puts events
+// of this engine's own on every registered class to do it.
 //
 // Handler ids and table handles count up from 1 for the life of the process
 // and are never reused. Main thread only; no function raises a Lua error, and
@@ -67,11 +67,44 @@ void toluafix_stack_dump(lua_State* L, const char* label);
 // whether the userdata was pushed.
 bool toluafix_pushusertype_checked(lua_State* L, void* ptr, const char* type);
 
-// Wraps "__index" and "__newindex" of every class metatable in the registry
-// ("T" and "const T") so that a userdata whose object pointer is null raises
-// kCppRemovedObjectError; every other use reaches the original event, kept
-// as an upvalue. Run after each set of binding packages; events already
-// wrapped are left alone. Answers the number of events wrapped now.
+// Puts this engine's events on every class metatable in the registry ("T"
+// and "const T"), after each set of binding packages; events already in
+// place are left alone. Answers the number of "__index" and "__newindex"
+// events replaced now.
+//
+//   "__index"     a member lookup that walks the box's class chain with raw
+//                 reads (a Lua function, so the JIT compiles it into the
+//                 calling trace); a removed object's box raises
+//                 kCppRemovedObjectError. Boxes with a peer table, variables,
+//                 arrays, keys that are not texts and lookups on class tables
+//                 go to tolua++'s own event, which keeps its answers.
+//                 Nothing is cached, so a member stored into any class table,
+//                 also with rawset, is found at once.
+//   "__newindex"  the removed-object error, tolua++'s event for boxes; on a
+//                 class table a plain store (tolua++'s event would call itself
+//                 through the base class until the stack overflows).
+//   "__gc"        collects the boxes of quick Lua-owned values (PushOwned),
+//                 and hands every other box to tolua++'s event.
+//
+// It also fills the accepted-class sets from tolua++'s ancestry tables and
+// makes tolua.setpeer note the boxes that get a peer table.
 int toluafix_guard_class_events(lua_State* L);
+
+// ---- caches keyed by the address of a type name's text (a string of static
+// storage, or at least one whose text never changes while the state lives).
+//
+// Pushes the set of class metatables whose boxes tolua++ accepts as `type`
+// (keys: metatables, values: true). Empty until the class events are in
+// place; made on first use.
+void toluafix_push_accepted_set(lua_State* L, const char* type);
+// Pushes the class metatable registered as `type` and answers true; pushes
+// nothing and answers false when `type` is not registered.
+bool toluafix_push_class_metatable(lua_State* L, const char* type);
+// The same, for a metatable whose boxes may be quick Lua-owned values: the
+// class events are in place and the class has a collector. False (nothing
+// pushed) otherwise: the caller takes tolua++'s general path.
+bool toluafix_push_owned_metatable(lua_State* L, const char* type);
+// The second word of a quick Lua-owned box (the first is the value).
+extern const char toluafix_owned_mark;
 
 }  // namespace kite

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
@@ -23,12 +24,34 @@ std::map<std::string, int>& OwnedCounts() {
     return counts;
 }
 
+// The count of a name, by the address of the name's text (every caller passes
+// a name of static storage): a copy is counted on every push, where looking
+// the name up by its text would cost more than the copy. Entries are never
+// removed, so the pointers into the map stay good.
+int& OwnedCountAt(const char* type) {
+    // Copies come in runs of one type; the last one found answers first.
+    static const char* lastType = nullptr;
+    static int* lastCount = nullptr;
+    if (type == lastType && lastCount) return *lastCount;
+    static std::unordered_map<const char*, int*> byAddress;
+    auto it = byAddress.find(type);
+    int* count = nullptr;
+    if (it != byAddress.end()) {
+        count = it->second;
+    } else {
+        count = &OwnedCounts()[type ? type : ""];
+        byAddress.emplace(type, count);
+    }
+    lastType = type;
+    lastCount = count;
+    return *count;
+}
+
 bool IsRegistered(lua_State* L, const char* type) {
     if (!type || !*type) return false;
-    luaL_getmetatable(L, type);
-    const bool found = lua_istable(L, -1);
+    if (!toluafix_push_class_metatable(L, type)) return false;
     lua_pop(L, 1);
-    return found;
+    return true;
 }
 
 // The metatable of the keepers PushHeldRef makes: a keeper holds one
@@ -190,6 +213,12 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
         return;
     }
     const char* name = IsRegistered(L, type) ? type : declared;
+    // An object already recorded (script id set) is only pushed: its box, if
+    // Lua still holds one, comes back from tolua++'s pointer table.
+    if (obj->m_nScriptId && IsRegistered(L, name)) {
+        tolua_pushusertype(L, obj, name);
+        return;
+    }
     toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
                                    name);
 }
@@ -306,7 +335,7 @@ void PushAddress(lua_State* L, const void* ptr) {
     lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<uintptr_t>(ptr)));
 }
 
-void NoteOwned(const char* type, int delta) { OwnedCounts()[type ? type : ""] += delta; }
+void NoteOwned(const char* type, int delta) { OwnedCountAt(type) += delta; }
 
 int OwnedCount(const char* type) {
     auto it = OwnedCounts().find(type ? type : "");
@@ -314,16 +343,41 @@ int OwnedCount(const char* type) {
 }
 
 void PushOwned(lua_State* L, void* value, const char* type) {
-    tolua_pushusertype(L, value, type);
-    tolua_register_gc(L, lua_gettop(L));
+    if (value && toluafix_push_owned_metatable(L, type)) {
+        // A value copy is nobody else's, so it needs neither the per-pointer
+        // box table (no one pushes the same value again) nor tolua++'s table
+        // of collected values: the mark tells the class's "__gc" to collect.
+        void** box = static_cast<void**>(lua_newuserdata(L, 2 * sizeof(void*)));
+        box[0] = value;
+        box[1] = const_cast<char*>(&toluafix_owned_mark);
+        lua_insert(L, -2);
+        lua_setmetatable(L, -2);
+        // No peer table yet, as tolua++ marks it.
+        lua_pushvalue(L, TOLUA_NOPEER);
+        lua_setfenv(L, -2);
+    } else {
+        tolua_pushusertype(L, value, type);
+        tolua_register_gc(L, lua_gettop(L));
+    }
     NoteOwned(type, 1);
 }
 
 void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type) {
     lua_pushstring(L, name);
-    luaL_getmetatable(L, type);
-    lua_pushcclosure(L, fn, 1);
+    if (!toluafix_push_class_metatable(L, type)) lua_pushnil(L);
+    toluafix_push_accepted_set(L, type);
+    lua_pushcclosure(L, fn, 2);
     lua_rawset(L, -3);
+}
+
+bool IsBoxOf(lua_State* L, int idx, const char* type) {
+    if (!lua_getmetatable(L, idx)) return false;
+    toluafix_push_accepted_set(L, type);
+    lua_insert(L, -2);
+    lua_rawget(L, -2);
+    const bool accepted = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return accepted;
 }
 
 void RegisterStub(lua_State* L, const char* name, const char* owner) {

@@ -2,7 +2,9 @@
 // stack and the engine.
 //
 // The wrappers check arguments with tolua++'s own checks and raise its
-// argument error; this header adds what tolua++ leaves to each binding:
+// argument error, after a quick test that answers the common cases without
+// tolua++'s lookups by name; this header adds what tolua++ leaves to each
+// binding:
 // number conversions with saturation, texts, value copies owned by Lua with
 // their collectors, engine-object pushes through the script host's object
 // registry, references that keep their holder alive, stubs for members not
@@ -10,7 +12,10 @@
 // reach Lua.
 //
 // Main thread only, like the Lua state itself. Nothing here keeps state
-// between calls except the live counts of Lua-owned values, which tests read.
+// between calls except the live counts of Lua-owned values, which tests read,
+// and lookup caches in the state's registry (class metatables and the
+// accepted-class sets by the address of a type name's text, which therefore
+// must be a string of static storage, as every generated name is).
 #pragma once
 
 #include <cstddef>
@@ -83,26 +88,47 @@ int OwnedCount(const char* type);
 // Pushes `value` (already made with new, so a pooled class comes from its
 // pool) as a box of `type` and hands it to the class's collector, which the
 // generator writes per class and which calls NoteOwned(type, -1).
+//
+// Once the state's class events are in place (toluafix_guard_class_events)
+// the box is a plain full userdata of two words, the value and a mark that
+// the class's "__gc" recognises: no pointer table, no collector table, one
+// allocation. Before that, or for a type without a collector, it takes
+// tolua++'s general path (a pointer-keyed box registered for collection).
 void PushOwned(lua_State* L, void* value, const char* type);
-
 template <class T>
 void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);
 }
 
-// ---- the quick self check
-// Registers `fn` in the current module as `name`, a closure whose upvalue
-// is the metatable of `type`.
+// ---- the quick type checks
+// Every type name has a set of the class metatables whose boxes tolua++
+// accepts as that type (toluafix_push_accepted_set); a quick check looks a
+// box's metatable up in it. The sets are filled when the state's class events
+// are put in place; until then a quick check answers false, which only
+// means "ask tolua++".
+//
+// Registers `fn` in the current module as `name`, a closure whose upvalues
+// are the metatable of `type` and the accepted set of `type`.
 void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type);
-// Whether argument 1 is a box of exactly the class whose metatable the
-// running member carries (RegisterMember): one comparison instead of
-// tolua++'s lookups by name. False says nothing; the full check decides.
+// Whether argument 1 is a box of the class whose members the running member
+// belongs to (RegisterMember), or of a class derived from it: one comparison
+// for the class itself, one lookup of the box's metatable in the set for a
+// derived class, instead of tolua++'s lookups by name. False says nothing;
+// the full check decides, and gives its error.
 inline bool IsOwnClass(lua_State* L) {
     if (!lua_getmetatable(L, 1)) return false;
-    const bool same = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    bool accepted = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
+    if (!accepted) {
+        lua_rawget(L, lua_upvalueindex(2));
+        accepted = lua_toboolean(L, -1) != 0;
+    }
     lua_pop(L, 1);
-    return same;
+    return accepted;
 }
+// The same for any argument against any type: whether the value at `idx` is
+// a box that tolua++ accepts as `type` (a name of static storage). False
+// says nothing.
+bool IsBoxOf(lua_State* L, int idx, const char* type);
 
 // tolua_isnoobj with the top taken once: true when nothing is at `index`.
 inline bool IsNoObj(int top, int index, tolua_Error* err) {

@@ -83,6 +83,7 @@ static int w_objectForKey_00(lua_State* L) {
 static int w_objectForKey_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_objectForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
@@ -119,6 +120,7 @@ static int w_valueForKey_00(lua_State* L) {
 static int w_valueForKey_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_valueForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
@@ -155,6 +157,7 @@ static int w_setObject_00(lua_State* L) {
 static int w_setObject_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_setObject_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -189,6 +192,7 @@ static int w_removeObjectForKey_00(lua_State* L) {
 static int w_removeObjectForKey_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_removeObjectForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {

@@ -218,6 +218,7 @@ static int w_create_00(lua_State* L) {
 static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {

@@ -429,6 +429,7 @@ static int w_setPosition_00(lua_State* L) {
 static int w_setPosition_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_setPosition_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
@@ -1014,6 +1015,7 @@ static int w_addChild_00(lua_State* L) {
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -1031,6 +1033,7 @@ static int w_addChild_01(lua_State* L) {
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||

@@ -96,6 +96,7 @@ static int w__call_00(lua_State* L) {
 static int w_new_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_new_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -113,6 +114,7 @@ static int w_new_01(lua_State* L) {
 static int w_new_local_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_new_local_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -130,6 +132,7 @@ static int w_new_local_01(lua_State* L) {
 static int w__call_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w__call_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||

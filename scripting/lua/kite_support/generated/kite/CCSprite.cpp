@@ -387,6 +387,7 @@ static int w_addChild_00(lua_State* L) {
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -404,6 +405,7 @@ static int w_addChild_01(lua_State* L) {
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -749,6 +751,7 @@ static int w_setTextureRect_00(lua_State* L) {
 static int w_setTextureRect_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 4) return w_setTextureRect_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
@@ -920,6 +923,7 @@ static int w_createWithTexture_00(lua_State* L) {
 static int w_createWithTexture_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
@@ -984,6 +988,7 @@ static int w_create_00(lua_State* L) {
 static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
@@ -999,6 +1004,7 @@ static int w_create_01(lua_State* L) {
 static int w_create_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 1) return w_create_01(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_01(L);

@@ -304,6 +304,7 @@ static int w_addChild_00(lua_State* L) {
 static int w_addChild_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -321,6 +322,7 @@ static int w_addChild_01(lua_State* L) {
 static int w_addChild_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -417,6 +419,7 @@ static int w_createWithTexture_00(lua_State* L) {
 static int w_createWithTexture_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -451,6 +454,7 @@ static int w_create_00(lua_State* L) {
 static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {

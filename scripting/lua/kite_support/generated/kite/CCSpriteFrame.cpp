@@ -280,6 +280,7 @@ static int w_create_00(lua_State* L) {
 static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
@@ -320,6 +321,7 @@ static int w_createWithTexture_00(lua_State* L) {
 static int w_createWithTexture_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||

@@ -32,6 +32,7 @@ static int w_addSpriteFramesWithFile_00(lua_State* L) {
 static int w_addSpriteFramesWithFile_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_addSpriteFramesWithFile_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
@@ -49,6 +50,7 @@ static int w_addSpriteFramesWithFile_01(lua_State* L) {
 static int w_addSpriteFramesWithFile_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_addSpriteFramesWithFile_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isusertype(L, 3, "CCTexture2D", 0, &err) ||

@@ -347,6 +347,7 @@ static int w_bitsPerPixelForFormat_00(lua_State* L) {
 static int w_bitsPerPixelForFormat_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 2) return w_bitsPerPixelForFormat_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {

@@ -220,6 +220,7 @@ static int w_drawNumberOfQuads_00(lua_State* L) {
 static int w_drawNumberOfQuads_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_drawNumberOfQuads_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
@@ -271,6 +272,7 @@ static int w_moveQuadsFromIndex_00(lua_State* L) {
 static int w_moveQuadsFromIndex_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 3) return w_moveQuadsFromIndex_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||

@@ -75,6 +75,7 @@ static int w_ConnectAsyn_00(lua_State* L) {
 static int w_ConnectAsyn_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
+    if (top != 4) return w_ConnectAsyn_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
