@@ -86,6 +86,7 @@ protected:
         view->setDesignResolutionSize(m_width, m_height, kResolutionExactFit);
         director = CCDirector::sharedDirector();
         director->setOpenGLView(view);
+        director->setProjection(kCCDirectorProjection2D);
         // Whatever an earlier test left in the shared context.
         glDisable(GL_SCISSOR_TEST);
         glScissor(0, 0, static_cast<GLsizei>(m_width), static_cast<GLsizei>(m_height));
