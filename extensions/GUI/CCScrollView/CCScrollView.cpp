@@ -34,6 +34,15 @@ private:
     CCObject* m_object;
 };
 
+// Whether `node` could not become the container of `view`: it belongs to
+// another parent, or it is the view or one of its ancestors (a cycle).
+const char* UnfitContainer(CCNode* node, CCNode* view) {
+    if (node->getParent() && node->getParent() != view) return "the node already has a parent";
+    for (CCNode* up = view; up; up = up->getParent())
+        if (up == node) return "the node holds the view";
+    return nullptr;
+}
+
 // An empty container: a layer placed by its lower-left corner.
 CCNode* EmptyContainer() {
     CCLayer* layer = CCLayer::create();
@@ -90,8 +99,8 @@ bool CCScrollView::initWithViewSize(CCSize size, CCNode* container) {
         CCLog(kLogError, "CCScrollView::initWithViewSize: refused view size (%g, %g)", size.width, size.height);
         return false;
     }
-    if (container && container->getParent()) {
-        CCLog(kLogError, "CCScrollView::initWithViewSize: the container already has a parent");
+    if (const char* unfit = container ? UnfitContainer(container, this) : nullptr) {
+        CCLog(kLogError, "CCScrollView::initWithViewSize: %s", unfit);
         return false;
     }
     CCNode* next = container ? container : EmptyContainer();
@@ -317,8 +326,8 @@ void CCScrollView::setViewSize(CCSize size) {
 }
 
 void CCScrollView::setContainer(CCNode* container) {
-    if (container && container->getParent() && container->getParent() != this) {
-        CCLog(kLogError, "CCScrollView::setContainer: the node already has a parent");
+    if (const char* unfit = container ? UnfitContainer(container, this) : nullptr) {
+        CCLog(kLogError, "CCScrollView::setContainer: %s", unfit);
         return;
     }
     // Without a container the offsets, the touches and the drawing would

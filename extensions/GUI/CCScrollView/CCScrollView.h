@@ -104,7 +104,8 @@ public:
     // The layer's init, then: the container (a new empty layer when null,
     // anchored at its lower-left corner) at (0, 0), the view size, touch on,
     // bounceable, clipping, both directions, zoom limits 1.0. False when the
-    // layer's init fails or the size is refused (negative or not a number).
+    // layer's init fails, the size is refused (negative or not a number) or
+    // the container is (see setContainer).
     bool initWithViewSize(CCSize size, CCNode* container = nullptr);
 
     // ----- offsets (virtual, in this order after the control's)
@@ -163,7 +164,7 @@ public:
     void setViewSize(CCSize size);
     CCNode* getContainer() { return m_pContainer; }
     // Replaces every child with `container`; null gives a new empty one.
-    // A node that has another parent is refused.
+    // A node that has another parent, or that holds the view, is refused.
     void setContainer(CCNode* container);
     CCScrollViewDirection getDirection() const { return m_eDirection; }
     bool isDragging() const { return m_bDragging; }

@@ -512,6 +512,8 @@ TEST_F(ScrollView, BadInputIsRefusedWithALogLine) {
              view->setContainer(elsewhere);
          },
          "setContainer"},
+        {"the view as its own container", [view] { view->setContainer(view); }, "setContainer"},
+        {"an ancestor as the container", [this, view] { view->setContainer(scene); }, "setContainer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
