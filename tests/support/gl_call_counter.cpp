@@ -188,6 +188,7 @@ KITE_COUNTED(kGLDepthMask, void, glDepthMask, (GLboolean flag), (flag))
 KITE_COUNTED(kGLClearStencil, void, glClearStencil, (GLint s), (s))
 KITE_COUNTED(kGLBindFramebuffer, void, glBindFramebuffer, (GLenum target, GLuint framebuffer), (target, framebuffer))
 KITE_COUNTED(kGLViewport, void, glViewport, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
+KITE_COUNTED(kGLScissor, void, glScissor, (GLint x, GLint y, GLsizei width, GLsizei height), (x, y, width, height))
 KITE_COUNTED(kGLReadPixels, void, glReadPixels,
              (GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels),
              (x, y, width, height, format, type, pixels))

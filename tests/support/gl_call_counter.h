@@ -54,6 +54,7 @@ enum GLEntry {
     kGLBindFramebuffer,
     kGLViewport,
     kGLReadPixels,
+    kGLScissor,
     kGLEntryCount,
 };
 
