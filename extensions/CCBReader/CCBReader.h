@@ -191,8 +191,11 @@ public:
     static std::string deletePathExtension(const std::string& path);
     static std::string toLowerCase(const std::string& text);
 
-private:
+    // Takes the document's bytes (held) and starts at byte 0, bit 0, as a
+    // nested reader does; the decoders then read them.
     void setData(CCData* data);
+
+private:
     void setOwner(CCObject* owner);
     // The bit at the current position, or false with the read failed at the end.
     bool takeBit(bool* ok);
