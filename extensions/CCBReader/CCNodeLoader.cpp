@@ -123,7 +123,6 @@ void CCNodeLoader::parseProperties(CCNode* node, CCNode* parent, CCBReader* read
         return;
     }
     CCBFile* ccbFile = dynamic_cast<CCBFile*>(node);
-    CCNode* embedded = ccbFile ? ccbFile->getCCBFileNode() : nullptr;
 
     for (unsigned int i = 0; i < total; ++i) {
         const bool isExtra = i >= regular;
@@ -133,6 +132,9 @@ void CCNodeLoader::parseProperties(CCNode* node, CCNode* parent, CCBReader* read
         if (reader->hasFailed()) return;
         bool setProp = platform == 0 || platform == 1;
         CCNode* target = node;
+        // The embedded document arrives with the placeholder's own
+        // "ccbFile" property, a regular one, so before the extras.
+        CCNode* embedded = ccbFile ? ccbFile->getCCBFileNode() : nullptr;
 
         if (embedded && isExtra) {
             // An embedding document overrides only what the embedded
