@@ -46,6 +46,10 @@ inline std::string Bytes(std::initializer_list<int> bytes) {
 
 class CcbiTest : public ::testing::Test {
 protected:
+    // The library outlives the pool drains the tests make.
+    CcbiTest() { library->retain(); }
+    ~CcbiTest() override { library->release(); }
+
     void SetUp() override {
         director = CCDirector::sharedDirector();
         PlatformPaths::SetBundlePath(dir.path());
