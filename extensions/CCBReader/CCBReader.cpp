@@ -269,10 +269,10 @@ CCNode* CCBReader::readNodeGraph(CCNode* parent) {
         m_pAnimationManager->setDocumentControllerName(controllerName);
 
     // Animated properties: sequence id -> property name -> its keyframes.
-    CCDictionary* seqs = CCDictionary::create();
     m_pAnimatedProps.reset(new std::set<std::string>());
     const unsigned int seqCount = static_cast<unsigned int>(readInt(false));
     if (!checkCount(seqCount, "animated sequence count")) return nullptr;
+    CCDictionary* seqs = seqCount > 0 ? CCDictionary::create() : nullptr;
     for (unsigned int i = 0; i < seqCount; ++i) {
         const int seqId = readInt(false);
         CCDictionary* props = CCDictionary::create();
@@ -297,7 +297,7 @@ CCNode* CCBReader::readNodeGraph(CCNode* parent) {
         if (m_bFailed) return nullptr;
         seqs->setObject(props, seqId);
     }
-    if (seqs->count() > 0) m_pAnimationManager->addNode(node, seqs);
+    if (seqs && seqs->count() > 0) m_pAnimationManager->addNode(node, seqs);
 
     loader->parseProperties(node, parent, this);
     if (m_bFailed) return nullptr;

@@ -98,8 +98,9 @@ public:
     static const int kMaxFileDepth = 16;
     // Sub-files one top-level read may open in all: a document naming a
     // sub-file that names another, each many times, would otherwise
-    // multiply the work by its fan-out at every level.
-    static const int kMaxSubFileReads = 256;
+    // multiply the work by its fan-out at every level. Enough for a list of
+    // embedded cells; each read costs a reader, a manager and the file.
+    static const int kMaxSubFileReads = 64;
 
     CCBReader(CCNodeLoaderLibrary* library, CCBMemberVariableAssigner* assigner = nullptr,
               CCBSelectorResolver* resolver = nullptr, CCNodeLoaderListener* listener = nullptr);
