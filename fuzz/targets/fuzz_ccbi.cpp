@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_target.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/cocoa/CCObjectCount.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCSpriteFrameCache.h"
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path =
         kite::fuzz::WriteScratchFile("main.ccbi", std::string(reinterpret_cast<const char*>(data), size));
     CCPoolManager::sharedPoolManager()->pop();
-    const unsigned int live = CCObject::liveObjectCount();
+    const unsigned int live = CCLiveObjectCount();
     {
         kite::test::AllocationCount count;
         auto* reader = new CCBReader(CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary());
@@ -85,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (kite::test::AllocationCount::supported())
             KITE_FUZZ_CHECK(count.bytes() < 64 * (size + side) + kFixedAllocation);
     }
-    KITE_FUZZ_CHECK(CCObject::liveObjectCount() == live);
+    KITE_FUZZ_CHECK(CCLiveObjectCount() == live);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/CCObjectCount.h"
 
 #include <atomic>
 
@@ -100,7 +101,7 @@ CCObject* CCObject::clone(CCObject* pTarget) {
 
 bool CCObject::isEqual(const CCObject* pObject) { return this == pObject; }
 
-unsigned int CCObject::liveObjectCount() { return uLiveObjects.load(std::memory_order_relaxed); }
+unsigned int CCLiveObjectCount() { return uLiveObjects.load(std::memory_order_relaxed); }
 
 void CCObject::setObjectIdCounterForTest(uint32_t lastIssuedId) {
     uObjectCount.store(lastIssuedId, std::memory_order_relaxed);

@@ -75,8 +75,6 @@ public:
     // Test hook: sets the id counter to the last id handed out, so that the
     // wrap-around can be reached without creating 2^32 objects.
     static void setObjectIdCounterForTest(uint32_t lastIssuedId);
-    // Engine objects alive now, for leak checks of whole subsystems.
-    static unsigned int liveObjectCount();
 
 protected:
     // Thread-safe forms of retain/release for classes whose objects are

@@ -15,6 +15,7 @@
 #include "extensions/CCBReader/CCNodeLoaderLibrary.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/cocoa/CCObjectCount.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"

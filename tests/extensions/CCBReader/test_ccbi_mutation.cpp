@@ -1,10 +1,13 @@
 // Hostile documents: every truncation of each writer-made document (a node
 // with every property type, a JS-controlled document, a sub-file pair) and
 // a table of documents that lie (tools/ccbi/ccbi_hostile.h). Every read must
-// end with none or a tree within 100 ms, allocate less than 64 times the
-// bytes it was given plus a fixed amount, and leave the count of live engine
-// objects where it was once the autorelease pool drains. Run under ASan and
-// UBSan, a read outside the data is a fault of its own.
+// end with none or a tree within 100 ms of the thread's own time, allocate
+// less than 64 times the bytes of its files plus a fixed amount, and leave
+// the count of live engine objects where it was once the autorelease pool
+// drains. Run under ASan and UBSan, a read outside the data is a fault of
+// its own.
+#include <time.h>
+
 #include <chrono>
 #include <fstream>
 
@@ -24,6 +27,14 @@ namespace {
 // some 6,000 bare records.
 const size_t kFixedAllocation = 4 << 20;
 
+// The time this thread ran: the machine's other work does not count, only
+// the reader's own.
+double ThreadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 std::string Fixture(const std::string& name) {
     std::ifstream in(std::string(KITE_TEST_SOURCE_DIR "/fixtures/ccbi/") + name);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -40,7 +51,7 @@ protected:
         CCPoolManager::sharedPoolManager()->pop();
         // A first read brings the caches and pools a read touches to life.
         ReadMain(Doc(Fixture("props.txt")));
-        baseline = CCObject::liveObjectCount();
+        baseline = CCLiveObjectCount();
     }
 
     // Reads `bytes` as main.ccbi and checks the properties above; true when
@@ -50,20 +61,21 @@ protected:
         bool tree = false;
         {
             AllocationCount count;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadCpuMs();
             CCBReader* r = NewReader();
             CCNode* node = r->readNodeGraphFromFile("main.ccbi");
             tree = node != nullptr;
             CCPoolManager::sharedPoolManager()->pop();
-            const auto ms =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(ms, 100) << bytes.size() << " bytes";
+            const double ms = ThreadCpuMs() - start;
+            if (baseline) {
+                EXPECT_LT(ms, 100) << bytes.size() << " bytes";
+            }
             if (AllocationCount::supported()) {
                 EXPECT_LT(count.bytes(), 64 * (bytes.size() + sideBytes) + kFixedAllocation) << bytes.size() << " bytes";
             }
         }
         if (baseline) {
-            EXPECT_EQ(CCObject::liveObjectCount(), baseline) << bytes.size() << " bytes";
+            EXPECT_EQ(CCLiveObjectCount(), baseline) << bytes.size() << " bytes";
         }
         return tree;
     }

@@ -258,11 +258,11 @@ TEST_F(CcbiReader, ReadAndDropLeavesNothing) {
         CCPoolManager::sharedPoolManager()->pop();
     };
     once();
-    const unsigned int live = CCObject::liveObjectCount();
+    const unsigned int live = CCLiveObjectCount();
     std::vector<unsigned int> chunks;
     for (MemPoolEx* p : pools) chunks.push_back(p->GetChunkCount());
     for (int i = 0; i < 1000; ++i) once();
-    EXPECT_EQ(CCObject::liveObjectCount(), live);
+    EXPECT_EQ(CCLiveObjectCount(), live);
     for (size_t i = 0; i < chunks.size(); ++i) EXPECT_EQ(pools[i]->GetChunkCount(), chunks[i]) << pools[i]->GetName();
 
     // And a read whose root the caller keeps is freed with that root.
@@ -271,9 +271,9 @@ TEST_F(CcbiReader, ReadAndDropLeavesNothing) {
     ASSERT_NE(node, nullptr);
     node->retain();
     CCPoolManager::sharedPoolManager()->pop();
-    EXPECT_GT(CCObject::liveObjectCount(), live);
+    EXPECT_GT(CCLiveObjectCount(), live);
     node->release();
-    EXPECT_EQ(CCObject::liveObjectCount(), live) << "no document keeps itself alive through its manager";
+    EXPECT_EQ(CCLiveObjectCount(), live) << "no document keeps itself alive through its manager";
 }
 
 }  // namespace
