@@ -100,7 +100,7 @@ public:
     // sub-file that names another, each many times, would otherwise
     // multiply the work by its fan-out at every level. Enough for a list of
     // embedded cells; each read costs a reader, a manager and the file.
-    static const int kMaxSubFileReads = 64;
+    static const int kMaxSubFileReads = 32;
 
     CCBReader(CCNodeLoaderLibrary* library, CCBMemberVariableAssigner* assigner = nullptr,
               CCBSelectorResolver* resolver = nullptr, CCNodeLoaderListener* listener = nullptr);

@@ -27,7 +27,7 @@ namespace {
 
 void Quiet(int, const char*, void*) {}
 
-// Beside the documents: up to 64 sub-file reads and the caches' first use.
+// Beside the documents: up to 32 sub-file reads and the caches' first use.
 const size_t kFixedAllocation = 4 << 20;
 
 size_t SideBytes() {

@@ -21,7 +21,7 @@ namespace {
 
 // What a read may allocate besides 64 bytes per byte of its files: the
 // reader, its manager, library lookups, the caches a property touches on
-// first use, the file utilities' buffers, and up to 64 sub-file reads (some
+// first use, the file utilities' buffers, and up to 32 sub-file reads (some
 // 16 KiB each for the pair's small second file). A node costs about 1 KiB
 // and its smallest record 6 bytes, so the cap holds for documents of up to
 // some 6,000 bare records.
@@ -113,7 +113,7 @@ TEST_F(CcbiMutation, LyingDocuments) {
         {"nested-10^4", false, "records nested deeper than 256"},
         {"names-itself", true, "sub-file 'main.ccbi' is already being read on this chain"},
         {"names-each-other", true, "sub-file 'main.ccbi' is already being read on this chain"},
-        {"fan-out-400", true, "more than 64 sub-files in one read"},
+        {"fan-out-400", true, "more than 32 sub-files in one read"},
         {"type-27", false, "Unexpected property type: '27'!"},
         {"unknown-class", false, "no loader for class 'Nothing'"},
         {"climbing-names", true, "file name '../main.ccbi' leaves the resource root"},
