@@ -1,4 +1,5 @@
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/CCObjectCount.h"
 
 #include <atomic>
 
@@ -12,6 +13,7 @@ namespace {
 // The last id handed out. Objects are also built on worker threads, so the
 // increment is atomic; relaxed is enough because only uniqueness matters.
 std::atomic<uint32_t> uObjectCount{0};
+std::atomic<uint32_t> uLiveObjects{0};
 
 uint32_t NextObjectId() {
     uint32_t id = uObjectCount.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -33,11 +35,14 @@ CCObject* CCCopying::copyWithZone(CCZone* pZone) {
 }
 
 CCObject::CCObject()
-    : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0) {}
+    : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0) {
+    uLiveObjects.fetch_add(1, std::memory_order_relaxed);
+}
 
 CCObject::CCObject(const CCObject&) : CCObject() {}
 
 CCObject::~CCObject() {
+    uLiveObjects.fetch_sub(1, std::memory_order_relaxed);
     // Leaving the pools first makes a direct delete of an autoreleased object
     // safe: no pool keeps a pointer to it.
     if (m_uPoolEntries > 0) CCPoolManager::sharedPoolManager()->removeObject(this);
@@ -95,6 +100,8 @@ CCObject* CCObject::clone(CCObject* pTarget) {
 }
 
 bool CCObject::isEqual(const CCObject* pObject) { return this == pObject; }
+
+unsigned int CCLiveObjectCount() { return uLiveObjects.load(std::memory_order_relaxed); }
 
 void CCObject::setObjectIdCounterForTest(uint32_t lastIssuedId) {
     uObjectCount.store(lastIssuedId, std::memory_order_relaxed);
