@@ -4,6 +4,9 @@
 //   kite_csprite build SPEC OUT    writes the package SPEC describes
 //   kite_csprite dump FILE         prints the parser's view; a refused file
 //                                  prints the reason and exits with 1
+//   kite_csprite picture OUT png WxH quad=...|cells=... [cuts=...]
+//                                  writes one generated picture (below) as
+//                                  a plain PNG file
 //
 // The description holds one directive a line; '#' starts a comment. File
 // names are relative to the description's folder.
@@ -20,6 +23,10 @@
 //                              left, top right, bottom left, bottom right),
 //                              colours RRGGBBAA; jpg+alpha writes a colour
 //                              JPEG and an alpha JPEG whose red is the alpha
+//   texture png|jpg+alpha WxH cells=C1,...,C9 cuts=X1,X2,Y1,Y2
+//                              the same in three by three cells, row by row
+//                              from the top left, cut at columns X1 and X2
+//                              and rows Y1 and Y2 (nine-slice images)
 //   sprite NAME loop=L delay=MS sort=X,Y [mirror=M]
 //   frame tex=I px=X,Y,W,H [frac=FX,FY] offset=OX,OY orig=W,H
 //                              a frame of the last sprite; the fractions
@@ -151,17 +158,30 @@ Texture Generated(const std::string& kind, const std::vector<std::string>& words
     const std::string& size = words.size() > 2 ? words[2] : std::string();
     if (std::sscanf(size.c_str(), "%ux%u", &t.width, &t.height) != 2 || !t.width || !t.height)
         Fail(line, "bad size " + size);
-    std::string quad;
-    if (!Field(words, "quad", &quad)) Fail(line, "missing quad=");
+    // Quadrants are cells of two by two cut in the middle.
+    std::string list;
+    size_t side = 2;
+    uint32_t cuts[4] = {t.width / 2, t.width, t.height / 2, t.height};
+    if (Field(words, "cells", &list)) {
+        side = 3;
+        const std::vector<double> at = Need(words, "cuts", 4, line);
+        for (int i = 0; i < 4; ++i) cuts[i] = static_cast<uint32_t>(at[i]);
+        if (cuts[0] > cuts[1] || cuts[1] > t.width || cuts[2] > cuts[3] || cuts[3] > t.height)
+            Fail(line, "cuts must be in order and inside the picture");
+    } else if (!Field(words, "quad", &list)) {
+        Fail(line, "missing quad= or cells=");
+    }
     std::vector<uint32_t> colours;
-    std::stringstream in(quad);
+    std::stringstream in(list);
     std::string part;
     while (std::getline(in, part, ',')) colours.push_back(Colour(part, line));
-    if (colours.size() != 4) Fail(line, "quad needs four colours");
+    if (colours.size() != side * side) Fail(line, side == 2 ? "quad needs four colours" : "cells needs nine colours");
     Bytes rgba(size_t(t.width) * t.height * 4);
     for (uint32_t y = 0; y < t.height; ++y)
         for (uint32_t x = 0; x < t.width; ++x) {
-            const uint32_t c = colours[(y >= t.height / 2 ? 2 : 0) + (x >= t.width / 2 ? 1 : 0)];
+            const size_t column = x < cuts[0] ? 0 : x < cuts[1] ? 1 : 2;
+            const size_t row = y < cuts[2] ? 0 : y < cuts[3] ? 1 : 2;
+            const uint32_t c = colours[row * side + column];
             uint8_t* p = &rgba[(size_t(y) * t.width + x) * 4];
             for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(c >> (24 - 8 * i));
         }
@@ -432,11 +452,29 @@ int Dump(const std::string& path) {
     return 0;
 }
 
+// One generated PNG picture on its own, for images read from files.
+int Picture(const std::string& outPath, const std::vector<std::string>& words) {
+    if (words.size() < 2 || words[1] != "png") Fail(0, "a picture is png");
+    const Texture t = Generated(words[1], words, 0);
+    if (!kite::WriteFileAtomically(outPath, t.color.data(), t.color.size())) {
+        std::cerr << "kite_csprite: cannot write " << outPath << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "build") return Build(argv[2], argv[3]);
     if (argc == 3 && std::string(argv[1]) == "dump") return Dump(argv[2]);
-    std::cerr << "usage: kite_csprite build SPEC OUT | kite_csprite dump FILE\n";
+    if (argc >= 5 && std::string(argv[1]) == "picture") {
+        // The words of a texture line: the kind, the size, the fields.
+        std::vector<std::string> words = {"picture"};
+        for (int i = 3; i < argc; ++i) words.push_back(argv[i]);
+        return Picture(argv[2], words);
+    }
+    std::cerr << "usage: kite_csprite build SPEC OUT | kite_csprite dump FILE | "
+                 "kite_csprite picture OUT png WxH quad=...|cells=... [cuts=...]\n";
     return 2;
 }

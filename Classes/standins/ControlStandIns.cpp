@@ -1,12 +1,12 @@
 // The least stand-ins of the interface controls the application builds and
-// that are not built yet: push button, check button, slider, rich label,
-// edit box and the nine-slice sprites (headers in
-// extensions/GUI/CCControlExtension and extensions/GUI/CCEditBox). The
-// controls among them stand on the real control base (kite_gui), so they
-// take touches and send events as every control does; they draw well enough
-// for the loading screen's and the film's pictures. Each is replaced in
-// place: its issue deletes its part here.
-#include <memory>
+// that are not built yet: push button, check button, slider, rich label and
+// edit box (headers in extensions/GUI/CCControlExtension and
+// extensions/GUI/CCEditBox). The controls among them stand on the real
+// control base (kite_gui), so they take touches and send events as every
+// control does, and draw their real nine-slice backgrounds; they draw well
+// enough for the loading screen's and the film's pictures. Each is replaced
+// in place: its issue deletes its part here.
+#include <map>
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
@@ -14,22 +14,17 @@
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
 #include "extensions/GUI/CCControlExtension/CCControlSlider.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
-#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "extensions/GUI/CCEditBox/CCEditBox.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
-#include "kite/sprite_nodes/CCSpriteUI.h"
-#include "kite/textures/CCTextureCache.h"
 #include "kite/touch_dispatcher/CCTouch.h"
-#include "kite/support/StandInRecord.h"
 
 namespace kite {
 
 namespace extension {
 
 namespace {
-bool g_failCreation = false;
 
 // Replaces the retained object of a state's slot.
 template <typename T>
@@ -73,116 +68,7 @@ void DrawStretched(CCNode* node, const CCPoint& origin, const CCSize& size) {
     node->visit();
 }
 
-// Waits for a nine-slice sprite's piece. The interface sprite that owns the
-// waiter may outlive the nine-slice sprite (the autorelease pool holds it a
-// little longer), so the waiter asks the shared flag before calling.
-class PieceArrived final : public UIResLoadCallback {
-public:
-    PieceArrived(CCScale9SpriteUI* sprite, std::shared_ptr<bool> alive) : m_sprite(sprite), m_alive(std::move(alive)) {}
-    void onSourceLoaded() override {
-        if (*m_alive) m_sprite->OnPieceLoaded();
-    }
-    void Free() override { delete this; }
-
-private:
-    CCScale9SpriteUI* m_sprite;
-    std::shared_ptr<bool> m_alive;
-};
 }  // namespace
-
-// ---------------------------------------------------------------- nine-slice sprites
-
-CCScale9Sprite::~CCScale9Sprite() {
-    if (m_picture) m_picture->release();
-}
-
-CCScale9Sprite* CCScale9Sprite::create(const char* file, const CCRect& rect, const CCRect& capInsets) {
-    CCTexture2D* texture = file ? CCTextureCache::sharedTextureCache()->addImage(file) : nullptr;
-    if (!texture) {
-        CCLog(kLogError, "CCScale9Sprite: cannot load %s", file ? file : "(null)");
-        return nullptr;
-    }
-    CCSprite* picture = CCSprite::createWithTexture(texture, rect);
-    if (!picture) return nullptr;
-    CCScale9Sprite* sprite = create();
-    sprite->m_capInsets = capInsets;
-    sprite->setPicture(picture);
-    return sprite;
-}
-
-void CCScale9Sprite::setPicture(CCNode* picture) {
-    Swap(m_picture, picture);
-    if (!m_sizeSet && picture) {
-        // The picture's own size: the frame's, not a stretched one.
-        const CCSize natural = picture->getContentSize();
-        CCNode::setContentSize(natural);
-    }
-}
-
-void CCScale9Sprite::setContentSize(const CCSize& size) {
-    m_sizeSet = true;
-    CCNode::setContentSize(size);
-}
-
-void CCScale9Sprite::draw() {
-    if (!m_picture) return;
-    // The picture keeps its own size: only its scale stretches it.
-    const CCSize natural = m_picture->getContentSize();
-    if (natural.width <= 0 || natural.height <= 0) return;
-    const CCSize size = getContentSize();
-    m_picture->ignoreAnchorPointForPosition(false);
-    m_picture->setAnchorPoint(CCPointZero);
-    m_picture->setPosition(CCPointZero);
-    m_picture->setScaleX(size.width / natural.width);
-    m_picture->setScaleY(size.height / natural.height);
-    m_picture->visit();
-}
-
-CCScale9Sprite* CCScale9Sprite::create() {
-    CCScale9Sprite* sprite = new CCScale9Sprite();
-    sprite->autorelease();
-    return sprite;
-}
-
-void CCScale9SpriteUI::SetFailCreation(bool fail) { g_failCreation = fail; }
-
-CCScale9SpriteUI* CCScale9SpriteUI::create() {
-    if (g_failCreation) return nullptr;
-    CCScale9SpriteUI* sprite = new CCScale9SpriteUI();
-    sprite->autorelease();
-    return sprite;
-}
-
-CCScale9SpriteUI* CCScale9SpriteUI::createWithResCSpriteLoader(const char* package, const char* piece) {
-    CCScale9SpriteUI* sprite = create();
-    if (!sprite) return nullptr;
-    sprite->m_package = package ? package : "";
-    sprite->m_piece = piece ? piece : "";
-    if (doubles::IsRecording())
-        doubles::Note("CCScale9SpriteUI(" + sprite->m_package + "," + sprite->m_piece + ")");
-    if (CCSpriteUI* picture = CCSpriteUI::createWithResCSpriteLoader(package, piece)) {
-        // Held but not shown until the piece is in: an interface sprite
-        // without its picture would draw a blank quad.
-        sprite->setPicture(nullptr);
-        picture->retain();
-        sprite->m_pending = picture;
-        picture->registerUserCallback(new PieceArrived(sprite, sprite->m_alive));
-    }
-    return sprite;
-}
-
-CCScale9SpriteUI::~CCScale9SpriteUI() {
-    *m_alive = false;
-    if (m_pending) m_pending->release();
-}
-
-void CCScale9SpriteUI::OnPieceLoaded() {
-    m_loaded = true;
-    CCSpriteUI* picture = m_pending;
-    m_pending = nullptr;
-    setPicture(picture);
-    if (picture) picture->release();
-}
 
 // Buttons, unlike plain controls, are placed by their centre, and cover
 // nothing (nor take touches) until given a size.

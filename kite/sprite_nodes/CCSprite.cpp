@@ -797,7 +797,8 @@ void CCSprite::writeBatchQuad(bool hidden, const CCAffineTransform* toBatch) {
 void CCSprite::updateTransform() {
     Check(m_pobBatchNode != nullptr, "m_pobBatchNode",
           "updateTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
-    if (m_bDirty) {
+    // Asked, not read: a subclass may always count as dirty.
+    if (isDirty()) {
         const bool underBatch = !m_pParent || m_pParent == m_pobBatchNode;
         CCSprite* parentSprite = underBatch ? nullptr : dynamic_cast<CCSprite*>(m_pParent);
         const bool hidden = !m_bVisible || (parentSprite && parentSprite->m_bShouldBeHidden);
@@ -822,7 +823,7 @@ void CCSprite::updateTransform() {
 void CCSprite::updateAbsoluteTransform() {
     Check(m_pobBatchNode != nullptr, "m_pobBatchNode",
           "updateAbsoluteTransform is only valid when CCSprite is being rendered using an CCSpriteBatchNode");
-    if (m_bDirty || m_bWorldDirty) {
+    if (isDirty() || m_bWorldDirty) {
         bool hidden = false;
         for (CCNode* node = this; node && !hidden; node = node->getParent()) hidden = !node->isVisible();
         if (hidden) {

@@ -15,6 +15,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ namespace kite {
 
 class CCTexture2D;
 
-enum FileSegType {
+// As stored by the package: any 32-bit value may come, the named ones are
+// those a cut knows.
+enum FileSegType : uint32_t {
     kFileSegNone = 0,
     kFileSegRow3 = 1,     // left, middle, right
     kFileSegColumn3 = 2,  // top, middle, bottom

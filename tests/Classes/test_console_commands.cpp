@@ -125,12 +125,11 @@ TEST_F(ConsoleCommands, ReloadScriptsRequiresMainAgain) {
 
 TEST_F(StaticPanel, OpensOnceInRenderGroup120AndCloses) {
     Start();
-    doubles::ClearRecord();  // the login form's pictures
     Run("SendLuaCmd('p') SendLuaCmd('p')");
     ASSERT_NE(panel(), nullptr);
-    EXPECT_EQ(Count("CCScale9SpriteUI("), 1u);
-    EXPECT_EQ(Notes("CCScale9SpriteUI("), std::vector<std::string>{"CCScale9SpriteUI(/res/loading/login_new.csprite,back)"});
-    CCNode* node = panel()->panelNode();
+    extension::CCScale9SpriteUI* node = panel()->panelNode();
+    EXPECT_EQ(node->getResName(), "/res/loading/login_new.csprite");
+    EXPECT_EQ(node->getImageName(), "back");
     EXPECT_EQ(node->getParent(), scene->getRenderGroup(120));
     EXPECT_EQ(scene->getRenderGroup(120)->getChildrenCount(), 1u);
     const CCSize& win = director->getWinSize();

@@ -281,7 +281,7 @@ TEST_F(FilmTest, Pictures) {
     auto loaded = [this] {
         auto* skip = static_cast<extension::CCScale9SpriteUI*>(
             film->GetSkipButton()->getBackgroundSpriteForState(extension::CCControlStateNormal));
-        return skip->isPieceLoaded() && film->GetBackdrop()->getTexture() &&
+        return skip->IsResOk() && film->GetBackdrop()->getTexture() &&
                (!film->GetFadingPicture() || film->GetFadingPicture()->getTexture());
     };
     In(1500);

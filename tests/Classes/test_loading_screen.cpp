@@ -270,7 +270,7 @@ TEST_F(ScreenTest, AMissingPackageOnALargeWindowShowsNothingAndKeepsWorking) {
 class ScreenPictureTest : public ScreenTest {
 protected:
     bool Loaded(CCNode* node) {
-        if (auto* piece = dynamic_cast<CCScale9SpriteUI*>(node)) return piece->isPieceLoaded();
+        if (auto* piece = dynamic_cast<CCScale9SpriteUI*>(node)) return piece->IsResOk();
         if (auto* sprite = dynamic_cast<CCSpriteUI*>(node)) return sprite->getTexture() != nullptr;
         if (CCArray* children = node->getChildren())
             for (CCObject* child : *children)

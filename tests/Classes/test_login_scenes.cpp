@@ -40,7 +40,7 @@ std::string Size(const CCSize& s) {
 }
 
 std::string Piece(CCNode* node) {
-    if (auto* stretched = dynamic_cast<CCScale9SpriteUI*>(node)) return stretched->pieceName();
+    if (auto* stretched = dynamic_cast<CCScale9SpriteUI*>(node)) return stretched->getImageName();
     if (auto* plain = dynamic_cast<CCSpriteUI*>(node)) return plain->getImageName();
     return node ? "?" : "-";
 }
