@@ -211,7 +211,8 @@ Picture ParsePicture(const Line& line, const std::vector<std::string>& words, co
     if (words.size() != 4) Fail(line, "picture PATH WxH fill=C | hgrad=C1,C2 | vgrad=C1,C2 | quad=C1,C2,C3,C4");
     Picture picture;
     picture.path = words[1];
-    if (picture.path.empty() || picture.path[0] == '/' || ("/" + picture.path + "/").find("/../") != std::string::npos)
+    const bool climbs = ("/" + picture.path + "/").find("/../") != std::string::npos;
+    if (picture.path.empty() || picture.path[0] == '/' || climbs)
         Fail(line, "a picture path stays inside the map's folder: \"" + picture.path + "\"");
     const size_t x = words[2].find('x');
     if (x == std::string::npos) Fail(line, "picture size WxH");

@@ -230,6 +230,43 @@ TEST_F(CspriteResourceTest, APlainImageIsOneAnimationMain) {
     EXPECT_EQ(res->GetFirstTexture2D()->getTextureName(), "/res/plain.png0");
 }
 
+// A blend image ("_a.png") is data: its texture keeps straight channels and
+// 8 bits each whatever a script set as the default alpha format, while any
+// other PNG with alpha follows the default and is premultiplied.
+TEST_F(CspriteResourceTest, BlendImagesKeepStraightEightBitChannels) {
+    std::string png;
+    {
+        std::vector<uint8_t> rgba = {200, 100, 50, 64, 10, 20, 30, 255}, bytes;
+        ASSERT_TRUE(EncodePng(rgba.data(), 2, 1, true, &bytes));
+        png.assign(bytes.begin(), bytes.end());
+    }
+    const CCTexture2DPixelFormat before = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    struct Case {
+        const char* path;
+        CCTexture2DPixelFormat format;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"/res/.city010312_a.png", kCCTexture2DPixelFormat_RGBA8888, false},
+        {"/res/city010312.png", kCCTexture2DPixelFormat_RGBA4444, true},
+        {"/res/city_a.png.png", kCCTexture2DPixelFormat_RGBA4444, true},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        dir.Write(std::string("game") + c.path, png);
+        journal.clear();
+        CCResCspriteLoader loader(c.path, Listener(++id), 0xFFE1);
+        ASSERT_TRUE(PumpTo(2));
+        CCTexture2D* texture = Res(c.path)->GetFirstTexture2D();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getPixelFormat(), c.format);
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), c.premultiplied);
+    }
+    CCTexture2D::setDefaultAlphaPixelFormat(before);
+}
+
 TEST_F(CspriteResourceTest, BadInputEndsInOneFailedCompletion) {
     const std::string heroBytes = test::HeroBytes();
     std::string png;
