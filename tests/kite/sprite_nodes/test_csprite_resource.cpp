@@ -13,6 +13,7 @@
 
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResCspriteLoader.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/textures/CCTexture2D.h"
 
 namespace kite {
@@ -263,6 +264,10 @@ TEST_F(CspriteResourceTest, BlendImagesKeepStraightEightBitChannels) {
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->getPixelFormat(), c.format);
         EXPECT_EQ(texture->hasPremultipliedAlpha(), c.premultiplied);
+        // A sprite showing it blends by the texture's own flag.
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getBlendFunc().src, c.premultiplied ? GLenum(GL_ONE) : GLenum(GL_SRC_ALPHA));
     }
     CCTexture2D::setDefaultAlphaPixelFormat(before);
 }
