@@ -2,7 +2,10 @@
 //
 //   kite_map write SPEC OUT [--prefix HEX]
 //       writes the map of a spec (tools/mapfile/mapfile.h says the directives);
-//       --prefix puts bytes before it (a fuzz seed's choice byte).
+//       --prefix puts bytes before it (a fuzz seed's choice byte). The spec's
+//       pictures go beside OUT, each through the engine's image encoders: a
+//       ".jpg" name as a JPEG, any other as a PNG (RGB when every alpha is
+//       FF, else RGBA).
 //   kite_map dump FILE
 //       the reader's whole view, one line per record in file order:
 //         map version=11 body=N
@@ -23,10 +26,12 @@
 //       helper went idle without answering.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,6 +40,7 @@
 
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResService.h"
 #include "kite/terrain/AStarFindPath.h"
 #include "kite/terrain/CCTerrianHelper.h"
@@ -75,6 +81,37 @@ bool Pair(const char* text, double& a, double& b) {
     return end != second && *end == '\0';
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+bool WritePicture(const std::string& folder, const mapfile::Picture& picture) {
+    const size_t count = static_cast<size_t>(picture.width) * picture.height;
+    std::vector<uint8_t> rgb(count * 3);
+    bool opaque = true;
+    for (size_t k = 0; k < count; ++k) {
+        std::copy_n(&picture.rgba[4 * k], 3, &rgb[3 * k]);
+        opaque = opaque && picture.rgba[4 * k + 3] == 0xFF;
+    }
+    std::vector<uint8_t> encoded;
+    bool ok;
+    if (EndsWith(picture.path, ".jpg")) {
+        ok = kite::EncodeJpeg(rgb.data(), picture.width, picture.height, 95, &encoded);
+    } else if (opaque) {
+        ok = kite::EncodePng(rgb.data(), picture.width, picture.height, false, &encoded);
+    } else {
+        ok = kite::EncodePng(picture.rgba.data(), picture.width, picture.height, true, &encoded);
+    }
+    const std::filesystem::path path = std::filesystem::path(folder) / picture.path;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (!ok || !kite::WriteFileAtomically(path.string(), encoded.data(), encoded.size())) {
+        std::fprintf(stderr, "kite_map: cannot write the picture %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 int Write(int argc, char** argv) {
     if (argc != 4 && argc != 6) return Usage();
     std::string prefix;
@@ -96,6 +133,9 @@ int Write(int argc, char** argv) {
         std::fprintf(stderr, "kite_map: cannot write %s\n", argv[3]);
         return 1;
     }
+    const std::string folder = std::filesystem::path(argv[3]).parent_path().string();
+    for (const mapfile::Picture& picture : out.pictures)
+        if (!WritePicture(folder.empty() ? "." : folder, picture)) return 1;
     return 0;
 }
 

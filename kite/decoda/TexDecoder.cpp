@@ -153,13 +153,14 @@ void TexDecoder::BeginMultiDecode() {
 }
 
 void TexDecoder::AppendMultiDecode(const char* name, uint32_t id, const void* color, uint32_t colorSize,
-                                   const void* alpha, uint32_t alphaSize) {
+                                   const void* alpha, uint32_t alphaSize, bool straight) {
     m_staging.emplace_back();
     SrcImageInfo& source = m_staging.back();
     source.name = name ? name : "";
     source.id = id;
     Copy(source.colorData, color, colorSize);
     Copy(source.alphaData, alpha, alphaSize);
+    source.straight = straight;
 }
 
 uint32_t TexDecoder::EndMultiDecode(Listner* listener, uint8_t priority) {
@@ -205,7 +206,11 @@ bool TexDecoder::DecodeImageImpl(const SrcImageInfo& source, TextureDecoderResul
             CCLog(kLogWarning, "TexDecoder: %s is a %s picture, which this build cannot decode", source.name.c_str(),
                   format == CCImage::kFmtTiff ? "TIFF" : "TGA");
         }
-        image->initWithImageData(data.contents(), static_cast<int>(data.size()), format, 0, 0, 8);
+        if (source.straight) {
+            image->initWithStraightImageData(data.contents(), static_cast<int>(data.size()));
+        } else {
+            image->initWithImageData(data.contents(), static_cast<int>(data.size()), format, 0, 0, 8);
+        }
     }
     if (image->getWidth() != 0 && image->getHeight() != 0) {
         result.width = image->getWidth();

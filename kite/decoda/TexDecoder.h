@@ -51,6 +51,9 @@ public:
         uint32_t id = 0;   // copied into the result
         ByteBuffer colorData;
         ByteBuffer alphaData;  // empty: no separate alpha picture
+        // A lone picture decoded with straight channels
+        // (CCImage::initWithStraightImageData): a picture that is data.
+        bool straight = false;
     };
 
     struct TextureDecoderResult {
@@ -107,7 +110,7 @@ public:
                                    uint32_t alphaSize, Listner* listener, uint8_t priority);
     void BeginMultiDecode();
     void AppendMultiDecode(const char* name, uint32_t id, const void* color, uint32_t colorSize, const void* alpha,
-                           uint32_t alphaSize);
+                           uint32_t alphaSize, bool straight = false);
     uint32_t EndMultiDecode(Listner* listener, uint8_t priority);
     void AbortDecode(uint32_t id);
 

@@ -73,6 +73,12 @@ public:
     // On failure the image keeps what it had.
     bool initWithImageData(const void* data, int length, EImageFormat format = kFmtUnKnown,
                            int width = 0, int height = 0, int bitsPerComponent = 8);
+    // Encoded PNG or JPEG bytes kept as stored: colour is not multiplied by
+    // alpha, so every channel keeps its own value, for pictures that are
+    // data rather than colour (a terrain blend image holds one layer's
+    // weight a channel). The image says it is not premultiplied. On
+    // failure the image keeps what it had.
+    bool initWithStraightImageData(const void* data, int length);
 
     // A csprite picture: the colour stream decoded, the alpha stream drawn
     // at the colour picture's size, and the alpha byte of every pixel taken

@@ -41,6 +41,10 @@ CCResCsprite::CCResCsprite(const char* path, ResObjManager* manager) : ResObj(pa
     SetOwnerRefCount(1);
     SetPresentAsync(true);
     m_type = TypeOfPath(GetResName());
+    const std::string name = GetResName();
+    static const std::string kBlendSuffix = "_a.png";
+    m_data_image = m_type == kCspriteTypeImage && name.size() >= kBlendSuffix.size() &&
+                   name.compare(name.size() - kBlendSuffix.size(), kBlendSuffix.size(), kBlendSuffix) == 0;
 }
 
 CCResCsprite::~CCResCsprite() {
@@ -173,7 +177,8 @@ void CCResCsprite::PresentImplAsync() {
     if (m_type == kCspriteTypeImage) {
         TexDecoder* decoder = TexDecoder::sharedTexDecoder();
         decoder->BeginMultiDecode();
-        decoder->AppendMultiDecode(GetResName().c_str(), 0, bytes->contents(), bytes->size(), nullptr, 0);
+        decoder->AppendMultiDecode(GetResName().c_str(), 0, bytes->contents(), bytes->size(), nullptr, 0,
+                                   m_data_image);
         EndDecode(decoder);
         return;
     }
@@ -195,7 +200,9 @@ bool CCResCsprite::MakeTexture(const TexDecoder::TextureDecoderResult& result, C
     CCTexture2D* texture = new CCTexture2D();
     texture->SetTextureName(GetResName() + std::to_string(result.id));
     // A failed init releases the texture itself: nothing of it is kept.
-    if (!texture->initWithImage(result.image)) {
+    const bool made = m_data_image ? texture->initWithImage(result.image, kCCTexture2DPixelFormat_RGBA8888)
+                                   : texture->initWithImage(result.image);
+    if (!made) {
         *out = nullptr;
         return false;
     }

@@ -17,6 +17,13 @@
 //
 //   names: decode request i "<path>_embed_tex_<i>", texture i "<path><i>"
 //
+// A plain PNG whose name ends in "_a.png" is data, not colour: a terrain
+// blend image, each channel one layer's weight. It is decoded with straight
+// channels (a premultiplied decode would scale the other weights by the
+// alpha one) and made into an RGBA8888 texture whatever the default alpha
+// format (16 bits would keep 4 bits a weight); the texture says it is not
+// premultiplied, so a sprite showing it blends it as straight colour.
+//
 // The partial index is a copy of the parsed package (never pointers into the
 // held bytes) and is dropped with them. A failed decode, or a picture no
 // texture can be made of (a side above the GL maximum), drops everything,
@@ -139,6 +146,8 @@ private:
     std::map<std::string, FileSegInfo> m_segments;
     std::map<std::string, uint32_t> m_pending_releases;
     int m_type = kCspriteTypeUnknown;
+    // A blend image (see the banner).
+    bool m_data_image = false;
     CCPoint m_sort_point;
     // The parsed package of the partial index, dropped with the bytes.
     std::unique_ptr<CspriteFile> m_index_file;

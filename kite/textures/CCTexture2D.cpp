@@ -217,7 +217,9 @@ bool CCTexture2D::initWithData(const void* data, CCTexture2DPixelFormat format, 
     return true;
 }
 
-bool CCTexture2D::initWithImage(CCImage* image) {
+bool CCTexture2D::initWithImage(CCImage* image) { return initWithImage(image, g_defaultAlphaPixelFormat); }
+
+bool CCTexture2D::initWithImage(CCImage* image, CCTexture2DPixelFormat alphaFormat) {
     if (!image) {
         CCLog(kLogError, "CCTexture2D: cannot make a texture without an image");
         release();
@@ -232,16 +234,17 @@ bool CCTexture2D::initWithImage(CCImage* image) {
         release();
         return false;
     }
-    return initPremultipliedATextureWithImage(image, width, height);
+    return initPremultipliedATextureWithImage(image, width, height, alphaFormat);
 }
 
-bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned int width, unsigned int height) {
+bool CCTexture2D::initPremultipliedATextureWithImage(CCImage* image, unsigned int width, unsigned int height,
+                                                     CCTexture2DPixelFormat alphaFormat) {
     const CCSize size(static_cast<float>(width), static_cast<float>(height));
     const bool hasAlpha = image->hasAlpha();
     const unsigned char* pixels = image->getData();
     CCTexture2DPixelFormat format;
     if (hasAlpha) {
-        format = g_defaultAlphaPixelFormat;
+        format = alphaFormat;
         if (pixels && IsNeedHitSampling()) initHitSampling(pixels, width, height);
     } else {
         format = kCCTexture2DPixelFormat_RGB565;
@@ -269,7 +272,7 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
                               align, fontName, static_cast<int>(fontSize))) {
         return false;
     }
-    return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight());
+    return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight(), g_defaultAlphaPixelFormat);
 }
 
 bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& definition) {
@@ -290,7 +293,7 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& defin
             definition.m_fontWeight)) {
         return false;
     }
-    return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight());
+    return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight(), g_defaultAlphaPixelFormat);
 }
 
 bool CCTexture2D::initWithPVRTCData(const void* data, int level, int bpp, bool hasAlpha, int length,

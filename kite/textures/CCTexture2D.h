@@ -112,6 +112,10 @@ public:
     // False, and the texture released, without image or when a side is above
     // the GL maximum.
     bool initWithImage(CCImage* image);
+    // The same with `alphaFormat` in place of the default alpha format, for
+    // a picture whose channels are data and must keep their 8 bits
+    // (kCCTexture2DPixelFormat_RGBA8888) whatever a script set as default.
+    bool initWithImage(CCImage* image, CCTexture2DPixelFormat alphaFormat);
     bool initWithString(const char* text, const char* fontName, float fontSize);
     bool initWithString(const char* text, const char* fontName, float fontSize, const CCSize& dimensions,
                         int hAlignment, int vAlignment, int fontWeight = 0);
@@ -178,7 +182,8 @@ public:
     static bool PVRImagesHavePremultipliedAlpha();
 
 private:
-    bool initPremultipliedATextureWithImage(CCImage* image, unsigned int width, unsigned int height);
+    bool initPremultipliedATextureWithImage(CCImage* image, unsigned int width, unsigned int height,
+                                            CCTexture2DPixelFormat alphaFormat);
     void drawQuad(const GLfloat vertices[8]);
 
     bool m_bPVRHaveAlphaPremultiplied = true;

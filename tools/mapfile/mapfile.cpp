@@ -3,6 +3,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -145,6 +147,7 @@ struct Spec {
     std::map<std::string, long long> counts;
     std::optional<long long> pendingStrlen;
     Line pendingStrlenLine;
+    std::vector<Picture> pictures;
 };
 
 long long TakeStrlen(Spec& spec) {
@@ -180,6 +183,73 @@ Tile ParseTile(const Line& line, const Args& args) {
 
 void ParseLines(const std::string& text, const std::string& where, const std::string& folder, Spec& spec,
                 int depth);
+
+// RRGGBBAA.
+std::array<uint8_t, 4> Colour(const Line& line, const std::string& text) {
+    if (text.size() != 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        Fail(line, "a colour is RRGGBBAA in hex: \"" + text + "\"");
+    const unsigned long value = std::strtoul(text.c_str(), nullptr, 16);
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+std::vector<std::array<uint8_t, 4>> Colours(const Line& line, const std::string& text, size_t count) {
+    std::vector<std::array<uint8_t, 4>> colours;
+    for (const std::string& piece : Split(text, ',')) colours.push_back(Colour(line, piece));
+    if (colours.size() != count) Fail(line, "expected " + std::to_string(count) + " colours in \"" + text + "\"");
+    return colours;
+}
+
+// Step i of `steps` from a to b, rounded, exactly a at 0 and b at the last.
+uint8_t Step(uint8_t a, uint8_t b, uint32_t i, uint32_t steps) {
+    if (steps <= 1) return a;
+    const uint32_t last = steps - 1;
+    return static_cast<uint8_t>((a * (last - i) + b * i + last / 2) / last);
+}
+
+Picture ParsePicture(const Line& line, const std::vector<std::string>& words, const Args& args) {
+    if (words.size() != 4) Fail(line, "picture PATH WxH fill=C | hgrad=C1,C2 | vgrad=C1,C2 | quad=C1,C2,C3,C4");
+    Picture picture;
+    picture.path = words[1];
+    const bool climbs = ("/" + picture.path + "/").find("/../") != std::string::npos;
+    if (picture.path.empty() || picture.path[0] == '/' || climbs)
+        Fail(line, "a picture path stays inside the map's folder: \"" + picture.path + "\"");
+    const size_t x = words[2].find('x');
+    if (x == std::string::npos) Fail(line, "picture size WxH");
+    const long long width = Integer(line, words[2].substr(0, x));
+    const long long height = Integer(line, words[2].substr(x + 1));
+    if (width < 1 || height < 1 || width > 4096 || height > 4096) Fail(line, "picture sides are 1 to 4096");
+    picture.width = static_cast<uint32_t>(width);
+    picture.height = static_cast<uint32_t>(height);
+    picture.rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    const auto put = [&picture](uint32_t px, uint32_t py, const std::array<uint8_t, 4>& c) {
+        std::copy(c.begin(), c.end(), &picture.rgba[(static_cast<size_t>(py) * picture.width + px) * 4]);
+    };
+    const uint32_t w = picture.width, h = picture.height;
+    if (args.Has("fill")) {
+        const std::array<uint8_t, 4> c = Colour(line, args.named.at("fill"));
+        for (uint32_t py = 0; py < h; ++py)
+            for (uint32_t px = 0; px < w; ++px) put(px, py, c);
+    } else if (args.Has("hgrad") || args.Has("vgrad")) {
+        const bool across = args.Has("hgrad");
+        const auto ends = Colours(line, args.named.at(across ? "hgrad" : "vgrad"), 2);
+        for (uint32_t py = 0; py < h; ++py) {
+            for (uint32_t px = 0; px < w; ++px) {
+                std::array<uint8_t, 4> c;
+                for (int k = 0; k < 4; ++k)
+                    c[k] = across ? Step(ends[0][k], ends[1][k], px, w) : Step(ends[0][k], ends[1][k], py, h);
+                put(px, py, c);
+            }
+        }
+    } else if (args.Has("quad")) {
+        const auto corners = Colours(line, args.named.at("quad"), 4);
+        for (uint32_t py = 0; py < h; ++py)
+            for (uint32_t px = 0; px < w; ++px) put(px, py, corners[(py < h / 2 ? 0 : 2) + (px < w / 2 ? 0 : 1)]);
+    } else {
+        Fail(line, "picture needs fill=, hgrad=, vgrad= or quad=");
+    }
+    return picture;
+}
 
 void ParseLine(const Line& line, const std::string& folder, Spec& spec, int depth) {
     std::istringstream in(line.text);
@@ -265,6 +335,8 @@ void ParseLine(const Line& line, const std::string& folder, Spec& spec, int dept
         op.y = xy[1];
         op.value = Integer(line, words[2]);
         spec.zoneOps.push_back(op);
+    } else if (what == "picture") {
+        spec.pictures.push_back(ParsePicture(line, words, args));
     } else if (what == "include") {
         if (words.size() != 2) Fail(line, "include FILE");
         if (depth > 8) Fail(line, "includes nest too deep");
@@ -478,6 +550,7 @@ void Lay(Spec& spec, Output& out) {
     if (spec.cut > 0) file.resize(file.size() > static_cast<size_t>(spec.cut) ? file.size() - spec.cut : 0);
     if (spec.trailing > 0) file.append(static_cast<size_t>(spec.trailing), '\xEE');
     out.file = file;
+    out.pictures = spec.pictures;
 }
 
 }  // namespace

@@ -25,6 +25,22 @@
 //                                   the picture into the file's y-up rows
 //   zset X,Y V                      one cell, y upwards
 //   include FILE                    the directives of FILE (beside the spec)
+//   picture PATH WxH KIND           a picture beside the map, PATH relative
+//                                   to the map's folder (no "..", not
+//                                   absolute), sides 1 to 4096; KIND is one
+//                                   of (colours RRGGBBAA in hex):
+//                                     fill=C          every pixel C
+//                                     hgrad=C1,C2     C1 at the left column
+//                                                     to C2 at the right
+//                                     vgrad=C1,C2     C1 at the top row to
+//                                                     C2 at the bottom
+//                                     quad=C1,C2,C3,C4  the quarters top-left,
+//                                                     top-right, bottom-left,
+//                                                     bottom-right
+//                                   Gradient channels are rounded linear
+//                                   steps, exact at both ends. The writer
+//                                   lays the pixels out; kite_map encodes
+//                                   them (tools/kite_map.cpp).
 //
 // Damage:
 //   magic HEX, version N            the header's words
@@ -41,13 +57,24 @@
 // records of one kind keep their order.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mapfile {
+
+// A picture directive's pixels: straight RGBA, rows from the top.
+struct Picture {
+    std::string path;  // relative to the map's folder
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
 
 struct Output {
     std::string file;  // header and zlib stream, damage applied
     std::string body;  // the inflated body, counts and lengths as written
+    std::vector<Picture> pictures;  // in spec order
 };
 
 // Builds the map of a spec text; `folder` is where include names are found.

@@ -72,6 +72,19 @@ bool CCImage::initWithImageData(const void* data, int length, EImageFormat forma
     return true;
 }
 
+bool CCImage::initWithStraightImageData(const void* data, int length) {
+    if (!data || length <= 0) return false;
+    DecodedPicture picture;
+    if (!DecodePicture(static_cast<const uint8_t*>(data), static_cast<size_t>(length), &picture)) return false;
+    m_nWidth = static_cast<uint16_t>(picture.width);
+    m_nHeight = static_cast<uint16_t>(picture.height);
+    m_nBitsPerComponent = 8;
+    m_bHasAlpha = true;
+    m_bPreMulti = false;
+    m_pData = std::move(picture.pixels);
+    return true;
+}
+
 // The texture decoder judges a merge by the size: a failed one leaves
 // nothing behind.
 bool CCImage::FailMerge() {

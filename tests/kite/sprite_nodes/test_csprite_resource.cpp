@@ -13,6 +13,7 @@
 
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResCspriteLoader.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/textures/CCTexture2D.h"
 
 namespace kite {
@@ -228,6 +229,47 @@ TEST_F(CspriteResourceTest, APlainImageIsOneAnimationMain) {
     EXPECT_EQ(test::FrameList(main), Lines{"6x4"});
     EXPECT_DOUBLE_EQ(main->getAnimFrameByIndex(0)->getSpriteFrame()->getResScale(), 1.0);
     EXPECT_EQ(res->GetFirstTexture2D()->getTextureName(), "/res/plain.png0");
+}
+
+// A blend image ("_a.png") is data: its texture keeps straight channels and
+// 8 bits each whatever a script set as the default alpha format, while any
+// other PNG with alpha follows the default and is premultiplied.
+TEST_F(CspriteResourceTest, BlendImagesKeepStraightEightBitChannels) {
+    std::string png;
+    {
+        std::vector<uint8_t> rgba = {200, 100, 50, 64, 10, 20, 30, 255}, bytes;
+        ASSERT_TRUE(EncodePng(rgba.data(), 2, 1, true, &bytes));
+        png.assign(bytes.begin(), bytes.end());
+    }
+    const CCTexture2DPixelFormat before = CCTexture2D::defaultAlphaPixelFormat();
+    CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
+    struct Case {
+        const char* path;
+        CCTexture2DPixelFormat format;
+        bool premultiplied;
+    };
+    const Case cases[] = {
+        {"/res/.city010312_a.png", kCCTexture2DPixelFormat_RGBA8888, false},
+        {"/res/city010312.png", kCCTexture2DPixelFormat_RGBA4444, true},
+        {"/res/city_a.png.png", kCCTexture2DPixelFormat_RGBA4444, true},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        dir.Write(std::string("game") + c.path, png);
+        journal.clear();
+        CCResCspriteLoader loader(c.path, Listener(++id), 0xFFE1);
+        ASSERT_TRUE(PumpTo(2));
+        CCTexture2D* texture = Res(c.path)->GetFirstTexture2D();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->getPixelFormat(), c.format);
+        EXPECT_EQ(texture->hasPremultipliedAlpha(), c.premultiplied);
+        // A sprite showing it blends by the texture's own flag.
+        CCSprite* sprite = CCSprite::createWithTexture(texture);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->getBlendFunc().src, c.premultiplied ? GLenum(GL_ONE) : GLenum(GL_SRC_ALPHA));
+    }
+    CCTexture2D::setDefaultAlphaPixelFormat(before);
 }
 
 TEST_F(CspriteResourceTest, BadInputEndsInOneFailedCompletion) {

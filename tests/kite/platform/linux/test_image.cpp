@@ -115,6 +115,25 @@ TEST(ImageDecode, KindsAndAlpha) {
     }
 }
 
+// Data pictures (blend images: a layer's weight a channel) keep every
+// channel as stored, also where alpha is below 255; failures keep the
+// image as it was, as the plain decode does.
+TEST(ImageDecode, StraightDecodeKeepsEveryChannel) {
+    CCImage image;
+    const Bytes png = PngBytes(2, 1, PNG_COLOR_TYPE_RGBA, 8, {200, 3, 50, 128, 255, 255, 255, 0});
+    ASSERT_TRUE(image.initWithStraightImageData(png.data(), static_cast<int>(png.size())));
+    EXPECT_EQ(image.getWidth(), 2);
+    EXPECT_EQ(image.getHeight(), 1);
+    EXPECT_TRUE(image.hasAlpha());
+    EXPECT_FALSE(image.isPremultipliedAlpha());
+    EXPECT_EQ(Pixels(image), (Bytes{200, 3, 50, 128, 255, 255, 255, 0}));
+
+    const Bytes garbage = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    EXPECT_FALSE(image.initWithStraightImageData(garbage.data(), static_cast<int>(garbage.size())));
+    EXPECT_FALSE(image.initWithStraightImageData(nullptr, 10));
+    EXPECT_EQ(Pixels(image), (Bytes{200, 3, 50, 128, 255, 255, 255, 0}));
+}
+
 TEST(ImageDecode, BadDataFailsAndKeepsThePixels) {
     const Bytes png = PngBytes(4, 4, PNG_COLOR_TYPE_RGB, 8, Bytes(48, 90));
     const Bytes jpeg = NoisyJpeg(32, 32, JpegSpace::kRGB);

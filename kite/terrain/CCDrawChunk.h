@@ -1,0 +1,155 @@
+// CCDrawChunk: the layered ground of one terrain slice: one square on which
+// up to four brush textures are mixed by the slice's blend image, a layer's
+// weight a channel (red layer 0, green 1, blue 2, alpha 3).
+//
+// The square is 256 x 256 around the chunk's position whatever the slice
+// size (prepare with textures takes its size from textures[0]):
+//
+//   (-128, 128) TL ───── TR (128, 128)     texture coordinates
+//               │ ╲      │                  TL (0, 0)   TR (1, 0)
+//               │   ╲    │                  BL (0, 1)   BR (1, 1)
+//   (-128,-128) BL ───── BR (128,-128)     one strip TL, BL, TR, BR
+//
+// Vertices are 24 bytes (3 position floats, 4 colour bytes, white; 2 UV
+// floats), kept in the chunk, drawn without any allocation.
+//
+// Loading: prepare(record) names the layers' brushes and then the blend
+// image, and hands the names to a batch loader it owns; when every item has
+// loaded, prepare(resources, count) takes the first texture of each. Until
+// then, and for good when any item fails, the chunk has no blend texture and
+// is neither sorted nor drawn. The chunk owns its batch listener and clears
+// its batch loader before letting it go, so no completion reaches a chunk
+// that is gone.
+//
+// Drawing: the program "ShaderTerrainLayerN" for N layers ("_s" forms with a
+// bright texture, which add spec_color times its red), chosen while the
+// material is dirty; the textures on the units the terrain programs sample:
+//
+//   unit 0 blend   1 layer 0   2 bright (when there is one)   3-5 layers 1-3
+//
+// The layer-editing operations build on this class.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kite/base_nodes/CCNode.h"
+#include "kite/batchloader/batchloader.h"
+#include "kite/cocoa/ccTypes.h"
+#include "kite/terrain/SGridInfo.h"
+
+namespace kite {
+class CCTexture2D;
+class ResObj;
+}  // namespace kite
+
+class CCDrawChunk;
+class CCTerrainNode;
+
+// The chunk's batch listener.
+class TerrainBatchLoad final : public IBatchLoadListner {
+public:
+    explicit TerrainBatchLoad(CCDrawChunk* chunk) : m_chunk(chunk) {}
+    // Every item loaded: the chunk takes the textures; any item failed or
+    // missing: a log line, and the chunk stays without a blend texture.
+    void batchLoadFinish(kite::ResObj** resources, int count) override;
+
+private:
+    CCDrawChunk* m_chunk;
+};
+
+class CCDrawChunk : public kite::CCNode {
+public:
+    // A texture layer: its brush id (1-based, 0 for none) and its texture,
+    // on which it holds one reference.
+    class LayerInstance {
+    public:
+        explicit LayerInstance(int brushId = 0) : m_brushId(brushId) {}
+        ~LayerInstance();
+        LayerInstance(const LayerInstance&) = delete;
+        LayerInstance& operator=(const LayerInstance&) = delete;
+
+        int getBrushId() const { return m_brushId; }
+        void setBrushId(int id) { m_brushId = id; }
+        kite::CCTexture2D* getTexture() const { return m_texture; }
+        // Retains the new texture, releases the old one.
+        void setTexture(kite::CCTexture2D* texture);
+
+    private:
+        int m_brushId;
+        kite::CCTexture2D* m_texture = nullptr;
+    };
+    using LayerList = std::vector<std::unique_ptr<LayerInstance>>;
+
+    static constexpr int kMaxLayers = 4;
+    static constexpr int kNewBlendTextureEdge = 64;
+    static constexpr int kChunkSize = 256;
+
+    // Autoreleased; null when init fails.
+    static CCDrawChunk* create(CCTerrainNode* owner);
+
+    ~CCDrawChunk() override;
+
+    bool init() override;
+    virtual bool isDirty() const { return m_bDirty; }
+    virtual void setDirty(bool dirty) { m_bDirty = dirty; }
+    void draw() override;
+
+    // The record's layers (up to the first 0 id, or the first id the brush
+    // list does not know, which is logged) and their loads. False when not
+    // even layer 0 can be named: then nothing is loaded.
+    bool prepare(const SGridInfo* record);
+    // The batch's objects: layers' brushes in layer order, the blend image
+    // last. Nothing with fewer than 2; only existing layers take a texture.
+    void prepare(kite::ResObj** resources, int count);
+    // `count` new layers showing `textures`, the blend texture, the square's
+    // size from textures[0]; drawn with the plain texture program until the
+    // material is next chosen. Nothing for a count outside 1..4.
+    void prepare(kite::CCTexture2D** textures, int count, kite::CCTexture2D* blendTexture);
+
+    void setAlphamap(kite::CCTexture2D* texture);
+    kite::CCTexture2D* getAlphamap() const { return m_pBlendTexture; }
+    void setTexture(int layer, kite::CCTexture2D* texture);
+    // The brightness texture the "_s" programs add; null for none.
+    void setBrightTexture(kite::CCTexture2D* texture);
+    kite::CCTexture2D* getBrightTexture() const { return m_pBrightTexture; }
+    int getLayerCount() const { return static_cast<int>(m_layers.size()); }
+    const LayerList& getLayerList() const { return m_layers; }
+    // Brush id of layer 0; 0 without layers.
+    int getBaseBrushId() const { return m_layers.empty() ? 0 : m_layers.front()->getBrushId(); }
+
+    void setTextureRect(const kite::CCRect& rect);
+    void setVertexRect(const kite::CCRect& rect);
+    void setTextureCoords(kite::CCRect rect);
+    const kite::ccV3F_C4B_T2F_Quad& getQuad() const { return m_sQuad; }
+
+    void updateMaterial();
+    void setMaterialDirty() { m_bMaterialDirty = true; }
+    CCTerrainNode* getOwner() const { return m_pOwner; }
+
+private:
+    explicit CCDrawChunk(CCTerrainNode* owner);
+    // Cancels the batch's loads and lets the batch go.
+    void dropBatch();
+
+    BatchLoader* m_pBatchLoader = nullptr;
+    std::unique_ptr<TerrainBatchLoad> m_pBatchListener;
+    LayerList m_layers;
+    kite::CCTexture2D* m_pBlendTexture = nullptr;
+    int m_nNewBlendTextureEdge = kNewBlendTextureEdge;
+    float m_fChunkWidth = kChunkSize;
+    float m_fChunkHeight = kChunkSize;
+    kite::ccV3F_C4B_T2F_Quad m_sQuad;
+    kite::CCRect m_obRect;
+    kite::CCPoint m_obOffsetPosition;
+    bool m_bMaterialDirty = false;
+    CCTerrainNode* m_pOwner;
+    bool m_bDirty = false;
+    kite::CCTexture2D* m_pBrightTexture = nullptr;
+    int m_nSpecColorLocation = -1;
+    kite::ccColor4F m_tSpecColor = {0.0f, 0.0f, 0.0f, 1.0f};
+};
