@@ -168,12 +168,17 @@ TEST_F(AppFrameTest, EveryFrameStepsTheCollector) {
     ASSERT_TRUE(Launch());
     RunToStart();
     // With the automatic collector stopped only the frames' steps collect.
+    // What the state holds besides the junk (classes, bindings, scripts) is
+    // measured first, so the check speaks of the junk alone.
+    Run("collectgarbage('collect')");
+    const double held = std::atof(Eval("collectgarbage('count')").c_str());
     Run("collectgarbage('stop') junk = {} for i = 1, 20000 do junk[i] = { i } end "
         "function OnUpdate() junk = nil OnUpdate = nil end");
     const double before = std::atof(Eval("collectgarbage('count')").c_str());
     Frames(200);
     const double after = std::atof(Eval("collectgarbage('count')").c_str());
-    EXPECT_LT(after, before / 2) << before << " KiB before, " << after << " after";
+    EXPECT_LT(after - held, (before - held) / 2)
+        << held << " KiB held, " << before << " KiB with the junk, " << after << " after";
 }
 
 TEST_F(AppFrameTest, OneCollectorStepPerScriptFrameAndNoneBeforeStart) {

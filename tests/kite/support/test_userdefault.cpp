@@ -13,32 +13,14 @@
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/CCSAXParser.h"
 #include "kite/support/CCUserDefault.h"
+#include "tests/kite/support/user_default_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
 namespace {
 
-// The file path is formed once per process, so the folder is too.
-class UserDefaultTest : public ::testing::Test {
+class UserDefaultTest : public test::UserDefaultFileTest {
 protected:
-    static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/kite_userdefault_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        s_dir = tmpl;
-        PlatformPaths::SetCachesPath(s_dir);
-    }
-    static void TearDownTestSuite() { std::system(("rm -rf '" + s_dir + "'").c_str()); }
-
-    void SetUp() override {
-        CCUserDefault::purgeSharedUserDefault();
-        std::remove(FilePath().c_str());
-    }
-    void TearDown() override {
-        CCUserDefault::purgeSharedUserDefault();
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-
-    static std::string FilePath() { return s_dir + "/UserDefault.xml"; }
     static std::string FileText() {
         std::ifstream in(FilePath());
         std::stringstream ss;
@@ -52,11 +34,7 @@ protected:
         const size_t eol = text.find('\n');
         return eol == std::string::npos ? text : text.substr(eol + 1);
     }
-
-    static std::string s_dir;
 };
-
-std::string UserDefaultTest::s_dir;
 
 TEST_F(UserDefaultTest, FirstCallCreatesAFileHoldingOnlyTheRoot) {
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();

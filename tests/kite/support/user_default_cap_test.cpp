@@ -14,29 +14,14 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/support/CCUserDefault.h"
+#include "tests/kite/support/user_default_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
 namespace {
 
-class UserDefaultCapTest : public ::testing::Test {
+class UserDefaultCapTest : public test::UserDefaultFileTest {
 protected:
-    static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/kite_userdefault_cap_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        s_dir = tmpl;
-        PlatformPaths::SetCachesPath(s_dir);
-    }
-    static void TearDownTestSuite() { std::system(("rm -rf '" + s_dir + "'").c_str()); }
-    void SetUp() override {
-        CCUserDefault::purgeSharedUserDefault();
-        std::remove(FilePath().c_str());
-    }
-    void TearDown() override {
-        CCUserDefault::purgeSharedUserDefault();
-        CCPoolManager::sharedPoolManager()->pop();
-    }
-    static std::string FilePath() { return s_dir + "/UserDefault.xml"; }
     static long long FileBytes() {
         std::ifstream in(FilePath(), std::ios::binary | std::ios::ate);
         return in ? static_cast<long long>(in.tellg()) : -1;
@@ -47,11 +32,7 @@ protected:
         CCUserDefault::purgeSharedUserDefault();
         return CCUserDefault::sharedUserDefault();
     }
-
-    static std::string s_dir;
 };
-
-std::string UserDefaultCapTest::s_dir;
 
 TEST_F(UserDefaultCapTest, TheValueAtTheCapIsKeptAndOneBytePastIsRefused) {
     CCUserDefault* ud = CCUserDefault::sharedUserDefault();
