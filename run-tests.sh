@@ -13,7 +13,9 @@ started=$SECONDS
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
 built=$SECONDS
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# The leak check's thread tracer can crash reading the dynamic TLS of Mesa's
+# rasteriser threads, which the engine's shared layers make it intercept.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test
 status=0
