@@ -497,10 +497,12 @@ std::string CCNodeLoader::parsePropTypeFontTTF(CCNode*, CCNode*, CCBReader* read
     return reader->readCachedString();
 }
 
-BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* reader) {
-    const std::string selector = reader->readCachedString();
-    const int kind = reader->readInt(false);
-    if (reader->hasFailed() || kind == 0) return nullptr;
+namespace {
+
+// A callback's target: the document's root (kind 1) or its owner (kind 2).
+// A script-driven document only records the node and name for its script and
+// resolves nothing here.
+CCObject* CallbackTarget(CCNode* node, CCBReader* reader, const std::string& selector, int kind) {
     if (reader->isJSControlled()) {
         if (kind == 1) {
             reader->addDocumentCallbackNode(node);
@@ -513,7 +515,17 @@ BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* re
     }
     CCObject* target = kind == 1 ? reader->getAnimationManager()->getRootNode()
                                  : kind == 2 ? reader->getOwner() : nullptr;
-    if (!target || selector.empty()) return nullptr;
+    return selector.empty() ? nullptr : target;
+}
+
+}  // namespace
+
+BlockData* CCNodeLoader::parsePropTypeBlock(CCNode* node, CCNode*, CCBReader* reader) {
+    const std::string selector = reader->readCachedString();
+    const int kind = reader->readInt(false);
+    if (reader->hasFailed() || kind == 0) return nullptr;
+    CCObject* target = CallbackTarget(node, reader, selector, kind);
+    if (!target) return nullptr;
     SEL_CCBMenuHandler handler = nullptr;
     if (auto* own = dynamic_cast<CCBSelectorResolver*>(target))
         handler = own->resolveMenuItemSelector(target, selector.c_str());
@@ -528,19 +540,8 @@ BlockCCControlData* CCNodeLoader::parsePropTypeBlockCCControl(CCNode* node, CCNo
     const int kind = reader->readInt(false);
     const unsigned int events = static_cast<unsigned int>(reader->readInt(false));
     if (reader->hasFailed() || kind == 0) return nullptr;
-    if (reader->isJSControlled()) {
-        if (kind == 1) {
-            reader->addDocumentCallbackNode(node);
-            reader->addDocumentCallbackName(selector);
-        } else {
-            reader->addOwnerCallbackNode(node);
-            reader->addOwnerCallbackName(selector);
-        }
-        return nullptr;
-    }
-    CCObject* target = kind == 1 ? reader->getAnimationManager()->getRootNode()
-                                 : kind == 2 ? reader->getOwner() : nullptr;
-    if (!target || selector.empty()) return nullptr;
+    CCObject* target = CallbackTarget(node, reader, selector, kind);
+    if (!target) return nullptr;
     SEL_CCBControlHandler handler = nullptr;
     if (auto* own = dynamic_cast<CCBSelectorResolver*>(target))
         handler = own->resolveControlSelector(target, selector.c_str());
