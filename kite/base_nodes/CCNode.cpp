@@ -1,5 +1,6 @@
 #include "kite/base_nodes/CCNode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -425,20 +426,30 @@ void CCNode::sortAllChildren() {
     if (!m_bReorderChildDirty) return;
     CCObject** items = m_pChildren->data->arr;
     const int count = static_cast<int>(m_pChildren->count());
+    auto before = [](CCObject* a, CCObject* b) {
+        const CCNode* x = static_cast<CCNode*>(a);
+        const CCNode* y = static_cast<CCNode*>(b);
+        return x->m_nZOrder < y->m_nZOrder ||
+               (x->m_nZOrder == y->m_nZOrder && x->m_uOrderOfArrival < y->m_uOrderOfArrival);
+    };
+    // Insertion sort: a frame's few reorders cost a pass. Many nodes changing
+    // their order at once (a crowd sorted by y, all moving) would cost the
+    // square of their number; past a budget of shifts, a stable sort finishes
+    // the job. Insertion sort is stable too, so both give one order.
+    long budget = 8L * count + 64;
     for (int i = 1; i < count; ++i) {
-        CCNode* moving = static_cast<CCNode*>(items[i]);
+        CCObject* moving = items[i];
         int j = i - 1;
-        while (j >= 0) {
-            CCNode* before = static_cast<CCNode*>(items[j]);
-            if (moving->m_nZOrder < before->m_nZOrder ||
-                (moving->m_nZOrder == before->m_nZOrder && moving->m_uOrderOfArrival < before->m_uOrderOfArrival)) {
-                items[j + 1] = before;
-                --j;
-            } else {
-                break;
-            }
+        while (j >= 0 && before(moving, items[j])) {
+            items[j + 1] = items[j];
+            --j;
         }
         items[j + 1] = moving;
+        budget -= i - 1 - j;
+        if (budget < 0) {
+            std::stable_sort(items, items + count, before);
+            break;
+        }
     }
     m_bReorderChildDirty = false;
 }

@@ -43,6 +43,7 @@ SAPBox::SAPBox()
       m_userData(nullptr),
       m_handle(0),
       m_state(kFree),
+      m_extent{{0, 0, 0}, {0, 0, 0}},
       m_moveSlot(kNoMove) {}
 
 ArraySAP::ArraySAP()
@@ -181,6 +182,8 @@ size_t ArraySAP::MoveOneByOne(SAPBox& box, const InnerAABB& inner) {
 
 void ArraySAP::MoveTogether(size_t first) {
     for (int axis = 0; axis < 3; ++axis) MergeMovedEndPoints(axis, first);
+    for (size_t i = first; i < m_moves.size(); ++i)
+        if (m_moves[i].m_handle != PendingMove::kDropped) m_boxes[m_moves[i].m_handle].m_extent = m_moves[i].m_inner;
     PairMovedBoxes(first);
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_boxes[m_moves[i].m_handle].m_moveSlot = SAPBox::kNoMove;
@@ -337,7 +340,7 @@ const SAPEndPoint& ArraySAP::GetBoxEndPoint(const SAPBox& box, int axis, bool is
 }
 
 uint32_t ArraySAP::GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const {
-    return GetBoxEndPoint(box, axis, isMax).m_value;
+    return isMax ? box.m_extent.m_max[axis] : box.m_extent.m_min[axis];
 }
 
 bool ArraySAP::Intersect(const SAPBox& a, const SAPBox& b, int axis) const {
@@ -410,6 +413,7 @@ size_t ArraySAP::ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int ax
     // a maximum moving onto a minimum of its value passes it too.
     const size_t target = GetPropIndexFromEndPointArray(axis, i, SAPEndPoint(newValue, box.m_handle, isMax));
     points[i].m_value = newValue;
+    (isMax ? box.m_extent.m_max : box.m_extent.m_min)[axis] = newValue;
     if (target == i) return 0;
 
     // A minimum moving down or a maximum moving up widens the box on this
@@ -575,6 +579,7 @@ void ArraySAP::BatchCreate() {
         }
         InsertEndPointToArrayBatch(m_endPointScratch, axis);
     }
+    for (const auto& entry : m_pendingCreations) m_boxes[entry.first].m_extent = EncodeBox(entry.second.m_box);
     BoxPruningForBatchCreate();
     for (const auto& entry : m_pendingCreations) {
         m_boxes[entry.first].m_state = SAPBox::kLive;

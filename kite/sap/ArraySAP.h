@@ -80,6 +80,14 @@ struct SAPEndPoint {
     uint32_t m_data;   // handle in the low 30 bits, top bit set for a maximum
 };
 
+struct InnerAABB {
+    uint32_t GetMin(int axis) const { return m_min[axis]; }
+    uint32_t GetMax(int axis) const { return m_max[axis]; }
+
+    uint32_t m_min[3];
+    uint32_t m_max[3];
+};
+
 struct SAPBox {
     // Where a handle stands; a handle that is not live is refused by
     // UpdateObject and RemoveObject.
@@ -99,17 +107,12 @@ struct SAPBox {
     void* m_userData;
     uint32_t m_handle;
     State m_state;
+    // The values of its six end points, kept beside them: overlap tests read
+    // one box, not six places in three arrays.
+    InnerAABB m_extent;
     // Its entry in the waiting moves, kNoMove when it has none.
     uint32_t m_moveSlot;
     static constexpr uint32_t kNoMove = 0xFFFFFFFFu;
-};
-
-struct InnerAABB {
-    uint32_t GetMin(int axis) const { return m_min[axis]; }
-    uint32_t GetMax(int axis) const { return m_max[axis]; }
-
-    uint32_t m_min[3];
-    uint32_t m_max[3];
 };
 
 struct CreateData {
