@@ -214,6 +214,7 @@ void HttpRequester::Reset(const char* rootUrl) {
     bool keepAlive = m_header.keepAlive;
     m_recvLen = 0;
     m_contentLen = 0;
+    m_bodyDrained = 0;
     m_header.Clear();
     ShrinkBuffers();
     if (!(keepAlive && host == m_hostname && port == m_port)) Close();
