@@ -318,7 +318,9 @@ TEST(HttpRequesterResponse, BodiesByEveryFraming) {
             ASSERT_EQ(client.Fetch(s), 0);
             EXPECT_EQ(client.requester.GetContentLen(), static_cast<int64_t>(c.content.size()));
             EXPECT_STREQ(client.requester.GetReplyCode(), "200");
-            if (way != kKept) EXPECT_EQ(sunk, c.content);
+            if (way != kKept) {
+                EXPECT_EQ(sunk, c.content);
+            }
             if (way != kSunkOnly) {
                 EXPECT_EQ(std::string(client.requester.GetContent(), c.content.size()), c.content);
                 EXPECT_EQ(client.requester.GetContent()[c.content.size()], '\0');
