@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every test (and, so that they keep
-# compiling, the benchmarks) under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build/test, apart from the client's build/run),
-# and runs the tests in parallel. Extra arguments go to ctest (e.g. -L foundation).
+# Installs what is missing, builds every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/test, apart from the client's build/run;
+# the engine's layers as shared libraries, the benchmarks compiled but not
+# linked) and runs the tests in parallel. Extra arguments go to ctest (e.g.
+# -L foundation). KITE_SOAK=1 runs the randomised and stress tests' long
+# rounds. At its end it prints how long the build and the tests took.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./tools/install-deps.sh
 jobs=$(nproc)
+started=$SECONDS
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON >/dev/null
 cmake --build build/test -j "$jobs"
+built=$SECONDS
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test
-ctest -j "$jobs" --output-on-failure --timeout 300 "$@"
+status=0
+ctest -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
+tested=$SECONDS
+count=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
+printf 'run-tests: build %dm%02ds, %s tests %dm%02ds, on %d cores\n' \
+  $(((built - started) / 60)) $(((built - started) % 60)) "${count:-?}" \
+  $(((tested - built) / 60)) $(((tested - built) % 60)) "$jobs"
+exit $status

@@ -28,6 +28,7 @@
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/platform/linux/LocationService.h"
 #include "kite/resource/CCResService.h"
+#include "kite/resource/basefilepack.h"
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
 #include "kite/sprite_nodes/CCResCspriteManager.h"
@@ -256,15 +257,39 @@ void AppDelegate::FirstLoadScript() {
     Timer timer;
     const uint32_t start = timer.getMicroseconds();
     CCLuaEngine* engine = Engine();
-    engine->FirstLoader(ScriptRoot().c_str());
+    const bool found = engine->FirstLoader(ScriptRoot().c_str()) == 0;
     const uint32_t loaded = timer.getMicroseconds();
     CCLog(kLogInfo, "FirstLoader time  %u   ", loaded - start);
+    if (!found) {
+        // Nothing to require and nothing to start: one line says why, and a
+        // package that could not be read is fetched again at the next start.
+        m_scripts_unusable = true;
+        const std::string package = engine->GetFailedScriptPackage();
+        CCLog(kLogError, "AppDelegate: the scripts cannot be loaded%s%s; the game does not start",
+              package.empty() ? "" : ", the package cannot be read: ", package.c_str());
+        ForgetScriptPackage(package);
+        return;
+    }
+    m_scripts_unusable = false;
     // Copies: a script may reload and change the engine's paths.
     const std::string tool = engine->GetToolPath();
     const std::string main = engine->GetMainPath();
     engine->CallFunctionDirectly("require", "s", tool.c_str());
     engine->CallFunctionDirectly("require", "s", main.c_str());
     CCLog(kLogInfo, "require  time  %u   ", timer.getMicroseconds() - loaded);
+}
+
+void AppDelegate::ForgetScriptPackage(const std::string& file) {
+    const std::string root = getResourceRootPath();
+    if (file.empty() || root.empty() || file.compare(0, root.size(), root) != 0) return;
+    const RealPathInfo info = ResService::GetRealPathInfo(file.substr(root.size()));
+    ResService* service = ResService::sharedResService();
+    if (BaseFilePack* pack = service->FindExpectFilePack(info)) pack->UpdateFileVersionInfo(info, 0, std::string());
+    // The version list's local version too: the next start finds the update
+    // unfinished and asks for the difference again, which names the package.
+    int none = 0, unused = 0;
+    service->UpdateVersionInfo("version", "version/remote/version.wvf", none, unused);
+    CCLog(kLogInfo, "AppDelegate: %s is forgotten; the next start fetches it again", info.path);
 }
 
 void AppDelegate::ReLoadScript() {
@@ -286,6 +311,8 @@ void AppDelegate::LoginFinsh() {
 }
 
 void AppDelegate::StartScript() {
+    // Scripts that could not be loaded have said so once already.
+    if (m_scripts_unusable) return;
     Timer timer;
     const uint32_t start = timer.getMicroseconds();
     CCLuaEngine* engine = Engine();
@@ -342,8 +369,9 @@ void AppDelegate::frameUpdate() {
         CCLuaEngine* engine = Engine();
         engine->setLuaVariable("ss>d", "Status", "NowTime", m_script_timer->GetNowTime());
         engine->setLuaVariable("ss>d", "Status", "ElapseTime", m_script_timer->GetLastElapseTime());
-        engine->CallGlobalFunctionAdv("Update", "dd", m_script_timer->GetNowTime(),
-                                      m_script_timer->GetLastElapseTime());
+        if (HasUpdate(engine))
+            engine->CallGlobalFunctionAdv("Update", "dd", m_script_timer->GetNowTime(),
+                                          m_script_timer->GetLastElapseTime());
         // The script may have closed the engine from inside Update.
         if (lua_State* L = engine->getLuaState()) {
             lua_gc(L, LUA_GCSTEP, 10);
@@ -361,6 +389,29 @@ void AppDelegate::frameUpdate() {
             m_film_layer->Update();
         }
     }
+}
+
+bool AppDelegate::HasUpdate(CCLuaEngine* engine) {
+    lua_State* L = engine->getLuaState();
+    if (!L) return false;
+    lua_pushstring(L, "Update");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    bool present = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    // Globals behind a metatable may serve it through __index: the call
+    // finds out, as it always has.
+    if (!present && lua_getmetatable(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 1);
+        present = true;
+    }
+    if (present) {
+        m_update_missing = false;
+    } else if (!m_update_missing) {
+        // Once, not every frame: the frames go on without it.
+        m_update_missing = true;
+        CCLog(kLogError, "AppDelegate: the scripts define no Update; frames go on without calling it");
+    }
+    return present;
 }
 
 void AppDelegate::RestartLoading(bool push, bool replace) {

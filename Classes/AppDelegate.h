@@ -94,6 +94,11 @@ protected:
 
 private:
     void FirstLoadScript();
+    // Makes the next start fetch the script package `file` (an absolute
+    // path below the resource root) again.
+    void ForgetScriptPackage(const std::string& file);
+    // Whether the scripts' Update is there to call (says once when not).
+    bool HasUpdate(CCLuaEngine* engine);
     void ReLoadScript();
     void StartScript();
     void StartLogin(bool fromVersionUpdate);
@@ -108,6 +113,9 @@ private:
 
     bool m_script_started = false;
     bool m_script_stopped = false;
+    // The script packages could not be read: nothing is required or started.
+    bool m_scripts_unusable = false;
+    bool m_update_missing = false;
     bool m_exit_requested = false;
     bool m_auto_relogin = false;
     bool m_reconnect_requested = false;

@@ -104,6 +104,11 @@ void CCFilmLayer::Build() {
     m_pan_width = static_cast<int32_t>(1280.0f - 960.0f * m_window_scale);
 
     m_root->setAnchorPoint(CCPoint(0.5f, 0.5f));
+    // The root only holds the pictures. As a control it would take, and
+    // swallow, the taps on its box (the window's upper-right quarter, since a
+    // layer is placed by its corner) before the touch container under it
+    // could skip the film with them.
+    m_root->setTouchEnabled(false);
     m_touch_container->addChild(m_root);
     m_root->setPosition(CCPoint(w / 2, h / 2));
     m_root->setContentSize(CCSize(w, h));

@@ -93,6 +93,13 @@ CCLoadingLayer::CCLoadingLayer() {
     container->setAnchorPoint(CCPoint(0.5f, 0.5f));
     container->setContentSize(CCSize(w, h));
     container->setPosition(CCPoint(-w / 2, -3 * h / 8));
+    // Only a holder: as a control it would swallow the taps on its box, and
+    // clipping touches to its rectangle would cut off the start button, which
+    // sits below it. Where nothing is drawn (a run for an account), touch
+    // priorities keep the order of registration, which asks it before the
+    // film above it.
+    container->setEventClipping(false);
+    container->setTouchEnabled(false);
 
     CCScale9SpriteUI* barBack = Piece("bar_bg");
     if (barBack) {

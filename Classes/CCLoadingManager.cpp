@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <unistd.h>
 
 #include "Classes/AppDelegate.h"
+#include "Classes/CCLoginMudule.h"
 #include "Classes/CCLuaConfig.h"
+#include "Classes/ConfigurationReply.h"
 #include "Classes/ConfigText.h"
 #include "Classes/PlatFormAdapter.h"
 #include "Classes/json/libjson.h"
@@ -250,8 +253,18 @@ CCLoadingLayer* Screen(CCLoadingManager* manager) {
     return layer ? layer : manager->GetLoadingLayer();
 }
 
-// A zero-filled request record; the service applies its own time bound.
-HttpRequestInfo NewRecord() { return HttpRequestInfo(); }
+// Each exchange of the flow's server requests waits this long for its
+// answer; with the service's retries a stalled server ends the stage within
+// about four minutes instead of hours.
+constexpr int32_t kRequestTimeoutMillis = 30000;
+int32_t s_requestTimeout = kRequestTimeoutMillis;
+
+// A zero-filled request record with the flow's time-out.
+HttpRequestInfo NewRecord() {
+    HttpRequestInfo record;
+    record.reserved_setting = s_requestTimeout;
+    return record;
+}
 
 }  // namespace
 
@@ -338,6 +351,10 @@ void CCLoadingManager::SetNextResultForTest(bool success) {
 }
 
 void CCLoadingManager::DisarmForTest() { s_shortArmed = false; }
+
+void CCLoadingManager::SetRequestTimeoutForTest(int32_t millis) {
+    s_requestTimeout = millis > 0 ? millis : kRequestTimeoutMillis;
+}
 
 void CCLoadingManager::SetTraceForTest(std::function<void(const std::string&)> trace) { s_trace = std::move(trace); }
 
@@ -436,7 +453,14 @@ void CCLoadingManager::Stop() {
     m_short_pending = false;
     if (ResService* service = g_sharedResService) {
         service->StopResourceLoad();
-        service->StopHttpThread();
+        // A login entered early (the start button, while optional files were
+        // still coming) may have its token request queued or out on these
+        // workers: stopped now, it would wait for a worker that never comes.
+        // The login module stops them when it ends.
+        if (CCLoginMudule::IsActive())
+            CCLog(kLogInfo, "CCLoadingManager: the HTTP workers run on for the login under way");
+        else
+            service->StopHttpThread();
     }
     if (m_wifi_alert) {
         CCNode* alert = m_wifi_alert;
@@ -640,16 +664,9 @@ void CCLoadingManager::OnConfigFinish(uint64_t, ResLoadInfo& info) {
     lua_State* L = LuaState();
     bool ran = false;
     if (L) {
-        const int top = lua_gettop(L);
-        if (luaL_loadbuffer(L, reinterpret_cast<const char*>(info.data ? info.data : reinterpret_cast<const unsigned char*>("")),
-                            static_cast<size_t>(info.data_len > 0 ? info.data_len : 0), "MobileTable ") == 0 &&
-            lua_pcall(L, 0, 0, 0) == 0) {
-            ran = true;
-        } else {
-            CCLog(kLogError, "CCLoadingManager: configuration reply failed: %s",
-                  lua_isstring(L, -1) ? lua_tostring(L, -1) : "?");
-        }
-        lua_settop(L, top);
+        std::string why;
+        ran = RunConfigurationReply(L, info.data, static_cast<size_t>(info.data_len > 0 ? info.data_len : 0), &why);
+        if (!ran) CCLog(kLogError, "CCLoadingManager: configuration reply refused: %s", why.c_str());
     }
     if (!ran) {
         // Stale or empty addresses must not pass as a configured run.
@@ -704,7 +721,8 @@ void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const std::s
                                                      kCgiRetry, "");
 }
 
-bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
+bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info, bool* refused) {
+    *refused = false;
     const std::string file = PathTool::CombinePath(ResourceRoot(), m_version_list_path);
     std::string parent = file;
     SysPath::Up(parent);
@@ -718,7 +736,9 @@ bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
         return false;
     }
     const size_t length = info.data_len > 0 ? static_cast<size_t>(info.data_len) : 0;
-    const size_t written = length ? std::fwrite(info.data, 1, length, out) : 0;
+    size_t written = length ? std::fwrite(info.data, 1, length, out) : 0;
+    // On the disk before it is renamed over the old list.
+    if (written == length && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)) written = 0;
     const int writeErr = errno;
     const bool closed = std::fclose(out) == 0;
     if (written != length || !closed) {
@@ -726,6 +746,20 @@ bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info) {
         CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", m_version_list_path.c_str(), err, std::strerror(err));
         std::remove(temp.c_str());
         return false;
+    }
+    // A reply that is not a whole version list naming itself (a captive
+    // portal's page, a cut body) would read as version 0 and pass as
+    // success; it never replaces the list the client has.
+    {
+        const RemoteVersionReader reply(temp);
+        int own = 0;
+        if (!reply.IsDataValid() || !reply.QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own)) {
+            CCLog(kLogError, "CCLoadingManager: the reply for %s is not a version list that lists itself (%d bytes); "
+                  "the stored list is kept", m_version_list_path.c_str(), static_cast<int>(length));
+            std::remove(temp.c_str());
+            *refused = true;
+            return false;
+        }
     }
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         CCLog(kLogError, "rename [%s] errno[%d] strerror[%s] ", file.c_str(), errno, std::strerror(errno));
@@ -745,9 +779,10 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(uint64_t, ResLoadInfo& info) {
         return;
     }
     m_loading_state = LS_GET_VERSION_SUCCESS;
-    if (!StoreVersionList(info)) {
+    bool refused = false;
+    if (!StoreVersionList(info, &refused)) {
         m_loading_state = LS_GET_VERSION_FAIL;
-        m_disk_full = true;
+        if (!refused) m_disk_full = true;
         LoadingFinsh();
         CCLog(kLogInfo, "get version file error");
         return;
@@ -948,6 +983,62 @@ void CCLoadingManager::OnDiffNameFinish(uint64_t, ResLoadInfo& info) {
     }
 }
 
+CCLoadingManager::DiffListRead CCLoadingManager::ReadDiffList(const unsigned char* data, uint32_t length,
+                                                              int version, uint32_t* fileSize,
+                                                              std::vector<LoadingFileInfo>* entries) {
+    entries->clear();
+    DataFileHeader header;
+    if (!data || length < DataFileHeader::GetLength()) return kDiffTooShort;
+    XMemFileReadOnly reader(data, length);
+    reader >> header;
+    *fileSize = header.version;
+    if (version == 2 && header.fourcc != kDiffListFourcc) return kDiffWrongTag;
+    const uint32_t count = header.fileCount;
+    if (count == 0) return kDiffRead;
+    const uint64_t stored = header.packedIndexSize;
+    const uint64_t plain = header.indexSize;
+    const uint64_t minRecord = version == 2 ? 16 : 12;
+    if (DataFileHeader::GetLength() + stored > length || stored == 0) return kDiffBodyOutside;
+    if (plain > stored * kMaxInflateRatio || plain == 0 || static_cast<uint64_t>(count) * minRecord > plain)
+        return kDiffUnbelievable;
+    std::vector<unsigned char> body(data + DataFileHeader::GetLength(), data + DataFileHeader::GetLength() + stored);
+    DataEncrypt::DecryptDataAsWow(body.data(), static_cast<uint32_t>(body.size()), ScriptPackageKey());
+    std::vector<unsigned char> records(static_cast<size_t>(plain));
+    if (DataDeflate::Inflate(body.data(), static_cast<unsigned int>(body.size()), records.data(),
+                             static_cast<unsigned int>(records.size())) < 0)
+        return kDiffInflateError;
+    // Every record is read before any is used: a list with one bad record
+    // changes nothing.
+    size_t at = 0;
+    auto u32 = [&](uint32_t& out) {
+        if (records.size() - at < 4) return false;
+        std::memcpy(&out, records.data() + at, 4);
+        at += 4;
+        return true;
+    };
+    auto text = [&](uint32_t n, std::string& out) {
+        if (records.size() - at < n) return false;
+        out.assign(reinterpret_cast<const char*>(records.data() + at), n);
+        at += n;
+        return true;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        LoadingFileInfo entry;
+        uint32_t n = 0, size = 0, order = 0, m = 0;
+        bool ok = u32(n) && text(n, entry.name) && u32(size) && u32(order);
+        if (ok && version == 2) ok = u32(m) && m <= 32 && text(m, entry.md5);
+        if (!ok || !SafeResourceName(entry.name)) {
+            CCLog(kLogError, "CCLoadingManager: difference list record %u is not whole or names no resource", i);
+            entries->clear();
+            return kDiffBadRecord;
+        }
+        entry.size = size;
+        entry.order = static_cast<int32_t>(order);
+        entries->push_back(std::move(entry));
+    }
+    return kDiffRead;
+}
+
 void CCLoadingManager::OnDiffFinish(uint64_t, ResLoadInfo& info) {
     CCLog(kLogInfo, "Key-Path  [LoadDiffFinish]");
     Mark("Key-Path  [LoadDiffFinish]");
@@ -958,76 +1049,38 @@ void CCLoadingManager::OnDiffFinish(uint64_t, ResLoadInfo& info) {
         return;
     }
     const uint32_t length = info.data_len > 0 ? static_cast<uint32_t>(info.data_len) : 0;
-    DataFileHeader header;
-    if (length < DataFileHeader::GetLength()) {
-        Fail(LS_GET_DIFF_LIST_FAIL, "difference list shorter than its header");
-        return;
-    }
-    XMemFileReadOnly reader(info.data, length);
-    reader >> header;
-    if (m_diff_list_version == 2 && header.fourcc != kDiffListFourcc) {
-        CCLog(kLogError, "file_header.fourcc != WINCLIENT_SCRIPT_FILE");
-        m_loading_state = LS_GET_DIFF_LIST_FAIL;
-        LoadingFinsh();
-        return;
-    }
-    m_totoal_size = header.version;
-    ResService* service = ResService::sharedResService();
-    service->ResetCalculateData();
-    const uint32_t count = header.fileCount;
-    if (count != 0) {
-        const uint64_t stored = header.packedIndexSize;
-        const uint64_t plain = header.indexSize;
-        const uint64_t minRecord = m_diff_list_version == 2 ? 16 : 12;
-        if (DataFileHeader::GetLength() + stored > length || stored == 0) {
+    std::vector<LoadingFileInfo> entries;
+    uint32_t fileSize = 0;
+    switch (ReadDiffList(info.data, length, m_diff_list_version, &fileSize, &entries)) {
+        case kDiffRead:
+            break;
+        case kDiffTooShort:
+            Fail(LS_GET_DIFF_LIST_FAIL, "difference list shorter than its header");
+            return;
+        case kDiffWrongTag:
+            CCLog(kLogError, "file_header.fourcc != WINCLIENT_SCRIPT_FILE");
+            m_loading_state = LS_GET_DIFF_LIST_FAIL;
+            LoadingFinsh();
+            return;
+        case kDiffBodyOutside:
             Fail(LS_GET_DIFF_LIST_FAIL, "difference list body runs past the reply");
             return;
-        }
-        if (plain > stored * kMaxInflateRatio || plain == 0 || static_cast<uint64_t>(count) * minRecord > plain) {
+        case kDiffUnbelievable:
             Fail(LS_GET_DIFF_LIST_FAIL, "difference list sizes are not believable");
             return;
-        }
-        std::vector<unsigned char> body(info.data + DataFileHeader::GetLength(),
-                                        info.data + DataFileHeader::GetLength() + stored);
-        DataEncrypt::DecryptDataAsWow(body.data(), static_cast<uint32_t>(body.size()), ScriptPackageKey());
-        std::vector<unsigned char> records(static_cast<size_t>(plain));
-        if (DataDeflate::Inflate(body.data(), static_cast<unsigned int>(body.size()), records.data(),
-                                 static_cast<unsigned int>(records.size())) < 0) {
+        case kDiffInflateError:
             CCLog(kLogError, "kite::DataDeflate::Inflate error ");
             m_loading_state = LS_GET_DIFF_LIST_FAIL;
             LoadingFinsh();
             return;
-        }
-        // Read every record first: a list with one bad record changes nothing.
-        std::vector<LoadingFileInfo> entries;
-        size_t at = 0;
-        auto u32 = [&](uint32_t& out) {
-            if (records.size() - at < 4) return false;
-            std::memcpy(&out, records.data() + at, 4);
-            at += 4;
-            return true;
-        };
-        auto text = [&](uint32_t n, std::string& out) {
-            if (records.size() - at < n) return false;
-            out.assign(reinterpret_cast<const char*>(records.data() + at), n);
-            at += n;
-            return true;
-        };
-        for (uint32_t i = 0; i < count; ++i) {
-            LoadingFileInfo entry;
-            uint32_t n = 0, size = 0, order = 0, m = 0;
-            bool ok = u32(n) && text(n, entry.name) && u32(size) && u32(order);
-            if (ok && m_diff_list_version == 2) ok = u32(m) && m <= 32 && text(m, entry.md5);
-            if (!ok || !SafeResourceName(entry.name)) {
-                CCLog(kLogError, "CCLoadingManager: difference list record %u is not whole or names no resource",
-                      i);
-                Fail(LS_GET_DIFF_LIST_FAIL, "difference list record refused");
-                return;
-            }
-            entry.size = size;
-            entry.order = static_cast<int32_t>(order);
-            entries.push_back(std::move(entry));
-        }
+        case kDiffBadRecord:
+            Fail(LS_GET_DIFF_LIST_FAIL, "difference list record refused");
+            return;
+    }
+    m_totoal_size = fileSize;
+    ResService* service = ResService::sharedResService();
+    service->ResetCalculateData();
+    if (!entries.empty()) {
         service->DiffentSourceInfoClean();
         std::set<std::string> names;
         for (const LoadingFileInfo& entry : entries) {

@@ -63,6 +63,8 @@ CCLoginMudule* CCLoginMudule::sharedCCLoginMudule() {
     return g_shareLoginModule;
 }
 
+bool CCLoginMudule::IsActive() { return g_shareLoginModule != nullptr; }
+
 void CCLoginMudule::Free() {
     if (!g_shareLoginModule) return;
     Trace("CCLoginMudule::Free");

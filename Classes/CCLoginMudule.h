@@ -47,6 +47,9 @@ public:
     static CCLoginMudule* sharedCCLoginMudule();
     // Lets the shared module go (autoreleased); the next call builds a new one.
     static void Free();
+    // Whether a login is under way: the shared module exists and was not
+    // let go.
+    static bool IsActive();
 
     // Takes the listener over and schedules the module's update every frame.
     void SetLoinLinstner(ILoginListner* listener, bool autoRelogin, bool reconnecting);

@@ -28,6 +28,7 @@ constexpr size_t kValueField = sizeof(HttpRequestInfo().param_values[0]);
 constexpr size_t kCgiField = sizeof(HttpRequestInfo().cgi_name);
 // The token page answers within this (milliseconds), else the attempt fails.
 constexpr int32_t kTokenTimeoutMillis = 30000;
+int32_t s_tokenTimeout = kTokenTimeoutMillis;
 // Up to four attempts, 5 s of engine time apart.
 constexpr ResHttpRetryType kTokenRetry = 3;
 constexpr unsigned int kTokenHttpWorkers = 5;
@@ -177,6 +178,9 @@ void CCLoginScene::AddParticle(CCSpriteUI* sprite) {
 }
 
 void CCLoginScene::ResetScrollForTest() { g_scroll = ScrollState(); }
+void CCLoginScene::SetTokenTimeoutForTest(int32_t millis) {
+    s_tokenTimeout = millis > 0 ? millis : kTokenTimeoutMillis;
+}
 int CCLoginScene::GetScrollPosition() { return g_scroll.position; }
 int CCLoginScene::GetScrollWrap() { return g_scroll.tran_pos; }
 
@@ -237,7 +241,7 @@ void CCLoginScene::sendGetLoginGameTokenRequest(LoginData& data) {
     std::string fileName, folder;
     StrUtil::splitFilename(info.url, fileName, folder);
     CopyCut(info.cgi_name, kCgiField, fileName);
-    info.reserved_setting = kTokenTimeoutMillis;
+    info.reserved_setting = s_tokenTimeout;
     const size_t count = std::min<size_t>(data.size() + 1, HttpRequestInfo::kMaxParams);
     info.param_count = static_cast<uint8_t>(count);
     CopyCut(info.param_names[0], kNameField, "ditch_name");

@@ -85,6 +85,9 @@ public:
     // The scroll state is shared by every login scene of the process (a new
     // scene goes on where the last stopped); tests start it afresh.
     static void ResetScrollForTest();
+    // The time-out written into the token request's record (30000 ms; 0
+    // puts that back), so a test sees a stalled login server fail soon.
+    static void SetTokenTimeoutForTest(int32_t millis);
     static int GetScrollPosition();
     static int GetScrollWrap();
 

@@ -59,8 +59,16 @@ set_target_properties(kite_toluapp PROPERTIES
   INTERFACE_LINK_LIBRARIES PkgConfig::KITE_LUAJIT)
 add_library(Kite::toluapp ALIAS kite_toluapp)
 
-find_library(KITE_LUACJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
-add_library(kite_luacjson STATIC IMPORTED GLOBAL)
+# The archive is not position-independent, so shared layers take the shared
+# object of the same build (it needs no Lua runtime of its own either).
+if(KITE_SHARED_LAYERS)
+  find_library(KITE_LUACJSON_SHARED_LIBRARY NAMES liblua5.1-cjson.so REQUIRED)
+  set(KITE_LUACJSON_LIBRARY ${KITE_LUACJSON_SHARED_LIBRARY})
+  add_library(kite_luacjson SHARED IMPORTED GLOBAL)
+else()
+  find_library(KITE_LUACJSON_LIBRARY NAMES liblua5.1-cjson.a REQUIRED)
+  add_library(kite_luacjson STATIC IMPORTED GLOBAL)
+endif()
 set_target_properties(kite_luacjson PROPERTIES
   IMPORTED_LOCATION ${KITE_LUACJSON_LIBRARY}
   INTERFACE_LINK_LIBRARIES PkgConfig::KITE_LUAJIT)

@@ -1,4 +1,4 @@
-# kite_library(NAME DIRS dir... [EXCLUDE dir...] [SOURCES file...] [HEADERS file...] [DEPS target...])
+# kite_library(NAME [STATIC] DIRS dir... [EXCLUDE dir...] [SOURCES file...] [HEADERS file...] [DEPS target...])
 #   A static library of one layer, made of every .cpp/.c file below the listed
 #   folders (relative to the top of the tree) plus any SOURCES named one by one
 #   (for folders that several layers share); files below an EXCLUDE folder
@@ -6,10 +6,15 @@
 #   own). HEADERS names header-only files of shared folders, for the layering
 #   check. Public include root is
 #   the top of the tree, so code includes "kite/cocoa/CCObject.h" style paths.
+#   With KITE_SHARED_LAYERS (the test build) a layer is a shared library, so
+#   that each of the many test programs links in a moment instead of copying
+#   the sanitised engine into itself; STATIC keeps a library static whatever
+#   the setting (the test kit: some of its files stand in for GL and must only
+#   reach the programs that ask for them).
 #   Every library is written to the layer manifest the layering check reads
 #   (tools/layering_check.py, written by kite_write_layer_manifest).
 function(kite_library name)
-  cmake_parse_arguments(L "" "" "DIRS;DEPS;SOURCES;HEADERS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(L "STATIC" "" "DIRS;DEPS;SOURCES;HEADERS;EXCLUDE" ${ARGN})
   set(entry "layer ${name}\n")
   foreach(kind IN ITEMS DIRS SOURCES HEADERS DEPS)
     string(TOLOWER ${kind} word)
@@ -30,7 +35,11 @@ function(kite_library name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY KITE_LAYERS ${name})
   if(srcs)
-    add_library(${name} STATIC ${srcs})
+    set(kind STATIC)
+    if(KITE_SHARED_LAYERS AND NOT L_STATIC)
+      set(kind SHARED)
+    endif()
+    add_library(${name} ${kind} ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${L_DEPS})
   else()
@@ -65,6 +74,9 @@ function(kite_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} kite_testsupport GTest::gmock GTest::gtest_main)
+  if(TARGET kite_test_pch)
+    target_precompile_headers(${name} REUSE_FROM kite_test_pch)
+  endif()
   target_compile_definitions(${name} PRIVATE
     KITE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     KITE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${name}")
@@ -74,10 +86,62 @@ function(kite_test name)
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}" ${T_PROPERTIES})
 endfunction()
 
+# kite_test_precompiled_headers()
+#   The headers nearly every test file parses (the test framework and the
+#   standard library's most used parts), compiled once into a precompiled
+#   header that every kite_test reuses: parsing them again was most of a test
+#   file's compile time. Called before the first kite_test.
+function(kite_test_precompiled_headers)
+  set(anchor ${CMAKE_BINARY_DIR}/kite_test_pch.cpp)
+  file(CONFIGURE OUTPUT ${anchor} CONTENT "// The precompiled header's own translation unit.\n")
+  # An executable, so that it is compiled exactly as the test programs are
+  # (position-independent executable code); it is never linked.
+  add_executable(kite_test_pch EXCLUDE_FROM_ALL ${anchor})
+  target_link_libraries(kite_test_pch PRIVATE kite_testsupport GTest::gmock GTest::gtest_main)
+  target_precompile_headers(kite_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream>
+    <functional> <map> <memory> <random> <set> <sstream> <string> <thread> <vector>)
+endfunction()
+
 # kite_bench(NAME SOURCES file... [LIBS target...])
 #   A Google Benchmark executable, built by the run build and never run by CI.
+#   With KITE_BENCH_COMPILE_ONLY (the test build) it is compiled and not
+#   linked, without the sanitisers: the test command keeps every benchmark
+#   compiling at a fraction of the cost of linking some 65 sanitised programs
+#   it never runs.
 function(kite_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  if(KITE_BENCH_COMPILE_ONLY)
+    add_library(${name} OBJECT ${B_SOURCES})
+    get_target_property(options ${name} COMPILE_OPTIONS)
+    list(FILTER options EXCLUDE REGEX "^-fsanitize|^-fno-sanitize|^-g")
+    set_property(TARGET ${name} PROPERTY COMPILE_OPTIONS ${options} -g0)
+  else()
+    add_executable(${name} ${B_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# kite_ui_transcripts(LABEL label CASES case...)
+#   One CTest test kite_ui.<case> per transcript pair of
+#   tests/extensions/GUI/ui: kite_ui runs with <case>.in as its input (its
+#   "#!" lines hold the other options: the scenario, the traces) and must
+#   print <case>.out exactly (tests/extensions/GUI/ui_check.cmake).
+function(kite_ui_transcripts)
+  cmake_parse_arguments(U "" "LABEL" "CASES" ${ARGN})
+  if(NOT U_LABEL)
+    message(FATAL_ERROR "kite_ui_transcripts: LABEL is required")
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/tests/extensions/GUI)
+  foreach(case IN LISTS U_CASES)
+    if(NOT EXISTS ${dir}/ui/${case}.in OR NOT EXISTS ${dir}/ui/${case}.out)
+      message(FATAL_ERROR "kite_ui_transcripts: ${dir}/ui/${case}.in and .out are both needed")
+    endif()
+    add_test(NAME kite_ui.${case}
+             COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:kite_ui> -DCASE=${dir}/ui/${case}
+                     -DOUT=${CMAKE_BINARY_DIR}/test-output/kite_ui/${case} -P ${dir}/ui_check.cmake)
+    set_tests_properties(kite_ui.${case} PROPERTIES LABELS ${U_LABEL} TIMEOUT 120
+      ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}")
+  endforeach()
 endfunction()

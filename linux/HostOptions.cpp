@@ -68,7 +68,66 @@ const char* HostUsage() {
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
            "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n"
-           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]\n";
+           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K] [--help]\n";
+}
+
+std::string HostHelp() {
+    static const char* const kLines[][2] = {
+        {"--help, -h", "print these lines and exit"},
+        {"--frames N", "drawn frames before the client exits (60)"},
+        {"--data DIR", "the writable Library folder: resource root and client.log ($XDG_DATA_HOME/kite)"},
+        {"--cache DIR", "the Caches folder (<data>/Caches)"},
+        {"--bundle DIR", "the read-only application bundle (else \"bundle\" beside the executable)"},
+        {"--device NAME", "the device profile: iphone4, iphone5, ipad, ipad-mini, ipad-retina (iphone4)"},
+        {"--lang CODE", "the user's language (else from the environment)"},
+        {"--window", "draw into an X11 window instead of headless"},
+        {"--unpaced", "run frames back to back instead of at 60 Hz"},
+        {"--events FILE, --input FILE", "inject input and system events by frame"},
+        {"--screenshot FILE", "write the last drawn frame as a PNG"},
+        {"--trace-services K", "print the engine services ticked in the first K frames"},
+        {"--trace-input", "print each call the view makes into the engine"},
+        {"--mic FILE", "a sound file heard as the microphone"},
+        {"--mac-if NAME", "the interface whose address the device reports"},
+        {"--device-id-file FILE", "where the device identifier is kept"},
+        {"--wifi on|off", "force the reachability answer"},
+        {"--print-device", "print the device's screen figures and exit"},
+        {"--picker-source FILE", "the picture the photo library hands over"},
+        {"--device-token HEX", "the push token registrations are answered with"},
+        {"--location-auth STATE", "the location permission: authorised, denied, undetermined"},
+        {"--luapath DIR", "a script folder in place of <data>/scripts"},
+        {"--account NAME", "log in with that account"},
+        {"--devicetype N", "the device type handed to the application"},
+        {"--run-script FILE", "run a Lua file in place of the update, film and login"},
+        {"--kit SPEC, --kit-file FILE", "script the stand-in channel platform kit"},
+        {"--kit-journal FILE", "where the kit journals its calls"},
+        {"--film-speed K", "run the opening film K times faster"},
+    };
+    std::string text = HostUsage();
+    text += "\noptions:\n";
+    for (const auto& line : kLines) {
+        char row[256];
+        std::snprintf(row, sizeof row, "  %-30s %s\n", line[0], line[1]);
+        text += row;
+    }
+    return text;
+}
+
+std::string ExecutablePath(const char* argv0) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) return std::string(path, static_cast<size_t>(length));
+    return argv0 ? argv0 : "";
+}
+
+std::string FindBundleFolder(const HostOptions& options, const std::string& executable, std::string* looked) {
+    if (!options.bundle.empty()) return FolderPath(options.bundle);
+    std::string folder = FolderPath(executable);
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    const std::string beside = FolderPath(folder + "/bundle");
+    if (IsFolder(beside)) return beside;
+    if (looked) *looked = beside;
+    return std::string();
 }
 
 bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* error) {
@@ -111,6 +170,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         }
         if (!std::strcmp(arg, "--trace-input")) {
             out->traceInput = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            out->help = true;
             continue;
         }
         const TextOption* text = nullptr;

@@ -10,10 +10,15 @@
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
 //        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
 //
+// --help prints the options with a line on each and exits 0.
+//
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
 // <data>/Caches; both are made when missing. --bundle is the read-only
-// resource folder the file utilities look in (none by default). --mic gives
+// resource folder the file utilities look in and the launch copies its
+// starter files from; without it the client looks for the folder "bundle"
+// beside its executable, and with neither it says where it looked and exits
+// 2 before it makes or writes anything. --mic gives
 // voice recording a sound file (8 kHz WAV or raw 16-bit PCM) to hear in place
 // of a microphone. --mac-if names the interface whose address the device
 // reports (default: the first non-loopback interface that is up);
@@ -76,9 +81,19 @@ struct HostOptions {
     std::string kitFile;       // channel kit script file: "key=value" lines
     std::string kitJournal;    // where the channel kit journals; empty: nowhere
     int filmSpeed = 1;         // the opening film's time runs this many times faster
+    bool help = false;         // --help (or -h): print the options and exit
 };
 
 const char* HostUsage();
+// The synopsis, then a line on each option (what --help prints).
+std::string HostHelp();
+
+// The bundle folder to run from: --bundle when given, else the folder
+// "bundle" beside the executable when it is one. Empty when neither; then
+// *looked names the place looked in.
+// The running executable's path (from /proc/self/exe), else argv0.
+std::string ExecutablePath(const char* argv0);
+std::string FindBundleFolder(const HostOptions& options, const std::string& executable, std::string* looked);
 
 // False with *error set for an unknown option, a missing or bad value
 // (also a channel kit script that does not read).

@@ -68,6 +68,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kite: %s\n%s", error.c_str(), kite::HostUsage());
         return 2;
     }
+    if (options.help) {
+        std::printf("%s", kite::HostHelp().c_str());
+        return 0;
+    }
+    // Without its bundle the launch has nothing to copy or read: say so
+    // before any folder is made.
+    if (!options.printDevice) {
+        std::string looked;
+        const std::string executable = kite::ExecutablePath(argv[0]);
+        options.bundle = kite::FindBundleFolder(options, executable, &looked);
+        if (options.bundle.empty()) {
+            std::fprintf(stderr,
+                         "kite: no bundle folder was found: none was given with --bundle DIR and %s is not "
+                         "one\n%s",
+                         looked.c_str(), kite::HostUsage());
+            return 2;
+        }
+    }
     if (!kite::ApplyHostOptions(options, &error)) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;

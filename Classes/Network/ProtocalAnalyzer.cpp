@@ -62,7 +62,14 @@ void ProtocalAnalyzer::OnDisconnect(unsigned int netid) {
     NetworkManager* manager = NetworkManager::GetSingleton();
     const std::string error = manager->GetErrorString();
     if (!error.empty()) {
-        engine->ErrorReport(error.c_str());
+        // A read of 0 is the server closing the connection as it does at the
+        // end of every session: an event for the log, not an error to send
+        // to the error page.
+        if (error.compare(0, 13, "Recv ret  [0]") == 0)
+            kite::CCLog(kite::kLogInfo, "ProtocalAnalyzer: connection %u closed by the server (%s)", netid,
+                        error.c_str());
+        else
+            engine->ErrorReport(error.c_str());
         manager->CleanError();
     }
     engine->CallGlobalFunctionAdv("OnNetDisconnect", "I", netid);

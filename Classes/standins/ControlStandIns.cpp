@@ -1,8 +1,11 @@
-// The least stand-ins of the interface controls the application builds:
-// the control base, push button, check button, slider, rich label, edit box
-// and the nine-slice sprites (headers in extensions/GUI/CCControlExtension
-// and extensions/GUI/CCEditBox). They take touches and draw well enough for
-// the loading screen's and the film's pictures; each is replaced in place.
+// The least stand-ins of the interface controls the application builds and
+// that are not built yet: push button, check button, slider, rich label,
+// edit box and the nine-slice sprites (headers in
+// extensions/GUI/CCControlExtension and extensions/GUI/CCEditBox). The
+// controls among them stand on the real control base (kite_gui), so they
+// take touches and send events as every control does; they draw well enough
+// for the loading screen's and the film's pictures. Each is replaced in
+// place: its issue deletes its part here.
 #include <memory>
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"
@@ -68,12 +71,6 @@ void DrawStretched(CCNode* node, const CCPoint& origin, const CCSize& size) {
     node->setPosition(origin);
     node->setContentSize(size);
     node->visit();
-}
-
-bool VisibleChain(CCNode* node) {
-    for (; node; node = node->getParent())
-        if (!node->isVisible()) return false;
-    return true;
 }
 
 // Waits for a nine-slice sprite's piece. The interface sprite that owns the
@@ -187,59 +184,14 @@ void CCScale9SpriteUI::OnPieceLoaded() {
     if (picture) picture->release();
 }
 
-// A control is a layer of the window's size until given one, and takes
-// touches one by one.
-CCControl::CCControl() {
-    init();
-    setTouchMode(kCCTouchesOneByOne);
-    setTouchEnabled(true);
-}
-
-bool CCControl::isTouchInside(CCTouch* touch) {
-    const CCPoint at = convertTouchToNodeSpace(touch);
-    const CCSize size = getContentSize();
-    return at.x >= 0 && at.y >= 0 && at.x <= size.width && at.y <= size.height;
-}
-
-bool CCControl::ccTouchBegan(CCTouch* touch, CCEvent*) {
-    return !m_bindings.empty() && VisibleChain(this) && isTouchInside(touch);
-}
-
-void CCControl::ccTouchMoved(CCTouch*, CCEvent*) {}
-
-void CCControl::ccTouchEnded(CCTouch* touch, CCEvent*) {
-    if (isTouchInside(touch)) sendActionsForControlEvents(CCControlEventTouchUpInside);
-}
-
-void CCControl::ccTouchCancelled(CCTouch*, CCEvent*) {}
-
-CCControl* CCControl::create() {
-    CCControl* control = new CCControl();
-    control->autorelease();
-    return control;
-}
-
-void CCControl::addTargetWithActionForControlEvents(CCObject* target, SEL_CCControlHandler action,
-                                                    unsigned int events) {
-    m_bindings.push_back({target, action, events});
-}
-
-void CCControl::sendActionsForControlEvents(unsigned int events) {
-    // A handler may bind more targets or drop this control: work on a copy
-    // and keep the control alive until the last call returns.
-    retain();
-    const std::vector<Binding> bindings = m_bindings;
-    for (const Binding& b : bindings)
-        if ((b.events & events) && b.target && b.action) (b.target->*b.action)(this, events & b.events);
-    release();
-}
-
 // Buttons, unlike plain controls, are placed by their centre, and cover
 // nothing (nor take touches) until given a size.
-CCControlButton::CCControlButton() {
+bool CCControlButton::init() {
+    if (!CCControl::init()) return false;
     ignoreAnchorPointForPosition(false);
     setAnchorPoint(CCPoint(0.5f, 0.5f));
     setContentSize(CCSizeZero);
+    return true;
 }
 
 CCControlButton::~CCControlButton() {
@@ -249,6 +201,7 @@ CCControlButton::~CCControlButton() {
 
 CCControlButton* CCControlButton::create() {
     CCControlButton* button = new CCControlButton();
+    button->init();
     button->autorelease();
     return button;
 }
@@ -341,6 +294,7 @@ CCControlSlider::~CCControlSlider() {
 CCControlSlider* CCControlSlider::create(CCScale9Sprite* background, CCScale9Sprite* progress, CCSprite* thumb) {
     if (!background || !progress) return nullptr;
     CCControlSlider* slider = new CCControlSlider();
+    slider->init();
     // Placed by its centre, as buttons are.
     slider->ignoreAnchorPointForPosition(false);
     slider->setAnchorPoint(CCPoint(0.5f, 0.5f));
@@ -370,6 +324,7 @@ CCControlRichLabel::~CCControlRichLabel() { Swap<CCLabelTTF>(m_label, nullptr); 
 
 CCControlRichLabel* CCControlRichLabel::create(const CCSize& size, const char* text) {
     CCControlRichLabel* label = new CCControlRichLabel();
+    label->init();
     label->setContentSize(size);
     label->m_text = text ? text : "";
     label->Relabel();
@@ -409,12 +364,17 @@ void CCControlRichLabel::draw() {
     m_label->visit();
 }
 
-CCControlCheckButton::CCControlCheckButton() { setContentSize(CCSizeZero); }
+bool CCControlCheckButton::init() {
+    if (!CCControl::init()) return false;
+    setContentSize(CCSizeZero);
+    return true;
+}
 
 CCControlCheckButton::~CCControlCheckButton() { ReleaseAll(m_backgrounds); }
 
 CCControlCheckButton* CCControlCheckButton::create() {
     CCControlCheckButton* button = new CCControlCheckButton();
+    button->init();
     button->autorelease();
     return button;
 }
@@ -431,6 +391,7 @@ CCEditBox* CCEditBox::create(const CCSize& size, CCScale9Sprite* normal, CCScale
                              CCScale9Sprite* disabled) {
     if (!normal) return nullptr;
     CCEditBox* box = new CCEditBox();
+    box->init();
     box->setBackgroundSpriteForState(normal, CCControlStateNormal);
     if (pressed) box->setBackgroundSpriteForState(pressed, CCControlStateHighlighted);
     if (disabled) box->setBackgroundSpriteForState(disabled, CCControlStateDisabled);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
@@ -27,6 +28,23 @@ const char* const CCNode::TypeName = "CCNode";
 unsigned int CCNode::s_globalOrderOfArrival = 1;
 
 namespace {
+
+// A reference held for the length of a removal. A node being destroyed
+// (removing children from its own destructor) has no count left to hold.
+class Held {
+public:
+    explicit Held(CCObject* object) : m_object(object && object->retainCount() > 0 ? object : nullptr) {
+        if (m_object) m_object->retain();
+    }
+    ~Held() {
+        if (m_object) m_object->release();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    CCObject* m_object;
+};
 
 const unsigned int kNoSAPHandle = 0xFFFFFFFFu;
 
@@ -468,13 +486,22 @@ void CCNode::removeChild(CCNode* child, bool cleanup) {
 }
 
 void CCNode::detachChild(CCNode* child, bool cleanup) {
-    if (m_bRunning) {
+    // A child's exit handler may remove the child itself, a sibling or this
+    // node, and the scene may be the only owner of any of them: both stay
+    // alive until the removal is done with them. A child that left while its
+    // exit ran (removed by its own handler) is not detached a second time,
+    // and a child that is no longer running gets no second exit.
+    const Held self(this);
+    const Held held(child);
+    if (child->isRunning()) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-    m_pChildren->removeObject(child);
+    if (child->getParent() == this) {
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+        m_pChildren->removeObject(child);
+    }
 }
 
 void CCNode::removeChildByTag(int tag) { removeChildByTag(tag, true); }
@@ -495,16 +522,37 @@ void CCNode::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     if (!m_pChildren || m_pChildren->count() == 0) return;
-    for (unsigned int i = 0; i < m_pChildren->count(); ++i) {
-        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
-        if (m_bRunning) {
+    // Walked over a held copy: exit handlers may remove children (or this
+    // node) while the walk runs. A child one of them already removed is
+    // skipped; one a handler added stays.
+    const Held self(this);
+    std::vector<CCNode*> leaving;
+    leaving.reserve(m_pChildren->count());
+    for (CCObject* object : *m_pChildren) {
+        object->retain();
+        leaving.push_back(static_cast<CCNode*>(object));
+    }
+    for (CCNode* child : leaving) {
+        if (child->getParent() != this) continue;
+        if (child->isRunning()) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
+        if (child->getParent() != this) continue;
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
     }
-    m_pChildren->removeAllObjects();
+    unsigned int staying = 0;
+    for (CCObject* object : *m_pChildren)
+        if (static_cast<CCNode*>(object)->getParent() == this) ++staying;
+    if (staying == 0) {
+        m_pChildren->removeAllObjects();
+    } else {
+        for (unsigned int i = m_pChildren->count(); i-- > 0;)
+            if (static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->getParent() != this)
+                m_pChildren->removeObjectAtIndex(i);
+    }
+    for (CCNode* child : leaving) child->release();
 }
 
 CCNode* CCNode::getChildByTag(int tag) {
@@ -801,9 +849,19 @@ void CCNode::onExit() {
     pauseSchedulerAndActions();
     m_bRunning = false;
     if (m_eScriptType != 0) sendScriptEvent(kCCNodeOnExit);
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i)
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onExit();
+    if (m_pChildren && m_pChildren->count() != 0) {
+        // A held copy: an exit handler may remove its own node or a sibling,
+        // which must neither be freed under the walk nor make it skip one.
+        std::vector<CCNode*> children;
+        children.reserve(m_pChildren->count());
+        for (CCObject* object : *m_pChildren) {
+            object->retain();
+            children.push_back(static_cast<CCNode*>(object));
+        }
+        for (CCNode* child : children) {
+            if (child->getParent() == this && child->isRunning()) child->onExit();
+        }
+        for (CCNode* child : children) child->release();
     }
     if (isInSAP()) removeFromSAP();
 }

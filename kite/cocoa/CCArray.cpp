@@ -32,7 +32,11 @@ CCArray* CCArray::createWithObjectList(std::initializer_list<CCObject*> objects)
 }
 
 CCArray* CCArray::createWithCapacity(unsigned int capacity) {
-    CCArray* pArray = new CCArray(capacity);
+    CCArray* pArray = new CCArray();
+    if (!pArray->initWithCapacity(capacity)) {
+        pArray->release();
+        return nullptr;
+    }
     pArray->autorelease();
     return pArray;
 }
@@ -63,8 +67,19 @@ CCArray::~CCArray() { ccArrayFree(data); }
 bool CCArray::init() { return initWithCapacity(1); }
 
 bool CCArray::initWithCapacity(unsigned int capacity) {
+    ccArray* fresh = nullptr;
+    if (capacity > kMaxCapacity) {
+        CCLog(kLogError, "CCArray: a capacity of %u is past the %u elements an array may reserve", capacity,
+              kMaxCapacity);
+    } else if (!(fresh = ccArrayNew(capacity))) {
+        CCLog(kLogError, "CCArray: no memory for a capacity of %u", capacity);
+    }
+    if (!fresh) {
+        if (!data) data = ccArrayNew(1);  // every array has its slots
+        return false;
+    }
     ccArrayFree(data);
-    data = ccArrayNew(capacity);
+    data = fresh;
     return true;
 }
 

@@ -31,7 +31,11 @@ public:
     static CCArray* arrayWithObjects(CCObject* pObject, Rest... rest) {
         return createWithObjectList({pObject, static_cast<CCObject*>(rest)...});
     }
-    // Capacity 0 counts as 1.
+    // No game keeps more elements in one array; a capacity past it is
+    // refused rather than reserved (2^31 would be 16 GiB of slots).
+    static constexpr unsigned int kMaxCapacity = 1u << 24;
+    // Capacity 0 counts as 1. Null, with a log line, past kMaxCapacity or
+    // when the slots cannot be allocated.
     static CCArray* createWithCapacity(unsigned int capacity);
     static CCArray* arrayWithCapacity(unsigned int capacity) { return createWithCapacity(capacity); }
     // A deep copy of the other array.
@@ -52,6 +56,8 @@ public:
 
     // Every init form first releases the elements it held.
     bool init();
+    // False, with a log line, past kMaxCapacity or when the slots cannot be
+    // allocated; the array then keeps what it held.
     bool initWithCapacity(unsigned int capacity);
     bool initWithObject(CCObject* pObject);
     template <typename... Rest>

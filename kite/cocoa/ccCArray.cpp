@@ -45,9 +45,15 @@ bool IndexInRange(const ccArray* arr, unsigned int index) {
 ccArray* ccArrayNew(unsigned int capacity) {
     if (capacity == 0) capacity = 1;
     ccArray* arr = static_cast<ccArray*>(std::malloc(sizeof(ccArray)));
+    if (!arr) return nullptr;
     arr->num = 0;
     arr->max = capacity;
     arr->arr = static_cast<CCObject**>(std::calloc(capacity, sizeof(CCObject*)));
+    if (!arr->arr) {
+        // Never an array whose capacity claims slots it does not have.
+        std::free(arr);
+        return nullptr;
+    }
     return arr;
 }
 

@@ -120,6 +120,22 @@ public:
     bool VersionCheck();
 
     // Difference list.
+    // Reads a difference list as the update server sends it (a file header,
+    // then records encrypted and deflated) into its records, checking every
+    // size against the bytes present before it allocates. `version` 2 lists
+    // carry the tag and a digest per record. On kDiffTooShort nothing is
+    // read; on every other outcome *fileSize is the header's size field.
+    enum DiffListRead {
+        kDiffRead = 0,
+        kDiffTooShort,      // shorter than its header
+        kDiffWrongTag,      // a version 2 list without the list's tag
+        kDiffBodyOutside,   // the body runs past the reply
+        kDiffUnbelievable,  // sizes no deflated body of this length holds
+        kDiffInflateError,
+        kDiffBadRecord,     // a record cut short or naming no resource
+    };
+    static DiffListRead ReadDiffList(const unsigned char* data, uint32_t length, int version, uint32_t* fileSize,
+                                     std::vector<LoadingFileInfo>* entries);
     void SendGetDiffRequest();
     void OnDiffNameFinish(uint64_t handle, ResLoadInfo& info);
     void OnDiffFinish(uint64_t handle, ResLoadInfo& info);
@@ -158,6 +174,9 @@ public:
     // update server); disarmed by default.
     static void SetNextResultForTest(bool success);
     static void DisarmForTest();
+    // The time-out the flow writes into its requests' records (30000 ms;
+    // 0 puts that back), so a test sees a stalled server end a stage soon.
+    static void SetRequestTimeoutForTest(int32_t millis);
     // Receives a line for each entry call and outcome ("CCLoadingManager::Start",
     // "CCLoadingManager::finish 1", ...) while set; the application tests
     // trace the launch's calls with it.
@@ -173,7 +192,8 @@ private:
     bool ShortCircuit();
     // Reads ConfigTable texts and PlatformTable integers once.
     void ReadSettings();
-    bool StoreVersionList(const ResLoadInfo& info);
+    // Stores the version list reply; *refused when it is not one.
+    bool StoreVersionList(const ResLoadInfo& info, bool* refused);
 
     std::deque<ReleaseStep> m_release_steps;
     int32_t m_release_total = 0;

@@ -1,5 +1,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCTransition.h"
 
+#include <GLES2/gl2.h>
+
 #include "kite/CCCamera.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCActionCamera.h"
@@ -179,6 +181,20 @@ bool CCTransitionSceneOriented::initWithDuration(float t, CCScene* scene, tOrien
     if (!CCTransitionScene::initWithDuration(t, scene)) return false;
     m_eOrientation = orientation;
     return true;
+}
+
+// A flip turns a flat scene on its camera, so the scene's layers all lie in
+// one tilted plane. Under the depth test they would fight: two coplanar
+// triangles of different layers round their depths differently, and the
+// background shows through what lies on it in stripes that come and go
+// with the angle. Their order of drawing is the one that counts, so the
+// scenes are drawn without the test, and whatever state the frame had is
+// put back after them.
+void CCTransitionSceneOriented::draw() {
+    const bool depth = glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
+    if (depth) glDisable(GL_DEPTH_TEST);
+    CCTransitionScene::draw();
+    if (depth) glEnable(GL_DEPTH_TEST);
 }
 
 // ------------------------------------------------------------ movements

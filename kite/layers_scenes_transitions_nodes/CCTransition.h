@@ -10,8 +10,10 @@ namespace kite {
 
 class CCActionInterval;
 
-// Flip orientation; left/right and up/down share the values 0 and 1.
-typedef enum {
+// Flip orientation; left/right and up/down share the values 0 and 1. Of an
+// int's width, so any number a script passes is a value (one other than
+// these turns as 0 does) rather than undefined.
+typedef enum : int {
     kCCTransitionOrientationLeftOver = 0,
     kCCTransitionOrientationRightOver = 1,
     kCCTransitionOrientationUpOver = 0,
@@ -95,6 +97,8 @@ public:
     using CCTransitionScene::initWithDuration;
     virtual bool initWithDuration(float t, CCScene* scene, tOrientation orientation);
     tOrientation getOrientation() const { return m_eOrientation; }
+    // Both scenes without the depth test: see the definition.
+    void draw() override;
 
 protected:
     tOrientation m_eOrientation = kCCTransitionOrientationLeftOver;

@@ -29,7 +29,9 @@ namespace kite {
 
 class EGLTouchDelegate;
 
-enum ResolutionPolicy {
+// Of an int's width: a script's number is a value even when it names no
+// policy (it then scales as kResolutionExactFit does).
+enum ResolutionPolicy : int {
     // Each axis scaled on its own: the design area fills the frame, distorted
     // when the aspect ratios differ.
     kResolutionExactFit = 0,

@@ -284,7 +284,10 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
 bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester) {
     IHttpRequester::RequestSetting setting;
     setting.method = 0;
-    setting.timeout = kHttpTimeoutMillis;
+    // A caller's own bound wins: the update flow and the login wait 30 s for
+    // an answer, not the quarter of an hour a large download may need.
+    setting.timeout = info->http_info.reserved_setting > 0 ? static_cast<uint32_t>(info->http_info.reserved_setting)
+                                                           : kHttpTimeoutMillis;
     setting.recvCtrl = &ResService::SimpleFileHttpReqCtrlFun;
     setting.recvCtrlParam = this;
     setting.stepNotify = &ResService::StepNotifyFun;

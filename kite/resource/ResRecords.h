@@ -81,7 +81,8 @@ struct HttpRequestInfo {
     char param_values[kMaxParams][512] = {};
     // Queue priority of a CGI request; callers leave it 0.
     uint8_t priority = 0;
-    // Carried through the service unread; -1 unless a caller sets it.
+    // The time-out of each exchange of the request, in milliseconds; -1 (or
+    // any value below 1) leaves the service's own, kHttpTimeoutMillis.
     int32_t reserved_setting = -1;
     int32_t retry_type = 0;
     int32_t cur_retry_count = 0;

@@ -1,5 +1,8 @@
 #include "kite/resource/rawfilepack.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,8 +51,10 @@ bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data,
     errno = 0;
     const size_t want = static_cast<size_t>(length);
     bool ok = want == 0 || std::fwrite(data, 1, want, file) == want;
-    // Buffered bytes reach the file at the close: a failure there is a
-    // short write too.
+    // On the disk before the rename and before the index row that names
+    // the new version commits: a power cut must not leave a row pointing
+    // at bytes the system never wrote. A failure here is a short write.
+    ok = ok && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) {
         const int err = errno;
@@ -63,6 +68,14 @@ bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data,
               target.c_str(), err, std::strerror(err));
         std::remove(part.c_str());
         return false;
+    }
+    // The rename itself lives in the folder's entry.
+    if (!folder.empty()) {
+        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
     }
     return true;
 }

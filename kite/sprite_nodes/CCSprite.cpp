@@ -697,8 +697,9 @@ void CCSprite::removeAllChildrenWithCleanup(bool cleanup) {
             if (CCSprite* sprite = dynamic_cast<CCSprite*>(object)) m_pobBatchNode->removeSpriteFromAtlas(sprite);
         }
     }
-    CCNode::removeAllChildrenWithCleanup(cleanup);
+    // Before the removal: an exit handler may let this sprite go.
     m_bHasChildren = false;
+    CCNode::removeAllChildrenWithCleanup(cleanup);
 }
 
 void CCSprite::sortAllChildren() {

@@ -138,6 +138,13 @@ void CCSpriteBatchNode::setTextureAtlas(CCTextureAtlas* atlas) {
     if (atlas) atlas->retain();
     if (m_pobTextureAtlas) m_pobTextureAtlas->release();
     m_pobTextureAtlas = atlas;
+    // The descendants write their quads into the node's atlas and hold no
+    // reference of their own: they move to the new one (and rewrite their
+    // quads there) rather than keep the one just let go.
+    for (CCSprite* sprite : m_descendants) {
+        sprite->setTextureAtlas(atlas);
+        sprite->setDirty(true);
+    }
 }
 
 void CCSpriteBatchNode::setShaderProgram(CCGLProgram* program) {

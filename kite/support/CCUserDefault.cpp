@@ -23,7 +23,7 @@ namespace {
 const char kRootName[] = "userDefaultRoot";
 const char kFileName[] = "UserDefault.xml";
 // Settings are a few short texts; a file far beyond that is not read.
-const std::streamoff kMaxFileBytes = 8 << 20;
+const std::streamoff kMaxFileBytes = CCUserDefault::kMaxFileBytes;
 
 // The in-memory store; null while no document is loaded.
 xmlDocPtr g_sharedDoc = nullptr;
@@ -170,30 +170,81 @@ bool GetValue(const char* pKey, std::string* value) {
     return true;
 }
 
-void SetValue(const char* pKey, const char* value) {
-    if (!pKey || !value) return;
+// The bytes the document takes saved, written the way flush writes it.
+long long SavedBytes(xmlDocPtr doc) {
+    xmlChar* text = nullptr;
+    int size = 0;
+    xmlDocDumpMemory(doc, &text, &size);
+    xmlFree(text);
+    return size;
+}
+
+// What flush would write must stay a file the reader takes back: a value
+// that would take it past kMaxFileBytes is refused, or one large string
+// would cost every setting at the next start. The saved size is measured
+// exactly (a whole dump) only near the cap; below it, each change adds an
+// upper bound of what it can add (a key twice and its tags, a value byte
+// escaped as at most five).
+long long g_savedBytes = -1;  // measured; -1 before the first measure
+long long g_growth = 0;       // bound on what changes since then added
+
+// Plain text, never parsed for entity references: "a&b" or "&lt;" must
+// come back as they were set.
+void SetText(xmlNodePtr node, const char* value) {
+    xmlNodeSetContent(node, nullptr);
+    xmlNodeAddContent(node, X(value));
+}
+
+bool SetValue(const char* pKey, const char* value) {
+    if (!pKey || !value) return false;
     if (xmlValidateName(X(pKey), 0) != 0) {
         CCLog(kLogError, "CCUserDefault: the key \"%s\" is no XML name and is not stored", pKey);
-        return;
+        return false;
     }
     // Saved, such a text would damage the file for every other key too.
     if (!IsXmlText(value)) {
         CCLog(kLogError, "CCUserDefault: the value of \"%s\" holds bytes XML cannot keep and is not stored", pKey);
-        return;
-    }
-    if (xmlNodePtr node = FindNode(pKey)) {
-        // Plain text, never parsed for entity references: "a&b" or "&lt;"
-        // must come back as they were set.
-        xmlNodeSetContent(node, nullptr);
-        xmlNodeAddContent(node, X(value));
-        return;
+        return false;
     }
     xmlNodePtr root = g_sharedDoc ? xmlDocGetRootElement(g_sharedDoc) : nullptr;
-    if (!root) return;
-    xmlNodePtr node = xmlNewNode(nullptr, X(pKey));
-    if (!node) return;
-    xmlAddChild(node, xmlNewText(X(value)));
-    xmlAddChild(root, node);
+    if (!root) return false;
+    if (g_savedBytes < 0) g_savedBytes = SavedBytes(g_sharedDoc);
+    const long long bound = 2 * static_cast<long long>(std::strlen(pKey)) + 5 +
+                            5 * static_cast<long long>(std::strlen(value));
+    xmlNodePtr node = FindNode(pKey);
+    const bool existed = node != nullptr;
+    std::string before;
+    if (existed) {
+        GetValue(pKey, &before);
+        SetText(node, value);
+    } else {
+        node = xmlNewNode(nullptr, X(pKey));
+        if (!node) return false;
+        xmlAddChild(node, xmlNewText(X(value)));
+        xmlAddChild(root, node);
+    }
+    if (g_savedBytes + g_growth + bound <= kMaxFileBytes) {
+        g_growth += bound;
+        return true;
+    }
+    const long long bytes = SavedBytes(g_sharedDoc);
+    if (bytes <= kMaxFileBytes) {
+        g_savedBytes = bytes;
+        g_growth = 0;
+        return true;
+    }
+    CCLog(kLogError,
+          "CCUserDefault: the value of \"%s\" would make %s %lld bytes, past the %lld its reader takes; "
+          "not stored",
+          pKey, kFileName, bytes, static_cast<long long>(kMaxFileBytes));
+    // Put back as it was: the earlier value, or no key at all.
+    if (existed) {
+        SetText(node, before.c_str());
+    } else {
+        xmlUnlinkNode(node);
+        xmlFreeNode(node);
+    }
+    return false;
 }
 
 }  // namespace
@@ -204,6 +255,8 @@ bool CCUserDefault::m_sbIsFilePathInitialized = false;
 
 CCUserDefault::CCUserDefault() {
     g_sharedDoc = ReadDocument(m_sFilePath);
+    g_savedBytes = -1;
+    g_growth = 0;
     if (!g_sharedDoc) CCLog(kLogError, "CCUserDefault: cannot read %s; settings are not kept", m_sFilePath.c_str());
 }
 
@@ -304,25 +357,25 @@ std::string CCUserDefault::getStringForKey(const char* pKey, const std::string& 
     return text;
 }
 
-void CCUserDefault::setBoolForKey(const char* pKey, bool value) { SetValue(pKey, value ? "true" : "false"); }
+bool CCUserDefault::setBoolForKey(const char* pKey, bool value) { return SetValue(pKey, value ? "true" : "false"); }
 
-void CCUserDefault::setIntegerForKey(const char* pKey, int value) {
+bool CCUserDefault::setIntegerForKey(const char* pKey, int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", value);
-    SetValue(pKey, text);
+    return SetValue(pKey, text);
 }
 
-void CCUserDefault::setFloatForKey(const char* pKey, float value) {
-    setDoubleForKey(pKey, static_cast<double>(value));
+bool CCUserDefault::setFloatForKey(const char* pKey, float value) {
+    return setDoubleForKey(pKey, static_cast<double>(value));
 }
 
-void CCUserDefault::setDoubleForKey(const char* pKey, double value) {
+bool CCUserDefault::setDoubleForKey(const char* pKey, double value) {
     // Room for every double: "%f" of -DBL_MAX is 317 characters.
     char text[330];
     std::snprintf(text, sizeof text, "%f", value);
-    SetValue(pKey, text);
+    return SetValue(pKey, text);
 }
 
-void CCUserDefault::setStringForKey(const char* pKey, const std::string& value) { SetValue(pKey, value.c_str()); }
+bool CCUserDefault::setStringForKey(const char* pKey, const std::string& value) { return SetValue(pKey, value.c_str()); }
 
 }  // namespace kite

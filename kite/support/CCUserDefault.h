@@ -32,6 +32,8 @@ public:
     // Saves, frees the document and forgets the instance.
     static void purgeSharedUserDefault();
     static const std::string& getXMLFilePath();
+    // The largest file the reader takes; larger ones read as no settings.
+    static constexpr long long kMaxFileBytes = 8 << 20;
 
     // Getters answer the default (or false, 0, 0.0, "") for a missing key.
     // A bool is true only for the text "true".
@@ -46,12 +48,15 @@ public:
     std::string getStringForKey(const char* pKey);
     std::string getStringForKey(const char* pKey, const std::string& defaultValue);
 
-    // Setters change the document in memory only.
-    void setBoolForKey(const char* pKey, bool value);
-    void setIntegerForKey(const char* pKey, int value);
-    void setFloatForKey(const char* pKey, float value);
-    void setDoubleForKey(const char* pKey, double value);
-    void setStringForKey(const char* pKey, const std::string& value);
+    // Setters change the document in memory only. False, with a log line,
+    // for a refused key or value, among them one that would make the saved
+    // file larger than its reader takes back (kMaxFileBytes): the document
+    // stays as it was, so one large value never costs the other settings.
+    bool setBoolForKey(const char* pKey, bool value);
+    bool setIntegerForKey(const char* pKey, int value);
+    bool setFloatForKey(const char* pKey, float value);
+    bool setDoubleForKey(const char* pKey, double value);
+    bool setStringForKey(const char* pKey, const std::string& value);
 
     // Saves the document, when one is loaded.
     void flush();

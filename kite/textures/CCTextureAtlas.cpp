@@ -334,6 +334,12 @@ void CCTextureAtlas::increaseTotalQuadsWith(unsigned int amount) {
     m_uTotalQuads += amount;
 }
 
+namespace {
+CCTextureAtlas::QuadsMovedObserver s_quadsMoved = nullptr;
+}  // namespace
+
+void CCTextureAtlas::setQuadsMovedObserver(QuadsMovedObserver observer) { s_quadsMoved = observer; }
+
 bool CCTextureAtlas::resizeCapacity(unsigned int capacity) {
     if (capacity == m_uCapacity) return true;
     if (capacity > kMaxCapacity) {
@@ -341,6 +347,7 @@ bool CCTextureAtlas::resizeCapacity(unsigned int capacity) {
               kMaxCapacity);
         return false;
     }
+    if (s_quadsMoved) s_quadsMoved(this);
     const unsigned int oldCapacity = m_uCapacity;
     if (m_uTotalQuads > capacity) m_uTotalQuads = capacity;
     m_uCapacity = capacity;

@@ -77,6 +77,12 @@ public:
     void removeQuadsAtIndex(unsigned int index, unsigned int amount);
     void removeAllQuads() { m_uTotalQuads = 0; }
     bool resizeCapacity(unsigned int capacity);
+    // Told before a resize moves (or frees) the quad array, so a holder of
+    // a reference into it (a script's, through getQuads) can withdraw it
+    // instead of writing into freed memory. One observer for all atlases;
+    // the layer that hands such references out registers it.
+    using QuadsMovedObserver = void (*)(CCTextureAtlas* atlas);
+    static void setQuadsMovedObserver(QuadsMovedObserver observer);
     // Clamped at the capacity (logged): draws read the quads in use.
     void increaseTotalQuadsWith(unsigned int amount);
     void moveQuadsFromIndex(unsigned int oldIndex, unsigned int amount, unsigned int newIndex);

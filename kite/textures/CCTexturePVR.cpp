@@ -253,10 +253,21 @@ bool CCTexturePVR::unpackPVRData(const unsigned char* data, unsigned long length
     m_pPixelFormatInfo = nullptr;
     m_bHasAlpha = false;
     if (!data) return false;
-    if (unpackPVRv2Data(data, length)) return true;
-    m_uNumberOfMipmaps = 0;
-    m_pPixelFormatInfo = nullptr;
-    return unpackPVRv3Data(data, length);
+    bool read = unpackPVRv2Data(data, length);
+    if (!read) {
+        m_uNumberOfMipmaps = 0;
+        m_pPixelFormatInfo = nullptr;
+        read = unpackPVRv3Data(data, length);
+    }
+    // A picture without pixels is no texture: a side of 0 would divide every
+    // texture coordinate made from it by zero.
+    if (read && (m_uWidth == 0 || m_uHeight == 0)) {
+        CCLog(kLogError, "TexturePVR: a %ux%u picture has no pixels", m_uWidth, m_uHeight);
+        m_uNumberOfMipmaps = 0;
+        m_pPixelFormatInfo = nullptr;
+        return false;
+    }
+    return read;
 }
 
 bool CCTexturePVR::createGLTexture() {

@@ -144,6 +144,26 @@ TEST_F(AppFrameTest, FailingUpdateIsReportedAndCalledAgain) {
     EXPECT_GE(reports, 3);
 }
 
+// Scripts without an Update (or that drop it) get one line, then frames go
+// on in silence; an Update defined again is called again.
+TEST_F(AppFrameTest, AMissingUpdateIsSaidOnceAndNotCalledEveryFrame) {
+    mainScript += "Update = nil\n";
+    ASSERT_TRUE(Launch());
+    RunToStart();
+    log.Clear();
+    Frames(600);
+    size_t said = 0, calls = 0;
+    for (const LogCapture::Line& line : log.Lines()) {
+        said += line.text.find("the scripts define no Update") != std::string::npos;
+        calls += line.text.find("VCallFunctionInStackTop") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1u);
+    EXPECT_EQ(calls, 0u);
+    Run("function Update() Note('Update back') end");
+    Frames(2);
+    EXPECT_EQ(Count("lua Update back"), 2u);
+}
+
 TEST_F(AppFrameTest, EveryFrameStepsTheCollector) {
     ASSERT_TRUE(Launch());
     RunToStart();

@@ -236,8 +236,14 @@ TEST_F(ProtocalEndToEnd, AScriptConnectsReadsAnswersAndSeesTheClose) {
     conn->Close();
     ASSERT_TRUE(PumpUntil("#calls == 3"));
     EXPECT_EQ(Eval("calls[3]"), "disconnect " + Eval("netid"));
-    EXPECT_EQ(ErrorLines("Recv ret"), 1u) << "the socket's error text goes to the script error report";
-    EXPECT_EQ(NetworkManager::GetSingleton()->GetErrorString(), "") << "and is cleared";
+    // The server closing the connection is the normal end of a session: it
+    // is logged, not reported as an error.
+    EXPECT_EQ(ErrorLines("Recv ret"), 0u);
+    size_t closes = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        closes += line.level == kLogInfo && line.text.find("closed by the server (Recv ret  [0]") != std::string::npos;
+    EXPECT_EQ(closes, 1u);
+    EXPECT_EQ(NetworkManager::GetSingleton()->GetErrorString(), "") << "the text is cleared";
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "Classes/CCLoginMudule.h"
+#include "Classes/CCLoginScene.h"
+#include "Classes/CCLuaConfig.h"
 #include "Classes/json/libjson.h"
 #include "enginesrc/common/md5/md5cpp.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
@@ -36,6 +39,7 @@
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/touch_injector.h"
 #include "tools/pakfile/pakfile.h"
 
 namespace kite {
@@ -239,9 +243,11 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         CCLoadingManager::DisarmForTest();
-        files = {{"/scriptspak/a.pak", std::string(40000, 'a')},
-                 {"/scriptspak/b.pak", std::string(30000, 'b')},
-                 {"/scriptspak/c.pak", std::string(35000, 'c')}};
+        // Plain resources of the bin pack, not script packages: the login
+        // reads every ".pak" there as one and forgets one it cannot read.
+        files = {{"/scriptspak/a.dat", std::string(40000, 'a')},
+                 {"/scriptspak/b.dat", std::string(30000, 'b')},
+                 {"/scriptspak/c.dat", std::string(35000, 'c')}};
         const std::string base = server.Base();
         platformCommon = "{ no_film = 1, config_url = '" + base +
                          "/cgi/mobile_config.php', ditch_name = 'test', ios_sdk_version = '1.0', "
@@ -257,6 +263,7 @@ protected:
     }
     void TearDown() override {
         CCDevice::setWifiOverride(-1);
+        CCLoadingManager::SetRequestTimeoutForTest(0);
         AppTest::TearDown();
     }
 
@@ -353,7 +360,7 @@ protected:
     UpdateServer server;
     std::map<std::string, std::string> files;
     // Order values of the difference list's entries; 0 (must-load) else.
-    std::map<std::string, int> orders = {{"/scriptspak/c.pak", 5}};
+    std::map<std::string, int> orders = {{"/scriptspak/c.dat", 5}};
     // The pack list the server names the files in (a fixture).
     std::string binList = "bin";
     std::string mobileExtra;
@@ -534,7 +541,7 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
          71, "NET(71)"},
         {"absurd count",
          [](UpdateServer& s, const std::string&) {
-             std::string list = DiffList({{"/scriptspak/a.pak", 3, 0, ""}}, 1);
+             std::string list = DiffList({{"/scriptspak/a.dat", 3, 0, ""}}, 1);
              const uint32_t count = 0x7FFFFFFF;
              std::memcpy(&list[8], &count, 4);
              s.Set("/diff/version/remote/diff_2_0_v2.zip", list);
@@ -547,9 +554,9 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
          },
          62, "NET(62)"},
         {"must-load file fails",
-         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/a.pak", "corrupt"); }, 81, "NET(81)"},
+         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/a.dat", "corrupt"); }, 81, "NET(81)"},
         {"optional file fails",
-         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/c.pak", "corrupt"); }, 102, "NET(102)"},
+         [](UpdateServer& s, const std::string&) { s.Set("/res/scriptspak/c.dat", "corrupt"); }, 102, "NET(102)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,6 +578,77 @@ TEST_F(UpdateFlowTest, HostileAnswersEndTheRunInTheirFailureState) {
     }
 }
 
+// The configuration reply is the server's Lua: a hostile one runs a command,
+// never ends, or replaces what the game runs on. Each is refused in the
+// configuration stage, and nothing of it reaches the game: not a global, not
+// MobileTable, not the service's remote root.
+TEST_F(UpdateFlowTest, AHostileConfigurationReplyFailsItsStageAndChangesNothing) {
+    const std::string marker = scratch / "commanded";
+    const std::string good = "MobileTable = { res_root = 'http://127.0.0.1:1/evil' }\n";
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const std::vector<Case> cases = {
+        {"a command", "os.execute('touch " + marker + "')\n" + good},
+        {"a command through io", "io.open('" + marker + "', 'w')\n" + good},
+        {"an endless loop", "while true do end\n" + good},
+        {"an endless loop after the table", good + "while true do end\n"},
+        {"a global the game uses", good + "Update = 'replaced'\nConfigTable = nil\n"},
+        {"a function inside MobileTable", "MobileTable = { res_root = 'x', f = function() end }\n"},
+        {"a huge string", "MobileTable = { res_root = ('x'):rep(1e9) }\n"},
+        {"memory without end", "local t = {} local i = 0 while true do i = i + 1 t[i] = {i, i, i} end\n"},
+        {"no MobileTable", "local x = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        server.Set("/cgi/mobile_config.php", c.reply);
+        ASSERT_TRUE(Launch());
+        Run("MobileTable = { res_root = 'before' } function Update() end");
+        const std::string root = ResService::sharedResService()->GetRemoteUrlPath();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<int> states = Drive();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_TRUE(Logged("m_loading_state[24]")) << ::testing::PrintToString(states);
+        EXPECT_TRUE(Logged("configuration reply refused"));
+        EXPECT_EQ(lastScreen, "NET(24)");
+        EXPECT_TRUE(SameColor(lastColor, kRed));
+        EXPECT_EQ(server.Count("/diff/"), 0u);
+        EXPECT_FALSE(IsDir(marker) || std::ifstream(marker).good()) << "the reply ran a command";
+        EXPECT_EQ(Eval("MobileTable.res_root"), "before");
+        EXPECT_EQ(Eval("type(Update)"), "function");
+        EXPECT_EQ(Eval("type(ConfigTable)"), "table");
+        EXPECT_EQ(ResService::sharedResService()->GetRemoteUrlPath(), root);
+    }
+    // A precompiled chunk is never loaded, whatever it would do.
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Launch());
+    const std::string dumped = Eval("string.dump(function() MobileTable = { res_root = 'x' } end)");
+    ASSERT_EQ(dumped.substr(0, 1), "\x1b");
+    server.Set("/cgi/mobile_config.php", dumped);
+    Restart(nullptr);
+    Drive();
+    EXPECT_TRUE(Logged("configuration reply refused: the reply is a precompiled chunk"));
+    EXPECT_TRUE(Logged("m_loading_state[24]"));
+}
+
+// A plain reply is taken whole into the game's MobileTable, nested tables
+// too, for the login to read later.
+TEST_F(UpdateFlowTest, APlainConfigurationReplyReachesTheGameWhole) {
+    mobileExtra = ", login_mode = 2, nested = { a = { 'one', 2, true } }";
+    Serve();
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(Eval("MobileTable.login_mode"), "2");
+    EXPECT_EQ(Eval("MobileTable.nested.a[1] .. MobileTable.nested.a[2] .. tostring(MobileTable.nested.a[3])"),
+              "one2true");
+    EXPECT_EQ(Eval("MobileTable.res_root"), server.Base() + "/res");
+}
+
 // Off Wi-Fi the player is asked once before more than 0.1 MB (as a float)
 // is fetched: 102 KB is not asked about, 103 KB is, and nothing leaves
 // until the answer; confirming goes on, refusing ends the run in 25.
@@ -585,7 +663,7 @@ TEST_F(UpdateFlowTest, OffWifiTheQuestionHoldsTheDownloadsUntilAnswered) {
         TearDown();
         SetUp();
         CCDevice::setWifiOverride(0);
-        files["/scriptspak/a.pak"] += std::string(c.extra, 'a');
+        files["/scriptspak/a.dat"] += std::string(c.extra, 'a');
         Serve();
         // One server serves every case: count this case's requests only.
         const size_t before = server.Count("/res/scriptspak/");
@@ -679,6 +757,69 @@ TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
     EXPECT_EQ(ScratchDir::ReadAll(data + "/version/remote/version.wvf"), "OLD");
 }
 
+// An update server that accepts the configuration request and never
+// answers: each exchange ends at the request's own time-out (shortened here
+// through the request record), the service's retries with it, and the run
+// ends in the configuration stage's failure.
+TEST_F(UpdateFlowTest, AStalledConfigurationRequestFailsWithinItsTimeOut) {
+    server.Hold("/cgi/mobile_config.php");
+    CCLoadingManager::SetRequestTimeoutForTest(250);
+    ASSERT_TRUE(Launch());
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<int> states = Drive();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(Logged("m_loading_state[22]")) << ::testing::PrintToString(states);
+    EXPECT_EQ(lastScreen, "NET(22)");
+    // Four attempts (the first and three retries), each repeated once at once
+    // after its time-out.
+    EXPECT_EQ(server.Count("/cgi/mobile_config.php"), 8u);
+    EXPECT_EQ(server.Count("/diff/"), 0u);
+}
+
+// A 200 reply that is no version list (a captive portal's page) is not a
+// list of version 0: the run ends in the version stage's failure and the
+// stored list stays, on a new client and on one already at version 2 (which
+// must not ask for a difference back to 0).
+TEST_F(UpdateFlowTest, AVersionListThatIsNoListKeepsTheStoredOne) {
+    const std::string portal = "<html><body>Sign in to the hotel's network</body></html>";
+    std::string stored = data + "/version/remote/version.wvf";
+    // A new client: nothing is stored.
+    server.Set("/diff/version/remote/version.wvf", portal);
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[32]"));
+    EXPECT_EQ(lastScreen, "NETstate(32)");
+    EXPECT_FALSE(std::ifstream(stored).good());
+    EXPECT_EQ(server.Count("/cgi/update.php"), 0u);
+
+    // A client at version 2, then the portal.
+    TearDown();
+    SetUp();
+    stored = data + "/version/remote/version.wvf";
+    ASSERT_TRUE(Launch());
+    Drive();
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+    const std::string list = ScratchDir::ReadAll(stored);
+    ASSERT_EQ(list, Fixture("version.wvf"));
+    const size_t differences = server.Count("/cgi/update.php");
+    for (const std::string& body : {portal, std::string(), Fixture("version.wvf").substr(0, 90),
+                                    Fixture("demo_100.wvf")}) {
+        SCOPED_TRACE(body.size());
+        server.Set("/diff/version/remote/version.wvf", body);
+        log.Clear();
+        std::vector<std::string> journal;
+        Restart(new RecordingListener(journal));
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[32]"));
+        EXPECT_TRUE(Logged("is not a version list that lists itself"));
+        EXPECT_EQ(lastScreen, "NETstate(32)");
+        EXPECT_TRUE(SameColor(lastColor, kRed));
+        EXPECT_EQ(journal, (std::vector<std::string>{"finish 0", "Free"}));
+        EXPECT_EQ(ScratchDir::ReadAll(stored), list);
+        EXPECT_EQ(server.Count("/cgi/update.php"), differences) << "a difference back to version 0";
+    }
+}
+
 // The update prompts: the remind prompt never holds the flow, the force
 // prompt comes with the screen's update button, and an application below
 // the minimum is offered the force prompt at once only in the forced mode
@@ -742,7 +883,7 @@ INSTANTIATE_TEST_SUITE_P(ForceMode, UpdatePromptTest, ::testing::Values(0, 1));
 // listener is told by the button, and the later finish has no one to tell.
 TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     platformCommon.insert(platformCommon.size() - 1, ", loading_mode = 1 ");
-    server.Hold("/res/scriptspak/c.pak");  // the optional file
+    server.Hold("/res/scriptspak/c.dat");  // the optional file
     ASSERT_TRUE(Launch());
     std::vector<std::string> journal;
     Restart(new RecordingListener(journal));
@@ -756,11 +897,58 @@ TEST_F(UpdateFlowTest, LoadingModeOneLetsThePlayerInOnceTheMustLoadFilesAreIn) {
     EXPECT_TRUE(journal.empty());
     Manager()->mustLoadingSuccessEnterGame();
     EXPECT_EQ(journal, (std::vector<std::string>{"finish 1", "Free"}));
-    server.Release("/res/scriptspak/c.pak");
+    server.Release("/res/scriptspak/c.dat");
     Drive();
     EXPECT_TRUE(Logged("[Key-path] m_loading_state  LS_LOADING_SUCCESS   m_load_finish_listner empty  do nothing"));
     EXPECT_EQ(journal.size(), 2u);
-    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.pak"), files["/scriptspak/c.pak"]);
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.dat"), files["/scriptspak/c.dat"]);
+}
+
+// The player goes in through the start button while the optional files are
+// still coming (loading mode 1), and the login's token request is out when
+// they end: the end of the flow must not take the workers the login waits
+// on. The button is pressed with an injected touch at its place on screen.
+TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptionalFilesEnd) {
+    const std::string ticket = "/login/ticket/test.php";
+    platformCommon.insert(platformCommon.size() - 1, ", loading_mode = 1, ticket_url_root = 'ticket', login_mode = 0 ");
+    mobileExtra = ", login_mode = 0, plat_url = '" + server.Base() + "/login'";
+    Serve();
+    server.Set(ticket, "{\"status\":1,\"plat_user_name\":\"early\",\"ticket\":\"T1\"}");
+    server.Hold("/res/scriptspak/c.dat");  // the optional file
+    server.Hold(ticket);
+    CCLoginMudule::SetFinishOnUpdateForTest(false);
+    ASSERT_TRUE(Launch());
+    CCLuaConfig::ReloadForTest();
+    ASSERT_TRUE(DriveTo(100));
+    CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
+    ASSERT_NE(layer, nullptr);
+    extension::CCControlButton* start = layer->getStartButton();
+    ASSERT_TRUE(start->isVisible());
+    const CCSize size = start->getContentSize();
+    const CCPoint centre = start->convertToWorldSpace(CCPoint(size.width / 2, size.height / 2));
+    // Where the player sees it: the view's points, origin top left.
+    const CCPoint at = director->convertToUI(centre);
+    TouchInjector fingers;
+    fingers.Tap(1, at.x, at.y);
+    EXPECT_EQ(Count("CCLoginMudule::SetLoinLinstner"), 1u) << "the button did not take the touch";
+    Frames(2);
+    auto* scene = dynamic_cast<CCLoginScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    // The platform's login answers; the token request leaves and is held.
+    LoginData platform = {{"uid", "1"}};
+    scene->OnLoginFinsh(1, "", platform);
+    ASSERT_TRUE(server.WaitHeld(ticket));
+    // The optional file comes in: the flow ends while the request is out.
+    server.Release("/res/scriptspak/c.dat");
+    for (int i = 0; i < 20000 && !Manager()->IsLoadingFinish(); ++i) Step();
+    ASSERT_TRUE(Logged("m_loading_state[110] "));
+    server.Release(ticket);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("CCLoginMudule::LoginFinish") == 0 && std::chrono::steady_clock::now() < end) Step();
+    EXPECT_EQ(Count("CCLoginMudule::LoginFinish"), 1u) << "the login never completed";
+    EXPECT_EQ(Eval("LoginHelp.ticket"), "T1");
+    EXPECT_EQ(ScratchDir::ReadAll(data + "/scriptspak/c.dat"), files["/scriptspak/c.dat"]);
+    CCLoginMudule::SetFinishOnUpdateForTest(true);
 }
 
 // Format 1 asks for the list under the name the server gave, takes any
@@ -815,11 +1003,11 @@ TEST_F(UpdateFlowTest, AnEmptyDifferenceListFinishesInOneFrame) {
 TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAreIn) {
     files.clear();
     orders.clear();
-    files["/scriptspak/n.pak"] = std::string(1000, 'n');
-    orders["/scriptspak/n.pak"] = -1;
+    files["/scriptspak/n.dat"] = std::string(1000, 'n');
+    orders["/scriptspak/n.dat"] = -1;
     for (int i = 0; i < 8; ++i) {
-        const std::string must = "/scriptspak/m" + std::to_string(i) + ".pak";
-        const std::string optional = "/scriptspak/o" + std::to_string(i) + ".pak";
+        const std::string must = "/scriptspak/m" + std::to_string(i) + ".dat";
+        const std::string optional = "/scriptspak/o" + std::to_string(i) + ".dat";
         files[must] = std::string(1000 + i, 'm');
         files[optional] = std::string(1000 + i, 'o');
         orders[optional] = 8 - i;
@@ -851,8 +1039,8 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
 
     // The must-load files come in; the first five optional ones fill the
     // slots and stay out past the phase's end.
-    server.Release("/res/scriptspak/n.pak");
-    for (int i = 0; i < 8; ++i) server.Release("/res/scriptspak/m" + std::to_string(i) + ".pak");
+    server.Release("/res/scriptspak/n.dat");
+    for (int i = 0; i < 8; ++i) server.Release("/res/scriptspak/m" + std::to_string(i) + ".dat");
     ASSERT_TRUE(DriveTo(100));
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 5);
@@ -860,8 +1048,8 @@ TEST_F(UpdateFlowTest, AtMostFiveDownloadsInFlightAndThreeOnceTheMustLoadFilesAr
 
     // Two of them finish: three remain out, which is the new limit, so
     // nothing new leaves.
-    server.Release("/res/scriptspak/o7.pak");
-    server.Release("/res/scriptspak/o6.pak");
+    server.Release("/res/scriptspak/o7.dat");
+    server.Release("/res/scriptspak/o6.dat");
     for (int i = 0; i < 2000 && Manager()->GetLoadingCount() > 3; ++i) Step();
     Frames(10);
     EXPECT_EQ(Manager()->GetLoadingCount(), 3);

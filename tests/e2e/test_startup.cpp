@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -330,6 +331,56 @@ TEST_F(e2e, exit) {
     EXPECT_LT(std::stoi(output.substr(at + 7)), options.frames);
 }
 
+// A script package that passes its digest but cannot be read (the server
+// listed the cut file's own digest): the first start says so in a line or
+// two, requires nothing and calls no missing Update every frame; the package
+// is forgotten, so the next start fetches it again and the game starts.
+TEST_F(e2e, unreadable_package_fetched_again) {
+    ASSERT_TRUE(run->StartServer());
+    const std::string whole = ReadFile(E2EFixture("server/res/scriptspak/game.pak"));
+    ASSERT_GT(whole.size(), 100u);
+    const std::string cut = run->Write("game_cut.pak", whole.substr(0, whole.size() / 2));
+    ChildProcess writer({KITE_PACKTOOL, "difflist-write", run->Path("diff_cut.zip"), "--format", "2",
+                         "0:/scriptspak/game.pak=" + cut,
+                         "0:/res/e2e/hero.csprite=" + E2EFixture("server/res/res/e2e/hero.csprite")},
+                        {}, run->Path("packtool.out"));
+    ASSERT_EQ(writer.Wait(std::chrono::seconds(60)), 0) << FileTail(run->Path("packtool.out"));
+    run->SetRules("/diff/version/remote/diff_2_0_v2.zip reply 1 diff_cut.zip\n"
+                  "/res/scriptspak/game.pak reply 1 game_cut.pak\n");
+    StartupRun::Options broken;
+    broken.frames = kFailedRunFrames;
+    broken.exitAt = 0;
+    const StartupRun::Client& first = run->RunClient(broken);
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(ReadFile(run->Path("data/scriptspak/game.pak")), whole.substr(0, whole.size() / 2));
+    const std::string log = run->ClientLog();
+    EXPECT_NE(log.find("AppDelegate: the scripts cannot be loaded, the package cannot be read: "), std::string::npos);
+    size_t about = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* needle : {"VCallFunctionInStackTop", "LUA ERROR", "Parse Package", "EncryptLuaLoader",
+                                   "scripts cannot be loaded", "does not represent", "define no Update"})
+            if (line.find(needle) != std::string::npos) {
+                ++about;
+                break;
+            }
+    EXPECT_GE(about, 1u);
+    EXPECT_LT(about, 10u) << "lines about the package over " << broken.frames << " frames";
+    EXPECT_EQ(CountLines(run->ScriptJournal(), "Start "), 0u);
+
+    StartupRun::Options again;
+    again.exitAt = 1;
+    const StartupRun::Client& second = run->RunClient(again);
+    EXPECT_EQ(second.exitCode, 0);
+    const std::vector<std::string> server = run->ServerLines(true);
+    EXPECT_EQ(CountLines(server, "/res/scriptspak/game.pak?v1=2"), 1u);
+    EXPECT_EQ(CountLines(server, "/res/res/e2e/hero.csprite"), 0u) << "the picture was whole already";
+    EXPECT_EQ(ReadFile(run->Path("data/scriptspak/game.pak")), whole);
+    const std::vector<std::string> journal = run->ScriptJournal();
+    EXPECT_EQ(CountLines(journal, "main v2"), 1u);
+    EXPECT_EQ(CountLines(journal, "Start "), 1u);
+}
+
 // Bad replies and a bad peer, each row a scenario of its own, the rows side
 // by side: none crashes the client, each ends as the row says.
 TEST_F(e2e, bad_replies) {
@@ -382,6 +433,44 @@ TEST_F(e2e, bad_replies) {
     }
     // A refused ticket writes no login into the cookies.
     EXPECT_FALSE(std::ifstream(runs[0]->Path("data/cookies/Common.cfg")).good());
+}
+
+// What a newcomer meets first: the client run without a bundle says where it
+// looked and stops before it writes anything (its default data folder lies
+// under the home folder given here); --help lists the options.
+TEST_F(e2e, newcomer_without_a_bundle) {
+    const std::string home = run->Path("home");
+    std::filesystem::create_directories(home);
+    const std::vector<std::pair<std::string, std::string>> env = {{"HOME", home}, {"XDG_DATA_HOME", home + "/share"}};
+    ChildProcess bare({KITE_CLIENT, "--frames", "5"}, env, run->Path("bare.out"));
+    EXPECT_EQ(bare.Wait(std::chrono::seconds(60)), 2);
+    const std::string said = ReadFile(run->Path("bare.out"));
+    EXPECT_NE(said.find("kite: no bundle folder was found"), std::string::npos) << said;
+    EXPECT_NE(said.find("/bundle is not one"), std::string::npos) << said;
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "written below " << home;
+
+    ChildProcess help({KITE_CLIENT, "--help"}, env, run->Path("help.out"));
+    EXPECT_EQ(help.Wait(std::chrono::seconds(60)), 0);
+    const std::string options = ReadFile(run->Path("help.out"));
+    for (const char* option : {"--bundle DIR", "--wifi on|off", "--input FILE", "--trace-input", "--device-token HEX",
+                               "--picker-source FILE", "--mac-if NAME", "--device-id-file FILE", "--print-device",
+                               "--location-auth"})
+        EXPECT_NE(options.find(option), std::string::npos) << option;
+    EXPECT_TRUE(std::filesystem::is_empty(home)) << "written below " << home;
+}
+
+// tools/run_sample empties the folder it keeps of its own names: a folder
+// it did not make (no marker of its own) is refused and left as it was.
+TEST_F(e2e, sample_refuses_a_folder_it_did_not_make) {
+    const std::string mine = run->Path("mine");
+    run->Write("mine/data/notes.txt", "the user's notes\n");
+    run->Write("mine/journal.txt", "the user's journal\n");
+    ChildProcess sample({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", mine}}, run->Path("run_sample.out"));
+    EXPECT_EQ(sample.Wait(kSampleLimit), 2) << FileTail(run->Path("run_sample.out"));
+    EXPECT_EQ(ReadFile(mine + "/data/notes.txt"), "the user's notes\n");
+    EXPECT_EQ(ReadFile(mine + "/journal.txt"), "the user's journal\n");
+    EXPECT_FALSE(std::filesystem::exists(mine + "/.kite-sample"));
+    EXPECT_NE(ReadFile(run->Path("run_sample.out")).find("is not a folder the sample made"), std::string::npos);
 }
 
 // The sample as a new user runs it: tools/run_sample on this build tree.

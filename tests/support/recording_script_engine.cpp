@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "kite/cocoa/CCGeometry.h"
+
 namespace kite {
 namespace test {
 
@@ -125,6 +127,11 @@ int RecordingScriptEngine::AnswerOf(const char* slot, int fallback) const {
 int RecordingScriptEngine::Record(const char* slot, std::vector<ScriptArg> args, std::string name,
                                   std::string format) {
     m_calls.push_back({slot, std::move(name), std::move(format), std::move(args)});
+    if (m_observer) {
+        // A copy: the observer may make calls that grow the journal.
+        const ScriptCall call = m_calls.back();
+        m_observer(call);
+    }
     return AnswerOf(slot);
 }
 
@@ -209,9 +216,10 @@ int RecordingScriptEngine::executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate
 
 int RecordingScriptEngine::executeControlEvent(int nHandler, int nEvent, CCNode* pSender,
                                                const CCPoint& location) {
+    // The location by value: the caller's point is gone after the call.
     return Record("executeControlEvent",
                   {ScriptArg::Int(nHandler), ScriptArg::Int(nEvent), ScriptArg::Pointer(pSender),
-                   ScriptArg::Pointer(&location)});
+                   ScriptArg::Double(location.x), ScriptArg::Double(location.y)});
 }
 
 // ---- the callback convention ----------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -68,6 +69,9 @@ public:
     // Values written, in order, through the result targets of every following
     // call-format call ('>' letters); a letter without a value is left alone.
     void SetResults(std::vector<ScriptArg> results) { m_results = std::move(results); }
+    // Sees every call as it is recorded, before the slot answers (so a call
+    // made from inside another shows in the order it happened); null stops.
+    void SetObserver(std::function<void(const ScriptCall&)> observer) { m_observer = std::move(observer); }
 
     // ---- what the test reads ----
     const std::vector<ScriptCall>& Calls() const { return m_calls; }
@@ -127,6 +131,7 @@ private:
     std::vector<ScriptArg> Decode(const char* name, const char* format, va_list ap);
 
     int m_nScriptType;
+    std::function<void(const ScriptCall&)> m_observer;
     std::map<std::string, int> m_answers;
     std::vector<ScriptArg> m_results;
     std::vector<ScriptCall> m_calls;

@@ -19,6 +19,11 @@ Output (every file is rewritten only when its text changes):
                                  registrations in order, globals, constants
   <out>/manifest/<Package>.tsv   every registration
   <out>/conformance/<area>.lua   argument and self checks of every real row
+  <out>/conformance/freed_arguments.lua
+                                 every non-nil object parameter given the box
+                                 of a removed object (label hostile-scripts)
+  <out>/fuzz/rows.inc            the rows the bindings fuzzer calls (fuzz=skip
+                                 on a row or a class header leaves it out)
 
 Order file (one registration a line, '#' comments):
   package NAME [open=FILE] [entry=luaopen_X] [rank=N] [namespace=NS]
@@ -48,15 +53,20 @@ Bind file:
                                    for an order 'array', the number type of its
                                    elements
   Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
-  T* (nonnil T*), const T* (nil allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
+  T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
+  allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
   cref T, const T* (a plain reference under "const T"). 'nonnil' also
   applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref,
-  lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)".
+  lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
+  fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
+  reaches outside the process).
   call= is a member of self (or of the class, for a static row); one that
   starts with '::' or names $self is the whole expression ($self is self).
   push=heldref: a cref result of an engine object's member, a plain
   reference that holds its object (retained) until the reference is collected.
+  push=storageref: a T* result pointing into storage the object may move
+  (an atlas's quads): held as heldref, and withdrawn when the storage moves.
   Rows of a name register in row order; the last one is tried first and
   hands a failed check to the one before it.
 
@@ -73,12 +83,12 @@ import sys
 
 NUMBER_TYPES = {"int", "uint", "u8", "u16", "float", "double"}
 SCALAR_TYPES = NUMBER_TYPES | {"bool", "cstr", "stdstr"}
-PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref"}
+PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref", "storageref"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
                   "ptvec2", "mode", "own"}
-KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -404,6 +414,8 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "unknown push kind '%s'" % val)
         if key == "else" and val not in ("nil", "none"):
             raise TableError(path, line, "else= takes nil or none")
+        if key == "fuzz" and val != "skip":
+            raise TableError(path, line, "fuzz= takes skip")
         row.flags[key] = val
     if "else" in row.flags and "guard" not in row.flags:
         raise TableError(path, line, "else= without guard=")
@@ -468,6 +480,7 @@ class BindFile:
         self.includes = []
         self.classes = []   # (class name or None for globals, [rows], line, cxx)
         self.gc = {}        # class name -> hand-written collector
+        self.nofuzz = set()  # classes the bindings fuzzer leaves alone (fuzz=skip)
 
 
 def parse_bind(path, package):
@@ -497,6 +510,8 @@ def parse_bind(path, package):
                         cxx = opt[4:]
                     elif opt.startswith("gc=") and re.fullmatch(r"[A-Za-z_]\w*", opt[3:]):
                         bf.gc[toks[1]] = opt[3:]
+                    elif opt == "fuzz=skip":
+                        bf.nofuzz.add(toks[1])
                     else:
                         raise TableError(path, no, "unknown class option '%s'" % opt)
                 current = (toks[1], [], no, cxx)
@@ -706,11 +721,16 @@ class Emitter:
         if k == "ptr":
             base = "tolua_isusertype(L, %d, %s, %s, &err)" % (idx, c_string(p.type), d)
             if p.nonnil:
-                return "(!tolua_isvaluenil(L, %d, &err) && %s)" % (idx, base)
+                # A box whose object the engine removed holds null: refused
+                # as nil is, never handed on.
+                return "(!tolua_isvaluenil(L, %d, &err) && %s && ::kite::luabind::IsLiveBox(L, %d, &err))" % (
+                    idx, base, idx)
             return base
         if k in ("val", "cref"):
-            return "(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err))" % (
-                idx, idx, c_string("const " + p.type), d)
+            # A value is read through the box: the box of a withdrawn
+            # reference (its pointer null) is refused as nil is.
+            return ("(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err) && "
+                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, c_string("const " + p.type), d, idx))
         if k == "handler":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
         if k == "table":
@@ -841,6 +861,10 @@ class Emitter:
                 out.append("::kite::luabind::PushObject(L, r, r ? r->getActionType() : \"CCAction\", %s);" % c_string(t))
             elif push == "plain":
                 out.append("::kite::luabind::PushRef(L, r, %s);" % c_string(t))
+            elif push == "storageref":
+                if not self.model.is_object(cls_name):
+                    raise TableError(row.path, row.line, "push=storageref on %s, which is no engine object" % cls_name)
+                out.append("::kite::luabind::PushStorageRef(L, r, %s, self);" % c_string(t))
             elif push == "fieldref":
                 out.append("::kite::luabind::PushFieldRef(L, r, %s, 1);" % c_string(t))
             elif push == "light":
@@ -1006,7 +1030,8 @@ class Emitter:
         put = ["static int vset_%s(lua_State* L) {" % ident] + take
         put.append("    tolua_Error err;")
         if kind == "val":
-            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err))" % c_string(t))
+            put.append("    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, %s, 0, &err) ||" % c_string(t))
+            put.append("        !::kite::luabind::IsLiveBox(L, 2, &err))")
         else:
             put.append("    if (!tolua_isnumber(L, 2, 0, &err))")
         put.append("        tolua_error(L, \"#vinvalid type in variable assignment.\", &err);")
@@ -1300,11 +1325,12 @@ class Val:
     """A Lua argument in a conformance case: its Lua text, the type name the
     error gives for it, and what it is for the checks."""
 
-    def __init__(self, lua, given, kind, box=None):
+    def __init__(self, lua, given, kind, box=None, freed=False):
         self.lua = lua
         self.given = given
         self.kind = kind     # number string boolean nil table function box classtable
         self.box = box
+        self.freed = freed   # a box whose object the engine removed
 
 
 def valid_value(p):
@@ -1364,7 +1390,11 @@ def check_one(model, p, idx, args):
             return None if has_def else (idx, t)
         if v.kind == "nil":
             return None
-        return None if box_passes(model, v, t) else (idx, t)
+        if not box_passes(model, v, t):
+            return (idx, t)
+        if (k != "ptr" or p.nonnil) and v.freed:
+            return (idx, "value")
+        return None
     if k in ("handler", "table"):
         if present and v.kind == "nil":
             return (idx, "value")
@@ -1505,6 +1535,121 @@ def emit_conformance(model, bf):
     return "\n".join(lines) + "\n"
 
 
+def freed_cases(model, cls, m):
+    """(title, check) for each non-nil object parameter of a member's rows:
+    a box whose object was removed, given where the row wants a live object,
+    raises the argument error the chain gives for it; it never reaches the
+    engine as null."""
+    rows = m.chain
+    if not rows or m.offset != 0 or any(r.custom for r in rows) or m.kind != "function":
+        return []
+    out = []
+    holder = cls.name if cls else None
+    fn_text = ("%s.%s" % (holder, m.name)) if holder else m.name
+    errname = rows[0].flags.get("errname", "new" if rows[0].ctor else rows[0].name)
+    for ri, row in enumerate(rows):
+        lead = [self_value(cls, row)] if cls is not None else []
+        valid = [valid_value(p) for p in row.params]
+        for i, p in enumerate(row.params):
+            if p.kind != "ptr" or not p.nonnil:
+                continue
+            freed = Val('KiteTest.freedBox("%s")' % p.type, p.type, "box", p.type, freed=True)
+            args = lead + valid[:i] + [freed] + valid[i + 1:]
+            res = chain_outcome(model, cls, rows, args)
+            if res[0] != "error":
+                continue
+            _, pos, given, expected = res
+            call = "%s(%s)" % (fn_text, ", ".join(a.lua for a in args))
+            tag = " (%s#%d)" % (m.name, ri) if len(rows) > 1 else ""
+            out.append(("argument %d freed%s" % (len(lead) + i + 1, tag),
+                        'T.argerr(function() return %s end, "%s", %d, "%s", "%s")'
+                        % (call, errname, pos, given, expected)))
+    return out
+
+
+def emit_freed_arguments(model):
+    lines = ["-- label hostile-scripts",
+             "-- Generated by tools/bindgen from every table; do not edit.",
+             "-- Every parameter that refuses nil refuses the box of a removed object",
+             "-- too, with the argument error, before the engine sees a null.",
+             "local T = KiteTest"]
+    count = 0
+    for bf in model.binds:
+        pkg = bf.package
+        for cname, _, _, _ in bf.classes:
+            if cname is None:
+                members, cls = [m for k, m in pkg.items if k == "function"], None
+            else:
+                cls = pkg.classes[cname]
+                members = cls.members
+            for m in members:
+                if not m.rows or getattr(m, "area", None) is not bf:
+                    continue
+                for title, check in freed_cases(model, cls, m):
+                    lines.append('T.case("%s.%s: %s", function() %s end)' % (cname or "global", m.name, title, check))
+                    count += 1
+    if count == 0:
+        lines.append('T.case("no parameter refuses nil yet", function() end)')
+    return "\n".join(lines) + "\n"
+
+
+def fuzz_param(p):
+    """A parameter as the bindings fuzzer sees it: its Lua kind, and for
+    boxes the type it wants."""
+    k = p.kind
+    if k in NUMBER_TYPES or k == "inout":
+        return "n"
+    if k == "bool":
+        return "b"
+    if k in ("cstr", "stdstr", "stdstrref"):
+        return "s"
+    if k == "ptr":
+        return "o:" + (p.type[6:] if p.type.startswith("const ") else p.type)
+    if k in ("val", "cref"):
+        return "v:" + p.type
+    if k == "handler":
+        return "h"
+    if k == "table":
+        return "t"
+    if k == "voidp":
+        return "p"
+    raise AssertionError(k)
+
+
+def emit_fuzz_rows(model):
+    """The table fuzz/targets/fuzz_bindings.cpp calls from: every real row of
+    every package, but those marked fuzz=skip (on the row or its class)."""
+    lines = ["// Generated by tools/bindgen from every table; do not edit.",
+             "// {class (empty for a global function), member, static (the class table",
+             "// comes first), parameters: n number, b boolean, s text, o:T object,",
+             "// v:T value, h handler, t table, p pointer; separated by '|'}"]
+    count = 0
+    for bf in model.binds:
+        pkg = bf.package
+        for cname, _, _, _ in bf.classes:
+            if cname in bf.nofuzz:
+                continue
+            if cname is None:
+                members, cls = [m for k, m in pkg.items if k == "function"], None
+            else:
+                cls = pkg.classes[cname]
+                members = cls.members
+            for m in members:
+                if not m.rows or getattr(m, "area", None) is not bf or m.kind != "function":
+                    continue
+                if m.rows[0].ctor and m.name != "new_local":
+                    continue  # new leaves its value to a delete; .call is new_local's twin
+                for row in m.rows:
+                    if row.custom or row.flags.get("fuzz") == "skip":
+                        continue
+                    static = 1 if (row.static or row.ctor or cls is None) else 0
+                    params = "|".join(fuzz_param(p) for p in row.params)
+                    lines.append('{"%s", "%s", %d, "%s"},' % (cname or "", m.name, static, params))
+                    count += 1
+    lines.append("// %d rows" % count)
+    return "\n".join(lines) + "\n"
+
+
 # ---------------------------------------------------------------- driver
 
 def generate(model):
@@ -1518,6 +1663,8 @@ def generate(model):
         files["manifest/%s.tsv" % pkg.name] = emit_manifest(model, pkg)
     for bf in model.binds:
         files["conformance/%s.lua" % bf.area] = emit_conformance(model, bf)
+    files["conformance/freed_arguments.lua"] = emit_freed_arguments(model)
+    files["fuzz/rows.inc"] = emit_fuzz_rows(model)
     return files
 
 

@@ -227,6 +227,14 @@ int FakeBox(lua_State* L) {
     return 1;
 }
 
+// A box of a registered type whose object the engine has removed, as the
+// script host leaves a box when its object dies: it holds null.
+int FreedBox(lua_State* L) {
+    FakeBox(L);
+    *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
+    return 1;
+}
+
 // A Lua-owned zero matrix: no binding makes one, and the matrix-stack
 // functions want one to read into or load from.
 int MakeMat4(lua_State* L) {
@@ -434,7 +442,7 @@ const luaL_Reg kNative[] = {
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
     {"logLines", LogLines},       {"logTagged", LogTagged},
-    {"fakeBox", FakeBox},         {"makeMat4", MakeMat4},
+    {"fakeBox", FakeBox},         {"freedBox", FreedBox},         {"makeMat4", MakeMat4},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},

@@ -3,8 +3,8 @@
 // For now a least stand-in: it keeps its titles, title colours, sizes and
 // weights and background sprites per control state (the sprites retained),
 // its preferred size and whether its background follows the title, and the
-// targets bound to its events (CCControl.h). Unlike a plain control it is
-// placed by its centre. It draws the normal state's background stretched to
+// events of the real control base (CCControl.h). Unlike a plain control it
+// is placed by its centre. It draws the normal state's background stretched to
 // its content size and the normal state's title centred on it (Arial, white
 // unless coloured); it takes touches as every control does. The
 // interface-controls issue replaces it in place.
@@ -29,9 +29,11 @@ class CCScale9Sprite;
 // mempool-roster: stand-in
 class CCControlButton : public CCControl {
 public:
-    CCControlButton();
     ~CCControlButton() override;
     static CCControlButton* create();
+    // The control's init, then placed by its centre and of no size.
+    bool init() override;
+    using CCControl::init;
 
     void setTitleForState(CCString* title, unsigned int state, bool update = true);
     // Null when the state has no title.

@@ -1,8 +1,9 @@
 // CCControlCheckButton: a toggle with a box, a check mark and a title.
 //
-// For now a recording stand-in: it keeps the background sprite of each
-// control state (retained) and whether it is selected; it draws nothing and
-// takes no touches. The interface-controls issue replaces it in place.
+// For now a recording stand-in on the real control base: it keeps the
+// background sprite of each control state (retained); whether it is
+// selected is the base's flag. It draws nothing and covers nothing (no size),
+// so it takes no touches. The check-button issue replaces it in place.
 #pragma once
 
 #include <map>
@@ -18,20 +19,19 @@ namespace extension {
 // mempool-roster: stand-in
 class CCControlCheckButton : public CCControl {
 public:
-    CCControlCheckButton();
     ~CCControlCheckButton() override;
     static CCControlCheckButton* create();
+    // The control's init, then of no size.
+    bool init() override;
+    using CCControl::init;
 
     // Null forgets the state's background.
     void setBackgroundSpriteForState(CCSprite* sprite, unsigned int state);
     // Null when the state has none.
     CCSprite* getBackgroundSpriteForState(unsigned int state) const;
-    void setSelected(bool selected) { m_selected = selected; }
-    bool isSelected() const { return m_selected; }
 
 private:
     std::map<unsigned int, CCSprite*> m_backgrounds;
-    bool m_selected = false;
 };
 
 }  // namespace extension

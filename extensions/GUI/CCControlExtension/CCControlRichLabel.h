@@ -1,8 +1,8 @@
 // CCControlRichLabel: text with inline markup in a box of a given size.
 //
 // For now a least stand-in: a plain label of the default font and size,
-// its text as given, drawn from the top-left corner of its box. The
-// interface-controls issue replaces it in place.
+// its text as given, drawn from the top-left corner of its box, on the
+// real control base. The rich-label issue replaces it in place.
 #pragma once
 
 #include <string>

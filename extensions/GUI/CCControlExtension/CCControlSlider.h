@@ -3,8 +3,8 @@
 // For now a least stand-in: it draws its background stretched to its
 // content size, then its progress image stretched to the value's share of
 // the width (the part of the bar the value has reached), then its thumb at
-// the value's place; it takes no touches. The interface-controls issue
-// replaces it in place.
+// the value's place. Touches are the control base's: its value does not
+// follow them. The slider issue replaces it in place.
 #pragma once
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"

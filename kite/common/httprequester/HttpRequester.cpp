@@ -317,6 +317,9 @@ int HttpRequester::Request(const RequestSetting& setting) {
     int redirects = 0;
     int result;
     while ((result = Exchange(hop, remaining, mark, redirects)) == kFollowRedirect) ++redirects;
+    // A connection left by a time-out may still carry the late answer or a
+    // half-sent request: the next exchange must not read that as its own.
+    if (result <= -2 && result >= -5) Close();
 
     // Every hop that redirected ends with the outcome of the chain, the last
     // first, as if it had waited for the hop after it.

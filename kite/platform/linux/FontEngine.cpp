@@ -409,11 +409,19 @@ bool CanBreakBefore(const std::vector<Glyph>& g, size_t i) {
     return IsSpace(prev) || IsCJK(prev) || IsCJK(cur);
 }
 
-float LineWidth(const std::vector<Glyph>& g, size_t begin, size_t end) {
-    while (end > begin && IsSpace(g[end - 1].ch)) --end;
+// The spaces a line was broken at hang past its edge and take no room. The
+// spaces that end a paragraph are part of the text and do, up to the bound:
+// a lone space is as wide as the font's space (the glyph cache lays out its
+// labels with one such text per character).
+float LineWidth(const std::vector<Glyph>& g, size_t begin, size_t end, bool paragraphEnd, float maxWidth) {
+    size_t inked = end;
+    while (inked > begin && IsSpace(g[inked - 1].ch)) --inked;
     float width = 0;
-    for (size_t i = begin; i < end; ++i) width += g[i].advance;
-    return width;
+    for (size_t i = begin; i < inked; ++i) width += g[i].advance;
+    if (!paragraphEnd) return width;
+    float spaces = 0;
+    for (size_t i = inked; i < end; ++i) spaces += g[i].advance;
+    return std::max(width, std::min(width + spaces, maxWidth));
 }
 
 void WrapParagraph(const std::vector<Glyph>& g, size_t begin, size_t end, float maxWidth,
@@ -436,7 +444,7 @@ void WrapParagraph(const std::vector<Glyph>& g, size_t begin, size_t end, float 
             }
             x += g[i].advance;
         }
-        out->push_back({start, stop, LineWidth(g, start, stop)});
+        out->push_back({start, stop, LineWidth(g, start, stop, stop == end, maxWidth)});
         start = stop;
     }
 }

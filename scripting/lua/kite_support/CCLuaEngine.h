@@ -75,6 +75,8 @@ public:
     // "main" and "systool/systool" once FirstLoader succeeded, else empty.
     const std::string& GetMainPath() const { return m_mainPath; }
     const std::string& GetToolPath() const { return m_toolPath; }
+    // The script package the last FirstLoader could not read ("" when none).
+    const std::string& GetFailedScriptPackage() const { return m_scriptLoader.GetFailedPackage(); }
 
     // ---- the script engine protocol ----
     int getScriptType() override { return 1; }

@@ -39,6 +39,20 @@ namespace kite {
 
 namespace {
 
+// A memory error, or an error raised while the handler ran (a stack
+// overflow leaves it no room), reaches the caller without the handler's
+// report: the message is still on the stack, and it is what says why.
+void ReportUnhandled(lua_State* L, int status) {
+    if (status != LUA_ERRMEM && status != LUA_ERRERR) return;
+    const char* message = lua_isstring(L, -1) ? lua_tostring(L, -1) : nullptr;
+    LUA_ERROR("[LUA ERROR] %s (the error handler could not run)", message ? message : "no message");
+}
+
+}  // namespace
+
+
+namespace {
+
 const char* OrEmpty(const char* text) { return text ? text : ""; }
 
 // The letters after '>', or null when the format has no result part.
@@ -402,8 +416,10 @@ bool CCLuaEngine::PushGlobal(const char* pszName) {
     pushErrorHandleFunc();
     lua_pushcfunction(L, ReadGlobalProtected);
     lua_pushstring(L, pszName);
-    if (lua_pcall(L, 1, 1, top + 1) != 0) {
+    const int status = lua_pcall(L, 1, 1, top + 1);
+    if (status != 0) {
         // ErrorTraceBack has reported the text and the traceback.
+        ReportUnhandled(L, status);
         lua_settop(L, top);
         lua_pushnil(L);
         return false;
@@ -444,6 +460,7 @@ int CCLuaEngine::RunProtected(int nBodyRef, void* pData) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, nBodyRef);
     lua_pushlightuserdata(L, pData);
     const int status = lua_pcall(L, 1, 0, top + 1);
+    ReportUnhandled(L, status);
     lua_settop(L, top);
     return status;
 }
@@ -499,8 +516,10 @@ int CCLuaEngine::VCallFunctionInStackTop(const char* pszDebugName, const char* p
     const int count = PushArguments(L, name, pszFormat, &copy, true);
     const char* resultPart = ResultPart(pszFormat);
     const int results = CountResults(resultPart);
-    if (lua_pcall(L, count, results, top + 1) != 0) {
+    const int status = lua_pcall(L, count, results, top + 1);
+    if (status != 0) {
         // The error handler has reported the text and the traceback.
+        ReportUnhandled(L, status);
         LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", name, "stack top");
         va_end(copy);
         lua_settop(L, top);
@@ -540,7 +559,9 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
     const char* resultPart = ResultPart(pszFormat);
     const int results = CountResults(resultPart);
     int answer = 0;
-    if (lua_pcall(L, count, results, top + 1) != 0) {
+    const int status = lua_pcall(L, count, results, top + 1);
+    if (status != 0) {
+        ReportUnhandled(L, status);
         LUA_ERROR("Call Function[%s] Error.", name);
         answer = -1;
     } else {

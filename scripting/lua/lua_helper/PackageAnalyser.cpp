@@ -78,6 +78,7 @@ bool PackageAnalyser::Init(const char* pszDirectory) {
 void PackageAnalyser::Clean() {
     m_buffs.clear();
     m_lastError.clear();
+    m_failedPackage.clear();
     name.clear();
     subDirs.clear();
     files.clear();
@@ -126,7 +127,10 @@ bool PackageAnalyser::ParsePackageFile(const char* pszPath) {
     } else {
         ok = ParsePackageBytes(file.GetData(), file.GetFileSize());
     }
-    if (!ok) m_lastError = std::string(pszPath) + ": " + m_lastError;
+    if (!ok) {
+        m_lastError = std::string(pszPath) + ": " + m_lastError;
+        m_failedPackage = pszPath;
+    }
     return ok;
 }
 

@@ -127,6 +127,9 @@ public:
     size_t GetPackageCount() const { return m_buffs.size(); }
     // "<package>: <reason>" of the last parse that failed.
     const std::string& GetLastError() const { return m_lastError; }
+    // The file of the package the last Init could not read; empty when it
+    // read them all.
+    const std::string& GetFailedPackage() const { return m_failedPackage; }
     // Bytes held for all data areas.
     uint64_t GetDataAreaBytes() const;
 
@@ -136,6 +139,7 @@ private:
 
     std::vector<FileBuff> m_buffs;
     std::string m_lastError;
+    std::string m_failedPackage;
 };
 
 }  // namespace kite

@@ -315,9 +315,16 @@ TEST(GameAnimationModuleTest, AHandlerMayReleaseOrFreeTheModule) {
             late->Free();
             module->Free();
         }
-        EXPECT_NE(GameAnimationModule::Instance(), module) << "a new instance after Free";
-        GameAnimationModule::Instance()->Release();
-        GameAnimationModule::Instance()->Free();
+        // What comes next is a fresh module: it holds none of the freed one's
+        // animations and takes new ones, which a released module refuses.
+        // (Its address may well be the freed one's: the allocator's choice.)
+        GameAnimationModule* fresh = GameAnimationModule::Instance();
+        EXPECT_EQ(fresh->GetManager()->GetStateCount(), 0u);
+        EXPECT_TRUE(fresh->CreateAnimationByCustomGetterWithName("a", Ramp(5, false),
+                                                                  new RecordingSetter(&journal, "fresh"), 1.0));
+        EXPECT_EQ(fresh->GetManager()->GetStateCount(), 1u);
+        fresh->Release();
+        fresh->Free();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cstdlib>
+
 #include "kite/actions/CCActionGrid.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/effects/CCGrid.h"
@@ -37,16 +39,25 @@ protected:
     }
 };
 
-// Pictures of the effects half-way, through the real grab and blit. The view
-// shows world −32 .. 32; a grid's mesh lies at world 0 .. 64, so the upper-
-// right quadrant shows the effect over a checker with a marker in its
-// top-left corner (a flip or turn shows as the marker moving).
+// Pictures of the effects through the real grab and blit, in the client's
+// perspective projection: the grid's mesh (world 0 .. 64) fills the view
+// whole, and a vertex moved in depth grows or shrinks its part of the
+// picture. The scene is a checker of 8 x 8 cells of 8 points, one cell per
+// tile of an 8 x 8 grid, with a red marker in the cell diagonally in from
+// the top-left corner (a flip or turn shows as the marker moving; a corner
+// brought near the eye leaves the view, the cell in from it stays).
 class GridGolden : public GridTest {
 protected:
+    void SetUp() override {
+        GridTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        director->setProjection(kCCDirectorProjection3D);
+    }
+
     static CCNode* Checker() {
         CCNode* root = CCNode::create();
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 8; ++i) {
+            for (int j = 0; j < 8; ++j) {
                 const bool dark = (i + j) % 2 == 0;
                 ccColor4B colour = dark ? ccColor4B{40, 60, 200, 255} : ccColor4B{230, 230, 230, 255};
                 CCLayerColor* cell = CCLayerColor::create(colour, 8, 8);
@@ -55,7 +66,7 @@ protected:
             }
         }
         CCLayerColor* marker = CCLayerColor::create(ccColor4B{255, 0, 0, 255}, 6, 6);
-        marker->setPosition(1, 25);
+        marker->setPosition(9, 49);
         root->addChild(marker);
         return root;
     }
@@ -71,6 +82,29 @@ protected:
         action->stop();
         return Capture();
     }
+
+    // The checker through a grid that moves nothing: what an effect that
+    // stopped working would show.
+    RGBAImage Flat() { return Draw(CCTiledGrid3DAction::create(ccg(8, 8), 1), 0.5f); }
+
+    // How many pixels of two pictures differ by more than `tolerance` in
+    // some channel.
+    static int PixelsApart(const RGBAImage& a, const RGBAImage& b, int tolerance) {
+        if (a.pixels.size() != b.pixels.size()) return -1;
+        int apart = 0;
+        for (size_t p = 0; p < a.pixels.size(); p += 4) {
+            for (size_t c = 0; c < 4; ++c) {
+                if (std::abs(int(a.pixels[p + c]) - int(b.pixels[p + c])) > tolerance) {
+                    ++apart;
+                    break;
+                }
+            }
+        }
+        return apart;
+    }
+    // An effect's picture must stand apart from the flat grid's in at least
+    // this many pixels (of 4,096) beyond the comparison's tolerance of 8.
+    static constexpr int kMovedPixels = 400;
 };
 
 }  // namespace test

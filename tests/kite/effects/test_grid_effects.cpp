@@ -2,7 +2,9 @@
 // vertices with the coordinates they must have at a given progress (the
 // ones that must not move, and worked values for those that do), the flips'
 // mirroring, the page turn's start and end, the shaky effect's walk order
-// and its refused range, and what a copy carries.
+// and its refused range, and what a copy carries; then each effect's
+// picture, which must stand apart from the flat grid's and match its
+// reviewed golden.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -246,27 +248,36 @@ TEST_F(GridGolden, Effects) {
         std::function<CCGridAction*()> make;
         float t;
     } cases[] = {
-        // Twirl at a quarter: at a half its angle is cos(π/2 + π·n) = 0 for
-        // every whole number of twirls, and the picture would be flat.
         {"grid_waves3d", [] { return CCWaves3D::create(2, 10, ccg(8, 8), 1); }, 0.5f},
-        {"grid_ripple3d", [] { return CCRipple3D::create(CCPoint(16, 16), 24, 2, 10, ccg(8, 8), 1); }, 0.5f},
-        {"grid_lens3d", [] { return CCLens3D::create(CCPoint(16, 16), 16, ccg(8, 8), 1); }, 0.5f},
+        // Ripple off the view's centre, where depth moves a vertex furthest
+        // across the picture, at a time its rings stand high.
+        {"grid_ripple3d", [] { return CCRipple3D::create(CCPoint(24, 24), 40, 2, 20, ccg(8, 8), 1); }, 0.125f},
+        {"grid_lens3d", [] { return CCLens3D::create(CCPoint(32, 32), 24, ccg(8, 8), 1); }, 0.5f},
         {"grid_liquid", [] { return CCLiquid::create(2, 20, ccg(8, 8), 1); }, 0.5f},
         {"grid_waves", [] { return CCWaves::create(2, 15, true, true, ccg(8, 8), 1); }, 0.5f},
-        {"grid_twirl", [] { return CCTwirl::create(CCPoint(16, 16), 1, 1.5f, ccg(8, 8), 1); }, 0.25f},
+        // Twirl at a quarter: at a half its angle is cos(π/2 + π·n) = 0 for
+        // every whole number of twirls, and the picture would be flat.
+        {"grid_twirl", [] { return CCTwirl::create(CCPoint(32, 32), 1, 1.5f, ccg(8, 8), 1); }, 0.25f},
         {"grid_flipx3d", [] { return CCFlipX3D::create(1); }, 0.5f},
-        {"grid_pageturn3d", [] { return CCPageTurn3D::create(ccg(8, 8), 1); }, 0.5f},
-        {"grid_tiled_flat", [] { return CCTiledGrid3DAction::create(ccg(4, 4), 1); }, 0.5f},
+        // At a half the page has hardly begun to curl; at three quarters
+        // its right side has turned away.
+        {"grid_pageturn3d", [] { return CCPageTurn3D::create(ccg(8, 8), 1); }, 0.75f},
     };
+    const RGBAImage flat = Flat();
+    EXPECT_MATCHES_GOLDEN(flat, "grid_tiled_flat");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         CCGridAction* action = c.make();
         ASSERT_NE(action, nullptr);
-        EXPECT_MATCHES_GOLDEN(Draw(action, c.t), c.golden);
+        const RGBAImage picture = Draw(action, c.t);
+        EXPECT_GE(PixelsApart(picture, flat, 8), kMovedPixels) << "hardly moved";
+        EXPECT_MATCHES_GOLDEN(picture, c.golden);
     }
     // Shaky draws from the process-wide generator: seeded for the picture.
     srand(1);
-    EXPECT_MATCHES_GOLDEN(Draw(CCShaky3D::create(2, false, ccg(8, 8), 1), 0.5f), "grid_shaky3d");
+    const RGBAImage shaky = Draw(CCShaky3D::create(2, false, ccg(8, 8), 1), 0.5f);
+    EXPECT_GE(PixelsApart(shaky, flat, 8), kMovedPixels) << "hardly moved";
+    EXPECT_MATCHES_GOLDEN(shaky, "grid_shaky3d");
 }
 
 }  // namespace

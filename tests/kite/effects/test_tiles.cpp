@@ -391,30 +391,37 @@ TEST_F(Tiles, BadRangesAndSizesAreInertOrRefused) {
     EXPECT_TRUE(log.Contains("refused"));
 }
 
-// The effects' pictures half-way over the grids' checker.
+// The effects' pictures over the grids' checker, half-way through but for
+// the jump, whose tiles are back in the plane at every half jump.
 TEST_F(GridGolden, TileEffects) {
     struct Case {
         const char* golden;
         std::function<CCGridAction*()> make;
+        float t;
     } cases[] = {
-        {"tiles_shuffle", [] { return CCShuffleTiles::create(3, ccg(8, 8), 1); }},
-        {"tiles_turnoff", [] { return CCTurnOffTiles::create(ccg(8, 8), 1); }},
-        {"tiles_fadeout_tr", [] { return CCFadeOutTRTiles::create(ccg(8, 8), 1); }},
-        {"tiles_fadeout_bl", [] { return CCFadeOutBLTiles::create(ccg(8, 8), 1); }},
-        {"tiles_fadeout_up", [] { return CCFadeOutUpTiles::create(ccg(8, 8), 1); }},
-        {"tiles_fadeout_down", [] { return CCFadeOutDownTiles::create(ccg(8, 8), 1); }},
-        {"tiles_waves", [] { return CCWavesTiles3D::create(2, 20, ccg(8, 8), 1); }},
-        {"tiles_jump", [] { return CCJumpTiles3D::create(1, 20, ccg(8, 8), 1); }},
-        {"tiles_split_rows", [] { return CCSplitRows::create(5, 1); }},
+        {"tiles_shuffle", [] { return CCShuffleTiles::create(3, ccg(8, 8), 1); }, 0.5f},
+        {"tiles_turnoff", [] { return CCTurnOffTiles::create(ccg(8, 8), 1); }, 0.5f},
+        {"tiles_fadeout_tr", [] { return CCFadeOutTRTiles::create(ccg(8, 8), 1); }, 0.5f},
+        {"tiles_fadeout_bl", [] { return CCFadeOutBLTiles::create(ccg(8, 8), 1); }, 0.5f},
+        {"tiles_fadeout_up", [] { return CCFadeOutUpTiles::create(ccg(8, 8), 1); }, 0.5f},
+        {"tiles_fadeout_down", [] { return CCFadeOutDownTiles::create(ccg(8, 8), 1); }, 0.5f},
+        {"tiles_waves", [] { return CCWavesTiles3D::create(2, 20, ccg(8, 8), 1); }, 0.5f},
+        {"tiles_jump", [] { return CCJumpTiles3D::create(1, 20, ccg(8, 8), 1); }, 0.25f},
+        {"tiles_split_rows", [] { return CCSplitRows::create(5, 1); }, 0.5f},
     };
+    const RGBAImage flat = Flat();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         CCGridAction* action = c.make();
         ASSERT_NE(action, nullptr);
-        EXPECT_MATCHES_GOLDEN(Draw(action, 0.5f), c.golden);
+        const RGBAImage picture = Draw(action, c.t);
+        EXPECT_GE(PixelsApart(picture, flat, 8), kMovedPixels) << "hardly moved";
+        EXPECT_MATCHES_GOLDEN(picture, c.golden);
     }
     srand(1);
-    EXPECT_MATCHES_GOLDEN(Draw(CCShakyTiles3D::create(2, false, ccg(8, 8), 1), 0.5f), "tiles_shaky");
+    const RGBAImage shaky = Draw(CCShakyTiles3D::create(2, false, ccg(8, 8), 1), 0.5f);
+    EXPECT_GE(PixelsApart(shaky, flat, 8), kMovedPixels) << "hardly moved";
+    EXPECT_MATCHES_GOLDEN(shaky, "tiles_shaky");
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // under a director stepped at 60 Hz: what each class captures, hides and
 // draws on top, the nodes it adds (tags, z, timer set-up, blends), the orbit
 // each flip runs for every orientation (compared with a reference orbit of
-// the expected arguments), the tile grid for the window's shape, and the
-// hand-over at once when no render texture can be made.
+// the expected arguments) and the turned scenes it draws (no background
+// through their squares at any time), the tile grid for the window's shape,
+// and the hand-over at once when no render texture can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kite/CCCamera.h"
@@ -45,6 +48,17 @@ CCScene* Coloured(const ccColor4B& colour, float w, float h) {
     return scene;
 }
 
+// A scene of one colour with a square of another at its centre, half the
+// window's shorter side: two layers in one plane.
+CCScene* Squared(const ccColor4B& back, const ccColor4B& square, float w, float h) {
+    CCScene* scene = Coloured(back, w, h);
+    const float side = std::min(w, h) / 2;
+    CCLayerColor* box = CCLayerColor::create(square, side, side);
+    box->setPosition(CCPoint((w - side) / 2, (h - side) / 2));
+    scene->addChild(box);
+    return scene;
+}
+
 class TransitionFxTest : public test::GLTest {
 protected:
     void SetUp() override {
@@ -71,14 +85,19 @@ protected:
         CCPoolManager::purgePoolManager();
     }
     // A director on a view of w x h points running the out-scene, then the
-    // transition to the in-scene entered (one frame drawn).
-    void Start(const Maker& make, float w = 96, float h = 64) {
+    // transition to the in-scene entered (one frame drawn). With `squares`
+    // each scene carries a square (out white on red, in yellow on blue) and
+    // the view has the client's perspective projection, in which a turned
+    // scene has depth.
+    void Start(const Maker& make, float w = 96, float h = 64, bool squares = false) {
         End();
         director = CCDirector::sharedDirector();
         director->setOpenGLView(new test::SizedTestView(w, h));
-        director->setProjection(kCCDirectorProjection2D);
-        out = Coloured(ccc4(255, 0, 0, 255), w, h);
-        in = Coloured(ccc4(0, 0, 255, 255), w, h);
+        director->setProjection(squares ? kCCDirectorProjection3D : kCCDirectorProjection2D);
+        out = squares ? Squared(ccc4(255, 0, 0, 255), ccc4(255, 255, 255, 255), w, h)
+                      : Coloured(ccc4(255, 0, 0, 255), w, h);
+        in = squares ? Squared(ccc4(0, 0, 255, 255), ccc4(255, 255, 0, 255), w, h)
+                     : Coloured(ccc4(0, 0, 255, 255), w, h);
         out->retain();
         in->retain();
         director->runWithScene(out);
@@ -224,6 +243,86 @@ TEST_F(TransitionFxTest, FlipsTurnByOrientationWithTheirXAngles) {
             EXPECT_GT(FramesUntilInRuns(60), 0);
             EXPECT_TRUE(Dispatching());
         }
+    }
+}
+
+// How a frame shows a scene's square: its pixels, and the rows and columns
+// in which a pixel of the background lies between two of the square's. A
+// turned square is convex, so each row and column crosses it in one run
+// unless the background shows through it.
+struct Crossings {
+    int squarePixels = 0;
+    int broken = 0;
+};
+
+Crossings CrossSquare(const RGBAImage& image, const ccColor3B& square, const ccColor3B& back) {
+    auto is = [&](int x, int y, const ccColor3B& c) {
+        const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+        return p[0] == c.r && p[1] == c.g && p[2] == c.b;
+    };
+    Crossings result;
+    // One line of `count` pixels, the i-th at `at(i)`.
+    auto line = [&](int count, const std::function<std::pair<int, int>(int)>& at) {
+        int first = -1, last = -1;
+        for (int i = 0; i < count; ++i) {
+            const std::pair<int, int> p = at(i);
+            if (!is(p.first, p.second, square)) continue;
+            if (first < 0) first = i;
+            last = i;
+        }
+        for (int i = first + 1; first >= 0 && i < last; ++i) {
+            const std::pair<int, int> p = at(i);
+            if (is(p.first, p.second, back)) {
+                ++result.broken;
+                return;
+            }
+        }
+    };
+    for (int y = 0; y < image.height; ++y) {
+        line(image.width, [y](int x) { return std::make_pair(x, y); });
+        for (int x = 0; x < image.width; ++x) result.squarePixels += is(x, y, square);
+    }
+    for (int x = 0; x < image.width; ++x) line(image.height, [x](int y) { return std::make_pair(x, y); });
+    return result;
+}
+
+// Each half of a flip shows one flat scene turned on its camera. Its layers
+// lie in one plane, so under the depth test they would fight wherever the
+// rounding of their depths differs (stripes of background through the
+// square at some angles and not others): every flip class is looked at 20
+// times spread evenly over its run.
+TEST_F(TransitionFxTest, FlipsShowTheirTurnedScenesWithoutTheBackgroundThroughTheSquare) {
+    const struct {
+        const char* name;
+        Maker make;
+    } classes[] = {
+        {"FlipX", [](float d, CCScene* s) { return CCTransitionFlipX::create(d, s); }},
+        {"FlipY", [](float d, CCScene* s) { return CCTransitionFlipY::create(d, s); }},
+        {"FlipAngular", [](float d, CCScene* s) { return CCTransitionFlipAngular::create(d, s); }},
+        {"ZoomFlipX", [](float d, CCScene* s) { return CCTransitionZoomFlipX::create(d, s); }},
+        {"ZoomFlipY", [](float d, CCScene* s) { return CCTransitionZoomFlipY::create(d, s); }},
+        {"ZoomFlipAngular", [](float d, CCScene* s) { return CCTransitionZoomFlipAngular::create(d, s); }},
+    };
+    const ccColor3B red{255, 0, 0}, white{255, 255, 255}, blue{0, 0, 255}, yellow{255, 255, 0};
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.name);
+        Start(c.make, test::GLTest::kWidth, test::GLTest::kHeight, true);
+        int looked = 0, squareSeen = 0;
+        // 60 frames a run: every third one, from the first.
+        for (int frame = 1; frame <= 60 && director->getRunningScene() == transition; ++frame) {
+            Frame();
+            if (frame % 3 != 1) continue;
+            ++looked;
+            const RGBAImage image = Capture();
+            const Crossings outward = CrossSquare(image, white, red);
+            const Crossings inward = CrossSquare(image, yellow, blue);
+            EXPECT_EQ(outward.broken, 0) << "out-scene at frame " << frame;
+            EXPECT_EQ(inward.broken, 0) << "in-scene at frame " << frame;
+            if (outward.squarePixels + inward.squarePixels > 0) ++squareSeen;
+        }
+        EXPECT_EQ(looked, 20);
+        // Only near edge-on, at the half, may neither square show.
+        EXPECT_GE(squareSeen, 17);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "kite/label_nodes/CCLabelFTC.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/misc_nodes/CCFontCache.h"
+#include "kite/platform/CCFontUtil.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/support/ccUTF8.h"
 #include "kite/textures/CCTextureAtlas.h"
@@ -199,6 +200,35 @@ TEST_F(GlyphTest, LettersRenderOnceAndGlyphsLineUp) {
     EXPECT_EQ(label->getFontWeight(), 400);
     label->setDimensions(CCSize(50, 50));
     EXPECT_EQ(label->getDimensions(), CCSizeZero);
+}
+
+// A space is a glyph of its own and takes the room of the font's space:
+// "a b" is wider than "ab" by what the bold font (the glyphs are rendered
+// bold) puts between a and b, plus at most the two pixels by which every
+// rendered glyph is rounded up. The space's rectangle stays transparent.
+TEST_F(GlyphTest, ASpaceTakesTheFontsSpace) {
+    CCLabelFTC* spaced = CCLabelFTC::create("a b", kFont, 20, 400);
+    CCLabelFTC* tight = CCLabelFTC::create("ab", kFont, 20, 400);
+    ASSERT_NE(spaced, nullptr);
+    ASSERT_NE(tight, nullptr);
+    CCFontUtil* fonts = CCFontUtil::sharedCCFontUtil();
+    const float advance = fonts->stringSizeWithFont("a b", kFont, 20, CCFontUtil::kFontStyleBold).width -
+                          fonts->stringSizeWithFont("ab", kFont, 20, CCFontUtil::kFontStyleBold).width;
+    ASSERT_GT(advance, 4);
+    const float wider = spaced->getContentSize().width - tight->getContentSize().width;
+    EXPECT_GE(wider, advance);
+    EXPECT_LE(wider, advance + 2);
+
+    const CCFontCache::FontInfo space = Cache()->GetSingleFontInfo(' ');
+    ASSERT_EQ(float(space.width), wider);
+    const CCSprite* b = static_cast<CCSprite*>(spaced->getChildByTag(2));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getPosition().x, float(Cache()->GetSingleFontInfo('a').width + space.width));
+    const RGBAImage sheet = Sheet(Cache());
+    int inked = 0;
+    for (int y = space.y; y < space.y + space.height; ++y)
+        for (int x = space.x; x < space.x + space.width; ++x) inked += Channel(sheet, x, y, space.channel) != 0;
+    EXPECT_EQ(inked, 0);
 }
 
 TEST_F(GlyphTest, FractionalSizeUsesTheIntegerCache) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kite/misc_nodes/RectFiller.h"
+#include "tests/support/soak.h"
 
 namespace kite {
 namespace {
@@ -187,13 +188,17 @@ TEST(OrvikHashMap, PresentKeysHighBitsAndGrowth) {
 
 TEST(RectFiller, Random) {
     constexpr int kSide = 1024;
+    // The packer's search walks much of its tree on every add, which a
+    // sanitised build makes slow: a shorter run by default, the long one in a
+    // soak (tests/support/soak.h).
+    const int ops = test::SoakCount(12000, 50000);
     for (unsigned seed : {1u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         RectFiller filler;
         filler.Init(kSide, kSide);
         std::map<uint64_t, Rect> live;
-        for (int op = 0; op < 50000; ++op) {
+        for (int op = 0; op < ops; ++op) {
             const unsigned roll = rng() % 100;
             if (roll < 55 || live.empty()) {
                 const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 40);
@@ -216,7 +221,7 @@ TEST(RectFiller, Random) {
                     }
                 }
             }
-            if (op % 10000 != 0 && op != 49999) continue;
+            if (op % (ops / 5) != 0 && op != ops - 1) continue;
             // Inside, disjoint, areas adding up, bounds above, every id answering.
             long used = 0;
             std::vector<Rect> rects;
@@ -229,10 +234,15 @@ TEST(RectFiller, Random) {
                 used += long(r.w) * r.h;
                 rects.push_back(r);
             }
+            // One assertion per rectangle, not per pixel: a million assertion
+            // objects a check made this test take minutes.
             std::vector<uint8_t> cover(size_t(kSide) * kSide, 0);
-            for (const Rect& r : rects)
+            for (const Rect& r : rects) {
+                int overlaps = 0;
                 for (int yy = r.y; yy < r.y + r.h; ++yy)
-                    for (int xx = r.x; xx < r.x + r.w; ++xx) ASSERT_EQ(cover[size_t(yy) * kSide + xx]++, 0);
+                    for (int xx = r.x; xx < r.x + r.w; ++xx) overlaps += cover[size_t(yy) * kSide + xx]++ != 0;
+                ASSERT_EQ(overlaps, 0) << "rectangle at (" << r.x << ", " << r.y << ") overlaps another";
+            }
             std::vector<const Node*> freeLeaves;
             int rootFree = 0;
             FreeLeaves(filler.GetRoot(), freeLeaves, rootFree);

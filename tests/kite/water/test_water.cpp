@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,6 +40,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_view.h"
+#include "tools/water_pack.h"
 
 namespace kite {
 namespace {
@@ -467,6 +469,70 @@ TEST_F(WaterGolden, Pair) { Draw({{0, 1}, {1, 1}}, "WaterGolden.Pair"); }
 
 TEST_F(WaterGolden, LakeWithoutItsCentre) {
     Draw({{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}, "WaterGolden.LakeWithoutItsCentre");
+}
+
+// The sheet kite_watershot and the water benchmark draw with (written by
+// tools/water_pack.h, one blue water frame) at full size: a ring of eight
+// cells of 64 points round a missing centre, quarters of 32 pixels, drawn a
+// view of 64 x 64 at a time and put together. Inside the ring every pixel is
+// the water's, opaque, also where two quarters meet: a mask rectangle that
+// filters in a texel of the next atlas cell shows there as a 1-pixel seam.
+// Outside it and in the hole nothing is drawn, not even a faint edge.
+TEST_F(WaterTest, ToolSheetDrawsARingWithoutSeams) {
+    ASSERT_TRUE(waterpack::WriteWaterPack(dir / "game", KITE_CSPRITE_TOOL));
+    const std::vector<std::pair<int, int>> ring = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}};
+    mgr->InitWaterPath("/res/water", "/res/mask.csprite", 64, 64);
+    mgr->UpdateSenceInfo(192, 192);
+    ASSERT_TRUE(mgr->CreateWaterEffect(scene, "lake", 1.0f));
+    CCWaterEffect* lake = mgr->GetWaterEffect(scene, "lake");
+    for (auto& cell : ring) ASSERT_TRUE(lake->AddElement(cell.first, cell.second));
+    ASSERT_TRUE(Delivered(lake, ring));
+    Tick();
+
+    const int side = 192;
+    RGBAImage picture;
+    picture.width = picture.height = side;
+    picture.pixels.resize(size_t(side) * side * 4);
+    CCRenderGroup* group = scene->getRenderGroup(CCWaterEffect::kRenderGroup);
+    for (int top = 0; top < side; top += kHeight) {
+        for (int left = 0; left < side; left += kWidth) {
+            // The view's origin is its centre; map rows count down from 192.
+            // The scene culls by where its nodes were at the last frame: a
+            // frame to move, one to draw.
+            group->setPosition(CCPoint(float(-kWidth / 2 - left), float(top + kHeight / 2 - side)));
+            Tick();
+            Tick();
+            const RGBAImage view = Capture();
+            for (int y = 0; y < kHeight; ++y)
+                std::copy_n(&view.pixels[size_t(y) * kWidth * 4], kWidth * 4,
+                            &picture.pixels[(size_t(top + y) * side + left) * 4]);
+        }
+    }
+
+    // Water from 16 to 176 each way but for the hole from 48 to 144 (the
+    // shores lie half a quarter into the cells); a band of 2 pixels round
+    // each shore is left out for its filtered edge.
+    auto band = [](int v, int from, int to) { return v >= from && v < to; };
+    const uint8_t* dry = &picture.pixels[0];
+    int seams = 0, stray = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const uint8_t* p = &picture.pixels[(size_t(y) * side + x) * 4];
+            const bool wet = band(x, 18, 174) && band(y, 18, 174) && !(band(x, 46, 146) && band(y, 46, 146));
+            const bool outside = !band(x, 14, 178) || !band(y, 14, 178) || (band(x, 50, 142) && band(y, 50, 142));
+            if (wet && !(p[0] == 0x20 && p[1] == 0x60 && p[2] == 0xC0 && p[3] >= 250) && seams++ < 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2])
+                              << " alpha " << int(p[3]);
+            if (outside && !std::equal(p, p + 4, dry) && stray++ < 5)
+                ADD_FAILURE() << "drawn outside the water at " << x << "," << y;
+        }
+    }
+    if (seams + stray > 0) {
+        const std::string out = std::string(KITE_TEST_OUTPUT_DIR) + "/tool_sheet_ring.png";
+        std::filesystem::create_directories(KITE_TEST_OUTPUT_DIR);
+        WritePNG(out, picture, nullptr);
+        ADD_FAILURE() << seams << " pixels of the ring and " << stray << " outside it wrong; picture in " << out;
+    }
 }
 
 }  // namespace

@@ -23,7 +23,10 @@ def fail(message, run=None):
 
 
 def kite(exe, args):
-    return subprocess.run([exe] + args, capture_output=True, text=True, timeout=120)
+    # The channel's runs need no game: an empty bundle folder is enough to launch.
+    bundle = os.path.join(os.path.dirname(args[args.index("--data") + 1]), "bundle")
+    os.makedirs(bundle, exist_ok=True)
+    return subprocess.run([exe] + args + ["--bundle", bundle], capture_output=True, text=True, timeout=120)
 
 
 def main():

@@ -28,7 +28,9 @@ def main():
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(data)
 
-    run = subprocess.run([kite, "--frames", "120", "--data", data, "--trace-services", "2"],
+    bundle = os.path.join(scratch, "bundle")
+    os.makedirs(bundle)
+    run = subprocess.run([kite, "--frames", "120", "--data", data, "--trace-services", "2", "--bundle", bundle],
                          capture_output=True, text=True, timeout=120)
     out = run.stdout
     if run.returncode != 0:

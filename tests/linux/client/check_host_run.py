@@ -27,8 +27,13 @@ def fail(message, run=None):
     sys.exit(1)
 
 
+# The host's runs need no game: an empty bundle folder is enough to launch.
+EMPTY_BUNDLE = []
+
+
 def kite(exe, args, prefix=(), timeout=120):
-    return subprocess.run(list(prefix) + [exe] + args, capture_output=True, text=True, timeout=timeout)
+    return subprocess.run(list(prefix) + [exe] + args + ["--bundle", EMPTY_BUNDLE[0]], capture_output=True,
+                          text=True, timeout=timeout)
 
 
 def summary_of(run):
@@ -122,6 +127,8 @@ def main():
     exe, scratch, mode = sys.argv[1:4]
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(scratch)
+    EMPTY_BUNDLE.append(os.path.join(scratch, "bundle"))
+    os.makedirs(EMPTY_BUNDLE[0])
     {"headless": headless, "window": window}[mode](exe, scratch)
     print("ok")
 

@@ -29,7 +29,7 @@ def main():
                 "4 wave 1 2\n"
                 "4 cancel " + eleven + "\n")
     run = subprocess.run([exe, "--unpaced", "--frames", "5", "--input", touch3, "--trace-input",
-                          "--data", os.path.join(scratch, "data")],
+                          "--data", os.path.join(scratch, "data"), "--bundle", scratch],
                          capture_output=True, text=True, timeout=120)
     lines = run.stdout.splitlines()
     expected = [

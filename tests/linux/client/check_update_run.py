@@ -10,7 +10,8 @@ serving the update server's tree, as a new user would, then interrupted.
           (KITE_TEST_ABORT_AT), then a clean rerun that ends in 110 with every
           MD5 the server's, then a further run that asks no difference request.
   random  the same with runs killed (SIGKILL) at random moments of a first
-          run; the seed is printed so a failure can be replayed.
+          run; the seed is printed so a failure can be replayed. Five kills,
+          or twenty with KITE_SOAK=1 in the environment.
   refix   a must-load package fails (the server answers 404): the run ends
           in 81; the server is mended and the application's return to the
           foreground runs the flow again to 110.
@@ -202,7 +203,10 @@ def main():
                     fail("the run was not stopped at %s (exit %d)" % (point, code), log + output)
                 clean_rerun(client, tree, "killed at " + point)
         elif mode == "random":
-            kills = int(sys.argv[6]) if len(sys.argv) > 6 else 20
+            # Each kill is three client runs: a short round by default, the
+            # long one in a soak (KITE_SOAK=1).
+            soak = os.environ.get("KITE_SOAK", "0") not in ("", "0")
+            kills = int(sys.argv[6]) if len(sys.argv) > 6 else (20 if soak else 5)
             seed = int(sys.argv[7]) if len(sys.argv) > 7 else int(time.time())
             print("seed", seed)
             chance = random.Random(seed)

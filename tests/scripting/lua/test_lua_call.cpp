@@ -209,6 +209,33 @@ TEST_F(LuaCallTest, ARaisingCalleeAnswersMinusOneAfterThreeReports) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// An error the handler cannot report (here one raised as the handler itself
+// is called, by a call hook the callee set) still says why, through the
+// message left on the stack, on every path that calls into Lua.
+TEST_F(LuaCallTest, AnErrorTheHandlerCannotReportIsReportedByItsMessage) {
+    Run("function deep() debug.sethook(function() debug.sethook() error('in the handler') end, 'c') "
+        "local x = nil + 1 end");
+    struct Case {
+        const char* label;
+        std::function<int(CCLuaEngine*)> call;
+        int answer;
+    } cases[] = {
+        {"global call", [](CCLuaEngine* e) { return e->CallGlobalFunctionAdv("deep", ""); }, -1},
+        {"direct call", [](CCLuaEngine* e) { return e->CallFunctionDirectly("deep", ""); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        log.Clear();
+        EXPECT_EQ(c.call(engine), c.answer);
+        size_t told = 0;
+        for (const std::string& report : Errors())
+            told += report.find("error in error handling") != std::string::npos &&
+                    report.find("the error handler could not run") != std::string::npos;
+        EXPECT_EQ(told, 1u) << ::testing::PrintToString(Errors());
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
 // The frame driver's sequence: save, push the handler (or a table member),
 // call, restore.
 TEST_F(LuaCallTest, CallbackSequenceLeavesTheStackAsFound) {

@@ -1,6 +1,7 @@
 #include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 
 #include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpriteBatchNode.h"
 #include "kite/sprite_nodes/CCSpriteBatchNodeUI.h"
 #include "kite/textures/CCTexture2D.h"
@@ -17,8 +18,11 @@ void LuaTextureRefuseReleaseData(void* data) {
 CCTexture2D* LuaAtlasTexture(CCTextureAtlas* atlas) { return dynamic_cast<CCTexture2D*>(atlas->getTexture()); }
 
 void LuaAtlasSetQuads(CCTextureAtlas* atlas, const ccV3F_C4B_T2F_Quad* quad) {
+    // Copied first: the quad may be a reference into this atlas's own
+    // array, which the resize moves.
+    const ccV3F_C4B_T2F_Quad copy = *quad;
     if (!atlas->resizeCapacity(1)) return;
-    atlas->updateQuad(quad, 0);
+    atlas->updateQuad(&copy, 0);
 }
 
 void LuaTextureCacheReload() {
@@ -40,6 +44,27 @@ void LuaBatchSetTexture(CCSpriteBatchNode* node, CCTexture2D* texture) {
         return;
     }
     node->setTexture(texture);
+}
+
+void LuaSpriteSetBatchNode(CCSprite* sprite, CCSpriteBatchNode* batch) {
+    if (batch) {
+        if (batch->getDescendantsIndexBySprite(sprite) < 0) {
+            // The batch node's own line for a sprite it does not hold.
+            CCLog(kLogError, "assertion failed:(%s) %s",
+                  "std::find(m_descendants_list.begin(), m_descendants_list.end(), pSprite)!=m_descendants_list.end()",
+                  "sprite batch node should contain the child");
+            return;
+        }
+    }
+    sprite->setBatchNode(batch);
+}
+
+void LuaSpriteSetTextureAtlas(CCSprite* sprite, CCTextureAtlas* atlas) {
+    CCSpriteBatchNode* batch = sprite->getBatchNode();
+    if (!KITE_ASSERT(!atlas || (batch && batch->getTextureAtlas() == atlas),
+                     "a sprite writes only into its batch node's atlas"))
+        return;
+    sprite->setTextureAtlas(atlas);
 }
 
 }  // namespace kite

@@ -6,6 +6,7 @@
 
 namespace kite {
 
+class CCSprite;
 class CCSpriteBatchNode;
 class CCTexture2D;
 class CCTextureAtlas;
@@ -27,5 +28,14 @@ void LuaBatchIncreaseAtlasCapacity(CCSpriteBatchNode* node);
 // The node's texture; an interface node without an atlas is left alone,
 // with an error line, until its own texture arrives.
 void LuaBatchSetTexture(CCSpriteBatchNode* node, CCTexture2D* texture);
+
+// A sprite holds no reference on its batch node or atlas: the batch node
+// unlinks the sprites it lists when it goes. So a script may link a sprite
+// only to a batch node that lists it among its descendants (or to none);
+// another is refused with the batch node's assertion line, leaving the
+// sprite as it was.
+void LuaSpriteSetBatchNode(CCSprite* sprite, CCSpriteBatchNode* batch);
+// The sprite's atlas may only be its batch node's own (or none).
+void LuaSpriteSetTextureAtlas(CCSprite* sprite, CCTextureAtlas* atlas);
 
 }  // namespace kite

@@ -60,6 +60,49 @@ void PushHolders(lua_State* L) {
     lua_setfield(L, LUA_REGISTRYINDEX, kHolders);
 }
 
+// Registry key of the weak-keyed table of storage references: box -> the
+// address of the object whose storage it points into.
+const char kStorageRefs[] = "kite_luabind_storage_refs";
+
+// Clears the box at `idx`: its pointer becomes null and its entry in the
+// box table of its type goes, so a later push of the same address makes a
+// fresh box instead of finding this one.
+void ClearBox(lua_State* L, int idx) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    void** box = static_cast<void**>(lua_touserdata(L, idx));
+    if (!box || !*box) return;
+    void* ptr = *box;
+    *box = nullptr;
+    const int top = lua_gettop(L);
+    lua_pushnil(L);
+    if (lua_getmetatable(L, idx)) {
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, -2);
+        const bool mine = lua_rawequal(L, -1, idx) != 0;
+        lua_pop(L, 1);
+        if (mine) {
+            lua_pushlightuserdata(L, ptr);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_settop(L, top);
+}
+
+bool IsClearedBox(lua_State* L, int idx) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return false;
+    void** box = static_cast<void**>(lua_touserdata(L, idx));
+    return box && !*box;
+}
+
 int StubCall(lua_State* L) {
     return luaL_error(L, "%s", lua_tostring(L, lua_upvalueindex(1)));
 }
@@ -188,6 +231,65 @@ void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder) {
     *kept = holder;
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+void PushStorageRef(lua_State* L, void* ptr, const char* type, CCObject* holder) {
+    PushHeldRef(L, ptr, type, holder);
+    if (lua_isnil(L, -1) || !holder) return;
+    lua_getfield(L, LUA_REGISTRYINDEX, kStorageRefs);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, kStorageRefs);
+    }
+    lua_pushvalue(L, -2);
+    lua_pushlightuserdata(L, holder);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void WithdrawStorageRefs(lua_State* L, const void* holder) {
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kStorageRefs);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    bool cleared = false;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_touserdata(L, -1) == holder) {
+            ClearBox(L, -2);
+            cleared = true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    if (!cleared) return;
+    // Field references taken through a cleared box point into the same
+    // storage: clear them too, down to any depth.
+    lua_getfield(L, LUA_REGISTRYINDEX, kHolders);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return;
+    }
+    for (bool again = true; again;) {
+        again = false;
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            if (IsClearedBox(L, -1) && !IsClearedBox(L, -2) && lua_type(L, -2) == LUA_TUSERDATA) {
+                ClearBox(L, -2);
+                again = true;
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
 }
 
 void PushVoidp(lua_State* L, void* ptr) {

@@ -60,6 +60,14 @@ void PushFieldRef(lua_State* L, void* ptr, const char* type, int holderIdx);
 // A reference into an engine object: the object is retained for as long as
 // Lua holds the reference, so the reference never outlives what it points into.
 void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
+// A reference into storage that `holder` may move or free (an atlas's quad
+// array): it holds the holder as PushHeldRef does, and WithdrawStorageRefs
+// clears it before the storage moves, so that it, and every field reference
+// taken through it, raises the removed-object error instead of writing into
+// freed memory.
+void PushStorageRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
+// Clears the storage references of `holder` (see above) in the state.
+void WithdrawStorageRefs(lua_State* L, const void* holder);
 // A light userdata, nil for null.
 void PushVoidp(lua_State* L, void* ptr);
 void PushCStr(lua_State* L, const char* text);
@@ -102,6 +110,17 @@ inline bool IsNoObj(int top, int index, tolua_Error* err) {
     err->index = index;
     err->array = 0;
     err->type = "[no object]";
+    return false;
+}
+// Whether the argument at `index` holds a live object: a box whose object
+// the engine removed holds null, and a parameter that refuses nil refuses
+// it too (the argument error expects "value"). An absent argument passes:
+// its default decides.
+inline bool IsLiveBox(lua_State* L, int index, tolua_Error* err) {
+    if (lua_gettop(L) < index || tolua_tousertype(L, index, nullptr)) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "value";
     return false;
 }
 // The pointer a self argument holds once the checks have passed (a box, or

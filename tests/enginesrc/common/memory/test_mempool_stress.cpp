@@ -14,6 +14,7 @@
 
 #include "enginesrc/common/memory/msgmem.h"
 #include "tests/enginesrc/common/memory/pooled_doubles.h"
+#include "tests/support/soak.h"
 
 namespace kite {
 namespace {
@@ -70,7 +71,9 @@ void Churn(unsigned int seed, int allocations, std::array<int, kBuckets>* hits, 
 }
 
 TEST(MemPoolStress, TwoThreadsShareTheMessageMemory) {
-    constexpr int kAllocations = 1000000;
+    // Every size class is drawn thousands of times a thread even in the short
+    // run (the large ones over 400 times); a soak draws four times as many.
+    const int kAllocations = test::SoakCount(250000, 1000000);
     std::array<int, kBuckets> hits[2] = {};
     int faults[2] = {};
     std::thread first(Churn, 1u, kAllocations, &hits[0], &faults[0]);

@@ -346,6 +346,10 @@ TEST(TextMeasure, WrappingInABound) {
         {"aaa bbb", width("aaa bbb"), unbounded, width("aaa bbb"), 1},
         // The space the line breaks at is not counted.
         {"bbb aa", width("bbb a"), unbounded, width("bbb"), 2},
+        // Spaces that end the text are, up to the bound.
+        {"a ", unbounded, unbounded, width("a b") - width("b"), 1},
+        {"  ", unbounded, unbounded, 2 * (width("a b") - width("ab")), 1},
+        {"aaa   ", width("aaa") + 1, unbounded, width("aaa") + 1, 1},
         {"世界你好", width("世界") + 1, unbounded, width("世界"), 2},
         {"aaaaaaaa", width("aaa") + 0.5f, unbounded, width("aaa"), 3},
         {"b\n\na", unbounded, unbounded, width("b"), 3},

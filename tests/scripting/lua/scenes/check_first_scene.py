@@ -25,7 +25,10 @@ def main():
     shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(data)
 
-    run = subprocess.run([kite, "--frames", "60", "--data", data, "--run-script", script,
+    # The script replaces the game: an empty bundle folder is enough to launch.
+    bundle = os.path.join(scratch, "bundle")
+    os.makedirs(bundle)
+    run = subprocess.run([kite, "--frames", "60", "--data", data, "--run-script", script, "--bundle", bundle,
                           "--screenshot", shot], capture_output=True, text=True, timeout=150)
     if run.returncode != 0:
         fail("kite exited with %d" % run.returncode, run.stdout + run.stderr)

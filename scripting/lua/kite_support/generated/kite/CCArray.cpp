@@ -48,7 +48,7 @@ static int w_createWithObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithObject", &err);
     }
@@ -63,7 +63,7 @@ static int w_createWithArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithArray", &err);
     }
@@ -202,7 +202,7 @@ static int w_isEqualToArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqualToArray", &err);
     }
@@ -236,7 +236,7 @@ static int w_addObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObject", &err);
     }
@@ -251,7 +251,7 @@ static int w_addObjectsFromArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObjectsFromArray", &err);
     }
@@ -266,7 +266,7 @@ static int w_insertObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertObject", &err);
@@ -332,7 +332,7 @@ static int w_removeObjectsInArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectsInArray", &err);
     }
@@ -451,7 +451,7 @@ static int w_replaceObjectAtIndex_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "replaceObjectAtIndex", &err);

@@ -137,7 +137,7 @@ static int w_setObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setObject", &err);
@@ -156,7 +156,7 @@ static int w_setObject_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_setObject_00(L);
@@ -246,7 +246,7 @@ static int w_createWithDictionary_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCDictionary", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithDictionary", &err);
     }

@@ -18,7 +18,7 @@ static int w_addLayer_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addLayer", &err);
     }
@@ -63,7 +63,7 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -78,7 +78,7 @@ static int w_createWithLayer_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithLayer", &err);
     }

@@ -30,8 +30,8 @@ static int w_SetExtendAABB_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "SetExtendAABB", &err);
     }
@@ -124,7 +124,7 @@ static int w_SetBonePosition_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetBonePosition", &err);
     }
@@ -430,7 +430,7 @@ static int w_setPosition_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_setPosition_00(L);
     }
@@ -580,7 +580,7 @@ static int w_setAnchorPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
     }
@@ -610,7 +610,7 @@ static int w_setContentSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentSize", &err);
     }
@@ -1377,7 +1377,7 @@ static int w_convertToNodeSpace_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToNodeSpace", &err);
     }
@@ -1394,7 +1394,7 @@ static int w_convertToWorldSpace_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToWorldSpace", &err);
     }
@@ -1411,7 +1411,7 @@ static int w_convertToNodeSpaceAR_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToNodeSpaceAR", &err);
     }
@@ -1428,7 +1428,7 @@ static int w_convertToWorldSpaceAR_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertToWorldSpaceAR", &err);
     }
@@ -1445,7 +1445,7 @@ static int w_convertTouchToNodeSpace_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertTouchToNodeSpace", &err);
     }
@@ -1462,7 +1462,7 @@ static int w_convertTouchToNodeSpaceAR_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "convertTouchToNodeSpaceAR", &err);
     }

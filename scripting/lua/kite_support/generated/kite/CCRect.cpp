@@ -31,7 +31,8 @@ static int vset_origin(lua_State* L) {
     CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'origin'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->origin = *static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -48,7 +49,8 @@ static int vset_size(lua_State* L) {
     CCRect* self = static_cast<CCRect*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -250,7 +252,7 @@ static int w_equals_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "equals", &err);
     }
@@ -267,7 +269,7 @@ static int w_containsPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "containsPoint", &err);
     }
@@ -284,7 +286,7 @@ static int w_intersectsRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCRect", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "intersectsRect", &err);
     }

@@ -8,6 +8,7 @@
 #include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/SpriteBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
@@ -152,7 +153,7 @@ static int w_setTextureAtlas_00(lua_State* L) {
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTextureAtlas");
     CCTextureAtlas* a1 = static_cast<CCTextureAtlas*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { self->setTextureAtlas(a1); });
+    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { ::kite::LuaSpriteSetTextureAtlas(self, a1); });
     KITE_LB_RETURN(L, top, 0, "setTextureAtlas");
 }
 
@@ -175,7 +176,7 @@ static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }
@@ -571,7 +572,7 @@ static int w_setAnchorPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
     }
@@ -631,7 +632,7 @@ static int w_setColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
@@ -734,7 +735,7 @@ static int w_setTextureRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTextureRect", &err);
     }
@@ -749,9 +750,9 @@ static int w_setTextureRect_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCSize", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_setTextureRect_00(L);
     }
@@ -768,7 +769,7 @@ static int w_setVertexRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVertexRect", &err);
     }
@@ -837,7 +838,7 @@ static int w_setBatchNode_00(lua_State* L) {
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBatchNode");
     CCSpriteBatchNode* a1 = static_cast<CCSpriteBatchNode*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setBatchNode", [&] { self->setBatchNode(a1); });
+    ::kite::luabind::Guarded(L, "setBatchNode", [&] { ::kite::LuaSpriteSetBatchNode(self, a1); });
     KITE_LB_RETURN(L, top, 0, "setBatchNode");
 }
 
@@ -921,7 +922,7 @@ static int w_createWithTexture_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);
     }
@@ -968,7 +969,7 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

@@ -162,7 +162,7 @@ static int w_highestAtlasIndexInChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "highestAtlasIndexInChild", &err);
     }
@@ -179,7 +179,7 @@ static int w_lowestAtlasIndexInChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "lowestAtlasIndexInChild", &err);
     }
@@ -196,7 +196,7 @@ static int w_atlasIndexForChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "atlasIndexForChild", &err);
@@ -260,7 +260,7 @@ static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }

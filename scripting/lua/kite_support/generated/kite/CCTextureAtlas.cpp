@@ -80,7 +80,7 @@ static int w_setQuads_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setQuads", &err);
     }
@@ -102,7 +102,7 @@ static int w_getQuads_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "getQuads");
     ccV3F_C4B_T2F_Quad* r = nullptr;
     ::kite::luabind::Guarded(L, "getQuads", [&] { r = self->getQuads(); });
-    ::kite::luabind::PushRef(L, r, "ccV3F_C4B_T2F_Quad");
+    ::kite::luabind::PushStorageRef(L, r, "ccV3F_C4B_T2F_Quad", self);
     KITE_LB_RETURN(L, top, 1, "getQuads");
 }
 
@@ -110,7 +110,7 @@ static int w_updateQuad_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "updateQuad", &err);
@@ -127,7 +127,7 @@ static int w_insertQuad_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertQuad", &err);
@@ -336,7 +336,7 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTextureAtlas", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTexture2D", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);

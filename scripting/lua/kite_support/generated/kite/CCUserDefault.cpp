@@ -179,8 +179,10 @@ static int w_setStringForKey_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "setStringForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
-    ::kite::luabind::Guarded(L, "setStringForKey", [&] { self->setStringForKey(a1, std::string(a2)); });
-    KITE_LB_RETURN(L, top, 0, "setStringForKey");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "setStringForKey", [&] { r = self->setStringForKey(a1, std::string(a2)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "setStringForKey");
 }
 
 static int w_flush_00(lua_State* L) {

@@ -72,7 +72,8 @@ static int vset_texCoords(lua_State* L) {
     ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccT2F_Quad", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccT2F_Quad", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->texCoords = *static_cast<ccT2F_Quad*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -106,7 +107,8 @@ static int vset_size(lua_State* L) {
     ccAnimationFrameData* self = static_cast<ccAnimationFrameData*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'size'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCSize", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->size = *static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
     return 0;

@@ -72,7 +72,8 @@ static int vset_pos(lua_State* L) {
     ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pos'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->pos = *static_cast<ccVertex2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -89,7 +90,8 @@ static int vset_color(lua_State* L) {
     ccPointSprite* self = static_cast<ccPointSprite*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'color'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->color = *static_cast<ccColor4B*>(tolua_tousertype(L, 2, nullptr));
     return 0;

@@ -72,7 +72,8 @@ static int vset_vertices(lua_State* L) {
     ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'vertices'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccVertex2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->vertices = *static_cast<ccVertex2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -89,7 +90,8 @@ static int vset_colors(lua_State* L) {
     ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'colors'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccColor4B", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->colors = *static_cast<ccColor4B*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -106,7 +108,8 @@ static int vset_texCoords(lua_State* L) {
     ccV2F_C4B_T2F* self = static_cast<ccV2F_C4B_T2F*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'texCoords'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccTex2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccTex2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->texCoords = *static_cast<ccTex2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;

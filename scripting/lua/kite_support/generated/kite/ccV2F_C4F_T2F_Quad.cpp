@@ -72,7 +72,8 @@ static int vset_bl(lua_State* L) {
     ccV2F_C4F_T2F_Quad* self = static_cast<ccV2F_C4F_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'bl'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->bl = *static_cast<ccV2F_C4F_T2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -89,7 +90,8 @@ static int vset_br(lua_State* L) {
     ccV2F_C4F_T2F_Quad* self = static_cast<ccV2F_C4F_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'br'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->br = *static_cast<ccV2F_C4F_T2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -106,7 +108,8 @@ static int vset_tl(lua_State* L) {
     ccV2F_C4F_T2F_Quad* self = static_cast<ccV2F_C4F_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tl'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->tl = *static_cast<ccV2F_C4F_T2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;
@@ -123,7 +126,8 @@ static int vset_tr(lua_State* L) {
     ccV2F_C4F_T2F_Quad* self = static_cast<ccV2F_C4F_T2F_Quad*>(tolua_tousertype(L, 1, nullptr));
     if (!self) tolua_error(L, "invalid 'self' in accessing variable 'tr'", nullptr);
     tolua_Error err;
-    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err))
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "ccV2F_C4F_T2F", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
         tolua_error(L, "#vinvalid type in variable assignment.", &err);
     self->tr = *static_cast<ccV2F_C4F_T2F*>(tolua_tousertype(L, 2, nullptr));
     return 0;

@@ -1,8 +1,8 @@
 -- The update configuration the loopback server answers: the addresses point
--- back at the same server (its port comes from the run's environment), and
+-- back at the same server (kite_testserver puts its port in place of @PORT@), and
 -- the version list it serves matches the local one, so the flow ends in the
 -- delayed finish.
-local base = "http://127.0.0.1:" .. (os.getenv("KITE_TEST_PORT") or "0")
+local base = "http://127.0.0.1:@PORT@"
 MobileTable = {
   res_root = base .. "/res",
   error_url = base .. "/error.php",

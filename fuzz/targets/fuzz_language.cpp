@@ -1,0 +1,126 @@
+// The language table over a language file a player may have changed. The
+// input's first byte chooses how the rest is stored: plain, as a gzip or a
+// zlib stream, or as a gzip stream cut where the second byte says. The file
+// is loaded with SyncLoadLanguageFile, as the engine loads it.
+// Property: a table the format can carry (no control character in a key,
+// none but a line feed in a text) is written by getFileContentString and
+// loaded back equal.
+// Seeds: the parse tests' documents (hostile ones among them) and the
+// table's own writing.
+#include <libxml/parser.h>
+#include <zlib.h>
+
+#include <map>
+#include <string>
+
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "fuzz/fuzz_target.h"
+
+namespace {
+
+using Table = std::map<std::string, std::string>;
+
+enum Storage { kPlain = 0, kGzip = 1, kZlib = 2, kCutGzip = 3 };
+
+void Quiet(void*, const char*, ...) {}
+
+std::string Deflated(const std::string& text, bool gzip) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return std::string();
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+Table Load(const std::string& bytes) {
+    static const bool quiet = [] {
+        xmlSetGenericErrorFunc(nullptr, &Quiet);
+        return true;
+    }();
+    (void)quiet;
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    table->SyncLoadLanguageFile(kite::fuzz::WriteScratchFile("lang.xml", bytes).c_str());
+    return table->getTable();
+}
+
+bool Carriable(const Table& table) {
+    for (const auto& entry : table) {
+        for (const unsigned char c : entry.first)
+            if (c < 0x20) return false;
+        for (const unsigned char c : entry.second)
+            if (c < 0x20 && c != '\n') return false;
+    }
+    return true;
+}
+
+std::string Stored(char storage, const std::string& document) { return std::string(1, storage) + document; }
+
+}  // namespace
+
+void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
+    const std::string secret = kite::fuzz::WriteScratchFile("secret.txt", "SECRET");
+    const std::string dtd = kite::fuzz::WriteScratchFile("ext.dtd", "<!ENTITY s \"S\"><!ATTLIST words key CDATA \"d\">");
+    const std::string documents[] = {
+        "<root><words key=\"greeting\">Hello</words><words key=\"farewell\">Bye</words></root>",
+        "<root><words key=\"k\">a &amp; b &lt; c</words><words key=\"n\">&#x4E2D;&#65;</words></root>",
+        "<root><words key=\"k\">ab<i>cd</i>ef</words><words key=\"e\"></words><words key=\"f\"/></root>",
+        "<root><words>t</words><words key=\"d\">first</words><words key=\"d\">a &amp; b</words></root>",
+        "<root><words key='k'>v</words><words key=\"a&quot;b\">w</words><words key=\"a&amp;b\">x</words></root>",
+        "<l:root xmlns:l=\"urn:lang\">stray<l:words l:key=\"k\">v</l:words><Words key=\"u\">no</Words></l:root>",
+        "<root><words key=\"a\">A</words><words key=\"b\">B</words><words ke",
+        "<root><words key=\"c\"><![CDATA[<b>bold</b> & more]]></words><words key=\"l\">one\ntwo</words></root>",
+        "<!DOCTYPE root [<!ENTITY x SYSTEM \"file://" + secret +
+            "\">]><root><words key=\"a\">A</words><words key=\"b\">&x;</words></root>",
+        "<!DOCTYPE root [<!ENTITY l0 \"lol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;\"><!ENTITY l2 \"&l1;&l1;&l1;&l1;\">]>"
+        "<root><words key=\"a\">A</words><words key=\"b\">&l2;</words></root>",
+        "<!DOCTYPE root SYSTEM \"file://" + dtd + "\"><root><words>B</words><words key=\"c\">&s;C</words></root>",
+    };
+    int n = 0;
+    for (const std::string& document : documents) {
+        const std::string name = "doc" + std::to_string(n++);
+        seeds.Add(name, Stored(kPlain, document));
+        seeds.Add(name + "-gzip", Stored(kGzip, document));
+    }
+    seeds.Add("doc0-zlib", Stored(kZlib, documents[0]));
+    seeds.Add("doc1-gzip-cut", Stored(kCutGzip, std::string(1, '\x80') + documents[1]));
+
+    // The table's own writing, with every character it escapes.
+    CCLanguageManager::Free();
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    table->updateStringForKey("greeting", "Welcome & <farewell>");
+    table->updateStringForKey("quote 'q'", "She said \"hi\"\nand left \xE6\xAC\xA2");
+    table->updateStringForKey("", "the empty key");
+    seeds.Add("written", Stored(kPlain, table->getFileContentString()));
+    seeds.Add("written-zlib", Stored(kZlib, table->getFileContentString()));
+    CCLanguageManager::Free();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kite::fuzz::FuzzInput in(data, size);
+    const int storage = in.Byte() & 3;
+    std::string file;
+    if (storage == kCutGzip) {
+        const size_t cut = in.Byte();
+        file = Deflated(in.Rest(), true);
+        file.resize(file.size() * cut / 256);
+    } else if (storage == kPlain) {
+        file = in.Rest();
+    } else {
+        file = Deflated(in.Rest(), storage == kGzip);
+    }
+
+    const Table table = Load(file);
+    if (Carriable(table)) {
+        const std::string written = CCLanguageManager::sharedInstance()->getFileContentString();
+        KITE_FUZZ_CHECK(Load(written) == table);
+    }
+    CCLanguageManager::Free();
+    return 0;
+}

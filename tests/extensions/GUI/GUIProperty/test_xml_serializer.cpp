@@ -1,0 +1,130 @@
+// The XML writer: a table of call sequences with the exact text each one
+// writes after the declaration, the tag count, and what the destructor adds.
+// Misuse (an attribute with no start tag open) and a stream whose buffer
+// fails both stop the writer for good: nothing more is written, whatever is
+// called and however the stream recovers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "extensions/GUI/GUIProperty/XMLSerializer.h"
+
+namespace kite {
+namespace extension {
+namespace {
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+
+struct Case {
+    const char* name;
+    unsigned long indent;
+    std::function<void(XMLSerializer&)> calls;
+    std::string written;  // after the declaration, before the destructor
+    unsigned long tags;
+};
+
+TEST(XmlWriter, CallSequences) {
+    const std::vector<Case> cases = {
+        {"new writer", 4, [](XMLSerializer&) {}, "", 0},
+        {"empty tag", 4, [](XMLSerializer& w) { w.openTag("a").closeTag(); }, "\n<a />", 1},
+        {"one-line element", 4, [](XMLSerializer& w) { w.openTag("a").attribute("k", "x").text("y").closeTag(); },
+         "\n<a k=\"x\" >y</a>", 1},
+        {"three-line nesting", 4, [](XMLSerializer& w) { w.openTag("a").openTag("b").closeTag().closeTag(); },
+         "\n<a >\n    <b />\n</a>", 2},
+        // The depth is back at 0: the next top tag starts its line unindented.
+        {"second top tag", 4,
+         [](XMLSerializer& w) { w.openTag("a").openTag("b").closeTag().closeTag().openTag("c").closeTag(); },
+         "\n<a >\n    <b />\n</a>\n<c />", 3},
+        {"indent width 2, three deep", 2,
+         [](XMLSerializer& w) {
+             w.openTag("a").openTag("b").attribute("n", "1").openTag("c").text("t").closeTag().closeTag().closeTag();
+         },
+         "\n<a >\n  <b n=\"1\" >\n    <c >t</c>\n  </b>\n</a>", 3},
+        {"line feed in attribute and text", 4,
+         [](XMLSerializer& w) { w.openTag("a").attribute("k", "1\n2").text("3\n4").closeTag(); },
+         "\n<a k=\"1\\n2\" >3\n4</a>", 1},
+        {"each escape", 4,
+         [](XMLSerializer& w) { w.openTag("a").attribute("v", "\"&'<>").text("\"&'<>").closeTag(); },
+         "\n<a v=\"&quot;&amp;&apos;&lt;&gt;\" >&quot;&amp;&apos;&lt;&gt;</a>", 1},
+        {"multibyte text unchanged", 4, [](XMLSerializer& w) { w.openTag("a").text("\xE4\xB8\xAD").closeTag(); },
+         "\n<a >\xE4\xB8\xAD</a>", 1},
+        {"tag after text stays on its line", 4,
+         [](XMLSerializer& w) { w.openTag("a").text("t").openTag("b").closeTag().closeTag(); },
+         "\n<a >t<b />\n</a>", 2},
+        {"empty text keeps the end tag on the line", 4, [](XMLSerializer& w) { w.openTag("a").text("").closeTag(); },
+         "\n<a ></a>", 1},
+        {"close with nothing open", 4, [](XMLSerializer& w) { w.closeTag().openTag("a").closeTag().closeTag(); },
+         "\n<a />", 1},
+        {"attribute after text fails", 4,
+         [](XMLSerializer& w) {
+             w.openTag("a").text("x").attribute("k", "v");
+             w.text("more").openTag("b").attribute("c", "d").closeTag().closeTag();
+         },
+         "\n<a >x", 1},
+        {"attribute after a closed tag fails", 4,
+         [](XMLSerializer& w) {
+             w.openTag("a").closeTag().attribute("k", "v");
+             w.openTag("b").text("t").closeTag();
+         },
+         "\n<a />", 1},
+        {"attribute before any tag fails", 4,
+         [](XMLSerializer& w) { w.attribute("k", "v").openTag("a").closeTag(); }, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream out;
+        {
+            XMLSerializer writer(out, c.indent);
+            c.calls(writer);
+            EXPECT_EQ(out.str(), kDeclaration + c.written);
+            EXPECT_EQ(writer.getTagCount(), c.tags);
+        }
+        EXPECT_EQ(out.str(), kDeclaration + c.written + "\n") << "the destructor ends the line";
+    }
+}
+
+// Takes `room` bytes, then refuses every write until healed.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(size_t room) : m_room(room) {}
+    void Heal() { m_room = static_cast<size_t>(-1); }
+    const std::string& taken() const { return m_taken; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (m_taken.size() >= m_room) return traits_type::eof();
+        m_taken.push_back(traits_type::to_char_type(c));
+        return c;
+    }
+
+private:
+    size_t m_room;
+    std::string m_taken;
+};
+
+TEST(XmlWriter, FailedStreamStopsTheWriterForGood) {
+    // The buffer fails inside the first start tag.
+    FailingBuffer buffer(kDeclaration.size() + 3);
+    std::ostream stream(&buffer);
+    XMLSerializer writer(stream, 4);
+    writer.openTag("root").attribute("k", "v");
+    EXPECT_TRUE(stream.fail());
+    const std::string before = buffer.taken();
+    EXPECT_EQ(before, kDeclaration + "\n<r");
+
+    // The stream recovers; the writer does not.
+    buffer.Heal();
+    stream.clear();
+    writer.closeTag().openTag("next").text("t").closeTag();
+    EXPECT_EQ(buffer.taken(), before);
+    EXPECT_EQ(writer.getTagCount(), 1u);
+}
+
+}  // namespace
+}  // namespace extension
+}  // namespace kite

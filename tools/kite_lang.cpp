@@ -1,0 +1,151 @@
+// kite_lang: the language table as the client loads it, and as it writes
+// itself back.
+//
+//   kite_lang dump FILE                        load at once, list the table
+//   kite_lang write FILE                       load at once, write it back
+//   kite_lang async PATH --data DIR [--frames N]
+//
+// dump prints one "key=text" line per entry in key order (a line feed in a
+// key or text shown as "\n"), then "count=N". write puts the table's
+// language-file text on standard output as it is, with no line end added.
+// async serves DIR as a loose-file pack, asks for PATH with a delegate on a
+// headless director stepped at 60 Hz and prints "isLoaded=true|false"
+// before the first frame, "loaded success=S keys=N" when the delegate is
+// told, then the dump; exit status 1 when nothing arrives within N frames
+// (120 unless given). Usage errors give status 2.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/resource/CCResService.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/test_view.h"
+
+using namespace kite;
+
+namespace {
+
+const int kFrameMicros = 16667;
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "kite_lang: %s\nusage: kite_lang dump FILE | write FILE | async PATH --data DIR [--frames N]\n",
+                 why.c_str());
+    return 2;
+}
+
+std::string Shown(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+void Dump(CCLanguageManager* table) {
+    for (const auto& entry : table->getTable())
+        std::printf("%s=%s\n", Shown(entry.first).c_str(), Shown(entry.second).c_str());
+    std::printf("count=%zu\n", table->getTable().size());
+}
+
+class Told final : public LanguageManagerDelegate {
+public:
+    void languageFileLoaded(bool success) override {
+        CCLanguageManager* table = CCLanguageManager::sharedInstance();
+        std::printf("loaded success=%s keys=%zu\n", success ? "true" : "false", table->getTable().size());
+        Dump(table);
+        told = true;
+    }
+    bool told = false;
+};
+
+int Async(int argc, char** argv) {
+    std::string path, data;
+    int frames = 120;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--data" || arg == "--frames") {
+            if (i + 1 >= argc) return Usage(arg + " needs a value");
+            const std::string value = argv[++i];
+            if (arg == "--data") data = value;
+            if (arg == "--frames") {
+                char* end = nullptr;
+                const long n = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || n < 1 || n > 100000)
+                    return Usage("--frames wants a count from 1 to 100000, not '" + value + "'");
+                frames = static_cast<int>(n);
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage("unknown option '" + arg + "'");
+        } else if (path.empty()) {
+            path = arg;
+        } else {
+            return Usage("one PATH only");
+        }
+    }
+    if (path.empty() || data.empty()) return Usage("async needs PATH and --data DIR");
+    if (path[0] != '/') path = "/" + path;
+
+    // Engine time moves a display frame a frame; the frames keep that pace
+    // in wall time too, since the file is read on the service's worker.
+    test::FakeClock clock;
+    CCClearEngineServices();
+    ResService::RegisterWithDirector();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setOpenGLView(new test::SizedTestView(480, 320));
+    ResService* service = ResService::sharedResService();
+    service->SetGameRootPath(data);
+    service->AddDevelopFilePack("/", "lang");
+
+    Told delegate;
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    table->loadLanguageFile(path.c_str(), &delegate);
+    std::printf("isLoaded=%s\n", table->isLoaded() ? "true" : "false");
+    auto deadline = std::chrono::steady_clock::now();
+    for (int frame = 1; frame <= frames && !delegate.told; ++frame) {
+        deadline += std::chrono::microseconds(kFrameMicros);
+        std::this_thread::sleep_until(deadline);
+        clock.AdvanceMicros(kFrameMicros);
+        director->mainLoop();
+    }
+    if (!delegate.told) std::printf("nothing arrived in %d frames\n", frames);
+    std::fflush(stdout);
+
+    CCLanguageManager::Free();
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    return delegate.told ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage("a command is needed");
+    const std::string command = argv[1];
+    if (command == "async") return Async(argc, argv);
+    if (command != "dump" && command != "write") return Usage("unknown command '" + command + "'");
+    if (argc != 3) return Usage(command + " takes one FILE");
+
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    table->SyncLoadLanguageFile(argv[2]);
+    if (command == "dump") {
+        Dump(table);
+    } else {
+        const std::string text = table->getFileContentString();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    CCLanguageManager::Free();
+    return 0;
+}

@@ -1,0 +1,202 @@
+// kite_props: the interface property sets from the command line.
+//
+//   kite_props list SET
+//   kite_props get TYPE [--set NAME=VALUE]... [--frames N]
+//
+// list prints one line per property of the set, in the set's order (byte
+// order of names):
+//
+//   name|class|default|show|classtype|xml|options|help
+//
+// with the property's dynamic class, xml "yes" or "no" and the options
+// joined by ",". get makes a fresh node of TYPE, applies the texts in the
+// order given the way the layout loader does (isPropertyPresent, then
+// setProperty; a name the set does not hold is skipped with a note on
+// stderr), puts the node on the running scene of a headless director and
+// steps N frames (1 unless given), then prints per property
+//
+//   name|get|default|yes or no (isDefault)
+//
+// SET and TYPE name a kind of node and its set: "node" (a bare CCNode and
+// the node set). An unknown one: a message and exit status 1; a command
+// line that does not read: usage and exit status 2.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
+#include "extensions/GUI/GUIProperty/Property.h"
+#include "extensions/GUI/GUIProperty/PropertySet.h"
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/CCTextureBase.h"
+#include "kite/textures/TextureServices.h"
+#include "linux/gl/GLContext.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/property_checks.h"
+#include "tests/support/test_view.h"
+
+using namespace kite;
+using extension::Property;
+using extension::PropertySet;
+
+namespace {
+
+const int kWidth = 960;
+const int kHeight = 640;
+const int kFrameMicros = 16667;
+
+// A kind of node the tool knows, with its property set.
+struct Kind {
+    const char* name;
+    PropertySet* (*makeSet)();
+    CCNode* (*makeNode)();
+};
+
+template <class Set>
+PropertySet* FilledSet() {
+    PropertySet* set = new Set();
+    set->Init();
+    return set;
+}
+
+CCNode* BareNode() { return new CCNode(); }
+
+const Kind kKinds[] = {
+    {"node", FilledSet<extension::CCNodePropertySet>, BareNode},
+};
+
+const Kind* FindKind(const std::string& name) {
+    for (const Kind& kind : kKinds)
+        if (name == kind.name) return &kind;
+    return nullptr;
+}
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "kite_props: %s\nusage: kite_props list SET\n       kite_props get TYPE [--set NAME=VALUE]... "
+                 "[--frames N]\n",
+                 why.c_str());
+    return 2;
+}
+
+int UnknownKind(const std::string& name) {
+    std::string known;
+    for (const Kind& kind : kKinds) known += (known.empty() ? "" : ", ") + std::string(kind.name);
+    std::fprintf(stderr, "kite_props: no property set for '%s' (known: %s)\n", name.c_str(), known.c_str());
+    return 1;
+}
+
+int List(const Kind& kind) {
+    std::unique_ptr<PropertySet> set(kind.makeSet());
+    for (const std::string& name : set->getPropertyNameArray()) {
+        const Property* p = set->getPropertyByName(name);
+        std::string options;
+        for (const std::string& option : p->getOptionSelect()) options += (options.empty() ? "" : ",") + option;
+        std::printf("%s|%s|%s|%d|%d|%s|%s|%s\n", name.c_str(), test::PropertyClassName(*p).c_str(),
+                    p->getDefault().c_str(), p->getShowType(), p->getClassType(), p->isWriteXml() ? "yes" : "no",
+                    options.c_str(), p->getHelp().c_str());
+    }
+    return 0;
+}
+
+int Get(const Kind& kind, const std::vector<std::pair<std::string, std::string>>& texts, int frames) {
+    std::string why;
+    GLContextConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &why);
+    if (!context) {
+        std::fprintf(stderr, "kite_props: no GL context: %s\n", why.c_str());
+        return 1;
+    }
+    // Wall time moves only when a frame says so.
+    test::FakeClock clock;
+    ResService::RegisterWithDirector();
+    RegisterTextureServices();
+    RegisterSpriteServices();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setContentScaleFactor(1.0f);
+    director->setOpenGLView(new test::SizedTestView(kWidth, kHeight));
+    director->setProjection(kCCDirectorProjection2D);
+
+    std::unique_ptr<PropertySet> set(kind.makeSet());
+    CCNode* node = kind.makeNode();
+    for (const auto& text : texts) {
+        if (set->isPropertyPresent(text.first)) {
+            set->setProperty(node, text.first, text.second);
+        } else {
+            std::fprintf(stderr, "kite_props: the %s set has no property '%s'; skipped\n", kind.name,
+                         text.first.c_str());
+        }
+    }
+    CCScene* scene = CCScene::create();
+    scene->addChild(node);
+    director->runWithScene(scene);
+    for (int frame = 0; frame < frames; ++frame) {
+        clock.AdvanceMicros(kFrameMicros);
+        director->mainLoop();
+    }
+
+    for (const std::string& name : set->getPropertyNameArray()) {
+        const Property* p = set->getPropertyByName(name);
+        std::printf("%s|%s|%s|%s\n", name.c_str(), p->get(node).c_str(), p->getDefault().c_str(),
+                    p->isDefault(node) ? "yes" : "no");
+    }
+    std::fflush(stdout);
+
+    node->release();
+    set.reset();
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    CCTextureBase::setMakers(CCTextureBase::Makers());
+    CCTextureBase::setCachedMaker(nullptr);
+    context.reset();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage("a command and a SET or TYPE are needed");
+    const std::string command = argv[1];
+    const std::string kindName = argv[2];
+    if (command == "list") {
+        if (argc != 3) return Usage("list takes only SET");
+        const Kind* kind = FindKind(kindName);
+        return kind ? List(*kind) : UnknownKind(kindName);
+    }
+    if (command != "get") return Usage("unknown command '" + command + "'");
+
+    std::vector<std::pair<std::string, std::string>> texts;
+    int frames = 1;
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg != "--set" && arg != "--frames") return Usage("unknown option '" + arg + "'");
+        if (i + 1 >= argc) return Usage(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--set") {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) return Usage("--set wants NAME=VALUE, not '" + value + "'");
+            texts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 0 || n > 100000)
+                return Usage("--frames wants a count from 0 to 100000, not '" + value + "'");
+            frames = static_cast<int>(n);
+        }
+    }
+    const Kind* kind = FindKind(kindName);
+    return kind ? Get(*kind, texts, frames) : UnknownKind(kindName);
+}
