@@ -33,6 +33,48 @@ float WidenedMax(float min, float max) {
     return max;
 }
 
+// The order of end points that moved together: by key, and among equal keys
+// by handle, which is one 64-bit number:
+//
+//   bits 63..32  the encoded coordinate    bit 31  set for a maximum
+//   bits 29..0   the handle
+//
+// A frame's moves are sorted with a radix sort on that number, a byte at a
+// time from the lowest, skipping the bytes all of them share (the high bytes
+// of handles): linear in the moves, where a comparison sort is not, and the
+// order is the same. `buffer` is scratch of any content.
+uint64_t MoveOrder(const SAPEndPoint& point) { return (uint64_t{point.m_value} << 32) | point.m_data; }
+
+void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffer) {
+    const size_t n = points.size();
+    if (n < 64) {
+        std::sort(points.begin(), points.end(),
+                  [](const SAPEndPoint& a, const SAPEndPoint& b) { return MoveOrder(a) < MoveOrder(b); });
+        return;
+    }
+    size_t counts[8][256] = {};
+    for (const SAPEndPoint& point : points) {
+        const uint64_t order = MoveOrder(point);
+        for (int digit = 0; digit < 8; ++digit) ++counts[digit][(order >> (8 * digit)) & 0xFF];
+    }
+    buffer.resize(n);
+    std::vector<SAPEndPoint>* from = &points;
+    std::vector<SAPEndPoint>* to = &buffer;
+    for (int digit = 0; digit < 8; ++digit) {
+        size_t* count = counts[digit];
+        if (count[(MoveOrder(points[0]) >> (8 * digit)) & 0xFF] == n) continue;
+        size_t offset = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (8 * digit)) & 0xFF]++] = point;
+        std::swap(from, to);
+    }
+    if (from != &points) points.swap(buffer);
+}
+
 }  // namespace
 
 SAPBox::SAPBox()
@@ -220,9 +262,7 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
         }
     }
     if (m_movedScratch.empty()) return;
-    std::sort(m_movedScratch.begin(), m_movedScratch.end(), [](const SAPEndPoint& a, const SAPEndPoint& b) {
-        return a.Key() < b.Key() || (a.Key() == b.Key() && a.m_data < b.m_data);
-    });
+    SortMoved(m_movedScratch, m_mergeScratch);
     // Where the smallest and the largest new keys land among the old keys
     // (the marks leave the keys as they were, so the array is still sorted).
     const size_t first_at =
