@@ -444,12 +444,14 @@ bool CCMapInstance::SetTileBox(const std::string& name, const kmAABB& box) {
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
     tile->box = box;
-    MoveBox(tile->sapId, box);
+    // A tile on its way out keeps its box: its handle may be free again by
+    // the time a queued move would run.
+    if (!m_doomedTiles.count(name)) MoveBox(tile->sapId, box);
     return true;
 }
 
 void CCMapInstance::UpdateObject(TerrianSegInfo* tile) {
-    if (!tile) return;
+    if (!tile || m_doomedTiles.count(tile->name)) return;
     MoveBox(tile->sapId, tile->box);
 }
 
