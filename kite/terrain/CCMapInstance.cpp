@@ -101,8 +101,7 @@ void LuaTerrianObjectAOICallBack::MainRoleLeaveZone(int first, int second) {
 void ScriptTerrianLoadCallBack::LoadTerrianFinish() { CallLua(m_handler, "ScriptTerrianLoadCallBack", ""); }
 
 void EnsureResListner::OperationCompleted(uint64_t handle, kite::ResLoadInfo& info) {
-    (void)m_tag;
-    if (m_map) m_map->OnEnsureResult(handle, info);
+    if (m_map) m_map->OnEnsureResult(handle, m_tag, info);
 }
 
 // ------------------------------------------------------------ pair listener
@@ -761,11 +760,11 @@ void CCMapInstance::EnsureStep() {
     }
 }
 
-void CCMapInstance::OnEnsureResult(uint64_t handle, const kite::ResLoadInfo& info) {
+void CCMapInstance::OnEnsureResult(uint64_t handle, int tag, kite::ResLoadInfo& info) {
     // A result of a request this map no longer waits for (a clear aborted
     // it, or the service answered one it was not asked) counts for nothing.
     if (m_ensureHandles.erase(handle) == 0) return;
-    onEnsureFinish(0, const_cast<kite::ResLoadInfo&>(info));
+    onEnsureFinish(tag, info);
 }
 
 void CCMapInstance::onEnsureFinish(int tag, kite::ResLoadInfo& info) {

@@ -367,7 +367,7 @@ private:
     void RemoveTerrain();
     void ResetEnsure();
     void EnsureStep();
-    void OnEnsureResult(uint64_t handle, const kite::ResLoadInfo& info);
+    void OnEnsureResult(uint64_t handle, int tag, kite::ResLoadInfo& info);
     MapEnsureService& Ensure();
 
     // Tiles, the camera box, the set and its listener, pick infos.
