@@ -165,6 +165,24 @@ TEST_F(MapInstanceTest, ZoneReportsUseTheZoneHandlersAndName) {
     EXPECT_EQ(Pushed(*engine), std::vector<int>({3, 4}));
 }
 
+TEST_F(MapInstanceTest, TheScriptLoadCallbackCallsItsFinishHandlerWithoutArguments) {
+    ScopedRecordingEngine engine;
+    ITerrianLoadCallBack* callback = new ScriptTerrianLoadCallBack(31);
+    callback->LoadTerrianProgress(1, 2, 0.5);
+    callback->LoadTerrianFinish();
+    callback->Free();
+    callback = new ScriptTerrianLoadCallBack(0);
+    callback->LoadTerrianFinish();
+    callback->Free();
+    const std::vector<ScriptCall> calls = engine->CallsTo("CallFunctionInStackTop");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].name, "ScriptTerrianLoadCallBack");
+    EXPECT_EQ(calls[0].format, "");
+    EXPECT_TRUE(calls[0].args.empty());
+    EXPECT_EQ(Pushed(*engine), std::vector<int>({31}));
+    EXPECT_TRUE(engine->Balanced()) << engine->Problems();
+}
+
 // ------------------------------------------------------------ zone grid
 
 // A 4 x 5 grid, column by column: cell (x, y) is byte x * 5 + y.
