@@ -35,7 +35,7 @@ public:
     static const char* const TypeName;
     // The tag of the animated move of scrollToCell and the paging release;
     // a new move stops the one running.
-    static const int kScrollActionTag = 12864;
+    static constexpr int kScrollActionTag = 12864;
     // How long a paging release takes to settle.
     static constexpr float kPagingSeconds = 0.2f;
     // A flick longer than this (points) pages even across a wide cell.

@@ -44,7 +44,7 @@ private:
 class CCArrayForObjectSorting : public CCArray {
 public:
     // The position answered for a null object.
-    static const unsigned int kInvalid = 0xFFFFFFFFu;
+    static constexpr unsigned int kInvalid = 0xFFFFFFFFu;
 
     KITE_MEM_POOL_DECLARE();
 

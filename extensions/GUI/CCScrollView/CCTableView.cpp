@@ -345,7 +345,8 @@ void CCTableView::insertCellAtIndex(unsigned int idx) {
 void CCTableView::removeCellAtIndex(unsigned int idx) {
     if (idx == kInvalidIndex) return;
     const unsigned int n = CellCount();
-    if (n >= 1 && idx > n - 1) return;
+    // The source no longer counts the cell: the last one's index is n.
+    if (n >= 1 && idx > n) return;
     Hold hold(this);
     if (CCTableViewCell* cell = cellAtIndex(idx)) {
         _moveCellOutOfSight(cell);

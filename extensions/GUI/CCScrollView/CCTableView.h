@@ -86,10 +86,10 @@ class CCTableView : public CCScrollView, public CCScrollViewDelegate {
 public:
     static const char* const TypeName;
     // The index of no cell.
-    static const unsigned int kInvalidIndex = 0xFFFFFFFFu;
+    static constexpr unsigned int kInvalidIndex = 0xFFFFFFFFu;
     // The most cells a table lays out (a list of a million rows is already
     // 4 MB of positions); a larger count is taken as none.
-    static const unsigned int kMaxCells = 1048576u;
+    static constexpr unsigned int kMaxCells = 1048576u;
 
     KITE_MEM_POOL_DECLARE();
 
@@ -114,7 +114,8 @@ public:
     virtual void updateCellAtIndex(unsigned int idx, bool refresh);
     // The data source already counts the new cell; idx up to the count.
     virtual void insertCellAtIndex(unsigned int idx);
-    // The data source no longer counts the removed cell.
+    // The data source no longer counts the removed cell: idx up to the
+    // new count (the former last cell).
     virtual void removeCellAtIndex(unsigned int idx);
     // Recycles every cell, lays the table out again, shows the top (left)
     // end and fills the window.

@@ -14,7 +14,7 @@ class CCTableViewCell : public CCNode, public CCSortableObject {
 public:
     static const char* const TypeName;
     // The index of a cell that shows no index.
-    static const unsigned int kInvalidIndex = 0xFFFFFFFFu;
+    static constexpr unsigned int kInvalidIndex = 0xFFFFFFFFu;
 
     KITE_MEM_POOL_DECLARE();
 
