@@ -193,6 +193,10 @@ unsigned int CCControlScrollView::getCurrentCellIndex() {
 void CCControlScrollView::scrollToCell(unsigned int idx) { scrollToCellInDuaration(idx, kSlideSeconds); }
 
 void CCControlScrollView::scrollToCellInDuaration(unsigned int idx, float seconds) {
+    if (!(seconds >= 0) || !std::isfinite(seconds)) {
+        CCLog(kLogError, "CCControlScrollView::scrollToCellInDuaration: refused duration %g s", seconds);
+        return;
+    }
     const unsigned int count = UsableCount();
     // No cell to go to: clamping to count - 1 would name the invalid index.
     if (count == 0) return;

@@ -223,6 +223,9 @@ TEST_F(ControlScrollView, AReplacedMoveDoesNotReport) {
     EXPECT_EQ(stop.format, "In");
     EXPECT_EQ(stop.args[1].p, static_cast<const CCNode*>(list->cellAtIndex(7)));
     EXPECT_EQ(list->getTargetIndex(), -1);
+    LogCapture log;
+    list->scrollToCellInDuaration(20, -1.0f);
+    EXPECT_TRUE(log.Contains("refused duration"));
     list->setContentOffset(CCPoint(0, -100), true);
     Tick(20);
     EXPECT_EQ(Calls(kStopped).size(), 1u) << "a move that is no scroll to a cell reports nothing";
