@@ -355,6 +355,36 @@ TEST_F(ControlScrollView, AHandlerThatNamesNoFunctionLeavesTheListWorking) {
     EXPECT_TRUE(engine->Balanced()) << engine->Problems();
 }
 
+// A script may let go of the list from inside any of its handlers: the
+// list finishes the call it is in and goes when that call returns.
+TEST_F(ControlScrollView, AHandlerMayDropTheList) {
+    struct Case {
+        const char* name;
+        const char* call;  // the handler that drops the list
+    };
+    const Case cases[] = {
+        {"while a cell is filled", kCellAtIndex},
+        {"at the stop report", kStopped},
+        {"when a cell is tapped", "executeControlEvent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCControlScrollView* list = MakeList(CCSize(300, 360), CCSize(300, 60), 100);
+        list->reloadData();
+        const std::string wanted = c.call;
+        engine->SetObserver([list, wanted](const ScriptCall& call) {
+            if (call.name == wanted || call.slot == wanted) list->removeFromParent();
+        });
+        if (wanted == kCellAtIndex) list->setContentOffset(CCPoint(0, list->getContentOffset().y + 200));
+        if (wanted == kStopped) list->scrollToCell(20);
+        if (wanted == "executeControlEvent") fingers.Tap(1, 480, 290);
+        Tick(20);
+        engine->SetObserver(nullptr);
+        EXPECT_EQ(scene->getChildrenCount(), 0u);
+        Tick();
+    }
+}
+
 TEST_F(ControlScrollView, InsertAndRemoveKeepTheCount) {
     CCControlScrollView* list = MakeList(CCSize(300, 360), CCSize(300, 60), 3);
     list->reloadData();
