@@ -132,7 +132,10 @@ def check(root):
     if os.path.isfile(golden):
         with open(golden, "rb") as g:
             want = g.read()
-        have = open(shot, "rb").read() if os.path.isfile(shot) else None
+        have = None
+        if os.path.isfile(shot):
+            with open(shot, "rb") as f:
+                have = f.read()
         if have != want:
             faults.append("%s: differs from %s, the sample's last frame (copy it over)" % (SCREENSHOT, SAMPLE_GOLDEN))
     return faults, len(listed), link_count

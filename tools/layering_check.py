@@ -52,18 +52,21 @@ CODE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
 
 def read_manifest(path):
     """Libraries in declaration order: name -> {dirs, sources, headers, deps}."""
+    with open(path) as f:
+        return read_manifest_text(f.read())
+
+
+def read_manifest_text(text):
     layers = collections.OrderedDict()
     current = None
-    with open(path) as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            kind, _, value = line.partition(" ")
-            if kind == "layer":
-                current = layers.setdefault(value, {"dirs": [], "sources": [], "headers": [], "deps": []})
-            elif current is not None and kind in ("dir", "source", "header", "dep"):
-                current[kind + "s"].append(value)
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        kind, _, value = line.partition(" ")
+        if kind == "layer":
+            current = layers.setdefault(value, {"dirs": [], "sources": [], "headers": [], "deps": []})
+        elif current is not None and kind in ("dir", "source", "header", "dep"):
+            current[kind + "s"].append(value)
     return layers
 
 
@@ -210,6 +213,14 @@ def dot_source(layers, order):
 SVG_STAMP = "<!-- drawn from layers.dot, sha256 %s -->"
 
 
+def read_text(path):
+    """A file's text, or None where there is no file."""
+    if not os.path.isfile(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
 def digest(text):
     return hashlib.sha256(text.encode()).hexdigest()
 
@@ -230,12 +241,12 @@ def check_docs(docs, layers, order):
 
     source = dot_source(layers, order)
     dot_path = os.path.join(docs, "layers.dot")
-    committed = open(dot_path).read() if os.path.isfile(dot_path) else None
+    committed = read_text(dot_path)
     if committed != source:
         faults.append("docs/layers.dot: differs from the layers the manifest gives "
                       "(rebuild it with the layers_update target)")
     svg_path = os.path.join(docs, "layers.svg")
-    svg = open(svg_path).read() if os.path.isfile(svg_path) else ""
+    svg = read_text(svg_path) or ""
     if committed is not None and (SVG_STAMP % digest(committed)) not in svg:
         faults.append("docs/layers.svg: not drawn from docs/layers.dot "
                       "(rebuild it with the layers_update target)")
