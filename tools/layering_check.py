@@ -280,7 +280,7 @@ def check(root, manifest, table):
     faults = []
 
     product = [n for n, spec in layers.items() if not is_test_helper(spec)]
-    where = os.path.basename(table)
+    where = os.path.relpath(table, root)
     for name in product:
         if name not in order:
             faults.append("%s: library %s has no row in the layer table" % (where, name))

@@ -70,10 +70,11 @@ class LayeringCheckTest(unittest.TestCase):
                     f.write(text)
             with open(os.path.join(root, "manifest.txt"), "w") as f:
                 f.write(manifest)
-            with open(os.path.join(root, "README.md"), "w") as f:
+            os.makedirs(os.path.join(root, "docs"))
+            with open(os.path.join(root, "docs", "architecture.md"), "w") as f:
                 f.write(table)
             faults, _, _ = layering_check.check(root, os.path.join(root, "manifest.txt"),
-                                                os.path.join(root, "README.md"))
+                                                os.path.join(root, "docs", "architecture.md"))
             return faults
 
     def test_trees(self):
@@ -105,8 +106,8 @@ class LayeringCheckTest(unittest.TestCase):
              ["kite_core links kite_host, a layer listed after it"]),
             ("the table misses a library and names one that is gone",
              {}, MANIFEST, TABLE.replace("`kite_doubles`", "`kite_gone`"),
-             ["README.md: library kite_doubles has no row in the layer table",
-              "README.md: the layer table names kite_gone, which the build does not declare"]),
+             ["docs/architecture.md: library kite_doubles has no row in the layer table",
+              "docs/architecture.md: the layer table names kite_gone, which the build does not declare"]),
         ]
         for name, changes, manifest, table, expected in cases:
             with self.subTest(name):
