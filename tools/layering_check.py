@@ -46,7 +46,8 @@ import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-TABLE_ROW = re.compile(r"^\|\s*`(kite_\w+)`")
+# A row's first cell is the target, plain or as a link to its page.
+TABLE_ROW = re.compile(r"^\|\s*\[?`(kite_\w+)`")
 CODE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
 
 

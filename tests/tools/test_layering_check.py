@@ -39,7 +39,7 @@ TABLE = """# Tree
 | layer (target) | folders | what it holds |
 |---|---|---|
 | `kite_foundation` | `base/` | values |
-| `kite_core` | `core/` | director |
+| [`kite_core`](layers/kite_core.md) | `core/` | director |
 | `kite_doubles` | `doubles/` | stand-ins |
 | `kite_host` | `platform/linux/` | window |
 """
