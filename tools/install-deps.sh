@@ -8,6 +8,8 @@ packages=(
   # toolchain and test tools
   build-essential cmake ninja-build ccache pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3
+  # draws the picture of the layers (docs/layers.svg)
+  graphviz
   # a virtual X server for the windowed client test
   xvfb xauth
   # script host and its modules

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Holds the tree to its layers: a file may include only headers of its own
-layer or of layers listed before it in the README's architecture table.
+layer or of layers listed before it in the layer table of
+docs/architecture.md.
 
 The layers and their files come from the build: every kite_library writes
 its folders, sources, header-only files and dependencies into a manifest
@@ -20,42 +21,58 @@ Faults, each one line naming the file and what is wrong:
   - a header outside kite/doubles includes a stand-in header of kite/doubles;
   - a library links a library listed after it in the table;
   - a library is missing from the table, or the table names one that does
-    not exist (libraries below tests/ are test helpers and need no row).
+    not exist (libraries below tests/ are test helpers and need no row);
+  - a layer of the table has no page docs/layers/<layer>.md, or a page there
+    names no layer of the table;
+  - docs/layers.dot differs from the picture source the manifest gives, or
+    docs/layers.svg was not drawn from that docs/layers.dot.
 Prints "layering: N files, M layers" when the tree holds.
 
-Usage: layering_check.py --root DIR --manifest FILE [--readme FILE]
+The picture is compared in its source form, which this check writes itself,
+so the check does not depend on the Graphviz version; the SVG carries the
+digest of the source it was drawn from. --dot prints the source; --update
+rewrites docs/layers.dot and draws docs/layers.svg with Graphviz's dot
+(CMake target layers_update).
+
+Usage: layering_check.py --root DIR --manifest FILE [--docs DIR] [--dot | --update]
 """
 
 import argparse
 import collections
+import hashlib
 import os
 import re
+import subprocess
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-TABLE_ROW = re.compile(r"^\|\s*`(kite_\w+)`")
+# A row's first cell is the target, plain or as a link to its page.
+TABLE_ROW = re.compile(r"^\|\s*\[?`(kite_\w+)`")
 CODE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
 
 
 def read_manifest(path):
     """Libraries in declaration order: name -> {dirs, sources, headers, deps}."""
+    with open(path) as f:
+        return read_manifest_text(f.read())
+
+
+def read_manifest_text(text):
     layers = collections.OrderedDict()
     current = None
-    with open(path) as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            kind, _, value = line.partition(" ")
-            if kind == "layer":
-                current = layers.setdefault(value, {"dirs": [], "sources": [], "headers": [], "deps": []})
-            elif current is not None and kind in ("dir", "source", "header", "dep"):
-                current[kind + "s"].append(value)
+    for line in text.splitlines():
+        if not line or line.startswith("#"):
+            continue
+        kind, _, value = line.partition(" ")
+        if kind == "layer":
+            current = layers.setdefault(value, {"dirs": [], "sources": [], "headers": [], "deps": []})
+        elif current is not None and kind in ("dir", "source", "header", "dep"):
+            current[kind + "s"].append(value)
     return layers
 
 
 def read_table(path):
-    """The layer names of the README's architecture table, in order."""
+    """The layer names of the architecture page's layer table, in order."""
     order = []
     with open(path) as f:
         for line in f:
@@ -152,19 +169,125 @@ def resolve(root, including, target):
     return None
 
 
-def check(root, manifest, readme):
+def links(layers, order):
+    """The links between the table's layers, without those a longer path
+    already implies: the picture shows how the layers stack, not every
+    link a library declares."""
+    in_table = set(order)
+    direct = {n: [d for d in layers[n]["deps"] if d in in_table and d != n] for n in order if n in layers}
+
+    def reachable(start, skip_edge):
+        seen, todo = set(), [d for d in direct.get(start, []) if d != skip_edge]
+        while todo:
+            n = todo.pop()
+            if n not in seen:
+                seen.add(n)
+                todo.extend(direct.get(n, []))
+        return seen
+
+    edges = []
+    for name in order:
+        for dep in sorted(set(direct.get(name, [])), key=order.index):
+            if dep not in reachable(name, dep):
+                edges.append((name, dep))
+    return edges
+
+
+def dot_source(layers, order):
+    """The picture of the layers as Graphviz source: one box per layer of
+    the table, an arrow from a layer to each layer it builds on."""
+    lines = ["// The engine's layers, each above the layers it builds on. Written by",
+             "// tools/layering_check.py --dot from the build's layer manifest; do not edit.",
+             "digraph layers {",
+             '  graph [rankdir=TB, nodesep=0.25, ranksep=0.35, fontname="DejaVu Sans"];',
+             '  node [shape=box, style="rounded,filled", fillcolor="#eef3fb", fontname="DejaVu Sans", fontsize=11];',
+             '  edge [color="#5a6b80", arrowsize=0.6];']
+    for name in order:
+        if name in layers:
+            lines.append('  "%s" [URL="layers/%s.md"];' % (name, name))
+    for name, dep in links(layers, order):
+        lines.append('  "%s" -> "%s";' % (name, dep))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+SVG_STAMP = "<!-- drawn from layers.dot, sha256 %s -->"
+
+
+def read_text(path):
+    """A file's text, or None where there is no file."""
+    if not os.path.isfile(path):
+        return None
+    with open(path) as f:
+        return f.read()
+
+
+def digest(text):
+    return hashlib.sha256(text.encode()).hexdigest()
+
+
+def check_docs(docs, layers, order):
+    """The architecture page's companions: a page per layer, and a picture
+    drawn from what the manifest gives."""
+    faults = []
+    pages = os.path.join(docs, "layers")
+    have = set()
+    if os.path.isdir(pages):
+        have = {f[:-3] for f in os.listdir(pages) if f.endswith(".md")}
+    for name in order:
+        if name not in have:
+            faults.append("docs/layers/%s.md: layer %s has no page" % (name, name))
+    for name in sorted(have - set(order)):
+        faults.append("docs/layers/%s.md: page of %s, which the layer table does not name" % (name, name))
+
+    source = dot_source(layers, order)
+    dot_path = os.path.join(docs, "layers.dot")
+    committed = read_text(dot_path)
+    if committed != source:
+        faults.append("docs/layers.dot: differs from the layers the manifest gives "
+                      "(rebuild it with the layers_update target)")
+    svg_path = os.path.join(docs, "layers.svg")
+    svg = read_text(svg_path) or ""
+    if committed is not None and (SVG_STAMP % digest(committed)) not in svg:
+        faults.append("docs/layers.svg: not drawn from docs/layers.dot "
+                      "(rebuild it with the layers_update target)")
+    return faults
+
+
+def update_docs(docs, layers, order):
+    """Rewrites docs/layers.dot and draws docs/layers.svg from it."""
+    source = dot_source(layers, order)
+    try:
+        drawn = subprocess.run(["dot", "-Tsvg"], input=source, capture_output=True, text=True, check=True).stdout
+    except (OSError, subprocess.CalledProcessError) as e:
+        print("layering: could not draw the picture with Graphviz's dot: %s" % e)
+        return 1
+    # The stamp goes after the XML declaration, which must stay first.
+    head, sep, rest = drawn.partition("?>\n")
+    if not sep:
+        head, rest = "", drawn
+    stamped = head + sep + SVG_STAMP % digest(source) + "\n" + rest
+    with open(os.path.join(docs, "layers.dot"), "w") as f:
+        f.write(source)
+    with open(os.path.join(docs, "layers.svg"), "w") as f:
+        f.write(stamped)
+    print("layering: wrote docs/layers.dot and docs/layers.svg")
+    return 0
+
+
+def check(root, manifest, table):
     layers = read_manifest(manifest)
-    order = read_table(readme)
+    order = read_table(table)
     faults = []
 
     product = [n for n, spec in layers.items() if not is_test_helper(spec)]
+    where = os.path.relpath(table, root)
     for name in product:
         if name not in order:
-            faults.append("%s: library %s has no row in the layer table" % (os.path.basename(readme), name))
+            faults.append("%s: library %s has no row in the layer table" % (where, name))
     for name in order:
         if name not in layers:
-            faults.append("%s: the layer table names %s, which the build does not declare"
-                          % (os.path.basename(readme), name))
+            faults.append("%s: the layer table names %s, which the build does not declare" % (where, name))
     rank = {name: i for i, name in enumerate(order)}
 
     for name in product:
@@ -212,10 +335,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.dirname(here))
     parser.add_argument("--manifest", required=True)
-    parser.add_argument("--readme")
+    parser.add_argument("--docs", help="the folder of architecture.md, layers/ and the picture")
+    parser.add_argument("--dot", action="store_true", help="print the picture's Graphviz source")
+    parser.add_argument("--update", action="store_true", help="rewrite docs/layers.dot and docs/layers.svg")
     args = parser.parse_args()
-    readme = args.readme or os.path.join(args.root, "README.md")
-    faults, checked, count = check(args.root, args.manifest, readme)
+    docs = args.docs or os.path.join(args.root, "docs")
+    table = os.path.join(docs, "architecture.md")
+    if args.dot or args.update:
+        layers, order = read_manifest(args.manifest), read_table(table)
+        if args.dot:
+            sys.stdout.write(dot_source(layers, order))
+            return 0
+        return update_docs(docs, layers, order)
+    faults, checked, count = check(args.root, args.manifest, table)
+    faults += check_docs(docs, read_manifest(args.manifest), read_table(table))
     for fault in faults:
         print(fault)
     if faults:

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The layering check on small trees: each case is a tree of a few files, a
-manifest of three layers and a README table; the check must report exactly
-the faults listed, naming the file, the line and the include."""
+manifest of a few layers and a layer table; the check must report exactly
+the faults listed, naming the file, the line and the include. Then the
+architecture page's companions: a page per layer, and a picture whose source
+must be what the manifest gives and whose SVG must be drawn from it."""
 
 import os
 import sys
@@ -37,7 +39,7 @@ TABLE = """# Tree
 | layer (target) | folders | what it holds |
 |---|---|---|
 | `kite_foundation` | `base/` | values |
-| `kite_core` | `core/` | director |
+| [`kite_core`](layers/kite_core.md) | `core/` | director |
 | `kite_doubles` | `doubles/` | stand-ins |
 | `kite_host` | `platform/linux/` | window |
 """
@@ -68,10 +70,11 @@ class LayeringCheckTest(unittest.TestCase):
                     f.write(text)
             with open(os.path.join(root, "manifest.txt"), "w") as f:
                 f.write(manifest)
-            with open(os.path.join(root, "README.md"), "w") as f:
+            os.makedirs(os.path.join(root, "docs"))
+            with open(os.path.join(root, "docs", "architecture.md"), "w") as f:
                 f.write(table)
             faults, _, _ = layering_check.check(root, os.path.join(root, "manifest.txt"),
-                                                os.path.join(root, "README.md"))
+                                                os.path.join(root, "docs", "architecture.md"))
             return faults
 
     def test_trees(self):
@@ -103,12 +106,104 @@ class LayeringCheckTest(unittest.TestCase):
              ["kite_core links kite_host, a layer listed after it"]),
             ("the table misses a library and names one that is gone",
              {}, MANIFEST, TABLE.replace("`kite_doubles`", "`kite_gone`"),
-             ["README.md: library kite_doubles has no row in the layer table",
-              "README.md: the layer table names kite_gone, which the build does not declare"]),
+             ["docs/architecture.md: library kite_doubles has no row in the layer table",
+              "docs/architecture.md: the layer table names kite_gone, which the build does not declare"]),
         ]
         for name, changes, manifest, table, expected in cases:
             with self.subTest(name):
                 self.assertEqual(self.run_tree(changes, manifest, table), expected)
+
+
+DOCS_MANIFEST = """layer kite_base
+dir base
+layer kite_core
+dir core
+dep kite_base
+layer kite_host
+dir host
+dep kite_core
+dep kite_base
+layer kite_testsupport
+dir tests/support
+dep kite_host
+"""
+DOCS_ORDER = ["kite_base", "kite_core", "kite_host"]
+
+
+class DocsCheckTest(unittest.TestCase):
+    """The pages and the picture against the manifest."""
+
+    def make_docs(self, root, layers, order):
+        os.makedirs(os.path.join(root, "layers"))
+        for name in order:
+            with open(os.path.join(root, "layers", name + ".md"), "w") as f:
+                f.write("# %s\n" % name)
+        source = layering_check.dot_source(layers, order)
+        with open(os.path.join(root, "layers.dot"), "w") as f:
+            f.write(source)
+        # What Graphviz gives is not compared, only the stamp of the source.
+        with open(os.path.join(root, "layers.svg"), "w") as f:
+            f.write('<?xml version="1.0"?>\n' + layering_check.SVG_STAMP % layering_check.digest(source)
+                    + "\n<svg></svg>\n")
+
+    def test_picture_source(self):
+        layers = layering_check.read_manifest_text(DOCS_MANIFEST)
+        source = layering_check.dot_source(layers, DOCS_ORDER)
+        # One box per layer of the table, none for the test helper; the host's
+        # link to base is implied through core and left out.
+        self.assertIn('"kite_host" -> "kite_core";', source)
+        self.assertIn('"kite_core" -> "kite_base";', source)
+        self.assertNotIn('"kite_host" -> "kite_base"', source)
+        self.assertNotIn("kite_testsupport", source)
+        self.assertEqual(source.count("->"), 2)
+        # A link that nothing else implies stays.
+        direct = layering_check.read_manifest_text(DOCS_MANIFEST.replace("dep kite_core\ndep kite_base\n",
+                                                                         "dep kite_base\n"))
+        self.assertIn('"kite_host" -> "kite_base";', layering_check.dot_source(direct, DOCS_ORDER))
+
+    def test_docs(self):
+        layers = layering_check.read_manifest_text(DOCS_MANIFEST)
+        grown = layering_check.read_manifest_text(DOCS_MANIFEST.replace(
+            "layer kite_testsupport", "layer kite_audio\ndir audio\ndep kite_base\nlayer kite_testsupport"))
+
+        def remove(rel):
+            return lambda root: os.remove(os.path.join(root, rel))
+
+        def append(rel, text):
+            def change(root):
+                with open(os.path.join(root, rel), "a") as f:
+                    f.write(text)
+            return change
+
+        cases = [
+            ("pages and picture as the manifest gives", None, layers, DOCS_ORDER, []),
+            ("a layer without its page", remove("layers/kite_core.md"), layers, DOCS_ORDER,
+             ["docs/layers/kite_core.md: layer kite_core has no page"]),
+            ("a page of no layer", append("layers/kite_gone.md", "# gone\n"), layers, DOCS_ORDER,
+             ["docs/layers/kite_gone.md: page of kite_gone, which the layer table does not name"]),
+            ("a layer added with its row but neither page nor picture", None, grown, DOCS_ORDER + ["kite_audio"],
+             ["docs/layers/kite_audio.md: layer kite_audio has no page",
+              "docs/layers.dot: differs from the layers the manifest gives (rebuild it with the "
+              "layers_update target)"]),
+            ("a link changed since the picture was drawn: the host builds on base alone", None,
+             layering_check.read_manifest_text(DOCS_MANIFEST.replace("dep kite_core\ndep kite_base\n",
+                                                                     "dep kite_base\n")),
+             DOCS_ORDER,
+             ["docs/layers.dot: differs from the layers the manifest gives (rebuild it with the "
+              "layers_update target)"]),
+            ("the source edited by hand, the SVG left", append("layers.dot", "// note\n"), layers, DOCS_ORDER,
+             ["docs/layers.dot: differs from the layers the manifest gives (rebuild it with the "
+              "layers_update target)",
+              "docs/layers.svg: not drawn from docs/layers.dot (rebuild it with the layers_update target)"]),
+            ("no picture at all", remove("layers.svg"), layers, DOCS_ORDER,
+             ["docs/layers.svg: not drawn from docs/layers.dot (rebuild it with the layers_update target)"]),
+        ]
+        for name, change, checked_layers, order, expected in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                self.make_docs(root, layers, DOCS_ORDER)
+                if change:
+                    change(root)
+                self.assertEqual(layering_check.check_docs(root, checked_layers, order), expected)
 
 
 if __name__ == "__main__":
