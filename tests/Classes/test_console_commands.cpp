@@ -189,7 +189,7 @@ TEST_F(StaticPanel, ButtonsForShownMarksAndSelectionByTap) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(expected[i].title);
         EXPECT_EQ(buttons[i]->getTag(), expected[i].tag);
-        EXPECT_STREQ(buttons[i]->getTitleForState(extension::CCControlStateNormal), expected[i].title);
+        EXPECT_STREQ(buttons[i]->getTitleForState(extension::CCControlStateNormal)->getCString(), expected[i].title);
         EXPECT_EQ(buttons[i]->getPosition().x, 100);
         EXPECT_EQ(buttons[i]->getPosition().y, expected[i].y);
         EXPECT_EQ(buttons[i]->getContentSize().width, 50);
