@@ -628,11 +628,15 @@ bool PushButtonBase<Button, Background, ScaleAction>::ccTouchBegan(CCTouch* touc
     if (!isTouchInside(touch) || !isEnabled() || !isVisible() || !hasVisibleParents()) return false;
     m_bMovedPastThreshold = false;
     m_bPushed = true;
+    // The cut-short bounce's handlers, or the touch down's, may let the
+    // button go.
+    retain();
     if (m_bZoomOnTouchDown) PlayTouchAnimation(0, touch);
     setHighlighted(true);
     m_touchDownLocation = touch->getLocationUI();
     sendActionsForControlEvents(CCControlEventTouchDown, touch);
     setIsInTouching(true);
+    release();
     return true;
 }
 

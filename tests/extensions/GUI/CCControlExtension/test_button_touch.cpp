@@ -247,6 +247,40 @@ TEST_F(ButtonTouch, ScaleActionsDeliverOnlyToTheirOwnButtonClass) {
     touch->release();
 }
 
+// A handler that takes the button off the scene (and so stops its actions)
+// while the delayed touch-up is being delivered from inside the action's
+// own stop, with nothing else holding the button.
+class Remover : public CCObject {
+public:
+    void On(CCObject* sender, unsigned int) {
+        ++calls;
+        static_cast<CCNode*>(sender)->removeFromParentAndCleanup(true);
+    }
+    int calls = 0;
+};
+
+TEST_F(ButtonTouch, HandlerMayDropTheButtonDuringTheDelayedTouchUp) {
+    Remover remover;
+    for (bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "delivered by the next touch" : "delivered at the bounce's end");
+        CCControlButton* button = Centred(Button());
+        button->addTargetWithActionForControlEvents(
+            &remover, static_cast<extension::SEL_CCControlHandler>(&Remover::On),
+            extension::CCControlEventTouchUpInside);
+        const int before = remover.calls;
+        fingers.Began({On(button, 1, kX, kY)});
+        fingers.Ended({On(button, 1, kX, kY)});
+        if (interrupted) {
+            Tick(3);
+            fingers.Began({On(button, 2, kX, kY)});
+            fingers.Ended({On(button, 2, kX, kY)});
+        }
+        Tick(20);
+        EXPECT_EQ(remover.calls, before + 1);
+        Heard();
+    }
+}
+
 using ButtonClone = ButtonTest;
 
 TEST_F(ButtonClone, NormalOnlySourceGivesOwnCopiesForEveryState) {
