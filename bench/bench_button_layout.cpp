@@ -11,8 +11,8 @@
 //                      needsLayout once. Counters, per button: us and
 //                      base_us (the two builds' CPU-clock times), ratio
 //                      (us / base_us), layouts (full layouts of the
-//                      one-argument build) and label_renders (renders of a
-//                      title label's texture in those layouts).
+//                      one-argument build) and label_renders (layouts that
+//                      gave the title label a newly rendered texture).
 //   BM_Buttons/200     200 such buttons built into a scene and drawn once.
 //                      Counters: us (the builds and the frame), nodes (the
 //                      scene's nodes) and rss_kb (growth of resident memory).
@@ -48,11 +48,13 @@ long g_renders = 0;
 // Counts its layouts, and the title renders they make.
 class CountedButton : public CCControlButton {
 public:
+    // A render gives the label a new texture.
     void needsLayout() override {
         ++g_layouts;
         CCLabelTTF* label = dynamic_cast<CCLabelTTF*>(getTitleLabelForState(getState()));
-        if (label && label->isTextureDirty()) ++g_renders;
+        CCTexture2D* before = label ? label->getTexture() : nullptr;
         CCControlButton::needsLayout();
+        if (label && label->getTexture() != before) ++g_renders;
     }
 };
 
