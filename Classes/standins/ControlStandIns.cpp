@@ -1,6 +1,6 @@
 // The least stand-ins of the interface controls the application builds and
-// that are not built yet: push button, check button, slider, rich label and
-// edit box (headers in extensions/GUI/CCControlExtension and
+// that are not built yet: check button, slider, rich label and edit box (on
+// the real push button) (headers in extensions/GUI/CCControlExtension and
 // extensions/GUI/CCEditBox). The controls among them stand on the real
 // control base (kite_gui), so they take touches and send events as every
 // control does, and draw their real nine-slice backgrounds; they draw well
@@ -9,7 +9,6 @@
 #include <map>
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"
-#include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
 #include "extensions/GUI/CCControlExtension/CCControlSlider.h"
@@ -69,105 +68,6 @@ void DrawStretched(CCNode* node, const CCPoint& origin, const CCSize& size) {
 }
 
 }  // namespace
-
-// Buttons, unlike plain controls, are placed by their centre, and cover
-// nothing (nor take touches) until given a size.
-bool CCControlButton::init() {
-    if (!CCControl::init()) return false;
-    ignoreAnchorPointForPosition(false);
-    setAnchorPoint(CCPoint(0.5f, 0.5f));
-    setContentSize(CCSizeZero);
-    return true;
-}
-
-CCControlButton::~CCControlButton() {
-    ReleaseAll(m_backgrounds);
-    if (m_titleLabel) m_titleLabel->release();
-}
-
-CCControlButton* CCControlButton::create() {
-    CCControlButton* button = new CCControlButton();
-    button->init();
-    button->autorelease();
-    return button;
-}
-
-void CCControlButton::setTitleForState(CCString* title, unsigned int state, bool) {
-    if (title) m_titles[state] = title->getCString();
-    else m_titles.erase(state);
-    if (state == CCControlStateNormal) UpdateTitle();
-}
-
-void CCControlButton::setTitleTTFSizeForState(float size, unsigned int state, bool) {
-    m_titleSizes[state] = size;
-    if (state == CCControlStateNormal) UpdateTitle();
-}
-
-float CCControlButton::getTitleTTFSizeForState(unsigned int state) const {
-    auto found = m_titleSizes.find(state);
-    return found == m_titleSizes.end() ? 12.0f : found->second;
-}
-
-void CCControlButton::setTitleFontWeightForState(int weight, unsigned int state, bool) {
-    m_titleWeights[state] = weight;
-    if (state == CCControlStateNormal) UpdateTitle();
-}
-
-int CCControlButton::getTitleFontWeightForState(unsigned int state) const {
-    auto found = m_titleWeights.find(state);
-    return found == m_titleWeights.end() ? 0 : found->second;
-}
-
-void CCControlButton::UpdateTitle() {
-    const char* title = getTitleForState(CCControlStateNormal);
-    if (!title || !*title) {
-        Swap<CCLabelTTF>(m_titleLabel, nullptr);
-        return;
-    }
-    CCLabelTTF* label =
-        CCLabelTTF::create(title, "Arial", getTitleTTFSizeForState(CCControlStateNormal),
-                           getTitleFontWeightForState(CCControlStateNormal));
-    label->setColor(getTitleColorForState(CCControlStateNormal));
-    label->ignoreAnchorPointForPosition(false);
-    label->setAnchorPoint(CCPoint(0.5f, 0.5f));
-    Swap(m_titleLabel, label);
-}
-
-void CCControlButton::draw() {
-    const CCSize size = getContentSize();
-    DrawStretched(getBackgroundSpriteForState(CCControlStateNormal), CCPointZero, size);
-    if (m_titleLabel) {
-        m_titleLabel->setPosition(CCPoint(size.width / 2, size.height / 2));
-        m_titleLabel->visit();
-    }
-}
-
-const char* CCControlButton::getTitleForState(unsigned int state) const {
-    auto found = m_titles.find(state);
-    return found == m_titles.end() ? nullptr : found->second.c_str();
-}
-
-void CCControlButton::setTitleColorForState(const ccColor3B& color, unsigned int state) {
-    m_titleColors[state] = color;
-    if (state == CCControlStateNormal) UpdateTitle();
-}
-
-ccColor3B CCControlButton::getTitleColorForState(unsigned int state) const {
-    auto found = m_titleColors.find(state);
-    return found == m_titleColors.end() ? ccc3(255, 255, 255) : found->second;
-}
-
-void CCControlButton::setBackgroundSpriteForState(CCScale9Sprite* sprite, unsigned int state) {
-    Keep(m_backgrounds, state, sprite);
-}
-
-CCScale9Sprite* CCControlButton::getBackgroundSpriteForState(unsigned int state) const {
-    return Find(m_backgrounds, state);
-}
-
-void CCControlButton::setPreferredSize(const CCSize& size, bool) { m_preferredSize = size; }
-
-void CCControlButton::setAdjustBackgroundImage(bool adjust, bool) { m_adjustBackgroundImage = adjust; }
 
 // ---------------------------------------------------------------- slider
 

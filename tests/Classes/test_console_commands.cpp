@@ -14,6 +14,7 @@
 
 #include "Classes/CCStaticPanel.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
 #include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/draw_nodes/CCDrawNode.h"
@@ -189,10 +190,16 @@ TEST_F(StaticPanel, ButtonsForShownMarksAndSelectionByTap) {
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(expected[i].title);
         EXPECT_EQ(buttons[i]->getTag(), expected[i].tag);
-        EXPECT_STREQ(buttons[i]->getTitleForState(extension::CCControlStateNormal), expected[i].title);
+        EXPECT_STREQ(buttons[i]->getTitleForState(extension::CCControlStateNormal)->getCString(), expected[i].title);
         EXPECT_EQ(buttons[i]->getPosition().x, 100);
         EXPECT_EQ(buttons[i]->getPosition().y, expected[i].y);
-        EXPECT_EQ(buttons[i]->getContentSize().width, 50);
+        // The panel asks for 50 x 20: the background has that size, and the
+        // button covers it and its title, which may stick out.
+        EXPECT_EQ(buttons[i]->getPreferredSize().width, 50);
+        EXPECT_EQ(buttons[i]->getPreferredSize().height, 20);
+        EXPECT_EQ(buttons[i]->getBackgroundSprite()->getContentSize().width, 50);
+        EXPECT_EQ(buttons[i]->getBackgroundSprite()->getContentSize().height, 20);
+        EXPECT_GE(buttons[i]->getContentSize().width, 50);
         EXPECT_EQ(buttons[i]->getContentSize().height, 20);
     }
     buttons[0]->sendActionsForControlEvents(extension::CCControlEventTouchUpInside);

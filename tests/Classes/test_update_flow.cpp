@@ -930,6 +930,9 @@ TEST_F(UpdateFlowTest, AnEarlyLoginThroughTheStartButtonCompletesWhileTheOptiona
     const CCPoint at = director->convertToUI(centre);
     TouchInjector fingers;
     fingers.Tap(1, at.x, at.y);
+    // The button sends its touch up inside at the end of its release bounce,
+    // 0.2 s after the finger left.
+    Frames(15);
     EXPECT_EQ(Count("CCLoginMudule::SetLoinLinstner"), 1u) << "the button did not take the touch";
     Frames(2);
     auto* scene = dynamic_cast<CCLoginScene*>(director->getRunningScene());
