@@ -198,15 +198,27 @@ TEST_F(RadioGroup, ACancelChangesNoSelection) {
     EXPECT_EQ(Events(), (Lines{"r1 ev=256 at=(0,0)", "r2 ev=256 at=(0,0)", "r2 ev=128 at=(10,10)"}));
 }
 
-// Mended: the walk went over the live list, so a handler that destroyed a
-// member made the walk read a freed button (ASan), and one that released
-// the manager freed the list under it.
-TEST_F(RadioGroup, HandlersMayDestroyMembersDuringASelection) {
+// Mended: the walk went over the live list, so a handler that registered
+// members moved the list under it (ASan: the freed old buffer), one that
+// destroyed a member or released the manager left the walk reading freed
+// objects, and a member moved to another group was still reset.
+TEST_F(RadioGroup, HandlersMayChangeTheGroupDuringASelection) {
+    enum class Change { kDestroy, kReleaseManager, kRegisterMany, kRegroup };
     struct Case {
         const char* what;
-        bool releaseManager;
+        Change change;
+        bool r2Stays;  // selected after r3's selection
+        Lines events;
     };
-    for (const Case& c : {Case{"a member destroyed", false}, Case{"the manager released", true}}) {
+    const Lines r1r3 = {"r1 ev=256 at=(0,0)", "r3 ev=256 at=(0,0)"};
+    const Case cases[] = {
+        {"a member destroyed", Change::kDestroy, false, r1r3},
+        {"the manager released", Change::kReleaseManager, false, r1r3},
+        {"members registered", Change::kRegisterMany, false,
+         {"r1 ev=256 at=(0,0)", "r2 ev=256 at=(0,0)", "r3 ev=256 at=(0,0)"}},
+        {"a member moved to another group", Change::kRegroup, true, r1r3},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CCNode* layer = Layer();
         // r1 and r2 selected before they shared a parent.
@@ -221,27 +233,39 @@ TEST_F(RadioGroup, HandlersMayDestroyMembersDuringASelection) {
         Events();
         onEvent = [&](const std::string& name, int event) {
             if (name != "r1" || event != 256) return;
-            if (c.releaseManager) CCControlRadioButtonManager::sharedRadioManager()->release();
-            r2->removeFromParent();  // its last owner: gone now
+            switch (c.change) {
+                case Change::kDestroy:
+                    r2->removeFromParent();  // its last owner: gone now
+                    break;
+                case Change::kReleaseManager:
+                    CCControlRadioButtonManager::sharedRadioManager()->release();
+                    r2->removeFromParent();
+                    break;
+                case Change::kRegisterMany:
+                    for (int i = 0; i < 40; ++i) Make("new", layer, 100, float(30 * i));
+                    break;
+                case Change::kRegroup:
+                    r2->setGroupID(5);
+                    break;
+            }
         };
         Tap(r3);
         onEvent = nullptr;
         EXPECT_FALSE(r1->isSelected());
         EXPECT_TRUE(r3->isSelected());
-        EXPECT_EQ(Events(), (Lines{"r1 ev=256 at=(0,0)", "r3 ev=256 at=(0,0)"}));
-        if (!c.releaseManager) {
+        if (c.r2Stays) {
+            EXPECT_TRUE(r2->isSelected()) << "it left the group before the walk reached it";
+        }
+        EXPECT_EQ(Events(), c.events);
+        if (c.change == Change::kDestroy) {
             EXPECT_EQ(Members(1), (std::vector<CCControl*>{r1, r3}));
         }
         layer->removeFromParent();
+        CCPoolManager::sharedPoolManager()->pop();
         FreshManager();
     }
 }
 
-// Seeded runs over three layers and two groups: creations, destructions,
-// group moves, touches, cancels, selections from code and manager releases.
-// After every selection no other member of its group under its parent is
-// selected; the lists hold only live buttons, and every live button
-// registered since the last release is listed under its group.
 class RadioInvariants : public RadioGroup {
 protected:
     void Run(unsigned seed) {
