@@ -269,9 +269,12 @@ TEST_F(ScreenTest, AMissingPackageOnALargeWindowShowsNothingAndKeepsWorking) {
 // rasteriser's rounding; the pieces are flat PNG colours.
 class ScreenPictureTest : public ScreenTest {
 protected:
+    // Pieces bound to no image (the slider's own track and thumb) wait for
+    // nothing.
     bool Loaded(CCNode* node) {
-        if (auto* piece = dynamic_cast<CCScale9SpriteUI*>(node)) return piece->IsResOk();
-        if (auto* sprite = dynamic_cast<CCSpriteUI*>(node)) return sprite->getTexture() != nullptr;
+        if (auto* piece = dynamic_cast<CCScale9SpriteUI*>(node)) return piece->IsResOk() || piece->getResName().empty();
+        if (auto* sprite = dynamic_cast<CCSpriteUI*>(node))
+            return sprite->getTexture() != nullptr || sprite->getResName().empty();
         if (CCArray* children = node->getChildren())
             for (CCObject* child : *children)
                 if (!Loaded(static_cast<CCNode*>(child))) return false;

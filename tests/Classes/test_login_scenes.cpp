@@ -120,7 +120,13 @@ TEST_F(LoginScenes, DefaultSceneLaysOutItsForm) {
                      "    plain pawwrord (0,0) (114,101)",
                      "    stretched bar (0,0) (195,153)",
                      "      edit flag=4 (0.5,0.5) (109,19) 218x38",
-                     "    check [1:unchoose 8:choose] (0.5,0.5) (419,98)",
+                     // Placed by its corner; its images have not arrived yet, so
+                     // the empty title sits the interval right of a box of no size.
+                     "    check [1:unchoose 8:choose] (0,0) (419,98) 2x0",
+                     "      node (0.5,0.5) (0,0) hidden",
+                     "      node (0,0.5) (2,0)",
+                     "      plain unchoose (0.5,0.5) (0,0)",
+                     "      plain choose (0.5,0.5) (0,0) hidden",
                      "    stretched bar (0,0) (195,100)",
                      "      edit flag=0 (0.5,0.5) (109,19) 218x38",
                      "    plain r_password (0,0) (467,102)",
