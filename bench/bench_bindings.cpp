@@ -33,13 +33,14 @@
 // and the autorelease pool's drain) from Lua, against the same engine calls
 // with a C++ callback, over 10^5 cycles each in the same run. A frame fires
 // the callback of the cycle before it (an action's first step starts it at
-// time 0). per_call_ns is the difference per binding call of a cycle (four:
+// time 0). Both are timed by the thread's CPU time. per_call_ns is the difference per binding call of a cycle (four:
 // runAction and the three creates); leaked counts the object-id, type,
 // handler and box-cache entries left once the cycles, a drain and a full
 // collection are over (expected 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "bench/grid_stage.h"
 #include "kite/CCDirector.h"
@@ -353,6 +354,14 @@ BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)-
 constexpr int kCycles = 100000;
 constexpr int kCallsPerCycle = 4;
 
+// The thread's own CPU time: the machine these run on is shared, and a
+// descheduled thread would otherwise count its wait.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One frame of the cycle: what the director's loop does for actions.
 void StepFrame() {
     kite::CCDirector::sharedDirector()->getActionManager()->update(1.0f / 60);
@@ -459,7 +468,7 @@ void BM_ActionCycle(benchmark::State& state) {
     const kite::CCPoint p(0, 0);
     double luaSeconds = 0, cppSeconds = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = ThreadSeconds();
         lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
         lua_pushnumber(L, kCycles);
         lua_rawgeti(L, LUA_REGISTRYINDEX, nodeRef);
@@ -468,12 +477,12 @@ void BM_ActionCycle(benchmark::State& state) {
             state.SkipWithError(lua_tostring(L, -1));
             return;
         }
-        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        luaSeconds += ThreadSeconds() - start;
         const long luaHits = static_cast<long>(lua_tonumber(L, -1));
         lua_pop(L, 1);
 
         counter->hits = 0;
-        start = std::chrono::steady_clock::now();
+        start = ThreadSeconds();
         for (int i = 0; i < kCycles; ++i) {
             node->runAction(kite::CCSequence::createWithTwoActions(
                 kite::CCMoveBy::create(0, p),
@@ -481,7 +490,7 @@ void BM_ActionCycle(benchmark::State& state) {
             StepFrame();
         }
         StepFrame();
-        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cppSeconds += ThreadSeconds() - start;
         if (luaHits != kCycles || counter->hits != kCycles) {
             state.SkipWithError("a callback did not run once a cycle");
             return;
@@ -503,5 +512,6 @@ void BM_ActionCycle(benchmark::State& state) {
     kite::CCScriptEngineManager::purgeSharedManager();
 }
 BENCHMARK(BM_ActionCycle)->Name("ActionCycle")->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 }  // namespace
