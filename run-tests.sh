@@ -22,7 +22,11 @@ status=0
 ctest -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 tested=$SECONDS
 count=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
-printf 'run-tests: build %dm%02ds, %s tests %dm%02ds, on %d cores\n' \
-  $(((built - started) / 60)) $(((built - started) % 60)) "${count:-?}" \
+# A GoogleTest program's suites are CTest tests; the cases inside them are
+# counted from the lists the build wrote, so the figure shows what ran.
+cases=$(find . -name '*_suites.cmake' -exec sed -n 's/^set(KITE_CASES \(.*\))$/\1/p' {} + |
+  awk '{ n += $1 } END { print n + 0 }')
+printf 'run-tests: build %dm%02ds, %s tests (%s GoogleTest cases in all) %dm%02ds, on %d cores\n' \
+  $(((built - started) / 60)) $(((built - started) % 60)) "${count:-?}" "$cases" \
   $(((tested - built) / 60)) $(((tested - built) % 60)) "$jobs"
 exit $status

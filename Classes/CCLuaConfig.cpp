@@ -30,12 +30,24 @@ std::string ReadConfigText(CCLuaEngine* engine, const char* table, const char* s
     return std::string(buffer.data(), capacity);
 }
 
+namespace {
+// Made on first use: the keys are read from the scripts the launch has run by
+// then. Never freed, so a late caller at exit still finds them.
+CCLuaConfig* g_luaConfig = nullptr;
+CCDeviceConfig* g_deviceConfig = nullptr;
+}  // namespace
+
 CCLuaConfig& CCLuaConfig::Instance() {
-    static CCLuaConfig config;
-    return config;
+    if (g_luaConfig == nullptr) g_luaConfig = new CCLuaConfig();
+    return *g_luaConfig;
 }
 
 void CCLuaConfig::ReloadForTest() { Instance() = CCLuaConfig(); }
+
+void CCLuaConfig::ForgetForTest() {
+    delete g_luaConfig;
+    g_luaConfig = nullptr;
+}
 
 CCLuaConfig::CCLuaConfig() {
     CCLuaEngine* engine = CCLuaEngine::defaultEngine();
@@ -53,8 +65,13 @@ CCLuaConfig::CCLuaConfig() {
 }
 
 CCDeviceConfig* CCDeviceConfig::sharedDeviceConfig() {
-    static CCDeviceConfig* config = new CCDeviceConfig();
-    return config;
+    if (g_deviceConfig == nullptr) g_deviceConfig = new CCDeviceConfig();
+    return g_deviceConfig;
+}
+
+void CCDeviceConfig::ForgetForTest() {
+    delete g_deviceConfig;
+    g_deviceConfig = nullptr;
 }
 
 CCDeviceConfig::CCDeviceConfig() {

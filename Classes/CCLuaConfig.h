@@ -27,6 +27,9 @@ public:
     // Reads the keys again from the default engine (tests that launch with
     // other channel settings).
     static void ReloadForTest();
+    // Makes the next Instance() read the keys, as a new process's first
+    // launch does (tests that launch many times in one process).
+    static void ForgetForTest();
 
     std::string getPlatConfigUrl() const { return m_configUrl; }
     std::string getPlatDitchName() const { return m_ditchName; }
@@ -52,6 +55,9 @@ private:
 class CCDeviceConfig {
 public:
     static CCDeviceConfig* sharedDeviceConfig();
+    // Makes the next sharedDeviceConfig() read the budget again (tests that
+    // launch many times in one process).
+    static void ForgetForTest();
 
     int GetResUpdateMem() const { return m_resUpdateMem; }
     const std::string& GetSystemVersion() const { return m_systemVersion; }

@@ -1,8 +1,14 @@
 // The socket requester on loopback against the tests' HTTP server:
 //
-//   BM_Requester/<framing>   one 256 MiB body per iteration, framed by
+//   BM_Requester/<framing>   one 48 MiB body per iteration (under the
+//                            requester's 64 MiB cap), framed by
 //                            Content-Length, chunked (64 KiB chunks) or
-//                            gzip; bytes/s count the decoded body
+//                            gzip, kept whole; bytes/s count the decoded body
+//   BM_RequesterStreamed/<framing>  the same bodies through a body sink that
+//                            digests them, not kept (as a download to a file)
+//   BM_RequesterOverCap/<framing>  a body one block over the cap (announced
+//                            by Content-Length, or chunked): the exchange
+//                            must fail (-1), and early for an announced one
 //   BM_RawSocketRead/<keep>  the same Content-Length response read with a
 //                            plain recv loop, into one 32 KiB buffer (the
 //                            loopback's ceiling) or kept whole like a body
@@ -30,8 +36,10 @@ using kite::test::HttpReply;
 using kite::test::HttpTestServer;
 
 constexpr size_t kBlock = 64 * 1024;
-constexpr size_t kBlocks = 4096;  // 256 MiB
+constexpr size_t kBlocks = 768;  // 48 MiB
 constexpr int64_t kBodySize = static_cast<int64_t>(kBlock * kBlocks);
+// One block past the requester's cap.
+constexpr size_t kOverCapBlocks = static_cast<size_t>(IHttpRequester::kDefaultMaxBodyLength) / kBlock + 1;
 
 // Text-like bytes: compressible, but not trivially.
 std::string Block() {
@@ -68,20 +76,20 @@ const std::string& GzipBody() {
     return body;
 }
 
-HttpReply BigReply(int framing) {
+HttpReply BigReply(int framing, size_t blocks = kBlocks) {
     HttpReply reply;
     reply.close = false;
     const std::string keep = "Connection: keep-alive\r\n";
     if (framing == 0) {
-        reply.bytes = "HTTP/1.1 200 OK\r\n" + keep + "Content-Length: " + std::to_string(kBodySize) + "\r\n\r\n";
+        reply.bytes = "HTTP/1.1 200 OK\r\n" + keep + "Content-Length: " + std::to_string(kBlock * blocks) + "\r\n\r\n";
         reply.repeat = Block();
-        reply.repeatCount = kBlocks;
+        reply.repeatCount = blocks;
     } else if (framing == 1) {
         reply.bytes = "HTTP/1.1 200 OK\r\n" + keep + "Transfer-Encoding: chunked\r\n\r\n";
         char size[32];
         std::snprintf(size, sizeof size, "%zx\r\n", kBlock);
         reply.repeat = size + Block() + "\r\n";
-        reply.repeatCount = kBlocks;
+        reply.repeatCount = blocks;
         reply.tail = "0\r\n\r\n";
     } else {
         reply.bytes = "HTTP/1.1 200 OK\r\n" + keep + "Content-Encoding: gzip\r\nContent-Length: " +
@@ -108,6 +116,55 @@ void BM_Requester(benchmark::State& state) {
     state.SetLabel(framing == 0 ? "content-length" : framing == 1 ? "chunked" : "gzip");
 }
 BENCHMARK(BM_Requester)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+bool Digest(void* param, const char* data, int64_t count) {
+    uLong* crc = static_cast<uLong*>(param);
+    *crc = crc32(*crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(count));
+    return true;
+}
+
+void BM_RequesterStreamed(benchmark::State& state) {
+    const int framing = static_cast<int>(state.range(0));
+    const HttpReply reply = BigReply(framing);
+    HttpTestServer server([&](const HttpExchange&) { return reply; });
+    HttpRequester requester;
+    IHttpRequester::RequestSetting setting;
+    setting.timeout = 120000;
+    uLong crc = 0;
+    setting.bodySink = &Digest;
+    setting.bodySinkParam = &crc;
+    setting.keepContent = false;
+    for (auto _ : state) {
+        requester.Reset(server.Url("/big").c_str());
+        if (requester.Request(setting) != 0 || requester.GetContentLen() != kBodySize) {
+            state.SkipWithError("request failed");
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(crc);
+    state.SetBytesProcessed(state.iterations() * kBodySize);
+    state.counters["content_capacity_kib"] = static_cast<double>(requester.GetContentCapacity()) / 1024;
+    state.SetLabel(framing == 0 ? "content-length" : framing == 1 ? "chunked" : "gzip");
+}
+BENCHMARK(BM_RequesterStreamed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
+
+void BM_RequesterOverCap(benchmark::State& state) {
+    const int framing = static_cast<int>(state.range(0));
+    HttpReply reply = BigReply(framing, kOverCapBlocks);
+    HttpTestServer server([&](const HttpExchange&) { return reply; });
+    HttpRequester requester;
+    IHttpRequester::RequestSetting setting;
+    setting.timeout = 120000;
+    for (auto _ : state) {
+        requester.Reset(server.Url("/big").c_str());
+        if (requester.Request(setting) != -1) {
+            state.SkipWithError("a body over the cap was accepted");
+            break;
+        }
+    }
+    state.SetLabel(framing == 0 ? "content-length" : "chunked");
+}
+BENCHMARK(BM_RequesterOverCap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 void BM_RawSocketRead(benchmark::State& state) {
     HttpReply reply = BigReply(0);

@@ -2,7 +2,7 @@
 //   reading 1,000 files of 16 KiB from a SQLite pack and from a raw pack
 //   (MB/s) vs open/read/close of the raw pack's own files (SqliteVsFread
 //   runs both in the same iterations and reports their `ratio`);
-//   one seven-output version query of a listed path (index row plus list)
+//   one seven-output version query of a listed path (local version plus list)
 //   vs a bare std::map lookup by path hash;
 //   storing 16 KiB files into a SQLite pack with one transaction per file
 //   (the pack's write) vs one transaction around a whole batch.

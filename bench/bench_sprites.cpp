@@ -4,7 +4,11 @@
 //   BM_Batch/N      N sprites of one 32 x 32 texture, children of one batch
 //                   node in a plain scene; every sprite moves every frame.
 //   BM_GameScene/N  the same N sprites, as plain sprites in render group 60
-//                   of a game scene (each drawn on its own).
+//                   of a game scene (each drawn on its own), culled by the
+//                   scene's sweep-and-prune set: 1,000 to 50,000, so the
+//                   growth per sprite shows.
+//   BM_GameSceneRotating/N  the same, every sprite also turning (its box,
+//                   and so its culling box, changes size every frame).
 //   Reference       its own shader, the same texture and blend, 96-byte
 //                   quads built from the same motion into one vertex buffer
 //                   rewritten each frame, one glDrawElements.
@@ -22,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -78,32 +83,41 @@ private:
 // Positions bouncing inside the view, the same for engine and reference.
 class Motion {
 public:
-    explicit Motion(int n) : m_x(n), m_y(n), m_dx(n), m_dy(n) {
+    explicit Motion(int n, bool rotating = false)
+        : m_x(n), m_y(n), m_dx(n), m_dy(n), m_angle(n), m_spin(n) {
         std::mt19937 rng(11);
-        std::uniform_real_distribution<float> x(-kLimitX, kLimitX), y(-kLimitY, kLimitY), v(-3, 3);
+        std::uniform_real_distribution<float> x(-kLimitX, kLimitX), y(-kLimitY, kLimitY), v(-3, 3), a(0, 360),
+            spin(-6, 6);
         for (int i = 0; i < n; ++i) {
             m_x[i] = x(rng);
             m_y[i] = y(rng);
             m_dx[i] = v(rng);
             m_dy[i] = v(rng);
+            if (rotating) {
+                m_angle[i] = a(rng);
+                m_spin[i] = spin(rng);
+            }
         }
     }
     void Step() {
         for (size_t i = 0; i < m_x.size(); ++i) {
             m_x[i] += m_dx[i];
             m_y[i] += m_dy[i];
+            m_angle[i] += m_spin[i];
             if (m_x[i] < -kLimitX || m_x[i] > kLimitX) m_dx[i] = -m_dx[i];
             if (m_y[i] < -kLimitY || m_y[i] > kLimitY) m_dy[i] = -m_dy[i];
         }
     }
     float X(size_t i) const { return m_x[i]; }
     float Y(size_t i) const { return m_y[i]; }
+    // Degrees, clockwise as the node's rotation.
+    float Angle(size_t i) const { return m_angle[i]; }
     size_t Count() const { return m_x.size(); }
 
 private:
     static constexpr float kLimitX = kViewWidth / 2 - kSide;
     static constexpr float kLimitY = kViewHeight / 2 - kSide;
-    std::vector<float> m_x, m_y, m_dx, m_dy;
+    std::vector<float> m_x, m_y, m_dx, m_dy, m_angle, m_spin;
 };
 
 GLuint Compile(GLenum type, const char* source) {
@@ -160,10 +174,21 @@ public:
         for (size_t i = 0; i < motion.Count(); ++i) {
             const float x = motion.X(i), y = motion.Y(i);
             ccV3F_C4B_T2F_Quad& q = m_quads[i];
-            q.tl = {{x - h, y + h, 0}, white, {0, 0}};
-            q.bl = {{x - h, y - h, 0}, white, {0, 1}};
-            q.tr = {{x + h, y + h, 0}, white, {1, 0}};
-            q.br = {{x + h, y - h, 0}, white, {1, 1}};
+            const float angle = motion.Angle(i);
+            if (angle == 0) {
+                q.tl = {{x - h, y + h, 0}, white, {0, 0}};
+                q.bl = {{x - h, y - h, 0}, white, {0, 1}};
+                q.tr = {{x + h, y + h, 0}, white, {1, 0}};
+                q.br = {{x + h, y - h, 0}, white, {1, 1}};
+                continue;
+            }
+            // Clockwise by the angle, as the node turns.
+            const float radians = -angle * 3.14159265f / 180.0f;
+            const float c = std::cos(radians) * h, s = std::sin(radians) * h;
+            q.tl = {{x - c - s, y - s + c, 0}, white, {0, 0}};
+            q.bl = {{x - c + s, y - s - c, 0}, white, {0, 1}};
+            q.tr = {{x + c - s, y + s + c, 0}, white, {1, 0}};
+            q.br = {{x + c + s, y + s - c, 0}, white, {1, 1}};
         }
         bench::DrawRawQuads(m_program, m_mvp, m_projection, GL_SRC_ALPHA, m_texture, m_buffers, m_quads);
     }
@@ -223,7 +248,10 @@ void Run(benchmark::State& state, CCDirector* director, const std::vector<CCSpri
          RawSprites& raw, Motion& rawMotion) {
     auto engineFrame = [&] {
         motion.Step();
-        for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->setPosition(motion.X(i), motion.Y(i));
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            sprites[i]->setPosition(motion.X(i), motion.Y(i));
+            if (motion.Angle(i) != 0) sprites[i]->setRotation(motion.Angle(i));
+        }
         director->mainLoop();
         glFinish();
     };
@@ -281,7 +309,7 @@ void BM_Batch(benchmark::State& state) {
 }
 BENCHMARK(BM_Batch)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_GameScene(benchmark::State& state) {
+void GameScene(benchmark::State& state, bool rotating) {
     Stage stage;
     if (!stage.Open(state)) return;
     const int n = static_cast<int>(state.range(0));
@@ -291,12 +319,16 @@ void BM_GameScene(benchmark::State& state) {
         const std::vector<CCSprite*> sprites = MakeSprites(texture, n);
         for (CCSprite* sprite : sprites) scene->addToRenderGroup(sprite, 60, 0, 0);
         stage.director()->runWithScene(scene);
-        Motion motion(n), rawMotion(n);
+        Motion motion(n, rotating), rawMotion(n, rotating);
         RawSprites raw(texture, n);
         Run(state, stage.director(), sprites, motion, raw, rawMotion);
     }
     texture->release();
 }
-BENCHMARK(BM_GameScene)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_GameScene(benchmark::State& state) { GameScene(state, false); }
+void BM_GameSceneRotating(benchmark::State& state) { GameScene(state, true); }
+BENCHMARK(BM_GameScene)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneRotating)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

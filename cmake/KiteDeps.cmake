@@ -76,7 +76,6 @@ add_library(Kite::luacjson ALIAS kite_luacjson)
 
 if(KITE_BUILD_TESTS)
   find_package(GTest REQUIRED)
-  include(GoogleTest)
   # Header-only maths library, the oracle of the maths kit's tests; the
   # engine itself never links it.
   pkg_check_modules(KITE_GLM REQUIRED IMPORTED_TARGET glm)

@@ -63,12 +63,18 @@ endfunction()
 # runs one of our sanitised programs sets ENVIRONMENT_MODIFICATION to it too.
 set(KITE_TEST_ENV "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
-# kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...])
-#   One GoogleTest executable; every test case becomes its own CTest test
-#   carrying LABEL, so `ctest -L label` runs one area. PROPERTIES are extra
-#   CTest properties for every case (one value each, e.g. ENVIRONMENT VAR=x).
+# kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...] [PER_CASE])
+#   One GoogleTest executable; every test suite becomes its own CTest test
+#   (NAME.Suite, one process whose output names each case) carrying LABEL, so
+#   `ctest -L label` runs one area and `ctest -R Suite` one suite. PROPERTIES
+#   are extra CTest properties for every suite (one value each, e.g.
+#   ENVIRONMENT VAR=x). A process per suite rather than per case: under the
+#   sanitizers a start and the leak check at exit cost more than most cases.
+#   PER_CASE runs each case in a process of its own (NAME.Suite.Case), for
+#   programs whose every case launches the whole application, as a process
+#   does once.
 function(kite_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "PER_CASE" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "kite_test(${name}): LABEL is required")
   endif()
@@ -80,10 +86,40 @@ function(kite_test name)
   target_compile_definitions(${name} PRIVATE
     KITE_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/tests"
     KITE_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output/${name}")
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE POST_BUILD
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300 ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}" ${T_PROPERTIES})
+  # The suites are listed when the program links (in parallel with the rest
+  # of the build), and CTest reads the list through the include file below.
+  set(suites_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}> -D SUITES_FILE=${suites_file}
+            -P ${PROJECT_SOURCE_DIR}/cmake/KiteTestSuites.cmake
+    BYPRODUCTS ${suites_file}
+    VERBATIM)
+  # A change of the lister lists again.
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/KiteTestSuites.cmake)
+  set(props LABELS ${T_LABEL} TIMEOUT 900 ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}" ${T_PROPERTIES})
+  set(quoted "")
+  foreach(p IN LISTS props)
+    string(APPEND quoted " [==[${p}]==]")
+  endforeach()
+  set(each KITE_SUITES)
+  set(filter "\${test}.*")
+  if(T_PER_CASE)
+    set(each KITE_CASE_NAMES)
+    set(filter "\${test}")
+  endif()
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"if(EXISTS [==[${suites_file}]==])
+  include([==[${suites_file}]==])
+  foreach(test IN LISTS ${each})
+    add_test(${name}.\${test} [==[$<TARGET_FILE:${name}>]==] --gtest_filter=${filter})
+    set_tests_properties(${name}.\${test} PROPERTIES${quoted})
+  endforeach()
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # kite_test_precompiled_headers()

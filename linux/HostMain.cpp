@@ -8,6 +8,7 @@
 #include "KiteAudio/linux/LongAudioPlayer.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
+#include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/EAGLViewInput.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostRunLoop.h"
@@ -21,10 +22,11 @@
 #include "linux/EventScript.h"
 #include "linux/HostChannelKit.h"
 #include "linux/RootViewController.h"
+#include "linux/gl/GLContext.h"
 
 namespace kite {
 
-int HostMain(const HostOptions& options) {
+int HostMain(const HostOptions& options, bool processEndsAfter) {
     // The channel kit first: the events file's "kit" lines need it.
     KitScript kitScript;
     std::string error;
@@ -94,6 +96,8 @@ int HostMain(const HostOptions& options) {
 
     loop.run();
     run.end();
+    if (processEndsAfter && controller.glView() && controller.glView()->context())
+        controller.glView()->context()->LeaveToProcessEnd();
     // The sound engine ends while the process's statics it unregisters from
     // still exist; the application object's own end comes after them.
     KiteAudio::SimpleAudioEngine::end();

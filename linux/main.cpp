@@ -9,8 +9,37 @@
 // --trace-services K prints, for each of the first K drawn frames, the
 // engine services the scheduler ticked at the system priority, in call order.
 // --luapath, --account, --devicetype and --run-script reach the application's command line.
+//
+// The process ends as soon as the engine has: HostMain returns once the
+// director's purge has written out and closed the log, closed the packs and
+// joined the engine's threads, and the host has closed its journals. What
+// was left, destroying the GL context (Mesa freeing llvmpipe's buffers and
+// LLVM's code), the libraries' exit handlers (Mesa unloading its driver,
+// OpenSSL's clean-up) and the destructors of statics that only give memory
+// back, took most of the time from the last frame to the end of the process
+// and wrote nothing: the context is left to the process's end, and main
+// flushes stdio and ends the process with _exit. An AddressSanitizer build
+// checks for leaks first, as the return would have; a ThreadSanitizer build
+// returns, since its exit handler sets the status of a run with reports.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KITE_ASAN_BUILD 1
+#elif defined(__SANITIZE_THREAD__)
+#define KITE_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KITE_ASAN_BUILD 1
+#elif __has_feature(thread_sanitizer)
+#define KITE_TSAN_BUILD 1
+#endif
+#endif
+#if KITE_ASAN_BUILD
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "Classes/AppDelegate.h"
 #include "linux/HostMain.h"
@@ -18,7 +47,19 @@
 
 namespace {
 kite::AppDelegate s_sharedApplication;
+
+int EndProcess(int status) {
+#if KITE_TSAN_BUILD
+    return status;
+#else
+    std::fflush(nullptr);
+#if KITE_ASAN_BUILD
+    __lsan_do_leak_check();
+#endif
+    ::_exit(status);
+#endif
 }
+}  // namespace
 
 int main(int argc, char** argv) {
     kite::HostOptions options;
@@ -56,5 +97,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;
     }
-    return kite::HostMain(options);
+    return EndProcess(kite::HostMain(options, true));
 }

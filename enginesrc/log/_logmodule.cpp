@@ -2,6 +2,7 @@
 // and discarding targets.
 #include "enginesrc/log/_logmodule.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -29,9 +30,10 @@ const char* LineTime() {
     return s_text;
 }
 
-// The writer thread's pass: every 100 ms it offers each asynchronous target
-// a write-out; file targets decide for themselves whether to write yet.
-const unsigned long kWriterPeriodMs = 100;
+// While lines wait (a file target writes them at most once a second unless
+// 2048 bytes gather), the writer offers a write-out every 100 ms; file
+// targets decide for themselves whether to write yet.
+const auto kWriterPeriod = std::chrono::milliseconds(100);
 const unsigned int kWriterStack = 102400;
 
 }  // namespace
@@ -55,7 +57,12 @@ bool LogModule::Init() {
 }
 
 bool LogModule::Release() {
-    m_running.store(false);
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_running.store(false);
+        m_wake = true;
+    }
+    m_wakeSignal.notify_one();
     m_writer.Join();
     // Targets registered without a running writer (no Init, or after an
     // earlier Release) still get their lines written before they go.
@@ -158,8 +165,9 @@ void LogModule::vprintf(int level, int catagory, const char* format, va_list arg
     if (message > room) message = room;
     line[prefix + message] = '\n';
     line[prefix + message + 1] = '\0';
-    target->PrintEnd(prefix + message + 1);
+    const int used = target->PrintEnd(prefix + message + 1);
     if (target->IsSyn()) target->WriteBuff(true, 0);
+    else LineBuffered(prefix + message + 1, used);
 }
 
 void LogModule::print(int level, int catagory, const char* text) {
@@ -173,8 +181,20 @@ void LogModule::print(int level, int catagory, const char* text) {
     std::memcpy(line + prefix, text, static_cast<size_t>(message));
     line[prefix + message] = '\n';
     line[prefix + message + 1] = '\0';
-    target->PrintEnd(prefix + message + 1);
+    const int used = target->PrintEnd(prefix + message + 1);
     if (target->IsSyn()) target->WriteBuff(true, 0);
+    else LineBuffered(prefix + message + 1, used);
+}
+
+void LogModule::LineBuffered(int length, int used) {
+    const bool first = used == length;
+    const bool filled = used >= kWakeBytes && used - length < kWakeBytes;
+    if (!first && !filled) return;
+    {
+        std::lock_guard<std::mutex> lock(m_wakeLock);
+        m_wake = true;
+    }
+    m_wakeSignal.notify_one();
 }
 
 std::string LogModule::GetAckTime() {
@@ -215,9 +235,19 @@ void LogModule::WriteThreadHelper() {
     while (m_running.load()) {
         const unsigned long now = PITime();
         const int targets = m_targetCount.load(std::memory_order_acquire);
-        for (int i = 0; i < targets; ++i)
-            if (!m_targets[i]->IsSyn()) m_targets[i]->WriteBuff(false, now);
-        PISleep(kWriterPeriodMs);
+        bool waiting = false;
+        for (int i = 0; i < targets; ++i) {
+            if (m_targets[i]->IsSyn()) continue;
+            m_targets[i]->WriteBuff(false, now);
+            if (m_targets[i]->HasLines()) waiting = true;
+        }
+        std::unique_lock<std::mutex> lock(m_wakeLock);
+        // A line that came during the pass set m_wake: no sleep then.
+        if (!m_wake) {
+            if (waiting) m_wakeSignal.wait_for(lock, kWriterPeriod, [this] { return m_wake; });
+            else m_wakeSignal.wait(lock, [this] { return m_wake; });
+        }
+        m_wake = false;
     }
     const int targets = m_targetCount.load(std::memory_order_acquire);
     for (int i = 0; i < targets; ++i)

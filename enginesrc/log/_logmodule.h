@@ -5,7 +5,11 @@
 //     [2014-03-01 09:15:02] engine (Info): message\n
 // and appends it to the buffer of the category's target (standard output
 // "1", the discarding sink "0", or a file path). A writer thread writes the
-// buffers out every 100 ms, so logging never waits for a file. A line holds
+// buffers out, so logging never waits for a file. The writer sleeps until a
+// line comes to an empty buffer (or a buffer reaches kWakeBytes), offers
+// every target a write-out, and looks again every 100 ms while lines wait for
+// their target's turn; Release wakes it at once for its last write-out, so
+// ending the module waits for no sleep. A line holds
 // at most 4096 bytes; a longer message is cut so that the line still ends in
 // its line feed.
 //
@@ -15,7 +19,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
+#include <mutex>
 #include <string>
 
 #include "enginesrc/common/platform/thread/thread.h"
@@ -25,6 +31,9 @@ class LogModule {
 public:
     static const int kMaxCatagories = 32;
     static const int kMaxTargets = 32;
+    // Buffered bytes at which a line wakes the writer: a file target writes
+    // once 2048 bytes wait, whatever the time.
+    static const int kWakeBytes = 2048;
 
     struct Catagory {
         std::string name;
@@ -78,6 +87,9 @@ public:
 
 private:
     void WriteThreadHelper();
+    // After a line of `length` bytes left `used` bytes in an asynchronous
+    // target: wakes the writer when the line began a batch or filled one.
+    void LineBuffered(int length, int used);
     // The target of that name, made when missing; null when 32 exist.
     ILogImpl* TargetNamed(const std::string& targetName, bool synchronous, bool keepOld);
     // The category's target when a message of `level` should be written to
@@ -95,6 +107,11 @@ private:
     std::string m_defaultTarget = "1";
     Thread m_writer;
     std::atomic<bool> m_running{false};
+    // The writer's sleep: m_wake (under m_wakeLock) is set by a line that
+    // needs a write-out and by Release, and cleared by the writer's pass.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeSignal;
+    bool m_wake = false;
 };
 
 // Target "1": prints the lines to standard output and flushes it.

@@ -20,9 +20,18 @@ char* ILogImpl::PrintBegin() {
     return m_front + m_used;
 }
 
-void ILogImpl::PrintEnd(int length) {
+int ILogImpl::PrintEnd(int length) {
     m_used += length;
+    const int used = m_used;
     m_lock.Unlock();
+    return used;
+}
+
+bool ILogImpl::HasLines() {
+    m_lock.Lock();
+    const bool any = m_used > 0;
+    m_lock.Unlock();
+    return any;
 }
 
 void ILogImpl::Resize() {

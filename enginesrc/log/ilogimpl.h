@@ -39,10 +39,13 @@ public:
     // Takes the lock and returns where the next line goes; at least kMaxLine
     // bytes are free there. The lock stays held until PrintEnd.
     char* PrintBegin();
-    // Counts `length` more bytes of whole lines and releases the lock.
-    void PrintEnd(int length);
+    // Counts `length` more bytes of whole lines and releases the lock;
+    // answers the bytes now waiting, this line's included.
+    int PrintEnd(int length);
     // Writes the buffered lines out; true when something was written.
     bool WriteBuff(bool force, unsigned long now);
+    // Whether lines wait in the front buffer.
+    bool HasLines();
 
     bool IsSyn() const { return m_synchronous; }
     void SetSyn() { m_synchronous = true; }

@@ -1,5 +1,6 @@
 #include "kite/base_nodes/CCNode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -438,26 +439,57 @@ void CCNode::reorderChild(CCNode* child, int zOrder) {
 }
 
 // Stable insertion sort on (z-order, order of arrival): the array is nearly
-// sorted between frames, so this is close to one pass.
+// sorted between frames, so this is close to one pass. The keys are read
+// from the children once, into one packed array sorted beside their
+// pointers: comparing the nodes themselves, scattered over the heap, would
+// read every node at each step of the sort.
+//
+//   key = (z with its sign bit flipped) << 32 | order of arrival
+//
+// so that unsigned order on the key is the order on (z, arrival).
 void CCNode::sortAllChildren() {
-    if (!m_bReorderChildDirty) return;
+    if (!m_bReorderChildDirty || !m_pChildren) return;
+    struct Entry {
+        uint64_t key;
+        CCObject* node;
+    };
+    // The scratch keeps its room between frames; nothing called from here
+    // sorts again.
+    static thread_local std::vector<Entry> entries;
     CCObject** items = m_pChildren->data->arr;
     const int count = static_cast<int>(m_pChildren->count());
-    for (int i = 1; i < count; ++i) {
-        CCNode* moving = static_cast<CCNode*>(items[i]);
-        int j = i - 1;
-        while (j >= 0) {
-            CCNode* before = static_cast<CCNode*>(items[j]);
-            if (moving->m_nZOrder < before->m_nZOrder ||
-                (moving->m_nZOrder == before->m_nZOrder && moving->m_uOrderOfArrival < before->m_uOrderOfArrival)) {
-                items[j + 1] = before;
-                --j;
-            } else {
-                break;
-            }
-        }
-        items[j + 1] = moving;
+    entries.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const CCNode* node = static_cast<CCNode*>(items[i]);
+        entries[i].key = (uint64_t{static_cast<uint32_t>(node->m_nZOrder) ^ 0x80000000u} << 32) |
+                         node->m_uOrderOfArrival;
+        entries[i].node = items[i];
     }
+    auto before = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    // Insertion sort: a frame's few reorders cost a pass. Many nodes changing
+    // their order at once (a crowd sorted by y, all moving) would cost the
+    // square of their number; past a budget of shifts, a stable sort finishes
+    // the job. Insertion sort is stable too, so both give one order.
+    long budget = 8L * count + 64;
+    bool moved = false;
+    for (int i = 1; i < count; ++i) {
+        const Entry moving = entries[i];
+        int j = i - 1;
+        while (j >= 0 && before(moving, entries[j])) {
+            entries[j + 1] = entries[j];
+            --j;
+        }
+        if (j + 1 == i) continue;
+        entries[j + 1] = moving;
+        moved = true;
+        budget -= i - 1 - j;
+        if (budget < 0) {
+            std::stable_sort(entries.begin(), entries.end(), before);
+            break;
+        }
+    }
+    if (moved)
+        for (int i = 0; i < count; ++i) items[i] = entries[i].node;
     m_bReorderChildDirty = false;
 }
 

@@ -10,16 +10,31 @@
 namespace kite {
 
 namespace {
-// The last id handed out. Objects are also built on worker threads, so the
-// increment is atomic; relaxed is enough because only uniqueness matters.
+// The last id handed out to any thread. Every object takes an id, temporary
+// points and sizes by the million included, and objects are built on worker
+// threads too: a shared atomic increment on each would cost a locked
+// instruction (and, with several threads, a contended cache line) per
+// temporary. So each thread takes a block of kIdBlock ids at a time and hands
+// them out one by one; ids stay unique, and on one thread they still follow
+// each other by one for as long as no other thread takes a block meanwhile.
 std::atomic<uint32_t> uObjectCount{0};
 std::atomic<uint32_t> uLiveObjects{0};
+const uint32_t kIdBlock = 4096;
 
+// This thread's block: the last id handed out and how many are left.
+thread_local uint32_t t_lastId = 0;
+thread_local uint32_t t_idsLeft = 0;
 uint32_t NextObjectId() {
-    uint32_t id = uObjectCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    // 0 means "unbound" to the script host; after 4294967295 comes 1.
-    while (id == 0) id = uObjectCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    return id;
+    for (;;) {
+        if (t_idsLeft == 0) {
+            // Relaxed is enough: only uniqueness matters.
+            t_lastId = uObjectCount.fetch_add(kIdBlock, std::memory_order_relaxed);
+            t_idsLeft = kIdBlock;
+        }
+        --t_idsLeft;
+        // 0 means "unbound" to the script host; after 4294967295 comes 1.
+        if (++t_lastId != 0) return t_lastId;
+    }
 }
 
 void ReportZeroCount() {
@@ -105,6 +120,9 @@ unsigned int CCLiveObjectCount() { return uLiveObjects.load(std::memory_order_re
 
 void CCObject::setObjectIdCounterForTest(uint32_t lastIssuedId) {
     uObjectCount.store(lastIssuedId, std::memory_order_relaxed);
+    // The calling thread's next id comes from the counter; other threads
+    // finish the blocks they hold.
+    t_idsLeft = 0;
 }
 
 }  // namespace kite

@@ -43,7 +43,9 @@ public:
 
 class CCObject : public CCCopying {
 public:
-    // Unique id from the process-wide counter (never 0).
+    // Unique id from the process-wide counter (never 0): each thread takes
+    // its ids in blocks, so ids on one thread follow each other by one while
+    // no other thread takes a block in between.
     unsigned int m_uObjectId;
     // The script host writes the object's id here when it binds the object.
     int m_nScriptId;
@@ -73,7 +75,8 @@ public:
     virtual void update(float dt) { (void)dt; }
 
     // Test hook: sets the id counter to the last id handed out, so that the
-    // wrap-around can be reached without creating 2^32 objects.
+    // wrap-around can be reached without creating 2^32 objects; the calling
+    // thread's next object takes the next id.
     static void setObjectIdCounterForTest(uint32_t lastIssuedId);
 
 protected:

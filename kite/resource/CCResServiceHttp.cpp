@@ -16,7 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "enginesrc/common/md5/md5cpp.h"
+#include <md5.h>
+
 #include "kite/common/httprequester/IHttpRequester.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCThread.h"
@@ -32,18 +33,32 @@ namespace {
 
 bool IsRequesterTimeout(int result) { return result <= -2 && result >= -5; }
 
-// The digest of the body as 32 upper-case hexadecimal digits.
-std::string DigestText(const char* data, int64_t length) {
-    unsigned char digest[16];
-    MD5_buffer(digest, data, static_cast<unsigned int>(length));
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned char byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0xF];
+// The digest of a body, taken as its bytes arrive (no second pass over a
+// large download). Text: 32 upper-case hexadecimal digits; a body of no bytes
+// has the all-zero digest, as MD5_buffer gives it.
+struct BodyDigest {
+    MD5_CTX context;
+    int64_t length = 0;
+
+    BodyDigest() { MD5Init(&context); }
+    static bool Take(void* param, const char* data, int64_t count) {
+        BodyDigest* digest = static_cast<BodyDigest*>(param);
+        MD5Update(&digest->context, reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(count));
+        digest->length += count;
+        return true;
     }
-    return text;
-}
+    std::string Text() {
+        unsigned char bytes[MD5_DIGEST_LENGTH] = {};
+        if (length > 0) MD5Final(bytes, &context);
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string text;
+        for (unsigned char byte : bytes) {
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        }
+        return text;
+    }
+};
 
 bool SameDigest(const std::string& computed, const char expected[32]) {
     for (size_t i = 0; i < 32; ++i) {
@@ -300,11 +315,17 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
         setting.queryParams[0].value = version;
     }
     setting.path = path.c_str();
+    BodyDigest digest;
+    if (info->path_info.check_md5) {
+        setting.bodySink = &BodyDigest::Take;
+        setting.bodySinkParam = &digest;
+    }
 
     requester->Reset(root.c_str());
     int result = requester->Request(setting);
     if (IsRequesterTimeout(result)) {
         requester->Reset(root.c_str());
+        digest = BodyDigest();
         result = requester->Request(setting);
     }
     if (result != 0) {
@@ -313,7 +334,7 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
     }
     const char* body = requester->GetContent();
     const int64_t length = requester->GetContentLen();
-    if (info->path_info.check_md5 && !SameDigest(DigestText(body, length), info->path_info.md5)) {
+    if (info->path_info.check_md5 && !SameDigest(digest.Text(), info->path_info.md5)) {
         CCLog(kLogInfo, "SendHttpResRequest [%s] digest differs", info->path_info.path);
         info->load_result = kResLoadHttpFailed;
         return false;

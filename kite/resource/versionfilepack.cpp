@@ -65,15 +65,32 @@ bool VersionFilePack::FindRemote_locked(const RealPathInfo& info, int& version) 
     return true;
 }
 
+void VersionFilePack::LoadLocal_locked() {
+    if (m_localLoaded || !m_readers) return;
+    for (const DbFileInfo& row : m_readers->CacheFileList()) m_local[row.hash_info] = row.version;
+    m_localLoaded = true;
+}
+
+void VersionFilePack::KeepLocal(const PathHashInfo& hash, int version) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    // Not read yet: the first query reads this row with the others.
+    if (m_localLoaded) m_local[hash] = version;
+}
+
 void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& local_exist, int& local_version,
                                        std::string& local_md5, bool& remote_exist, int& remote_version,
                                        bool& remote_list_loaded) {
     local_exist = remote_exist = false;
     local_version = remote_version = 0;
-    local_exist = m_readers && m_readers->QueryFileVersion(info.hash, local_version);
     (void)local_md5;
 
     std::lock_guard<std::mutex> lock(m_lock);
+    LoadLocal_locked();
+    const auto local = m_local.find(info.hash);
+    if (local != m_local.end()) {
+        local_exist = true;
+        local_version = local->second;
+    }
     remote_exist = FindRemote_locked(info, remote_version);
     remote_list_loaded = !m_remote.empty();
 }
@@ -124,18 +141,22 @@ bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* d
     }
     // A row that cannot be written leaves the old version: the file is
     // fetched again later, which is all that is lost.
-    if (!Sqlite3Tool::UpdateFileVersionInfo(m_db, row))
+    const bool rowWritten = Sqlite3Tool::UpdateFileVersionInfo(m_db, row);
+    if (!rowWritten)
         CCLog(kLogWarning, "VersionFilePack %s: index row of %s not written", m_name.c_str(), info.path);
-    return AfterWriteHandle();
+    const bool kept = AfterWriteHandle();
+    if (rowWritten && kept) KeepLocal(info.hash, version);
+    return kept;
 }
 
 void VersionFilePack::UpdateFileVersionInfo(const RealPathInfo& info, int version, const std::string& md5) {
     if (RefusedName(info)) return;
     const DbFileInfo row = MakeRow(info, version, md5);
     PreWriteHandle();
-    if (!Sqlite3Tool::UpdateFileVersionInfo(m_db, row))
+    const bool rowWritten = Sqlite3Tool::UpdateFileVersionInfo(m_db, row);
+    if (!rowWritten)
         CCLog(kLogWarning, "VersionFilePack %s: index row of %s not written", m_name.c_str(), info.path);
-    AfterWriteHandle();
+    if (AfterWriteHandle() && rowWritten) KeepLocal(info.hash, version);
 }
 
 void VersionFilePack::QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out) {

@@ -21,14 +21,24 @@
 // A name that would leave the pack's root (PathTool::NameLeavesRoot) is
 // refused before anything is written, by both packs.
 //
-// Threads: the remote map is guarded by the pack's lock (m_lock). Writes go
-// through the index's writer connection; reads through the index's reader
-// pool, a connection per concurrent reader, so they see committed rows only.
+// Local versions: read from the index once, at the first version query, and
+// then kept in memory; each write of this pack puts its version there once
+// the row is committed. A version query is so one lookup under the pack's
+// lock, with no read transaction of its own (taking and dropping SQLite's
+// file lock cost several microseconds a query). The pack is the only writer
+// of its index within the process; rows another process writes meanwhile are
+// seen only by a pack opened after them.
+//
+// Threads: the remote map and the local versions are guarded by the pack's
+// lock (m_lock). Writes go through the index's writer connection; bodies and
+// whole-index listings are read through the index's reader pool, a
+// connection per concurrent reader, so they see committed rows only.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kite/resource/basefilepack.h"
@@ -102,9 +112,21 @@ private:
     bool RefusedName(const RealPathInfo& info) const;
     DbFileInfo MakeRow(const RealPathInfo& info, int version, const std::string& md5) const;
     bool FindRemote_locked(const RealPathInfo& info, int& version) const;
+    // Reads the index's rows into m_local the first time.
+    void LoadLocal_locked();
+    // Records a committed row's version.
+    void KeepLocal(const PathHashInfo& hash, int version);
+
+    struct HashOfPath {
+        size_t operator()(const PathHashInfo& h) const {
+            return (size_t{h.hash0} * 0x9E3779B97F4A7C15ull) ^ (size_t{h.hash1} << 1) ^ (size_t{h.hash2} << 33);
+        }
+    };
 
     std::unique_ptr<RemoteVersionReader> m_reader;
     std::map<PathHashInfo, RealPathInfo> m_remote;
+    std::unordered_map<PathHashInfo, int32_t, HashOfPath> m_local;
+    bool m_localLoaded = false;
     DataType m_data_type;
     std::string m_list_path;
 };

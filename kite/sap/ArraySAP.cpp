@@ -33,6 +33,48 @@ float WidenedMax(float min, float max) {
     return max;
 }
 
+// The order of end points that moved together: by key, and among equal keys
+// by handle, which is one 64-bit number:
+//
+//   bits 63..32  the encoded coordinate    bit 31  set for a maximum
+//   bits 29..0   the handle
+//
+// A frame's moves are sorted with a radix sort on that number, a byte at a
+// time from the lowest, skipping the bytes all of them share (the high bytes
+// of handles): linear in the moves, where a comparison sort is not, and the
+// order is the same. `buffer` is scratch of any content.
+uint64_t MoveOrder(const SAPEndPoint& point) { return (uint64_t{point.m_value} << 32) | point.m_data; }
+
+void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffer) {
+    const size_t n = points.size();
+    if (n < 64) {
+        std::sort(points.begin(), points.end(),
+                  [](const SAPEndPoint& a, const SAPEndPoint& b) { return MoveOrder(a) < MoveOrder(b); });
+        return;
+    }
+    size_t counts[8][256] = {};
+    for (const SAPEndPoint& point : points) {
+        const uint64_t order = MoveOrder(point);
+        for (int digit = 0; digit < 8; ++digit) ++counts[digit][(order >> (8 * digit)) & 0xFF];
+    }
+    buffer.resize(n);
+    std::vector<SAPEndPoint>* from = &points;
+    std::vector<SAPEndPoint>* to = &buffer;
+    for (int digit = 0; digit < 8; ++digit) {
+        size_t* count = counts[digit];
+        if (count[(MoveOrder(points[0]) >> (8 * digit)) & 0xFF] == n) continue;
+        size_t offset = 0;
+        for (int b = 0; b < 256; ++b) {
+            const size_t c = count[b];
+            count[b] = offset;
+            offset += c;
+        }
+        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (8 * digit)) & 0xFF]++] = point;
+        std::swap(from, to);
+    }
+    if (from != &points) points.swap(buffer);
+}
+
 }  // namespace
 
 SAPBox::SAPBox()
@@ -42,7 +84,9 @@ SAPBox::SAPBox()
       m_mask(0xFFFF),
       m_userData(nullptr),
       m_handle(0),
-      m_state(kFree) {}
+      m_state(kFree),
+      m_extent{{0, 0, 0}, {0, 0, 0}},
+      m_moveSlot(kNoMove) {}
 
 ArraySAP::ArraySAP()
     : m_pairManager(1024), m_pListener(nullptr), m_pendingCreationBits(kMaxHandles), m_handleMarks(kMaxHandles) {}
@@ -103,7 +147,14 @@ bool ArraySAP::RemoveObject(unsigned int handle) {
         m_pendingCreationBits.Set(handle, false);
         FreeBox(m_boxes[handle]);
     } else if (state == SAPBox::kLive) {
-        m_boxes[handle].m_state = SAPBox::kPendingRemoval;
+        SAPBox& box = m_boxes[handle];
+        // Its pairs go with it at the next dump, whatever the move would
+        // have made of them: a move of a leaving box is dropped.
+        if (box.m_moveSlot != SAPBox::kNoMove) {
+            m_moves[box.m_moveSlot].m_handle = PendingMove::kDropped;
+            box.m_moveSlot = SAPBox::kNoMove;
+        }
+        box.m_state = SAPBox::kPendingRemoval;
         m_pendingRemovals.push_back(handle);
     } else {
         CCLog(kLogError, "ArraySAP::RemoveObject: handle %u is not in the set", handle);
@@ -123,11 +174,203 @@ bool ArraySAP::UpdateObject(unsigned int handle, const kmAABB& box) {
     }
     const InnerAABB inner = EncodeBox(box);
     SAPBox& entry = m_boxes[handle];
-    for (int axis = 0; axis < 3; ++axis) {
-        ChangeEndPointValue(entry, inner, axis, false, inner.GetMin(axis));
-        ChangeEndPointValue(entry, inner, axis, true, inner.GetMax(axis));
+    if (entry.m_moveSlot != SAPBox::kNoMove) {
+        m_moves[entry.m_moveSlot].m_inner = inner;
+        return true;
     }
+    // A node sends its box again whenever it is redrawn dirty; a box that
+    // stays put costs nothing.
+    bool same = true;
+    for (int axis = 0; axis < 3 && same; ++axis)
+        same = GetBoxEndPointValue(entry, axis, false) == inner.GetMin(axis) &&
+               GetBoxEndPointValue(entry, axis, true) == inner.GetMax(axis);
+    if (same) return true;
+    entry.m_moveSlot = static_cast<uint32_t>(m_moves.size());
+    m_moves.push_back(PendingMove{handle, inner});
     return true;
+}
+
+// ----- moves
+
+void ArraySAP::ApplyMoves() {
+    if (m_moves.empty()) return;
+    // One by one while that costs less than a pass over the arrays: a moved
+    // end point passes, on average, fewer end points than there are.
+    const size_t budget = m_endPoints[0].size() + m_endPoints[1].size() + m_endPoints[2].size();
+    size_t next = 0;
+    // Many boxes moving at once would pass the budget in any case.
+    if (m_moves.size() * 16 <= m_boxes.size()) {
+        size_t passed = 0;
+        for (; next < m_moves.size() && passed < budget; ++next) {
+            const PendingMove& move = m_moves[next];
+            if (move.m_handle == PendingMove::kDropped) continue;
+            SAPBox& box = m_boxes[move.m_handle];
+            box.m_moveSlot = SAPBox::kNoMove;
+            passed += MoveOneByOne(box, move.m_inner);
+        }
+    }
+    if (next < m_moves.size()) MoveTogether(next);
+    m_moves.clear();
+}
+
+size_t ArraySAP::MoveOneByOne(SAPBox& box, const InnerAABB& inner) {
+    size_t passed = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        passed += ChangeEndPointValue(box, inner, axis, false, inner.GetMin(axis));
+        passed += ChangeEndPointValue(box, inner, axis, true, inner.GetMax(axis));
+    }
+    return passed;
+}
+
+void ArraySAP::MoveTogether(size_t first) {
+    for (int axis = 0; axis < 3; ++axis) MergeMovedEndPoints(axis, first);
+    for (size_t i = first; i < m_moves.size(); ++i)
+        if (m_moves[i].m_handle != PendingMove::kDropped) m_boxes[m_moves[i].m_handle].m_extent = m_moves[i].m_inner;
+    PairMovedBoxes(first);
+    for (size_t i = first; i < m_moves.size(); ++i)
+        if (m_moves[i].m_handle != PendingMove::kDropped) m_boxes[m_moves[i].m_handle].m_moveSlot = SAPBox::kNoMove;
+}
+
+// The moved end points are marked where they stand, sorted by their new keys
+// and merged with the others back into the span of the array that changes:
+//
+//   before   [a] [b] [M1 old] [c] [d] [M2 old] [e] [f]
+//   after    [a] [b] [c] [M2 new] [d] [M1 new] [e] [f]
+//                 lo ^                    hi ^
+//
+// Every end point left of the lowest old position and left of where the
+// smallest new key lands keeps its place, and so does every one right of the
+// highest; only the span between is rewritten and renumbered.
+void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
+    std::vector<SAPEndPoint>& points = m_endPoints[axis];
+    m_movedScratch.clear();
+    size_t lo = points.size(), hi = 0;
+    for (size_t i = first; i < m_moves.size(); ++i) {
+        const PendingMove& move = m_moves[i];
+        if (move.m_handle == PendingMove::kDropped) continue;
+        const SAPBox& box = m_boxes[move.m_handle];
+        for (int kind = 0; kind < 2; ++kind) {
+            const bool isMax = kind == 1;
+            const size_t pos = isMax ? box.m_maxIndex[axis] : box.m_minIndex[axis];
+            const uint32_t value = isMax ? move.m_inner.GetMax(axis) : move.m_inner.GetMin(axis);
+            SAPEndPoint& point = points[pos];
+            if (point.m_value == value) continue;
+            m_movedScratch.emplace_back(value, move.m_handle, isMax);
+            point.m_data |= SAPEndPoint::kMovingMark;
+            lo = std::min(lo, pos);
+            hi = std::max(hi, pos);
+        }
+    }
+    if (m_movedScratch.empty()) return;
+    SortMoved(m_movedScratch, m_mergeScratch);
+    // Where the smallest and the largest new keys land among the old keys
+    // (the marks leave the keys as they were, so the array is still sorted).
+    const size_t first_at =
+        std::lower_bound(points.begin(), points.end(), m_movedScratch.front()) - points.begin();
+    const size_t last_at = std::lower_bound(points.begin(), points.end(), m_movedScratch.back()) - points.begin();
+    lo = std::min(lo, first_at);
+    hi = std::max(hi, std::min(last_at, points.size() - 1));
+
+    m_mergeScratch.clear();
+    size_t m = 0;
+    for (size_t pos = lo; pos <= hi; ++pos) {
+        const SAPEndPoint& point = points[pos];
+        if (point.m_data & SAPEndPoint::kMovingMark) continue;
+        // A moved end point goes before staying ones of the same key, as a
+        // lone move would.
+        while (m < m_movedScratch.size() && m_movedScratch[m].Key() <= point.Key())
+            m_mergeScratch.push_back(m_movedScratch[m++]);
+        m_mergeScratch.push_back(point);
+    }
+    m_mergeScratch.insert(m_mergeScratch.end(), m_movedScratch.begin() + static_cast<std::ptrdiff_t>(m),
+                          m_movedScratch.end());
+    std::copy(m_mergeScratch.begin(), m_mergeScratch.end(), points.begin() + static_cast<std::ptrdiff_t>(lo));
+    for (size_t pos = lo; pos <= hi; ++pos) {
+        const SAPEndPoint& point = points[pos];
+        SAPBox& box = m_boxes[point.GetHandle()];
+        (point.IsMax() ? box.m_maxIndex : box.m_minIndex)[axis] = static_cast<uint32_t>(pos);
+    }
+}
+
+// The moved boxes' pairs that no longer overlap are dropped; then every
+// overlap of a moved box is found by pruning along x, group by group: the
+// moved boxes of one (group, mask) against all boxes of each (group, mask)
+// they may pair with, both ways, so that a pair is found whichever box starts
+// first. A game scene's nodes never pair with each other, only with its
+// camera: the nodes are pruned against the one camera box, not against each
+// other.
+void ArraySAP::PairMovedBoxes(size_t first) {
+    for (size_t i = first; i < m_moves.size(); ++i)
+        if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, true);
+    const PairList& pairs = m_pairManager.FindAssociatePairs(m_handleMarks);
+    for (Pair* pair : pairs) {
+        const SAPBox& a = m_boxes[pair->m_handle0];
+        const SAPBox& b = m_boxes[pair->m_handle1];
+        if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2))
+            RemovePair(pair->m_userData0, pair->m_userData1, pair->m_handle0, pair->m_handle1);
+    }
+    for (size_t i = first; i < m_moves.size(); ++i)
+        if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, false);
+
+    // Beyond this many kinds of boxes, one list of all, each pair's groups
+    // tested as it is found.
+    const size_t kMaxGroups = 8;
+    for (Group& g : m_groups) {
+        g.all.clear();
+        g.moved.clear();
+    }
+    bool mixed = false;
+    size_t last = 0;
+    for (const SAPEndPoint& point : m_endPoints[0]) {
+        if (point.IsMax()) continue;
+        const SAPBox& box = m_boxes[point.GetHandle()];
+        size_t g = last;
+        if (mixed) {
+            g = 0;
+        } else if (g >= m_groups.size() || m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask) {
+            g = 0;
+            while (g < m_groups.size() && (m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask)) ++g;
+            if (g == m_groups.size()) {
+                // A kind not met in this pass yet may take the place of one
+                // that no box has any more.
+                g = 0;
+                while (g < m_groups.size() && !m_groups[g].all.empty()) ++g;
+                if (g == m_groups.size() && m_groups.size() < kMaxGroups) m_groups.emplace_back();
+                if (g == m_groups.size()) {
+                    // Too many kinds: start again with one list.
+                    mixed = true;
+                    m_groups.resize(1);
+                    m_groups[0].all.clear();
+                    m_groups[0].moved.clear();
+                    break;
+                }
+                m_groups[g].group = box.m_group;
+                m_groups[g].mask = box.m_mask;
+            }
+            last = g;
+        }
+        const BPMinPosInfo info{point.m_value, point.GetHandle()};
+        m_groups[g].all.push_back(info);
+        if (box.m_moveSlot != SAPBox::kNoMove) m_groups[g].moved.push_back(info);
+    }
+    if (mixed) {
+        Group& all = m_groups[0];
+        for (const SAPEndPoint& point : m_endPoints[0]) {
+            if (point.IsMax()) continue;
+            const BPMinPosInfo info{point.m_value, point.GetHandle()};
+            all.all.push_back(info);
+            if (m_boxes[info.m_handle].m_moveSlot != SAPBox::kNoMove) all.moved.push_back(info);
+        }
+    }
+    for (const Group& a : m_groups) {
+        if (a.moved.empty()) continue;
+        for (const Group& b : m_groups) {
+            if (b.all.empty()) continue;
+            if (!mixed && ((b.group & a.mask) == 0 || (b.mask & a.group) == 0)) continue;
+            BoxPruningBetweenTwoSet(a.moved, b.all);
+            BoxPruningBetweenTwoSet(b.all, a.moved);
+        }
+    }
 }
 
 // ----- end points
@@ -137,7 +380,7 @@ const SAPEndPoint& ArraySAP::GetBoxEndPoint(const SAPBox& box, int axis, bool is
 }
 
 uint32_t ArraySAP::GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const {
-    return GetBoxEndPoint(box, axis, isMax).m_value;
+    return isMax ? box.m_extent.m_max[axis] : box.m_extent.m_min[axis];
 }
 
 bool ArraySAP::Intersect(const SAPBox& a, const SAPBox& b, int axis) const {
@@ -167,15 +410,16 @@ void ArraySAP::UpdateIndexForEndPointArray(int axis, size_t from) {
 // before every other end point of the new value. Walked from `index` rather
 // than searched, since a box moves a little between frames: the cost is the
 // number of end points passed.
-size_t ArraySAP::GetPropIndexFromEndPointArray(int axis, size_t index, uint32_t newValue) const {
+size_t ArraySAP::GetPropIndexFromEndPointArray(int axis, size_t index, const SAPEndPoint& moved) const {
     const std::vector<SAPEndPoint>& points = m_endPoints[axis];
-    if (newValue < points[index].m_value) {
+    const uint64_t key = moved.Key();
+    if (key < points[index].Key()) {
         size_t p = index;
-        while (p > 0 && points[p - 1].m_value >= newValue) --p;
+        while (p > 0 && points[p - 1].Key() >= key) --p;
         return p;
     }
     size_t p = index + 1;
-    while (p < points.size() && points[p].m_value < newValue) ++p;
+    while (p < points.size() && points[p].Key() < key) ++p;
     return p - 1;
 }
 
@@ -196,20 +440,25 @@ void ArraySAP::ShiftOneItemInEndPointArray(int axis, size_t from, size_t to) {
     }
 }
 
-void ArraySAP::ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue) {
+size_t ArraySAP::ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax,
+                                     uint32_t newValue) {
     std::vector<SAPEndPoint>& points = m_endPoints[axis];
     const size_t i = isMax ? box.m_maxIndex[axis] : box.m_minIndex[axis];
     const uint32_t old = points[i].m_value;
-    if (newValue == old) return;
-    // Found while the end point still holds the old value, so it lands
-    // before every other end point of the new value.
-    const size_t target = GetPropIndexFromEndPointArray(axis, i, newValue);
+    if (newValue == old) return 0;
+    // Found while the end point still holds the old value. Its kind is part
+    // of the key, so the end points of other boxes it passes are exactly
+    // those whose overlap with it on this axis begins or ends: a minimum
+    // moving onto a maximum of its value passes it (touching boxes overlap),
+    // a maximum moving onto a minimum of its value passes it too.
+    const size_t target = GetPropIndexFromEndPointArray(axis, i, SAPEndPoint(newValue, box.m_handle, isMax));
     points[i].m_value = newValue;
-    if (target == i) return;
+    (isMax ? box.m_extent.m_max : box.m_extent.m_min)[axis] = newValue;
+    if (target == i) return 0;
 
     // A minimum moving down or a maximum moving up widens the box on this
     // axis: the end points it passes start overlaps. The other way they end.
-    const bool adding = isMax ? newValue >= old : newValue < old;
+    const bool adding = isMax ? newValue > old : newValue < old;
     ShiftOneItemInEndPointArray(axis, i, target);
 
     const int e = (1 << axis) & 3;
@@ -229,12 +478,13 @@ void ArraySAP::ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis
             RemovePair(box.m_userData, other.m_userData, box.m_handle, other.m_handle);
         }
     }
+    return last - first + 1;
 }
 
-// Inserting the new end points one by one at the lower bound of their value
+// Inserting the new end points one by one at the lower bound of their key
 // would put each before every equal end point already there, earlier new
 // ones included. This merge gives the same order in one pass: the new end
-// points sorted by value with the later ones first among equals, merged from
+// points sorted by key with the later ones first among equals, merged from
 // the back with old end points going last among equals.
 void ArraySAP::InsertEndPointToArrayBatch(std::vector<SAPEndPoint>& list, int axis) {
     if (list.empty()) return;
@@ -248,7 +498,7 @@ void ArraySAP::InsertEndPointToArrayBatch(std::vector<SAPEndPoint>& list, int ax
     points.resize(oldCount + newCount);
     size_t out = points.size();
     while (newCount > 0) {
-        if (oldCount > 0 && points[oldCount - 1].m_value >= list[newCount - 1].m_value)
+        if (oldCount > 0 && points[oldCount - 1].Key() >= list[newCount - 1].Key())
             points[--out] = points[--oldCount];
         else
             points[--out] = list[--newCount];
@@ -285,6 +535,7 @@ void ArraySAP::RemovePair(const void* userData0, const void* userData1, unsigned
 }
 
 int ArraySAP::DumpPairs() {
+    ApplyMoves();
     BatchRemove();
     BatchCreate();
 
@@ -368,6 +619,7 @@ void ArraySAP::BatchCreate() {
         }
         InsertEndPointToArrayBatch(m_endPointScratch, axis);
     }
+    for (const auto& entry : m_pendingCreations) m_boxes[entry.first].m_extent = EncodeBox(entry.second.m_box);
     BoxPruningForBatchCreate();
     for (const auto& entry : m_pendingCreations) {
         m_boxes[entry.first].m_state = SAPBox::kLive;
@@ -413,6 +665,7 @@ void ArraySAP::BoxPruningBetweenTwoSet(const std::vector<BPMinPosInfo>& a, const
 // ----- queries
 
 int ArraySAP::QueryObjectsByAABB(const kmAABB& box, SAPQueryListner* listener, unsigned short groupMask) {
+    ApplyMoves();
     const InnerAABB q = EncodeBox(box);
     const std::vector<SAPEndPoint>& xs = m_endPoints[0];
     const size_t start = std::lower_bound(xs.begin(), xs.end(), SAPEndPoint(q.GetMin(0), 0, false)) - xs.begin();
@@ -441,6 +694,7 @@ int ArraySAP::QueryObjectsByAABB(const kmAABB& box, SAPQueryListner* listener, u
 }
 
 PairList& ArraySAP::QueryObjectAssociatePairs(unsigned int handle) {
+    ApplyMoves();
     m_handleMarks.Set(handle, true);
     PairList& list = m_pairManager.FindAssociatePairs(m_handleMarks);
     m_handleMarks.Set(handle, false);

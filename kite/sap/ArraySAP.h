@@ -2,26 +2,36 @@
 // overlapping pairs up to date as boxes move.
 //
 // Each axis has one array of end points (every box's minimum and maximum)
-// sorted by value:
+// sorted by value, minimums before maximums of the same value:
 //
 //   x:  [A.min] [B.min] [A.max] [C.min] [B.max] [C.max]
 //          ^ box A's min index on x        ^ box B's max index on x
 //
-// A box that moves shifts its end points through the arrays; every end point
-// of another box it passes starts or ends an overlap on that axis, and the
-// pair is made or dropped when the other two axes overlap too. A box that
-// does not move costs nothing. Coordinates are compared as unsigned keys
-// (EncodeFloat) whose order is the float order.
+// Coordinates are compared as unsigned keys (EncodeFloat) whose order is the
+// float order. Boxes that touch overlap: the tie order (a minimum before a
+// maximum of the same value) makes the array order say exactly that.
 //
-// Additions and removals wait until DumpPairs, which applies them in one
-// batch (removals first), then tells the listener which pairs appeared and
-// which disappeared since the last dump, in ascending pair-key order. A pair
-// that appears and disappears between two dumps is never reported.
+// Moves wait, like additions and removals, until the pairs are next needed
+// (DumpPairs, or a query). Then:
+//   - a few moves are applied one by one: each end point shifts through its
+//     array, and every end point of another box it passes starts or ends an
+//     overlap on that axis; the pair is made or dropped when the other two
+//     axes overlap too. The cost is the number of end points passed.
+//   - once the end points passed would cost more than a pass over the
+//     arrays (many boxes moving, or boxes jumping across the world), the rest
+//     of the moves are applied together: the moved end points are sorted and
+//     merged back into each axis in one pass, the moved boxes' pairs that no
+//     longer overlap are dropped, and their overlaps are found by pruning
+//     along x between the moved boxes and the boxes of the groups they may
+//     pair with. The cost is O(N + k log k) for k moved boxes of N, whatever
+//     their speed.
+// Both give the same pairs: those of the boxes that overlap, as a check of
+// every two boxes would find them.
 //
-// Ties: a moved end point lands before end points of the same value. A
-// minimum moved left onto another box's maximum therefore passes it and makes
-// the pair; a maximum moved right onto another box's minimum stops before it
-// and does not, until a later move or a batch creation finds it.
+// DumpPairs applies removals first, then creations, then tells the listener
+// which pairs appeared and which disappeared since the last dump, in
+// ascending pair-key order (pairs of removed boxes first). A pair that
+// appears and disappears between two dumps is never reported.
 //
 // Limits: handles live below 65536 (pair keys hold them in 16 bits); when
 // none is free AddObject refuses with kInvalidHandle. Handles of removed boxes
@@ -53,15 +63,29 @@ float DecodeFloat(uint32_t key);
 struct SAPEndPoint {
     SAPEndPoint() : m_value(0), m_data(0) {}
     SAPEndPoint(uint32_t value, uint32_t handle, bool isMax)
-        : m_value(value), m_data((handle & 0x7FFFFFFFu) | (isMax ? 0x80000000u : 0u)) {}
+        : m_value(value), m_data((handle & kHandleBits) | (isMax ? 0x80000000u : 0u)) {}
 
-    uint32_t GetHandle() const { return m_data & 0x7FFFFFFFu; }
+    uint32_t GetHandle() const { return m_data & kHandleBits; }
     bool IsMax() const { return (m_data & 0x80000000u) != 0; }
-    // By value alone.
-    bool operator<(const SAPEndPoint& other) const { return m_value < other.m_value; }
+    // The array order: by value, a minimum before a maximum of the same value.
+    uint64_t Key() const { return (uint64_t{m_value} << 1) | (m_data >> 31); }
+    bool operator<(const SAPEndPoint& other) const { return Key() < other.Key(); }
+
+    // Handles stay below 65536; the bit above them marks an end point while a
+    // batch of moves takes it out of its array.
+    static constexpr uint32_t kHandleBits = 0x3FFFFFFFu;
+    static constexpr uint32_t kMovingMark = 0x40000000u;
 
     uint32_t m_value;  // the encoded coordinate
-    uint32_t m_data;   // handle in the low 31 bits, top bit set for a maximum
+    uint32_t m_data;   // handle in the low 30 bits, top bit set for a maximum
+};
+
+struct InnerAABB {
+    uint32_t GetMin(int axis) const { return m_min[axis]; }
+    uint32_t GetMax(int axis) const { return m_max[axis]; }
+
+    uint32_t m_min[3];
+    uint32_t m_max[3];
 };
 
 struct SAPBox {
@@ -83,14 +107,12 @@ struct SAPBox {
     void* m_userData;
     uint32_t m_handle;
     State m_state;
-};
-
-struct InnerAABB {
-    uint32_t GetMin(int axis) const { return m_min[axis]; }
-    uint32_t GetMax(int axis) const { return m_max[axis]; }
-
-    uint32_t m_min[3];
-    uint32_t m_max[3];
+    // The values of its six end points, kept beside them: overlap tests read
+    // one box, not six places in three arrays.
+    InnerAABB m_extent;
+    // Its entry in the waiting moves, kNoMove when it has none.
+    uint32_t m_moveSlot;
+    static constexpr uint32_t kNoMove = 0xFFFFFFFFu;
 };
 
 struct CreateData {
@@ -101,6 +123,13 @@ struct CreateData {
 struct BPMinPosInfo {
     uint32_t m_value;   // encoded minimum x
     uint32_t m_handle;
+};
+
+// A move waiting to be applied: the box's new extents, encoded.
+struct PendingMove {
+    uint32_t m_handle;  // kDropped once its box was removed
+    static constexpr uint32_t kDropped = 0xFFFFFFFFu;
+    InnerAABB m_inner;
 };
 
 class ArraySAP {
@@ -148,7 +177,9 @@ public:
     // free again; a live one leaves at the next DumpPairs. A handle that is
     // neither is logged and ignored. Always true.
     bool RemoveObject(unsigned int handle);
-    // A box waiting for creation only has its box replaced. Always true.
+    // A box waiting for creation only has its box replaced; a live one's new
+    // box waits for the next DumpPairs or query (a second move before then
+    // replaces the first). Always true.
     bool UpdateObject(unsigned int handle, const kmAABB& box);
     // Applies removals and creations, reports the changed pairs and answers
     // the number of pairs.
@@ -162,6 +193,8 @@ public:
     // until the next call of this or DumpPairs.
     PairList& QueryObjectAssociatePairs(unsigned int handle);
 
+    // The pairs as of the last DumpPairs or query: moves made since then are
+    // not in them yet.
     unsigned int GetPairsSize() const { return m_pairManager.GetPairsSize(); }
     const PairManager& GetPairManager() const { return m_pairManager; }
 
@@ -174,8 +207,18 @@ private:
     void BoxPruningBetweenTwoSet(const std::vector<BPMinPosInfo>& a, const std::vector<BPMinPosInfo>& b);
     void InsertEndPointToArrayBatch(std::vector<SAPEndPoint>& list, int axis);
     void UpdateIndexForEndPointArray(int axis, size_t from);
-    void ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue);
-    size_t GetPropIndexFromEndPointArray(int axis, size_t index, uint32_t newValue) const;
+    // Applies the waiting moves (see the banner). Called before anything
+    // reads the arrays or the pairs.
+    void ApplyMoves();
+    // One box's move, end point by end point; answers the end points passed.
+    size_t MoveOneByOne(SAPBox& box, const InnerAABB& inner);
+    // The moves from `first` on, together.
+    void MoveTogether(size_t first);
+    void MergeMovedEndPoints(int axis, size_t first);
+    void PairMovedBoxes(size_t first);
+    // Answers the number of end points passed.
+    size_t ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue);
+    size_t GetPropIndexFromEndPointArray(int axis, size_t index, const SAPEndPoint& moved) const;
     void ShiftOneItemInEndPointArray(int axis, size_t from, size_t to);
     const SAPEndPoint& GetBoxEndPoint(const SAPBox& box, int axis, bool isMax) const;
     uint32_t GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const;
@@ -210,6 +253,16 @@ private:
     std::vector<uint32_t> m_positions;
     std::vector<BPMinPosInfo> m_newMins;
     std::vector<BPMinPosInfo> m_oldMins;
+    // The waiting moves, in the order the boxes first moved.
+    std::vector<PendingMove> m_moves;
+    // Scratch of MoveTogether.
+    std::vector<SAPEndPoint> m_movedScratch;
+    std::vector<SAPEndPoint> m_mergeScratch;
+    struct Group {
+        uint16_t group, mask;
+        std::vector<BPMinPosInfo> all, moved;
+    };
+    std::vector<Group> m_groups;
 };
 
 }  // namespace SweepAndPrune

@@ -111,6 +111,7 @@ PairManager::PairManager(unsigned int capacity) { (void)capacity; }
 PairManager::~PairManager() {
     for (auto& entry : m_pairs) delete entry.second;
     m_pairs.clear();
+    m_index.clear();
 }
 
 void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1) {
@@ -128,10 +129,11 @@ void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1, c
 Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1) {
     AjustRightPairsOrder(h0, h1, userData0, userData1);
     const uint32_t key = GetKey(h0, h1);
-    auto found = m_pairs.lower_bound(key);
-    if (found != m_pairs.end() && found->first == key) return found->second;
+    auto found = m_index.find(key);
+    if (found != m_index.end()) return found->second;
     Pair* pair = new Pair(h0, h1, userData0, userData1);
-    m_pairs.emplace_hint(found, key, pair);
+    m_pairs.emplace(key, pair);
+    m_index.emplace(key, pair);
     return pair;
 }
 
@@ -141,8 +143,8 @@ Pair* PairManager::FindPair(unsigned short h0, unsigned short h1) const {
 }
 
 Pair* PairManager::FindPair(unsigned int key) const {
-    auto found = m_pairs.find(key);
-    return found == m_pairs.end() ? nullptr : found->second;
+    auto found = m_index.find(key);
+    return found == m_index.end() ? nullptr : found->second;
 }
 
 bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
@@ -151,10 +153,11 @@ bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
 }
 
 bool PairManager::RemovePair(unsigned int key) {
-    auto found = m_pairs.find(key);
-    if (found == m_pairs.end()) return false;
+    auto found = m_index.find(key);
+    if (found == m_index.end()) return false;
     delete found->second;
-    m_pairs.erase(found);
+    m_index.erase(found);
+    m_pairs.erase(key);
     return true;
 }
 
@@ -162,6 +165,7 @@ bool PairManager::RemovePairs(const Bitset& handles) {
     for (auto it = m_pairs.begin(); it != m_pairs.end();) {
         Pair* pair = it->second;
         if (handles.Test(pair->m_handle0) || handles.Test(pair->m_handle1)) {
+            m_index.erase(it->first);
             delete pair;
             it = m_pairs.erase(it);
         } else {

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace kite {
@@ -142,7 +143,11 @@ public:
                                      const void*& userData1);
 
 private:
+    // Ordered for the reports, which go in key order; the hash index serves
+    // the lookups, which a frame of moving boxes makes for every pair it
+    // finds again.
     std::map<uint32_t, Pair*> m_pairs;
+    std::unordered_map<uint32_t, Pair*> m_index;
 };
 
 }  // namespace SweepAndPrune

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCArray.h"
@@ -198,6 +199,17 @@ void CCTMXLayer::setupTiles() {
 
     const unsigned int width = static_cast<unsigned int>(m_tLayerSize.width);
     const unsigned int height = static_cast<unsigned int>(m_tLayerSize.height);
+
+    // Room for every quad at once: growing a third at a time would copy the
+    // quads and make the GPU buffers afresh at every step.
+    unsigned int quads = 0;
+    for (unsigned int z = 0, n = width * height; z < n; ++z) {
+        if (m_pTiles[z] & kCCFlippedMask) ++quads;
+    }
+    if (quads > CCTextureAtlas::kMaxCapacity) quads = CCTextureAtlas::kMaxCapacity;
+    if (quads > m_pobTextureAtlas->getCapacity()) m_pobTextureAtlas->resizeCapacity(quads);
+
+    PlainTiles plain;
     for (unsigned int y = 0; y < height; ++y) {
         for (unsigned int x = 0; x < width; ++x) {
             const unsigned int gid = m_pTiles[x + y * width];
@@ -212,7 +224,8 @@ void CCTMXLayer::setupTiles() {
                 }
                 continue;
             }
-            appendTileForGID(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
+            if (!appendPlainTile(gid, x, y, &plain))
+                appendTileForGID(gid, CCPoint(static_cast<float>(x), static_cast<float>(y)));
             if (gid < m_uMinGID) m_uMinGID = gid;
             if (gid > m_uMaxGID) m_uMaxGID = gid;
         }
@@ -292,6 +305,54 @@ void CCTMXLayer::appendTileForGID(unsigned int gid, const CCPoint& pos) {
     // The atlas refused to grow (logged there): no entry without its quad.
     if (m_pobTextureAtlas->getTotalQuads() == before) return;
     ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, ZValue(z), index);
+}
+
+// A tile without flag bits is the scratch sprite unturned and unmirrored at
+// the tile's position, anchored at its corner: its quad is the sprite's
+// texture coordinates and colour for that GID, whatever the place, and its
+// corners are the node's snapped position plus the rectangle's size,
+// snapped again, as the sprite lays a batched quad out:
+//
+//   X = Snap(position.x), Y = Snap(position.y), w x h the rectangle in points
+//   tl (Snap(X), Snap(Y + h))    tr (Snap(X + w), Snap(Y + h))
+//   bl (Snap(X), Snap(Y))        br (Snap(X + w), Snap(Y))
+//
+// So the first tile of each GID goes through the sprite and leaves its quad
+// as the stamp; the others copy the stamp and place its corners, without
+// the sprite's set-up per tile. False when the sprite must do it: a tile
+// with flags, or one the atlas has no room for yet.
+bool CCTMXLayer::appendPlainTile(unsigned int gid, unsigned int x, unsigned int y, PlainTiles* plain) {
+    if (gid & kCCFlipedAll) return false;
+    const unsigned int index = m_pAtlasIndexArray->num;
+    if (index >= m_pobTextureAtlas->getCapacity() || m_pobTextureAtlas->getTotalQuads() != index) return false;
+    const CCPoint pos(static_cast<float>(x), static_cast<float>(y));
+    auto stamp = plain->find(gid);
+    if (stamp == plain->end()) {
+        const CCRect rect = tileRectInPoints(gid);
+        appendTileForGID(gid, pos);
+        if (m_pAtlasIndexArray->num == index) return true;  // refused, logged there
+        PlainTile made;
+        made.quad = m_pobTextureAtlas->getQuadsReadOnly()[index];
+        made.width = rect.size.width;
+        made.height = rect.size.height;
+        plain->emplace(gid, made);
+        return true;
+    }
+    const CCPoint at = positionAt(pos);
+    const float z = static_cast<float>(vertexZForPos(pos));
+    const float left = CCSprite::Snap(at.x);
+    const float bottom = CCSprite::Snap(at.y);
+    const float x1 = CCSprite::Snap(0.0f + left), x2 = CCSprite::Snap(stamp->second.width + left);
+    const float y1 = CCSprite::Snap(0.0f + bottom), y2 = CCSprite::Snap(stamp->second.height + bottom);
+    ccV3F_C4B_T2F_Quad quad = stamp->second.quad;
+    quad.bl.vertices = {x1, y1, z};
+    quad.br.vertices = {x2, y1, z};
+    quad.tl.vertices = {x1, y2, z};
+    quad.tr.vertices = {x2, y2, z};
+    m_pobTextureAtlas->insertQuad(&quad, index);
+    ccCArrayInsertValueAtIndex(m_pAtlasIndexArray, ZValue(x + y * static_cast<unsigned int>(m_tLayerSize.width)),
+                               index);
+    return true;
 }
 
 // ------------------------------------------------------------ positions

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "kite/cocoa/ccCArray.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -110,6 +111,15 @@ private:
     // query must stop. `z` is the tile's index when true.
     bool checkTile(const CCPoint& pos, unsigned int* z);
     void appendTileForGID(unsigned int gid, const CCPoint& pos);
+    // The quad of a plain tile's GID as the sprite made it, and the size of
+    // its rectangle in points.
+    struct PlainTile {
+        ccV3F_C4B_T2F_Quad quad;
+        float width;
+        float height;
+    };
+    using PlainTiles = std::unordered_map<unsigned int, PlainTile>;
+    bool appendPlainTile(unsigned int gid, unsigned int x, unsigned int y, PlainTiles* plain);
     void insertTileForGID(unsigned int gid, const CCPoint& pos);
     void updateTileForGID(unsigned int gid, const CCPoint& pos);
     // Binary search; false (logged) when z has no quad.

@@ -261,6 +261,7 @@ void GLContext::ResizeWindow(int width, int height) {
 // terminates the display at the end of the process, with the X connection
 // still open; a later context reuses the display.
 GLContext::~GLContext() {
+    if (m_leftToProcessEnd) return;
     if (m_display) {
         eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (m_context) eglDestroyContext(m_display, m_context);

@@ -50,6 +50,14 @@ public:
     // Windowed: asks the window system for a new window size.
     void ResizeWindow(int width, int height);
 
+    // For a process that ends right after this context: the destructor then
+    // leaves the EGL context, its surface and the window to the process's
+    // end. Destroying them is Mesa freeing llvmpipe's buffers and LLVM's
+    // code one block at a time, most of the time from the last frame to the
+    // end of the client; the kernel takes the whole address space back at
+    // once. Mesa's objects stay reachable from its display.
+    void LeaveToProcessEnd() { m_leftToProcessEnd = true; }
+
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     bool IsWindowed() const { return m_windowed; }
@@ -72,6 +80,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     bool m_windowed = false;
+    bool m_leftToProcessEnd = false;
 };
 
 }  // namespace kite

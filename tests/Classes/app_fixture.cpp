@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Classes/CCLoginMudule.h"
+#include "Classes/CCLuaConfig.h"
 #include "extensions/network/HttpClient.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
@@ -103,6 +104,10 @@ void AppTest::SetUp() {
     CCLoginMudule::SetFinishOnUpdateForTest(true);
     CCLoginMudule::SetTraceForTest([](const std::string& line) { doubles::Note(line); });
     CCDevice::resetForTest();
+    // Each case launches as a new process would: the channel settings and the
+    // memory budget are read again from its own scripts.
+    CCLuaConfig::ForgetForTest();
+    CCDeviceConfig::ForgetForTest();
 }
 
 void AppTest::TearDown() {

@@ -262,6 +262,9 @@ TEST_F(MsgHandlerTest, FieldsAndTheirTrailingZeroStayInsideTheSendBuffer) {
 }
 
 TEST_F(MsgHandlerTest, TheUnreadRestCopiesToTheSendBuffer) {
+    // The adapter is the process's one: its header is whatever an earlier
+    // message wrote until this one writes its own.
+    EXPECT_EQ(Call(&MsgHandler::WriteHeader, "0"), "true");
     Receive(I32(1) + I32(5) + "xyz");
     Adapter().ReadInt();
     EXPECT_EQ(Call(&MsgHandler::CopyRestMsgToSend), "true");

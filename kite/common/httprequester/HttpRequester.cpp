@@ -214,6 +214,7 @@ void HttpRequester::Reset(const char* rootUrl) {
     bool keepAlive = m_header.keepAlive;
     m_recvLen = 0;
     m_contentLen = 0;
+    m_bodyDrained = 0;
     m_header.Clear();
     ShrinkBuffers();
     if (!(keepAlive && host == m_hostname && port == m_port)) Close();
@@ -599,6 +600,11 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
     m_content[0] = '\0';
     m_header.Clear();
     m_overCap = false;
+    m_sink = setting.bodySink;
+    m_sinkParam = setting.bodySinkParam;
+    m_keepContent = setting.keepContent || !setting.bodySink;
+    m_sunk = 0;
+    m_bodyDrained = 0;
 
     int held = 0, lineStart = 0, scan = 0;
     // Parses what is held; interim replies (1xx) are dropped from the front
@@ -738,8 +744,8 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
     // Kept for the next exchange only when the response ended exactly where
     // its framing says.
     bool reusable = true;
-    // A plain body of announced length gets its buffer once.
-    if (direct && announced > m_contentCapacity && !ResizeContent(announced)) {
+    // A plain body of announced length that is kept gets its buffer once.
+    if (direct && !Streaming() && announced > m_contentCapacity && !ResizeContent(announced)) {
         Close();
         return -1;
     }
@@ -759,6 +765,10 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
             }
             if (announced >= 0) left -= take;
             m_recvLen = 0;
+            if (!DrainBody()) {
+                Close();
+                return -1;
+            }
             if (announced >= 0 && left <= 0) break;
         } else {
             int parsed = ParseChuckedInfo(chunkPosition, chunkSize, m_recv, m_recvLen, &stream);
@@ -766,6 +776,10 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                 Close();
                 CCLog(kLogInfo, "HttpRequester::RecvData error, bad chunk in parsing chunk, hostname [%s]",
                       m_hostname.c_str());
+                return -1;
+            }
+            if (!DrainBody()) {
+                Close();
                 return -1;
             }
             if (parsed > 0) {
@@ -815,6 +829,11 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
             // An announced length was given its buffer above; only a body
             // without one grows.
             const int64_t wanted = announced >= 0 ? std::min(left, kInitialBufferSize) : kInitialBufferSize;
+            // A streamed body hands what it holds on rather than growing.
+            if (Streaming() && m_contentCapacity - m_contentLen < wanted && !DrainBody()) {
+                Close();
+                return -1;
+            }
             if (m_contentCapacity - m_contentLen < wanted &&
                 !ResizeContent(std::min(std::max(m_contentCapacity * 2, m_contentLen + 2 * kInitialBufferSize),
                                         m_maxBody + 1))) {
@@ -822,7 +841,7 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                 return -1;
             }
             into = m_content + m_contentLen;
-            room = std::min(m_contentCapacity, m_maxBody + 1) - m_contentLen;
+            room = std::min(m_contentCapacity - m_contentLen, m_maxBody + 1 - BodyLength());
         } else {
             if (m_recvLen >= m_recvCapacity) {
                 int64_t grown = m_recvCapacity * 2;
@@ -864,7 +883,7 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
             m_contentLen += take;
             m_content[m_contentLen] = '\0';
             if (announced >= 0) left -= take;
-            if (OverCap(m_contentLen)) {
+            if (OverCap(BodyLength()) || !DrainBody()) {
                 Close();
                 return -1;
             }

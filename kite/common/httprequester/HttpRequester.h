@@ -129,7 +129,7 @@ public:
     const char* GetHeaderInfo(const char* name) override;
     const char* GetReplyCode() override { return m_header.replyCode; }
     char* GetContent() override { return m_content; }
-    int64_t GetContentLen() override { return m_contentLen; }
+    int64_t GetContentLen() override { return m_bodyDrained + m_contentLen; }
     const char* GetCookie(const char* name) override;
 
     // Test access.
@@ -196,6 +196,14 @@ private:
     // True when the chunked body's closing blank line (after any trailer
     // fields) is held and nothing follows it.
     static bool ChunkedBodyClosed(const char* data, int64_t length, int64_t position);
+    // The decoded body so far, drained or held.
+    int64_t BodyLength() const { return m_bodyDrained + m_contentLen; }
+    // Hands the held bytes the sink has not had yet to it; when the body is
+    // not kept, empties the content buffer. False (logged) when the sink
+    // refuses them.
+    bool DrainBody();
+    // Whether the content buffer only stages bytes for the sink.
+    bool Streaming() const { return m_sink && !m_keepContent; }
     bool PushDataToRecv(const char* data, int64_t count);
     bool PushDataToContent(const char* data, int64_t count);
     bool ResizeRecvBuff(int64_t capacity);
@@ -234,6 +242,14 @@ private:
     std::string m_redirectQuery;
     // The URL-encoded body of a POST, built before its length is written.
     std::string m_formBody;
+    // The body sink of the exchange in progress, and how far it got: bytes
+    // of the content buffer below m_sunk went to it; m_bodyDrained bytes
+    // went to it and left the buffer (a body that is not kept).
+    RequestSetting::BodySinkFunc m_sink = nullptr;
+    void* m_sinkParam = nullptr;
+    bool m_keepContent = true;
+    int64_t m_sunk = 0;
+    int64_t m_bodyDrained = 0;
 };
 
 }  // namespace kite

@@ -307,6 +307,8 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
     for (;;) {
         // Inflated straight into the content buffer, which keeps some room
         // free for every call.
+        // A streamed body hands what it holds on rather than growing.
+        if (m_contentCapacity - m_contentLen < kInflateRoom && Streaming() && !DrainBody()) return false;
         if (m_contentCapacity - m_contentLen < kInflateRoom &&
             !ResizeContent(std::min(GrownCapacity(m_contentCapacity, m_contentLen + kInflateRoom), m_maxBody + 1)))
             return false;
@@ -320,7 +322,7 @@ bool HttpRequester::ParseDataforContent(const char* data, int64_t count, z_strea
         // An inflated body counts against the cap as it grows: a small
         // compressed reply may not unpack into gigabytes. The buffer stops
         // one byte past the cap, where this shows.
-        if (OverCap(m_contentLen)) return false;
+        if (OverCap(BodyLength())) return false;
         if (result == Z_STREAM_END) {
             m_streamEnded = true;
             return true;
@@ -359,7 +361,7 @@ int HttpRequester::ParseChuckedInfo(int64_t& position, int& chunkSize, const cha
             position = (crlf + 2) - data;
             if (size == 0) return 1;
             // A chunk that alone passes the cap fails before it is gathered.
-            if (OverCap(m_contentLen + size)) return -1;
+            if (OverCap(BodyLength() + size)) return -1;
             chunkSize = static_cast<int>(size);
         }
         if (length - position < static_cast<int64_t>(chunkSize) + 2) return 0;
@@ -397,6 +399,22 @@ bool HttpRequester::ResizeContent(int64_t capacity) {
     return true;
 }
 
+bool HttpRequester::DrainBody() {
+    if (!m_sink) return true;
+    if (m_contentLen > m_sunk && !m_sink(m_sinkParam, m_content + m_sunk, m_contentLen - m_sunk)) {
+        CCLog(kLogInfo, "HttpRequester::RecvData error, the body's sink refused it, hostname [%s]",
+              m_hostname.c_str());
+        return false;
+    }
+    m_sunk = m_contentLen;
+    if (!m_keepContent) {
+        m_bodyDrained += m_contentLen;
+        m_contentLen = m_sunk = 0;
+        m_content[0] = '\0';
+    }
+    return true;
+}
+
 bool HttpRequester::PushDataToRecv(const char* data, int64_t count) {
     // The receive buffer holds undecoded bytes (chunk framing, compressed
     // data); it may exceed the decoded cap by a little framing only.
@@ -410,7 +428,21 @@ bool HttpRequester::PushDataToRecv(const char* data, int64_t count) {
 }
 
 bool HttpRequester::PushDataToContent(const char* data, int64_t count) {
-    if (count < 0 || OverCap(m_contentLen + count)) return false;
+    if (count < 0 || OverCap(BodyLength() + count)) return false;
+    if (Streaming() && m_contentLen + count > m_contentCapacity) {
+        // Straight to the sink: a chunk larger than the buffer is not
+        // gathered for nothing.
+        if (!DrainBody()) return false;
+        if (count > m_contentCapacity) {
+            if (!m_sink(m_sinkParam, data, count)) {
+                CCLog(kLogInfo, "HttpRequester::RecvData error, the body's sink refused it, hostname [%s]",
+                      m_hostname.c_str());
+                return false;
+            }
+            m_bodyDrained += count;
+            return true;
+        }
+    }
     if (m_contentLen + count > m_contentCapacity &&
         !ResizeContent(GrownCapacity(m_contentCapacity, m_contentLen + count)))
         return false;

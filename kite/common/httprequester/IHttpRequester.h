@@ -57,6 +57,10 @@ public:
         typedef int (*RecvCtrlFunc)(void* param, int64_t received, int64_t contentLength);
         // Called at each step of an exchange ("Request Started", ...).
         typedef void (*StepNotifyFunc)(void* param, const char* path, const char* step);
+        // Given the decoded body of the final response as it arrives, every
+        // byte once and in order (a digest or a file grows with it). False
+        // ends the exchange with -1.
+        typedef bool (*BodySinkFunc)(void* param, const char* data, int64_t count);
 
         // 0 GET, 1 POST; any other value writes "POST" and sends no body.
         uint32_t method = 0;
@@ -71,6 +75,12 @@ public:
         void* recvCtrlParam = nullptr;
         StepNotifyFunc stepNotify = nullptr;
         void* stepNotifyParam = nullptr;
+        BodySinkFunc bodySink = nullptr;
+        void* bodySinkParam = nullptr;
+        // False: the body goes to the sink only, and the requester keeps a
+        // few buffers' worth of it at most (GetContent stays empty,
+        // GetContentLen still counts it). Without a sink the body is kept.
+        bool keepContent = true;
         UrlParam queryParams[kMaxParams];
         // The URL-encoded body of a POST.
         UrlParam formParams[kMaxParams];
@@ -115,8 +125,9 @@ public:
     virtual const char* GetHeaderInfo(const char* name) = 0;
     // The three characters of the status code, NUL-terminated.
     virtual const char* GetReplyCode() = 0;
-    // The decoded body, NUL-terminated.
+    // The decoded body, NUL-terminated (empty when it went to a sink only).
     virtual char* GetContent() = 0;
+    // The decoded body's length, also when it went to a sink only.
     virtual int64_t GetContentLen() = 0;
     // A cookie set by the last response; null when it set none of that name.
     virtual const char* GetCookie(const char* name) = 0;

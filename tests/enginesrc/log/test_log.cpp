@@ -227,6 +227,50 @@ TEST(LogModuleFlush, ReleaseWritesEverythingAndLaterCallsAreDropped) {
     EXPECT_EQ(ReadLines(path).size(), 100u);
 }
 
+// Four threads log into one file right up to the module's end: they stop,
+// and Release follows at once, as a process's exit follows its last frame.
+// Every line each thread logged is in the file, whole and in its order.
+TEST(LogModuleFlush, LinesLoggedUpToTheEndAreAllWritten) {
+    const int kThreads = 4;
+    ScratchDir scratch;
+    const std::string path = scratch / "client.log";
+    LogModule module;
+    module.Init();
+    const int c = module.RegisterCatagory("engine", path.c_str(), false, false);
+    std::atomic<bool> stop{false};
+    std::atomic<int> counts[kThreads];
+    for (std::atomic<int>& n : counts) n = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // At most 2000 lines of about 60 bytes each: the file does not
+            // rotate.
+            for (int i = 0; i < 2000 && !stop.load(); ++i) {
+                module.printf(4, c, "t%d %d", t, i);
+                counts[t].store(i + 1);
+            }
+        });
+    }
+    // Each thread is well under way (and has lines both written and still
+    // buffered) when the end comes.
+    for (std::atomic<int>& n : counts)
+        while (n.load() < 200) std::this_thread::yield();
+    stop.store(true);
+    for (std::thread& th : threads) th.join();
+    module.Release();
+
+    std::vector<int> next(kThreads, 0);
+    for (const std::string& text : ReadLines(path)) {
+        const logtest::Line line = ParseLine(text);
+        int t = -1, i = -1;
+        ASSERT_TRUE(line.ok && std::sscanf(line.message.c_str(), "t%d %d", &t, &i) == 2) << text;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << text;
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = i + 1;
+    }
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], counts[t].load()) << "thread " << t;
+}
+
 TEST(LogModuleFlush, ASynchronousTargetWritesOnTheCallingThread) {
     ScratchDir scratch;
     const std::string path = scratch / "client.log";

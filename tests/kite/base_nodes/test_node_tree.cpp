@@ -2,8 +2,12 @@
 // arrival, dynamic z-order, and what the running scene learns of it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "kite/cocoa/CCArray.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -24,6 +28,43 @@ TEST_F(TreeTest, NegativeZDrawsBeforeTheParentEqualZInArrivalOrder) {
     root->addChild(Probe::make("d"), -1);
     root->addChild(Probe::make("e"), 0);
     EXPECT_EQ(Visit(root), (Names{"b", "d", "root", "c", "e", "a"}));
+}
+
+// The sort keeps (z-order, arrival) order, stable among equals, whether a
+// few children changed (the insertion pass) or all of them (the fallback),
+// with z-orders at both ends of the int range.
+TEST_F(TreeTest, SortingManyChildrenMatchesAStableSortOnZAndArrival) {
+    CCNode* root = CCNode::create();
+    std::mt19937 random(89);
+    const int zs[] = {INT_MIN, -3, -1, 0, 0, 1, 2, INT_MAX};
+    auto pickZ = [&] { return zs[random() % (sizeof zs / sizeof zs[0])]; };
+    std::vector<CCNode*> nodes;
+    for (int i = 0; i < 3000; ++i) {
+        CCNode* node = CCNode::create();
+        root->addChild(node, pickZ());
+        nodes.push_back(node);
+    }
+    auto children = [&] {
+        std::vector<CCNode*> out;
+        for (CCObject* object : *root->getChildren()) out.push_back(static_cast<CCNode*>(object));
+        return out;
+    };
+    auto expectSorted = [&](const char* step) {
+        SCOPED_TRACE(step);
+        std::vector<CCNode*> expected = children();
+        std::stable_sort(expected.begin(), expected.end(), [](CCNode* a, CCNode* b) {
+            return a->getZOrder() < b->getZOrder() ||
+                   (a->getZOrder() == b->getZOrder() && a->getOrderOfArrival() < b->getOrderOfArrival());
+        });
+        root->sortAllChildren();
+        EXPECT_TRUE(children() == expected);
+    };
+    expectSorted("all added");
+    for (int i = 0; i < 5; ++i) nodes[random() % nodes.size()]->setZOrder(pickZ());
+    expectSorted("a few reordered");
+    for (CCNode* node : nodes) node->setZOrder(pickZ());
+    expectSorted("all reordered");
+    expectSorted("nothing changed");
 }
 
 TEST_F(TreeTest, ReorderingToTheSameZMovesBehindEqualSiblings) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCObject.h"
@@ -40,6 +43,28 @@ TEST(ObjectIdTest, EveryConstructedObjectTakesTheNextId) {
     EXPECT_EQ(copied.m_uObjectId, first.m_uObjectId + 3);
     EXPECT_EQ(copied.retainCount(), 1u);
     EXPECT_EQ(copied.m_nScriptId, 0);
+}
+
+// Ids come in per-thread blocks: four threads building objects at once,
+// across several blocks each, never hand out one id twice.
+TEST(ObjectIdTest, IdsStayUniqueAcrossThreads) {
+    const int kThreads = 4;
+    const int kPerThread = 20000;  // about five blocks each
+    std::vector<std::vector<unsigned int>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&ids, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                CCObject object;
+                ids[t].push_back(object.m_uObjectId);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    std::set<unsigned int> all;
+    for (const auto& some : ids) all.insert(some.begin(), some.end());
+    EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kPerThread));
+    EXPECT_EQ(all.count(0u), 0u);
 }
 
 TEST(ObjectCountTest, RetainAndReleaseOfADeadObjectReportAndChangeNothing) {

@@ -167,38 +167,63 @@ TEST_F(SapTest, RemovalReportsOnlyPairsThatWereReported) {
     EXPECT_EQ(Dump(), Calls{"+3,1"});  // handle 0 now belongs to owner 3
 }
 
-TEST_F(SapTest, AMovedEndPointLandsBeforeEqualValues) {
+// Touching boxes overlap, however they came to touch: a move onto an end
+// point of the same value pairs whichever end moves, and a pair made by
+// touching parts as soon as one box moves off, also when the two were made
+// in separate batches (the end point inserted later must not sit on the
+// wrong side of its equal). Each case runs in a set of two boxes, where a
+// move is merged into the arrays with the batch of the dump, and padded with
+// far boxes, where it shifts end point by end point.
+TEST_F(SapTest, TouchingBoxesPairHoweverTheyCameToTouch) {
     struct Case {
         const char* name;
-        kmAABB moveTo;  // where box 1, first at x 20..30, goes
-        bool paired;
+        kmAABB a, b;
+        bool sameBatch;  // a and b created by one dump
+        int moved;       // 0: a, 1: b
+        kmAABB moveTo;
+        bool pairedBefore, pairedAfter;
     } cases[] = {
-        // Its minimum moves left onto box 0's maximum (10) and passes it.
-        {"minimum left onto a maximum", Box(10, 0, 30, 10), true},
-        {"minimum left past a maximum", Box(9, 0, 30, 10), true},
+        {"minimum left onto a maximum", Box(0, 0, 10, 10), Box(20, 0, 30, 10), true, 1, Box(10, 0, 30, 10), false,
+         true},
+        {"maximum right onto a minimum", Box(0, 0, 10, 10), Box(20, 0, 30, 10), true, 0, Box(10, 0, 20, 10),
+         false, true},
+        {"minimum left past a maximum", Box(0, 0, 10, 10), Box(20, 0, 30, 10), true, 1, Box(9, 0, 30, 10), false,
+         true},
+        {"top down onto a bottom", Box(0, 0, 10, 10), Box(0, 20, 10, 30), true, 1, Box(0, 10, 10, 20), false,
+         true},
+        {"made touching, minimum moves off", Box(0, 0, 10, 10), Box(10, 0, 20, 10), true, 1,
+         Box(10.5f, 0, 20, 10), true, false},
+        {"made touching, maximum moves off", Box(0, 0, 10, 10), Box(10, 0, 20, 10), true, 0, Box(0, 0, 9.5f, 10),
+         true, false},
+        {"made touching apart, minimum moves off", Box(10, 0, 20, 10), Box(0, 0, 10, 10), false, 0,
+         Box(11, 0, 21, 10), true, false},
+        {"made touching apart, maximum moves off", Box(0, 0, 10, 10), Box(10, 0, 20, 10), false, 0,
+         Box(-1, 0, 9, 10), true, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ArraySAP set;
-        SapRecorder rec;
-        set.SetCommonListner(&rec);
-        set.AddObject(owners[0], Box(0, 0, 10, 10), 0xFFFF, 0xFFFF);
-        set.AddObject(owners[1], Box(20, 0, 30, 10), 0xFFFF, 0xFFFF);
-        set.DumpPairs();
-        set.UpdateObject(1, c.moveTo);
-        EXPECT_EQ(set.DumpPairs(), c.paired ? 1 : 0);
+    for (bool padded : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (padded ? ", padded" : ""));
+            ArraySAP set;
+            SapRecorder rec;
+            set.SetCommonListner(&rec);
+            const unsigned a = set.AddObject(owners[0], c.a, 0xFFFF, 0xFFFF);
+            if (!c.sameBatch) set.DumpPairs();
+            const unsigned b = set.AddObject(owners[1], c.b, 0xFFFF, 0xFFFF);
+            if (padded) {
+                for (int i = 0; i < 40; ++i) {
+                    const float x = 1000.0f + 20.0f * static_cast<float>(i);
+                    set.AddObject(owners[2], Box(x, 0, x + 5, 10), 0xFFFF, 0);
+                }
+            }
+            EXPECT_EQ(set.DumpPairs(), c.pairedBefore ? 1 : 0);
+            rec.Take();
+            set.UpdateObject(c.moved == 0 ? a : b, c.moveTo);
+            EXPECT_EQ(set.DumpPairs(), c.pairedAfter ? 1 : 0);
+            if (c.pairedBefore != c.pairedAfter) {
+                EXPECT_EQ(rec.Take(), Calls{std::string(c.pairedAfter ? "+" : "-") + "0,1"});
+            }
+        }
     }
-
-    // Box 0's maximum moves right onto box 1's minimum (20) and stops before
-    // it: no pair, although the boxes touch...
-    Add(0, Box(0, 0, 10, 10));
-    Add(1, Box(20, 0, 30, 10));
-    Dump();
-    sap.UpdateObject(0, Box(10, 0, 20, 10));
-    EXPECT_EQ(Dump(), Calls{});
-    // ...until a later move passes it.
-    sap.UpdateObject(0, Box(10, 0, 20.5f, 10));
-    EXPECT_EQ(Dump(), Calls{"+0,1"});
 }
 
 TEST_F(SapTest, UpdateBeforeCreationOnlyReplacesThePendingBox) {

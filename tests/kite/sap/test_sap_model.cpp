@@ -2,10 +2,21 @@
 // moves (small steps and jumps), removals and dumps, with coordinates that
 // never tie; after every dump the pairs, the reports and a box query must
 // equal what testing every two boxes gives.
+//
+// Then culling frames as a game scene makes them: 10,000 boxes, most of them
+// nodes that pair only with the hundred viewers, all moving every frame
+// (some fast, some jumping across the world, some onto whole coordinates so
+// that edges touch), or a few moving, or some coming and going; every
+// frame's reports must be, in order, what a check of every viewer against
+// every box gives. KITE_SAP_SEEDS sets the number of seeded runs (2 by
+// default; a soak runs hundreds).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <map>
 #include <random>
 #include <set>
@@ -202,6 +213,171 @@ TEST(SapModel, RandomAgainstBruteForce) {
         }
     }
     model.DumpAndCheck();
+}
+
+// One seeded run of culling frames.
+class Frames : public ArraySAP::SAPCommonListner {
+public:
+    static constexpr int kBoxes = 10000;
+    static constexpr int kViewers = 100;
+    static constexpr float kWorld = 10000;
+
+    explicit Frames(unsigned seed) : rng(seed), owners(kBoxes + 1000) {
+        sap.SetCommonListner(this);
+        for (int i = 0; i < kBoxes; ++i) Add(i < kViewers);
+        Dump();
+    }
+
+    void* OnPairCreate(const void* u0, const void* u1) override {
+        reports.push_back({'+', Key(u0, u1)});
+        return nullptr;
+    }
+    void OnPairDelete(const void* u0, const void* u1, void*) override { reports.push_back({'-', Key(u0, u1)}); }
+
+    // One frame of one of the kinds above, then the dump and the check.
+    void Frame(int kind) {
+        removedNow.clear();
+        if (kind == 0) {
+            for (auto& entry : live) Move(entry.first, entry.second);
+        } else if (kind == 1) {
+            for (int i = 0; i < 8; ++i) {
+                auto it = Pick();
+                Move(it->first, it->second);
+            }
+        } else {
+            for (int i = 0; i < 50; ++i) {
+                auto it = Pick();
+                removedNow.insert(it->first);
+                sap.RemoveObject(it->first);
+                live.erase(it);
+            }
+            for (int i = 0; i < 50; ++i) Add(Uniform(0, 1) < 0.01f);
+            for (int i = 0; i < 200; ++i) {
+                auto it = Pick();
+                Move(it->first, it->second);
+            }
+        }
+        Dump();
+    }
+
+private:
+    struct Live {
+        int owner;
+        kmAABB box;
+        bool viewer;
+    };
+    using Report = std::pair<char, uint32_t>;
+
+    float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+    uint32_t Key(const void* u0, const void* u1) {
+        unsigned h0 = handleOf.at(Owners::Of(u0)), h1 = handleOf.at(Owners::Of(u1));
+        EXPECT_LT(h0, h1) << "the first user data belongs to the lower handle";
+        return (h0 << 16) | h1;
+    }
+    // Inside the world, never -0.0 (it encodes below +0.0).
+    float Clamp(float v) { return std::min(std::max(v, 0.0f), kWorld); }
+    kmAABB Made(float x, float y, float w, float h, bool whole) {
+        if (whole) {
+            x = std::round(x);
+            y = std::round(y);
+            w = std::max(1.0f, std::round(w));
+            h = std::max(1.0f, std::round(h));
+        }
+        return Box(Clamp(x), Clamp(y), Clamp(x) + w, Clamp(y) + h, -0.5f, 0.5f);
+    }
+    kmAABB Anywhere(bool viewer) {
+        const float w = viewer ? Uniform(300, 960) : Uniform(8, 64);
+        const float h = viewer ? Uniform(200, 640) : Uniform(8, 64);
+        return Made(Uniform(0, kWorld), Uniform(0, kWorld), w, h, Uniform(0, 1) < 0.3f);
+    }
+    void Add(bool viewer) {
+        const int owner = nextOwner++;
+        ASSERT_LT(owner, static_cast<int>(owners.ids.size()));
+        const kmAABB box = Anywhere(viewer);
+        const unsigned handle = viewer ? sap.AddObject(owners[owner], box, 2, 3) : sap.AddObject(owners[owner], box, 1, 2);
+        ASSERT_LT(handle, ArraySAP::kMaxHandles);
+        handleOf[owner] = handle;
+        live[handle] = {owner, box, viewer};
+    }
+    void Move(unsigned handle, Live& l) {
+        const float r = Uniform(0, 1);
+        const float w = l.box.max.x - l.box.min.x, h = l.box.max.y - l.box.min.y;
+        if (r < 0.03f) {
+            l.box = Anywhere(l.viewer);  // across the world
+        } else {
+            const float step = r < 0.15f ? 400.0f : 4.0f;  // fast, or a frame's walk
+            l.box = Made(l.box.min.x + Uniform(-step, step), l.box.min.y + Uniform(-step, step), w, h,
+                         Uniform(0, 1) < 0.3f);
+        }
+        sap.UpdateObject(handle, l.box);
+    }
+    std::map<unsigned, Live>::iterator Pick() {
+        auto it = live.begin();
+        std::advance(it, std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng));
+        return it;
+    }
+
+    void Dump() {
+        reports.clear();
+        sap.DumpPairs();
+        // Every viewer against every box.
+        std::set<uint32_t> now;
+        for (const auto& v : live) {
+            if (!v.second.viewer) continue;
+            const kmAABB& a = v.second.box;
+            for (const auto& o : live) {
+                if (o.first == v.first) continue;
+                const kmAABB& b = o.second.box;
+                if (a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y) {
+                    const unsigned lo = std::min(v.first, o.first), hi = std::max(v.first, o.first);
+                    now.insert((lo << 16) | hi);
+                }
+            }
+        }
+        // The pairs of removed boxes first, then every other change, each
+        // in ascending key order.
+        std::vector<Report> expected;
+        std::vector<Report> changes;
+        for (uint32_t key : before) {
+            const bool removed = removedNow.count(key >> 16) || removedNow.count(key & 0xFFFF);
+            if (removed) expected.push_back({'-', key});
+            else if (!now.count(key)) changes.push_back({'-', key});
+        }
+        for (uint32_t key : now)
+            if (!before.count(key)) changes.push_back({'+', key});
+        std::sort(changes.begin(), changes.end(),
+                  [](const Report& a, const Report& b) { return a.second < b.second; });
+        expected.insert(expected.end(), changes.begin(), changes.end());
+        EXPECT_EQ(reports, expected);
+        EXPECT_EQ(sap.GetPairsSize(), now.size());
+        before = now;
+    }
+
+    std::mt19937 rng;
+    Owners owners;
+    int nextOwner = 0;
+    ArraySAP sap;
+    std::map<unsigned, Live> live;  // by handle
+    std::map<int, unsigned> handleOf;
+    std::set<unsigned> removedNow;
+    std::set<uint32_t> before;
+    std::vector<Report> reports;
+};
+
+TEST(SapCulling, FramesReportWhatEveryViewerSees) {
+    int seeds = 2;
+    if (const char* text = std::getenv("KITE_SAP_SEEDS")) seeds = std::max(1, std::atoi(text));
+    for (int seed = 0; seed < seeds && !::testing::Test::HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Frames frames(static_cast<unsigned>(9000 + seed));
+        std::mt19937 kinds(static_cast<unsigned>(seed));
+        for (int frame = 0; frame < 12 && !::testing::Test::HasFailure(); ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            // Whole-scene moves most often, as a game scene makes them.
+            const int roll = std::uniform_int_distribution<int>(0, 9)(kinds);
+            frames.Frame(roll < 6 ? 0 : (roll < 8 ? 1 : 2));
+        }
+    }
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 //   - on every quad no sprite owns, the quad a fresh layer built from the
 //     same tiles by setupTiles writes (sprites draw as sprites: tileAt does
 //     not apply flags).
+// And every tile of the fixture maps, laid out again through the scratch
+// sprite by two edits, keeps the quad setupTiles wrote without the sprite.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -133,6 +136,68 @@ TEST_F(TmxLayerInvariants, Random) {
         CCPoolManager::sharedPoolManager()->pop();
     }
 }
+
+// setupTiles copies a plain tile's quad from the first tile of its GID and
+// only places the corners; an edit lays a tile out through the scratch
+// sprite. Every tile of these maps, sent through the sprite by two edits
+// (another GID, then its own again), must come back to the very quad
+// setupTiles wrote: orthogonal, isometric with automatic vertex z, half
+// opacity, hexagonal, and a content scale of 3, which puts corners between
+// pixels where the snapping shows.
+struct LayoutCase {
+    const char* map;
+    float contentScale;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.map << " at content scale " << c.contentScale; }
+
+class TmxSetupAsSprites : public test::TilemapTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(TmxSetupAsSprites, EveryTileKeepsItsQuad) {
+    const LayoutCase& c = GetParam();
+    director->setContentScaleFactor(c.contentScale);
+    CCTMXTiledMap* map = CCTMXTiledMap::create(TmxFixture(c.map).c_str());
+    ASSERT_NE(map, nullptr);
+    int layers = 0;
+    for (CCObject* child : *map->getChildren()) {
+        CCTMXLayer* layer = static_cast<CCTMXLayer*>(child);
+        if (!layer->getTextureAtlas()) continue;
+        ++layers;
+        CCTextureAtlas* atlas = layer->getTextureAtlas();
+        const std::vector<ccV3F_C4B_T2F_Quad> built(atlas->getQuadsReadOnly(),
+                                                     atlas->getQuadsReadOnly() + atlas->getTotalQuads());
+        const unsigned int first = layer->getTileSet()->m_uFirstGid;
+        const CCSize& size = layer->getLayerSize();
+        for (int y = 0; y < static_cast<int>(size.height); ++y) {
+            for (int x = 0; x < static_cast<int>(size.width); ++x) {
+                const CCPoint pos(static_cast<float>(x), static_cast<float>(y));
+                unsigned int flags = 0;
+                const unsigned int gid = layer->tileGIDAt(pos, &flags);
+                if (gid == 0) continue;
+                layer->setTileGID(gid == first ? first + 1 : first, pos);
+                layer->setTileGID(gid, pos, flags);
+            }
+        }
+        ASSERT_EQ(atlas->getTotalQuads(), built.size());
+        for (size_t i = 0; i < built.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&built[i], &atlas->getQuadsReadOnly()[i], sizeof(ccV3F_C4B_T2F_Quad)), 0)
+                << "layer " << layer->getLayerName() << " quad " << i << " at (" << built[i].bl.vertices.x << ", "
+                << built[i].bl.vertices.y << ") vs (" << atlas->getQuadsReadOnly()[i].bl.vertices.x << ", "
+                << atlas->getQuadsReadOnly()[i].bl.vertices.y << ")";
+        }
+    }
+    EXPECT_GT(layers, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, TmxSetupAsSprites,
+                         ::testing::Values(LayoutCase{"ortho", 1.0f}, LayoutCase{"ortho", 3.0f},
+                                           LayoutCase{"iso", 1.0f}, LayoutCase{"iso", 3.0f},
+                                           LayoutCase{"attributes", 1.0f}, LayoutCase{"hex", 3.0f},
+                                           LayoutCase{"golden_ortho", 3.0f}),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::string(info.param.map) + "_x" +
+                                    std::to_string(static_cast<int>(info.param.contentScale));
+                         });
 
 }  // namespace
 }  // namespace kite

@@ -63,6 +63,16 @@ def headless(exe, scratch):
         fail("iphone5 run reported %s" % run.stdout.splitlines()[-1], run)
     if png_size(shot) != (1136, 640):
         fail("the screenshot is %dx%d" % png_size(shot))
+    # The process ends right after the engine's purge, without the exit
+    # handlers: the screenshot whole, and the log written out to its last
+    # line, the one the screenshot wrote just before the end.
+    with open(shot, "rb") as f:
+        if not f.read().endswith(b"IEND\xaeB`\x82"):
+            fail("the screenshot is cut short")
+    with open(os.path.join(data, "client.log"), encoding="utf-8") as f:
+        log = f.read()
+    if not log.endswith("\n") or "kite: screenshot written to %s\n" % shot not in log:
+        fail("the client log lost its last lines:\n" + log[-500:])
 
     # Paused from tick 5 to 12 (4 ticks a second, nothing drawn), a memory
     # warning between, then terminated at tick 20 before the 40 frames.

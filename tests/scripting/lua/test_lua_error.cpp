@@ -80,6 +80,8 @@ TEST_F(LuaErrorTest, TextsAreCutTo4095Characters) {
 }
 
 TEST_F(LuaErrorTest, ATextFirstMetWithHttpOffIsNeverSent) {
+    // The process's count of distinct texts: what the suite's other cases met stays in it.
+    const int before = LuaErrorDistinctCount();
     LogConfig::SetHttpLogEnable(0);
     LUA_ERROR("%s", "quiet");
     LogConfig::SetHttpLogEnable(1);
@@ -87,7 +89,7 @@ TEST_F(LuaErrorTest, ATextFirstMetWithHttpOffIsNeverSent) {
     LUA_ERROR("%s", "loud");
     EXPECT_EQ(Errors().size(), 3u);
     EXPECT_EQ(Sent(), std::vector<std::string>{"loud"});
-    EXPECT_EQ(LuaErrorDistinctCount(), 2);
+    EXPECT_EQ(LuaErrorDistinctCount() - before, 2);
 }
 
 TEST_F(LuaErrorTest, TracebackStartsAtTheInnermostLevelAndIsCut) {

@@ -293,16 +293,82 @@ TEST(HttpRequesterResponse, BodiesByEveryFraming) {
         {"lower-case length", HttpReply::Of(HttpResponse(200, "hello", {"content-length: 2"}, false)), "hello"},
         {"empty", HttpReply::Of(HttpResponse(200, "")), ""},
         {"empty gzip", HttpReply::Of(HttpResponse(200, "", {"Content-Encoding: gzip"})), ""},
+        {"one chunk larger than the buffers",
+         HttpReply::Of(HttpResponse(200, ChunkedBody({big}), {"Transfer-Encoding: chunked"}, false)), big},
     };
+    // Each body three ways: kept; kept and given to a sink as it arrives;
+    // given to the sink only, the requester holding no more of it than its
+    // first buffer.
+    enum Way { kKept, kKeptAndSunk, kSunkOnly };
     for (const BodyCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        HttpTestServer server([&](const HttpExchange&) { return c.reply; });
-        Client client(server);
-        ASSERT_EQ(client.Fetch(Get()), 0);
-        EXPECT_EQ(client.Content(), c.content);
-        EXPECT_EQ(client.requester.GetContent()[c.content.size()], '\0');
-        EXPECT_STREQ(client.requester.GetReplyCode(), "200");
+        for (Way way : {kKept, kKeptAndSunk, kSunkOnly}) {
+            SCOPED_TRACE(std::string(c.name) + (way == kKept ? "" : way == kKeptAndSunk ? ", sunk" : ", sunk only"));
+            HttpTestServer server([&](const HttpExchange&) { return c.reply; });
+            Client client(server);
+            Setting s = Get();
+            std::string sunk;
+            if (way != kKept) {
+                s.bodySink = [](void* param, const char* data, int64_t count) {
+                    static_cast<std::string*>(param)->append(data, static_cast<size_t>(count));
+                    return true;
+                };
+                s.bodySinkParam = &sunk;
+                s.keepContent = way == kKeptAndSunk;
+            }
+            ASSERT_EQ(client.Fetch(s), 0);
+            EXPECT_EQ(client.requester.GetContentLen(), static_cast<int64_t>(c.content.size()));
+            EXPECT_STREQ(client.requester.GetReplyCode(), "200");
+            if (way != kKept) {
+                EXPECT_EQ(sunk, c.content);
+            }
+            if (way != kSunkOnly) {
+                EXPECT_EQ(std::string(client.requester.GetContent(), c.content.size()), c.content);
+                EXPECT_EQ(client.requester.GetContent()[c.content.size()], '\0');
+            } else {
+                EXPECT_STREQ(client.requester.GetContent(), "");
+                EXPECT_EQ(client.requester.GetContentCapacity(), HttpRequester::kInitialBufferSize);
+            }
+        }
     }
+}
+
+// A sink that refuses (a full disk) ends the exchange with -1 and closes the
+// connection; the cap still holds for a body that is not kept.
+TEST(HttpRequesterResponse, ASinkRefusingOrABodyOverTheCapFails) {
+    const std::string big = Pattern(200000);
+    HttpTestServer server([&](const HttpExchange&) {
+        return HttpReply::Of(HttpResponse(200, big, {"Connection: keep-alive"}));
+    });
+    Client client(server);
+    Setting s = Get();
+    int calls = 0;
+    s.bodySink = [](void* param, const char*, int64_t) { return ++*static_cast<int*>(param) < 2; };
+    s.bodySinkParam = &calls;
+    s.keepContent = false;
+    test::LogCapture log;
+    EXPECT_EQ(client.Fetch(s), -1);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(client.requester.IsConnected());
+    EXPECT_TRUE(log.Contains("the body's sink refused it"));
+
+    // Chunks of a quarter each: the cap trips on the third, after the sink
+    // had the first two.
+    const std::string quarter = big.substr(0, 50000);
+    HttpTestServer chunked([&](const HttpExchange&) {
+        return HttpReply::Of(
+            HttpResponse(200, ChunkedBody({quarter, quarter, quarter, quarter}), {"Transfer-Encoding: chunked"}, false));
+    });
+    Client capped(chunked);
+    capped.requester.SetMaxBodyLength(120000);
+    int64_t sunk = 0;
+    s.bodySink = [](void* param, const char*, int64_t count) {
+        *static_cast<int64_t*>(param) += count;
+        return true;
+    };
+    s.bodySinkParam = &sunk;
+    EXPECT_EQ(capped.Fetch(s), -1);
+    EXPECT_LE(sunk, 120000);
+    EXPECT_TRUE(log.Contains("body larger than the cap"));
 }
 
 TEST(HttpRequesterResponse, HeaderFieldsAndCookies) {

@@ -3,9 +3,12 @@
 #include <md5.h>
 #include <stdio.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/http_test_server.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kite {
 namespace test {
@@ -40,6 +43,29 @@ TEST(KiteHttpGet, ReportsResultCodeLengthAndDigest) {
     EXPECT_EQ(status, 1);
     RunTool("", &status);
     EXPECT_EQ(status, 2);
+}
+
+// With -o the body streams into the file as it arrives, chunked here, and
+// the report is the same.
+TEST(KiteHttpGet, WritesTheBodyToAFile) {
+    std::string body(300000, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 13 + 1);
+    HttpTestServer server([&](const HttpExchange&) {
+        return HttpReply::Of(HttpResponse(200, ChunkedBody({body.substr(0, 100000), body.substr(100000)}),
+                                          {"Transfer-Encoding: chunked"}, false));
+    });
+    char expected[MD5_DIGEST_STRING_LENGTH];
+    MD5Data(reinterpret_cast<const unsigned char*>(body.data()), body.size(), expected);
+    ScratchDir dir;
+    const std::string file = dir.path() + "/a.bin";
+
+    int status = -1;
+    EXPECT_EQ(RunTool(server.Url("/a.bin") + " -o " + file, &status),
+              "result=0 code=200 len=300000 md5=" + std::string(expected) + "\n");
+    EXPECT_EQ(status, 0);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == body) << "the file holds " << written.size() << " bytes";
 }
 
 }  // namespace
