@@ -26,12 +26,30 @@
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
 // headless director; the layer is let go outside the timing.
+//
+// ActionCycle: us per cycle of
+// node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(0, p),
+// CCCallFuncN:create(f))) and one stepped frame (the action manager's update
+// and the autorelease pool's drain) from Lua, against the same engine calls
+// with a C++ callback, over 10^5 cycles each in the same run. A frame fires
+// the callback of the cycle before it (an action's first step starts it at
+// time 0). Both are timed by the thread's CPU time. per_call_ns is the difference per binding call of a cycle (four:
+// runAction and the three creates); leaked counts the object-id, type,
+// handler and box-cache entries left once the cycles, a drain and a full
+// collection are over (expected 0).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 #include "bench/grid_stage.h"
+#include "kite/CCDirector.h"
+#include "kite/actions/CCActionInstant.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/script_support/CCScriptSupport.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
@@ -42,6 +60,7 @@
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 
 namespace {
 
@@ -331,5 +350,168 @@ void BM_SpriteCreate(benchmark::State& state) {
     texture->release();
 }
 BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kCycles = 100000;
+constexpr int kCallsPerCycle = 4;
+
+// The thread's own CPU time: the machine these run on is shared, and a
+// descheduled thread would otherwise count its wait.
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One frame of the cycle: what the director's loop does for actions.
+void StepFrame() {
+    kite::CCDirector::sharedDirector()->getActionManager()->update(1.0f / 60);
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+
+int LuaStepFrame(lua_State*) {
+    StepFrame();
+    return 0;
+}
+
+class HitCounter : public kite::CCObject {
+public:
+    void Hit(kite::CCNode*) { ++hits; }
+    long hits = 0;
+};
+
+// Entries of a registry table, or of the box caches: the registry's own and
+// every class's (told apart by table, so a shared one counts once).
+int Entries(lua_State* L, int table) {
+    int n = 0;
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        ++n;
+        lua_pop(L, 1);
+    }
+    return n;
+}
+
+int BindingEntries(lua_State* L) {
+    const int top = lua_gettop(L);
+    int n = 0;
+    for (const char* key : {"toluafix_refid_ptr_mapping", "toluafix_refid_type_mapping",
+                            "toluafix_refid_function_mapping"}) {
+        lua_getfield(L, LUA_REGISTRYINDEX, key);
+        if (lua_istable(L, -1)) n += Entries(L, lua_gettop(L));
+        lua_pop(L, 1);
+    }
+    lua_newtable(L);  // the box caches seen
+    const int seen = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, "tolua_ubox");
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, -1);
+                lua_rawget(L, seen);
+                const bool counted = !lua_isnil(L, -1);
+                lua_pop(L, 1);
+                if (!counted) {
+                    n += Entries(L, lua_gettop(L));
+                    lua_pushvalue(L, -1);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, seen);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_ubox");
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, seen);
+        if (lua_isnil(L, -1)) n += Entries(L, lua_gettop(L) - 1);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, top);
+    return n;
+}
+
+void BM_ActionCycle(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    kite::RegisterBindingPackages();
+    kite::CCLuaEngine* engine = new kite::CCLuaEngine();
+    engine->init();
+    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaState();
+    kite::CCNode* node = kite::CCNode::create();
+    node->retain();
+    node->onEnter();
+    kite::luabind::PushObject(L, node, "CCNode", "CCNode");
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (luaL_loadstring(L, "local n, node, step = ...\n"
+                           "local hits = 0\n"
+                           "local function f(target) hits = hits + 1 end\n"
+                           "local p = ccp(0, 0)\n"
+                           "for i = 1, n do\n"
+                           "  node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(0, p), "
+                           "CCCallFuncN:create(f)))\n"
+                           "  step()\n"
+                           "end\n"
+                           "step()\n"
+                           "return hits\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    StepFrame();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const int before = BindingEntries(L);
+    HitCounter* counter = new HitCounter();
+    const kite::CCPoint p(0, 0);
+    double luaSeconds = 0, cppSeconds = 0;
+    for (auto _ : state) {
+        double start = ThreadSeconds();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+        lua_pushnumber(L, kCycles);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, nodeRef);
+        lua_pushcfunction(L, LuaStepFrame);
+        if (lua_pcall(L, 3, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        luaSeconds += ThreadSeconds() - start;
+        const long luaHits = static_cast<long>(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+
+        counter->hits = 0;
+        start = ThreadSeconds();
+        for (int i = 0; i < kCycles; ++i) {
+            node->runAction(kite::CCSequence::createWithTwoActions(
+                kite::CCMoveBy::create(0, p),
+                kite::CCCallFuncN::create(counter, callfuncN_selector(HitCounter::Hit))));
+            StepFrame();
+        }
+        StepFrame();
+        cppSeconds += ThreadSeconds() - start;
+        if (luaHits != kCycles || counter->hits != kCycles) {
+            state.SkipWithError("a callback did not run once a cycle");
+            return;
+        }
+    }
+    kite::CCPoolManager::sharedPoolManager()->pop();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double cycles = static_cast<double>(state.iterations()) * kCycles;
+    state.counters["lua_us"] = luaSeconds * 1e6 / cycles;
+    state.counters["cpp_us"] = cppSeconds * 1e6 / cycles;
+    state.counters["ratio"] = luaSeconds / cppSeconds;
+    state.counters["per_call_ns"] = (luaSeconds - cppSeconds) * 1e9 / (cycles * kCallsPerCycle);
+    state.counters["leaked"] = BindingEntries(L) - before;
+    node->onExit();
+    node->release();
+    counter->release();
+    engine->Close();
+    kite::CCScriptEngineManager::purgeSharedManager();
+}
+BENCHMARK(BM_ActionCycle)->Name("ActionCycle")->Unit(benchmark::kMillisecond)->Iterations(3);
+
 
 }  // namespace

@@ -132,9 +132,18 @@ void PushFreedBox(State& s, const std::string& type) {
     *static_cast<void**>(lua_touserdata(s.L, -1)) = nullptr;
 }
 
-// A value of `type`: the three that are objects through their makers, any
-// other record as zeroed memory.
+// A value of `type`: the three that are objects through their makers, a
+// record that holds objects (the Bezier configuration's points) made by its
+// class, any other record as zeroed memory.
 void PushValue(State& s, const std::string& type, kite::fuzz::FuzzInput& in) {
+    if (type == "ccBezierConfig") {
+        lua_getglobal(s.L, "ccBezierConfig");
+        if (lua_pcall(s.L, 0, 1, 0) != 0) {
+            lua_pop(s.L, 1);
+            lua_pushnil(s.L);
+        }
+        return;
+    }
     const char* maker = type == "CCPoint" ? "ccp" : type == "CCSize" ? "CCSizeMake" : type == "CCRect" ? "CCRectMake"
                                                                                                        : nullptr;
     if (maker) {

@@ -36,7 +36,7 @@ CCSpriteBase* FlipTarget(CCNode* target, const char* who) {
 
 // ------------------------------------------------------------ CCActionInstant
 
-CCActionInstant::CCActionInstant() {}
+CCActionInstant::CCActionInstant() : m_bPerformed(false) {}
 
 CCActionInstant::~CCActionInstant() {}
 
@@ -57,6 +57,22 @@ void CCActionInstant::step(float dt) {
     update(1);
 }
 
+void CCActionInstant::startWithTarget(CCNode* pTarget) {
+    CCFiniteTimeAction::startWithTarget(pTarget);
+    m_bPerformed = false;
+}
+
+void CCActionInstant::stop() {
+    m_bPerformed = false;
+    CCFiniteTimeAction::stop();
+}
+
+bool CCActionInstant::takeTurn() {
+    if (m_bPerformed) return false;
+    m_bPerformed = true;
+    return true;
+}
+
 CCFiniteTimeAction* CCActionInstant::reverse() { return Autoreleased(static_cast<CCFiniteTimeAction*>(copy())); }
 
 // ------------------------------------------------------------ visibility and place
@@ -73,6 +89,7 @@ CCObject* CCShow::copyWithZone(CCZone* pZone) {
 
 void CCShow::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (HasTarget(m_pTarget, "CCShow")) m_pTarget->setVisible(true);
 }
 
@@ -90,6 +107,7 @@ CCObject* CCHide::copyWithZone(CCZone* pZone) {
 
 void CCHide::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (HasTarget(m_pTarget, "CCHide")) m_pTarget->setVisible(false);
 }
 
@@ -107,6 +125,7 @@ CCObject* CCToggleVisibility::copyWithZone(CCZone* pZone) {
 
 void CCToggleVisibility::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (HasTarget(m_pTarget, "CCToggleVisibility")) m_pTarget->setVisible(!m_pTarget->isVisible());
 }
 
@@ -134,6 +153,7 @@ CCObject* CCPlace::copyWithZone(CCZone* pZone) {
 
 void CCPlace::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (HasTarget(m_pTarget, "CCPlace")) m_pTarget->setPosition(m_tPosition);
 }
 
@@ -163,6 +183,7 @@ CCObject* CCFlipX::copyWithZone(CCZone* pZone) {
 
 void CCFlipX::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (CCSpriteBase* sprite = FlipTarget(m_pTarget, "CCFlipX")) sprite->setFlipX(m_bFlipX);
 }
 
@@ -192,6 +213,7 @@ CCObject* CCFlipY::copyWithZone(CCZone* pZone) {
 
 void CCFlipY::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     if (CCSpriteBase* sprite = FlipTarget(m_pTarget, "CCFlipY")) sprite->setFlipY(m_bFlipY);
 }
 
@@ -239,6 +261,7 @@ CCObject* CCCallFunc::copyWithZone(CCZone* pZone) {
 
 void CCCallFunc::update(float time) {
     (void)time;
+    if (!takeTurn()) return;
     execute();
 }
 

@@ -6,7 +6,9 @@
 //   CCCallFunc (N, ND, O)                a member function of an engine
 //                                        object, or a script function
 //
-// `step` is `update(1)`; `isDone` is always true. Show and Hide reverse to
+// `step` is `update(1)`; `isDone` is always true. An instant takes effect
+// once per run, however often a composite updates it between its start and
+// its stop. Show and Hide reverse to
 // each other, a flip to the opposite flip; the others reverse to a copy.
 //
 // Call actions hold one reference on their selector target (and CCCallFuncO
@@ -37,8 +39,21 @@ public:
     void update(float time) override;
     bool isDone() override;
     void step(float dt) override;
+    // A new run: the effect is due again.
+    void startWithTarget(CCNode* pTarget) override;
+    void stop() override;
     // An autoreleased copy.
     CCFiniteTimeAction* reverse() override;
+
+protected:
+    // True at the first update of a run only. A composite may update an
+    // instant more than once in one run (a sequence whose first share is a
+    // spawn of instants updates it at 0 and again at 1, a reversed or
+    // targeted instant is updated every frame); the effect, above all a
+    // callback, happens once.
+    bool takeTurn();
+
+    bool m_bPerformed;
 };
 
 class CCShow : public CCActionInstant {

@@ -316,6 +316,12 @@ void CCRepeat::startWithTarget(CCNode* pTarget) {
     m_uTotal = 0;
     CCActionInterval::startWithTarget(pTarget);
     if (!m_pInnerAction) return;
+    // Zero runs of a timed action: it is never started, so nothing of it
+    // happens (a call at its start or end included) and the repeat is done.
+    if (m_uTimes == 0 && !m_bActionInstant) {
+        m_bInnerRunning = false;
+        return;
+    }
     m_fNextDt = RunEnd();
     m_pInnerAction->startWithTarget(pTarget);
     m_bInnerRunning = true;

@@ -39,7 +39,9 @@ Order file (one registration a line, '#' comments):
 
 Bind file:
   label LABEL                      first line: the CTest label of the area
-  include "header.h"
+  include "header.h"                every class of the area includes it; indented
+                                   under a class, that class alone (each class
+                                   is a translation unit of its own)
   class NAME [cxx=C++Name] [gc=Function]
                                    or 'global' for global functions; gc= names
                                    a hand-written collector in custom/ in place
@@ -52,12 +54,12 @@ Bind file:
                                    into the record and assigned from a T box;
                                    for an order 'array', the number type of its
                                    elements
-  Parameter types: int uint u8 u16 float double bool cstr stdstr stdstr&
+  Parameter types: int uint u8 u16 i16 float double bool cstr stdstr stdstr&
   T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
   allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
   cref T, const T* (a plain reference under "const T"). 'nonnil' also
-  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref,
+  applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref|object,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
   reaches outside the process).
@@ -65,6 +67,9 @@ Bind file:
   starts with '::' or names $self is the whole expression ($self is self).
   push=heldref: a cref result of an engine object's member, a plain
   reference that holds its object (retained) until the reference is collected.
+  push=object: a T* result of an engine object whose type the packages
+  declare without a class (a CCSet): pushed with registration, as a class's
+  object is, so its box is cleared when the engine frees it.
   push=storageref: a T* result pointing into storage the object may move
   (an atlas's quads): held as heldref, and withdrawn when the storage moves.
   Rows of a name register in row order; the last one is tried first and
@@ -81,9 +86,10 @@ import re
 import shlex
 import sys
 
-NUMBER_TYPES = {"int", "uint", "u8", "u16", "float", "double"}
+NUMBER_TYPES = {"int", "uint", "u8", "u16", "i16", "float", "double"}
 SCALAR_TYPES = NUMBER_TYPES | {"bool", "cstr", "stdstr"}
-PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref", "storageref"}
+PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "heldref", "storageref",
+              "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
@@ -480,6 +486,7 @@ class BindFile:
         self.includes = []
         self.classes = []   # (class name or None for globals, [rows], line, cxx)
         self.gc = {}        # class name -> hand-written collector
+        self.class_includes = {}  # class name -> headers only its own file needs
         self.nofuzz = set()  # classes the bindings fuzzer leaves alone (fuzz=skip)
 
 
@@ -524,6 +531,11 @@ def parse_bind(path, package):
             continue
         if current is None:
             raise TableError(path, no, "row outside a class")
+        if toks[0] == "include" and len(toks) == 2:
+            if current[0] is None:
+                raise TableError(path, no, "the global functions take the area's includes")
+            bf.class_includes.setdefault(current[0], []).append(toks[1].strip('"'))
+            continue
         current[1].append(parse_row(text, path, no))
     if bf.label is None:
         raise TableError(path, 1, "the first line must be 'label NAME'")
@@ -647,7 +659,7 @@ def attach(model, pkg, bf):
             cls.gc = bf.gc.get(cname)
             if cls.gc and not cls.collector:
                 raise TableError(bf.path, line, "gc= on %s, which registers no collector" % cname)
-            cls.includes = bf.includes
+            cls.includes = bf.includes + bf.class_includes.get(cname, [])
             cls.area = bf
             targets = {}
             for m in cls.members:
@@ -752,6 +764,8 @@ class Emitter:
             return "const uint8_t %s = ::kite::luabind::ToU8(%s);" % (var, num), var
         if k == "u16":
             return "const uint16_t %s = ::kite::luabind::ToU16(%s);" % (var, num), var
+        if k == "i16":
+            return "const int16_t %s = ::kite::luabind::ToI16(%s);" % (var, num), var
         if k == "float":
             return "const float %s = static_cast<float>(%s);" % (var, num), var
         if k == "double":
@@ -806,7 +820,7 @@ class Emitter:
         if k == "void":
             return None, None
         ctypes = {"int": "int32_t", "uint": "uint32_t", "u8": "uint8_t", "u16": "uint16_t",
-                  "float": "float", "double": "double", "bool": "bool", "cstr": "const char*",
+                  "i16": "int16_t", "float": "float", "double": "double", "bool": "bool", "cstr": "const char*",
                   "stdstr": "std::string", "voidp": "void*"}
         if k in ctypes:
             init = {"stdstr": "", "cstr": " = nullptr", "voidp": " = nullptr", "bool": " = false"}.get(k, " = 0")
@@ -861,6 +875,8 @@ class Emitter:
                 out.append("::kite::luabind::PushObject(L, r, r ? r->getActionType() : \"CCAction\", %s);" % c_string(t))
             elif push == "plain":
                 out.append("::kite::luabind::PushRef(L, r, %s);" % c_string(t))
+            elif push == "object":
+                out.append("::kite::luabind::PushObject(L, r, %s, %s);" % (c_string(t), c_string(t)))
             elif push == "storageref":
                 if not self.model.is_object(cls_name):
                     raise TableError(row.path, row.line, "push=storageref on %s, which is no engine object" % cls_name)
@@ -1038,6 +1054,7 @@ class Emitter:
             return "vget_" + ident, "nullptr", text
         conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
                 "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "i16": "::kite::luabind::ToI16(%s)",
                 "float": "static_cast<float>(%s)", "double": "%s"}
         put = ["static int vset_%s(lua_State* L) {" % ident] + take
         put.append("    tolua_Error err;")
@@ -1063,6 +1080,7 @@ class Emitter:
         ident = cident(m.name)
         conv = {"int": "::kite::luabind::ToInt(%s)", "uint": "::kite::luabind::ToUInt(%s)",
                 "u8": "::kite::luabind::ToU8(%s)", "u16": "::kite::luabind::ToU16(%s)",
+                "i16": "::kite::luabind::ToI16(%s)",
                 "float": "static_cast<float>(%s)", "double": "%s"}[kind]
         take = ["    lua_pushstring(L, \".self\");",
                 "    lua_rawget(L, 1);",

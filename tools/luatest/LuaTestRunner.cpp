@@ -22,6 +22,7 @@
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCImage.h"
@@ -318,11 +319,19 @@ int InjectAccel(lua_State* L) {
 }
 
 // makeAction(tag): a plain action with the tag, pushed under "CCAction";
-// the bindings make no actions of their own yet.
+// no script class creates the base action itself.
 int MakeAction(lua_State* L) {
     CCAction* action = CCAction::create();
     action->setTag(static_cast<int>(luaL_checknumber(L, 1)));
     luabind::PushObject(L, action, action->getActionType(), "CCAction");
+    return 1;
+}
+
+// makeLabel(): an autoreleased empty system-font label, pushed under its
+// type name; the label's own bindings do not make one yet.
+int MakeLabel(lua_State* L) {
+    CCLabelTTF* label = CCLabelTTF::create();
+    luabind::PushObject(L, label, label->getTypeName(), "CCNode");
     return 1;
 }
 
@@ -446,6 +455,7 @@ const luaL_Reg kNative[] = {
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
+    {"makeLabel", MakeLabel},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},

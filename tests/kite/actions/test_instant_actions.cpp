@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kite/actions/CCActionInstant.h"
+#include "kite/actions/CCActionInterval.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
@@ -291,6 +292,55 @@ TEST_F(InstantTest, TheCallsWithAnObjectFaceShareOneTypeId) {
     TypeInfo* faces[] = {CCCallFuncN::create(0), CCCallFuncND::create(nullptr, nullptr, nullptr),
                          CCCallFuncO::create(nullptr, nullptr, nullptr)};
     for (TypeInfo* face : faces) EXPECT_EQ(face->getClassTypeInfo(), expected);
+}
+
+// A composite may update an instant more than once in one run: a sequence
+// whose first share is a spawn of instants (lengthened to the smallest
+// duration) updates it at 0 and again at 1, a reversed or targeted instant is
+// updated every frame. The effect still happens once per run, and once per
+// repetition of a repeat.
+TEST_F(InstantTest, AnInstantTakesEffectOncePerRunHoweverOftenItIsUpdated) {
+    ScopedRecordingEngine engine(1);
+    struct Case {
+        const char* label;
+        std::function<CCFiniteTimeAction*(CCFiniteTimeAction* call)> wrap;
+        size_t calls;
+    };
+    const std::vector<Case> cases = {
+        {"spawn first in a sequence",
+         [](CCFiniteTimeAction* call) {
+             return CCSequence::createWithTwoActions(CCSpawn::createWithTwoActions(call, CCShow::create()),
+                                                     CCDelayTime::create(0.5f));
+         },
+         1},
+        {"reversed in time", [](CCFiniteTimeAction* call) { return CCReverseTime::create(call); }, 1},
+        {"targeted", [](CCFiniteTimeAction* call) { return CCTargetedAction::create(nullptr, call); }, 1},
+        {"repeated three times",
+         [](CCFiniteTimeAction* call) {
+             return CCRepeat::create(CCSequence::createWithTwoActions(
+                                         CCSpawn::createWithTwoActions(call, CCShow::create()), CCDelayTime::create(0.1f)),
+                                     3);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        engine->ClearCalls();
+        CCNode* node = RunningNode();
+        node->runAction(c.wrap(CCCallFunc::create(41)));
+        for (int i = 0; i < 120 && node->numberOfRunningActions() > 0; ++i) manager->update(1.0f / 60);
+        EXPECT_EQ(node->numberOfRunningActions(), 0u);
+        EXPECT_EQ(engine->CallsTo("executeCallFuncActionEvent").size(), c.calls);
+    }
+    // A toggle updated twice in one run would cancel itself out.
+    CCNode* node = RunningNode();
+    node->setVisible(true);
+    node->runAction(CCSequence::createWithTwoActions(
+        CCSpawn::createWithTwoActions(CCToggleVisibility::create(), CCPlace::create(CCPoint(3, 4))),
+        CCDelayTime::create(0.1f)));
+    for (int i = 0; i < 30; ++i) manager->update(1.0f / 60);
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_EQ(node->getPosition().x, 3);
 }
 
 }  // namespace

@@ -276,7 +276,8 @@ TEST_F(IntervalTest, RepeatedCallRunsExactlyCountTimes) {
         float seconds;
         unsigned count;
     };
-    const Case cases[] = {{0.1f, 3}, {0.9f, 5}, {0.1f, 10}, {1.0f, 10}, {0.05f, 7}, {1.0f / 3, 6}};
+    // (zero times: neither the delay nor the call ever runs)
+    const Case cases[] = {{0.1f, 3}, {0.9f, 5}, {0.1f, 10}, {1.0f, 10}, {0.05f, 7}, {1.0f / 3, 6}, {0.1f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.seconds << " s x " << c.count);
         CCNode* node = RunningNode();

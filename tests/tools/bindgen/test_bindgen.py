@@ -104,6 +104,8 @@ class TableErrors(unittest.TestCase):
          "nodes.bind", 8, "which is no engine object"),
         (None, BIND + "  static void setScale(float s) call=\"::f($self, $1)\"\n", "nodes.bind", 7,
          "a static row has no $self"),
+        (ORDER.replace("function ccp", "function ccp\nfunction size"), BIND + "global\n  include \"a.h\"\n",
+         "nodes.bind", 8, "the global functions take the area's includes"),
     ]
 
     def test_each_fault_is_named_with_its_place_and_nothing_is_written(self):
@@ -185,6 +187,27 @@ class Output(unittest.TestCase):
         self.assertIn("::toy::Scale(self, a1);", text)
         self.assertIn("::toy::Resize(a1);", text)
         self.assertIn("r = CCNode::make();", text)
+
+    def test_class_includes_shorts_and_classless_objects(self):
+        # A header under a class reaches that class's file alone; an i16
+        # converts by its own rule; push=object registers a type without class.
+        t = Tables(ORDER.replace("types CCObject CCNode CCSize", "types CCObject CCNode CCSize CCSet")
+                        .replace("  create\n", "  create\n  paused\n"),
+                   'label bindings\ninclude "area.h"\nclass CCNode\n  include "node_only.h"\n'
+                   "  void setScale(i16 s)\n  CCSet* paused() push=object\n"
+                   "class CCSize\n  new(int w)\n  new(int w, int h)\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
+            size = f.read()
+        self.assertIn('#include "node_only.h"', node)
+        self.assertIn('#include "area.h"', node)
+        self.assertNotIn('#include "node_only.h"', size)
+        self.assertIn('#include "area.h"', size)
+        self.assertIn("const int16_t a1 = ::kite::luabind::ToI16(", node)
+        self.assertIn('PushObject(L, r, "CCSet", "CCSet");', node)
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

@@ -171,6 +171,12 @@ uint32_t ToUInt(double v) {
 
 uint8_t ToU8(double v) { return static_cast<uint8_t>(static_cast<uint32_t>(ToInt(v)) & 0xffu); }
 uint16_t ToU16(double v) { return static_cast<uint16_t>(static_cast<uint32_t>(ToInt(v)) & 0xffffu); }
+// The low 16 bits read as two's complement, by arithmetic: casting a value
+// out of int16_t's range is not something to lean on.
+int16_t ToI16(double v) {
+    const int32_t low = static_cast<int32_t>(static_cast<uint32_t>(ToInt(v)) & 0xffffu);
+    return static_cast<int16_t>(low >= 0x8000 ? low - 0x10000 : low);
+}
 
 const char* CStrArg(lua_State* L, int idx, const char* def) {
     if (lua_gettop(L) < idx) return def;

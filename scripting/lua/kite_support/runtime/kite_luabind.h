@@ -38,6 +38,8 @@ uint32_t ToUInt(double v);
 // The signed rule, then the low bits: 300 gives 44, -1 gives 255.
 uint8_t ToU8(double v);
 uint16_t ToU16(double v);
+// The signed rule, then the low 16 bits as a signed short: 40000 gives -25536.
+int16_t ToI16(double v);
 
 inline double NumberArg(lua_State* L, int idx, double def) { return tolua_tonumber(L, idx, def); }
 inline bool BoolArg(lua_State* L, int idx, int def) { return tolua_toboolean(L, idx, def) != 0; }

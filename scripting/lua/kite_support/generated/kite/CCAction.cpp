@@ -2,22 +2,137 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_getTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTarget", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTarget");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTarget", [&] { r = self->getTarget(); });
+    if (!r) CCLog(kLogError, "## getTarget return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getTarget");
+}
+
+static int w_getOriginalTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOriginalTarget", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOriginalTarget");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOriginalTarget", [&] { r = self->getOriginalTarget(); });
+    if (!r) CCLog(kLogError, "## getOriginalTarget return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getOriginalTarget");
+}
+
+static int w_getTag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTag", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTag");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTag", [&] { r = self->getTag(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTag");
+}
+
+static int w_setTag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTag", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTag");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTag", [&] { self->setTag(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTag");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_NotifyEndTrail_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "NotifyEndTrail", &err);
+    }
+    CCAction* self = static_cast<CCAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "NotifyEndTrail");
+    ::kite::luabind::Guarded(L, "NotifyEndTrail", [&] { self->NotifyEndTrail(); });
+    KITE_LB_RETURN(L, top, 0, "NotifyEndTrail");
+}
 
 }  // namespace
 
 void Register_CCAction(lua_State* L) {
     tolua_cclass(L, "CCAction", "CCAction", "CCObject", nullptr);
     tolua_beginmodule(L, "CCAction");
-    {
-        static const char* const names[] = {"isDone", "getTarget", "getOriginalTarget", "getTag", "setTag", "copyWithZone", "NotifyEndTrail", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAction");
-    }
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "getTarget", w_getTarget_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "getOriginalTarget", w_getOriginalTarget_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "getTag", w_getTag_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "setTag", w_setTag_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCAction");
+    ::kite::luabind::RegisterMember(L, "NotifyEndTrail", w_NotifyEndTrail_00, "CCAction");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,138 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getElapsed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getElapsed", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getElapsed");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getElapsed", [&] { r = self->getElapsed(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getElapsed");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_setAmplitudeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAmplitudeRate", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAmplitudeRate");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAmplitudeRate", [&] { self->setAmplitudeRate(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAmplitudeRate");
+}
+
+static int w_getAmplitudeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAmplitudeRate", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAmplitudeRate");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getAmplitudeRate", [&] { r = self->getAmplitudeRate(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAmplitudeRate");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionInterval", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCActionInterval* self = static_cast<CCActionInterval*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "create");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::CCActionInterval::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCActionInterval(lua_State* L) {
     tolua_cclass(L, "CCActionInterval", "CCActionInterval", "CCFiniteTimeAction", nullptr);
     tolua_beginmodule(L, "CCActionInterval");
-    {
-        static const char* const names[] = {"getElapsed", "isDone", "setAmplitudeRate", "getAmplitudeRate", "copyWithZone", "reverse", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionInterval");
-    }
+    ::kite::luabind::RegisterMember(L, "getElapsed", w_getElapsed_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "setAmplitudeRate", w_setAmplitudeRate_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "getAmplitudeRate", w_getAmplitudeRate_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCActionInterval");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCActionInterval");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,209 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionManager.h"
+#include "kite/cocoa/CCSet.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_addAction_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCNode", 0, &err) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "addAction", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addAction");
+    CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
+    CCNode* a2 = static_cast<CCNode*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    ::kite::luabind::Guarded(L, "addAction", [&] { self->addAction(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addAction");
+}
+
+static int w_removeAllActions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllActions", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllActions");
+    ::kite::luabind::Guarded(L, "removeAllActions", [&] { self->removeAllActions(); });
+    KITE_LB_RETURN(L, top, 0, "removeAllActions");
+}
+
+static int w_removeAllActionsFromTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllActionsFromTarget", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllActionsFromTarget");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeAllActionsFromTarget", [&] { self->removeAllActionsFromTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAllActionsFromTarget");
+}
+
+static int w_removeAction_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAction", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAction");
+    CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeAction", [&] { self->removeAction(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAction");
+}
+
+static int w_removeActionByTag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeActionByTag", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeActionByTag");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "removeActionByTag", [&] { self->removeActionByTag(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeActionByTag");
+}
+
+static int w_getActionByTag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "getActionByTag", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getActionByTag");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
+    CCAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "getActionByTag", [&] { r = self->getActionByTag(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCAction", "CCAction");
+    KITE_LB_RETURN(L, top, 1, "getActionByTag");
+}
+
+static int w_numberOfRunningActionsInTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "numberOfRunningActionsInTarget", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "numberOfRunningActionsInTarget");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "numberOfRunningActionsInTarget", [&] { r = self->numberOfRunningActionsInTarget(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "numberOfRunningActionsInTarget");
+}
+
+static int w_pauseTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "pauseTarget", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "pauseTarget");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "pauseTarget", [&] { self->pauseTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "pauseTarget");
+}
+
+static int w_resumeTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "resumeTarget", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resumeTarget");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "resumeTarget", [&] { self->resumeTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "resumeTarget");
+}
+
+static int w_pauseAllRunningActions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "pauseAllRunningActions", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "pauseAllRunningActions");
+    CCSet* r = nullptr;
+    ::kite::luabind::Guarded(L, "pauseAllRunningActions", [&] { r = self->pauseAllRunningActions(); });
+    ::kite::luabind::PushObject(L, r, "CCSet", "CCSet");
+    KITE_LB_RETURN(L, top, 1, "pauseAllRunningActions");
+}
+
+static int w_resumeTargets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSet", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "resumeTargets", &err);
+    }
+    CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resumeTargets");
+    CCSet* a1 = static_cast<CCSet*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "resumeTargets", [&] { self->resumeTargets(a1); });
+    KITE_LB_RETURN(L, top, 0, "resumeTargets");
+}
 
 }  // namespace
 
 void Register_CCActionManager(lua_State* L) {
     tolua_cclass(L, "CCActionManager", "CCActionManager", "CCObject", nullptr);
     tolua_beginmodule(L, "CCActionManager");
-    {
-        static const char* const names[] = {"addAction", "removeAllActions", "removeAllActionsFromTarget", "removeAction", "removeActionByTag", "getActionByTag", "numberOfRunningActionsInTarget", "pauseTarget", "resumeTarget", "pauseAllRunningActions", "resumeTargets", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionManager");
-    }
+    ::kite::luabind::RegisterMember(L, "addAction", w_addAction_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "removeAllActions", w_removeAllActions_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "removeAllActionsFromTarget", w_removeAllActionsFromTarget_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "removeAction", w_removeAction_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "removeActionByTag", w_removeActionByTag_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "getActionByTag", w_getActionByTag_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "numberOfRunningActionsInTarget", w_numberOfRunningActionsInTarget_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "pauseTarget", w_pauseTarget_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "resumeTarget", w_resumeTarget_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "pauseAllRunningActions", w_pauseAllRunningActions_00, "CCActionManager");
+    ::kite::luabind::RegisterMember(L, "resumeTargets", w_resumeTargets_00, "CCActionManager");
     tolua_endmodule(L);
 }
 

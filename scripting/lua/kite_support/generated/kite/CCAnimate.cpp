@@ -2,22 +2,105 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/actions/sprite/CCActionAnimate.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCAnimation.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCAnimate* self = static_cast<CCAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCAnimate* self = static_cast<CCAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_getAnimation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAnimation", &err);
+    }
+    CCAnimate* self = static_cast<CCAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAnimation");
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "getAnimation", [&] { r = self->getAnimation(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "getAnimation");
+}
+
+static int w_setAnimation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAnimation", &err);
+    }
+    CCAnimate* self = static_cast<CCAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAnimation");
+    CCAnimation* a1 = static_cast<CCAnimation*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setAnimation", [&] { self->setAnimation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAnimation");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimate", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCAnimation* a1 = static_cast<CCAnimation*>(tolua_tousertype(L, 2, nullptr));
+    CCAnimate* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAnimate::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCAnimate", "CCAnimate");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCAnimate(lua_State* L) {
     tolua_cclass(L, "CCAnimate", "CCAnimate", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCAnimate");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "getAnimation", "setAnimation", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAnimate");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCAnimate");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCAnimate");
+    ::kite::luabind::RegisterMember(L, "getAnimation", w_getAnimation_00, "CCAnimate");
+    ::kite::luabind::RegisterMember(L, "setAnimation", w_setAnimation_00, "CCAnimate");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCAnimate");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,37 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInstant.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCallFuncN", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    CCCallFuncN* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCCallFuncN::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCCallFuncN", "CCCallFuncN");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCCallFuncN(lua_State* L) {
     tolua_cclass(L, "CCCallFuncN", "CCCallFuncN", "CCCallFunc", nullptr);
     tolua_beginmodule(L, "CCCallFuncN");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCCallFuncN");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCCallFuncN");
     tolua_endmodule(L);
 }
 

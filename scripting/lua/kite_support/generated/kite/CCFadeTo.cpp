@@ -2,22 +2,57 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFadeTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCFadeTo* self = static_cast<CCFadeTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCFadeTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    CCFadeTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFadeTo::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCFadeTo", "CCFadeTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCFadeTo(lua_State* L) {
     tolua_cclass(L, "CCFadeTo", "CCFadeTo", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCFadeTo");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFadeTo");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCFadeTo");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCFadeTo");
     tolua_endmodule(L);
 }
 

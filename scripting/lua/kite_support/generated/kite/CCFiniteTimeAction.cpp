@@ -2,22 +2,70 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFiniteTimeAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDuration", &err);
+    }
+    CCFiniteTimeAction* self = static_cast<CCFiniteTimeAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDuration");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDuration", [&] { r = self->getDuration(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDuration");
+}
+
+static int w_setDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFiniteTimeAction", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDuration", &err);
+    }
+    CCFiniteTimeAction* self = static_cast<CCFiniteTimeAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDuration");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDuration", [&] { self->setDuration(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDuration");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFiniteTimeAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCFiniteTimeAction* self = static_cast<CCFiniteTimeAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCFiniteTimeAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCFiniteTimeAction", "CCFiniteTimeAction");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
 
 }  // namespace
 
 void Register_CCFiniteTimeAction(lua_State* L) {
     tolua_cclass(L, "CCFiniteTimeAction", "CCFiniteTimeAction", "CCAction", nullptr);
     tolua_beginmodule(L, "CCFiniteTimeAction");
-    {
-        static const char* const names[] = {"getDuration", "setDuration", "reverse", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFiniteTimeAction");
-    }
+    ::kite::luabind::RegisterMember(L, "getDuration", w_getDuration_00, "CCFiniteTimeAction");
+    ::kite::luabind::RegisterMember(L, "setDuration", w_setDuration_00, "CCFiniteTimeAction");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCFiniteTimeAction");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,123 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_isBoundarySet_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFollow", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isBoundarySet", &err);
+    }
+    CCFollow* self = static_cast<CCFollow*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isBoundarySet");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isBoundarySet", [&] { r = self->isBoundarySet(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isBoundarySet");
+}
+
+static int w_setBoudarySet_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFollow", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBoudarySet", &err);
+    }
+    CCFollow* self = static_cast<CCFollow*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBoudarySet");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setBoudarySet", [&] { self->setBoudarySet(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBoudarySet");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFollow", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCFollow* self = static_cast<CCFollow*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFollow", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCFollow* self = static_cast<CCFollow*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCFollow", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    CCFollow* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFollow::create(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCFollow", "CCFollow");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCFollow", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_00(L);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCFollow* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFollow::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCFollow", "CCFollow");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCFollow(lua_State* L) {
     tolua_cclass(L, "CCFollow", "CCFollow", "CCAction", nullptr);
     tolua_beginmodule(L, "CCFollow");
-    {
-        static const char* const names[] = {"isBoundarySet", "setBoudarySet", "isDone", "copyWithZone", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFollow");
-    }
+    ::kite::luabind::RegisterMember(L, "isBoundarySet", w_isBoundarySet_00, "CCFollow");
+    ::kite::luabind::RegisterMember(L, "setBoudarySet", w_setBoudarySet_00, "CCFollow");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCFollow");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCFollow");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCFollow");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCFollow");
     tolua_endmodule(L);
 }
 

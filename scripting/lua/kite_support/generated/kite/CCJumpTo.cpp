@@ -2,22 +2,61 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJumpTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCJumpTo* self = static_cast<CCJumpTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCJumpTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    CCJumpTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCJumpTo::create(a1, (*a2), a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCJumpTo", "CCJumpTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCJumpTo(lua_State* L) {
     tolua_cclass(L, "CCJumpTo", "CCJumpTo", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCJumpTo");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCJumpTo");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCJumpTo");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCJumpTo");
     tolua_endmodule(L);
 }
 

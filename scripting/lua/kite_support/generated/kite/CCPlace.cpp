@@ -2,22 +2,55 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInstant.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPlace", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCPlace* self = static_cast<CCPlace*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCPlace", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPlace* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCPlace::create((*a1)); });
+    ::kite::luabind::PushObject(L, r, "CCPlace", "CCPlace");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCPlace(lua_State* L) {
     tolua_cclass(L, "CCPlace", "CCPlace", "CCActionInstant", nullptr);
     tolua_beginmodule(L, "CCPlace");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCPlace");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCPlace");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCPlace");
     tolua_endmodule(L);
 }
 

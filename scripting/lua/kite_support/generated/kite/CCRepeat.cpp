@@ -2,22 +2,89 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRepeat", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCRepeat* self = static_cast<CCRepeat*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRepeat", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCRepeat* self = static_cast<CCRepeat*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRepeat", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCRepeat* self = static_cast<CCRepeat*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCRepeat", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCActionInterval* a1 = static_cast<CCActionInterval*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCRepeat* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRepeat::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCRepeat", "CCRepeat");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCRepeat(lua_State* L) {
     tolua_cclass(L, "CCRepeat", "CCRepeat", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCRepeat");
-    {
-        static const char* const names[] = {"copyWithZone", "isDone", "reverse", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCRepeat");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCRepeat");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCRepeat");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCRepeat");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCRepeat");
     tolua_endmodule(L);
 }
 

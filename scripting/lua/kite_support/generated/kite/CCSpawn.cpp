@@ -2,22 +2,89 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpawn", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCSpawn* self = static_cast<CCSpawn*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpawn", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCSpawn* self = static_cast<CCSpawn*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_createWithTwoActions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpawn", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCFiniteTimeAction", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCFiniteTimeAction", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTwoActions", &err);
+    }
+    CCFiniteTimeAction* a1 = static_cast<CCFiniteTimeAction*>(tolua_tousertype(L, 2, nullptr));
+    CCFiniteTimeAction* a2 = static_cast<CCFiniteTimeAction*>(tolua_tousertype(L, 3, nullptr));
+    CCFiniteTimeAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTwoActions", [&] { r = CCSpawn::createWithTwoActions(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCFiniteTimeAction", "CCFiniteTimeAction");
+    KITE_LB_RETURN(L, top, 1, "createWithTwoActions");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpawn", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    CCFiniteTimeAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpawn::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCFiniteTimeAction", "CCFiniteTimeAction");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCSpawn(lua_State* L) {
     tolua_cclass(L, "CCSpawn", "CCSpawn", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCSpawn");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "createWithTwoActions", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpawn");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCSpawn");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCSpawn");
+    ::kite::luabind::RegisterMember(L, "createWithTwoActions", w_createWithTwoActions_00, "CCSpawn");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpawn");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,122 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpeed", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSpeed", &err);
+    }
+    CCSpeed* self = static_cast<CCSpeed*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSpeed");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getSpeed", [&] { r = self->getSpeed(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getSpeed");
+}
+
+static int w_setSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpeed", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSpeed", &err);
+    }
+    CCSpeed* self = static_cast<CCSpeed*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSpeed");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSpeed", [&] { self->setSpeed(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSpeed");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpeed", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCSpeed* self = static_cast<CCSpeed*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCSpeed* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCSpeed", "CCSpeed");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpeed", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCSpeed* self = static_cast<CCSpeed*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpeed", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCSpeed* self = static_cast<CCSpeed*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpeed", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCActionInterval* a1 = static_cast<CCActionInterval*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCSpeed* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpeed::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpeed", "CCSpeed");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCSpeed(lua_State* L) {
     tolua_cclass(L, "CCSpeed", "CCSpeed", "CCAction", nullptr);
     tolua_beginmodule(L, "CCSpeed");
-    {
-        static const char* const names[] = {"getSpeed", "setSpeed", "reverse", "isDone", "copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpeed");
-    }
+    ::kite::luabind::RegisterMember(L, "getSpeed", w_getSpeed_00, "CCSpeed");
+    ::kite::luabind::RegisterMember(L, "setSpeed", w_setSpeed_00, "CCSpeed");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCSpeed");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCSpeed");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCSpeed");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpeed");
     tolua_endmodule(L);
 }
 

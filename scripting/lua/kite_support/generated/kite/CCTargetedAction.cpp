@@ -2,22 +2,91 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTargetedAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCTargetedAction* self = static_cast<CCTargetedAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_getForcedTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTargetedAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getForcedTarget", &err);
+    }
+    CCTargetedAction* self = static_cast<CCTargetedAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getForcedTarget");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getForcedTarget", [&] { r = self->getForcedTarget(); });
+    if (!r) CCLog(kLogError, "## getForcedTarget return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getForcedTarget");
+}
+
+static int w_setForcedTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTargetedAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setForcedTarget", &err);
+    }
+    CCTargetedAction* self = static_cast<CCTargetedAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setForcedTarget");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setForcedTarget", [&] { self->setForcedTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "setForcedTarget");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTargetedAction", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCFiniteTimeAction", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCFiniteTimeAction* a2 = static_cast<CCFiniteTimeAction*>(tolua_tousertype(L, 3, nullptr));
+    CCTargetedAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTargetedAction::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTargetedAction", "CCTargetedAction");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTargetedAction(lua_State* L) {
     tolua_cclass(L, "CCTargetedAction", "CCTargetedAction", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCTargetedAction");
-    {
-        static const char* const names[] = {"copyWithZone", "getForcedTarget", "setForcedTarget", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTargetedAction");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCTargetedAction");
+    ::kite::luabind::RegisterMember(L, "getForcedTarget", w_getForcedTarget_00, "CCTargetedAction");
+    ::kite::luabind::RegisterMember(L, "setForcedTarget", w_setForcedTarget_00, "CCTargetedAction");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTargetedAction");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,77 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTintBy", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCTintBy* self = static_cast<CCTintBy*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTintBy", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCTintBy* self = static_cast<CCTintBy*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTintBy", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const int16_t a2 = ::kite::luabind::ToI16(::kite::luabind::NumberArg(L, 3, 0));
+    const int16_t a3 = ::kite::luabind::ToI16(::kite::luabind::NumberArg(L, 4, 0));
+    const int16_t a4 = ::kite::luabind::ToI16(::kite::luabind::NumberArg(L, 5, 0));
+    CCTintBy* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTintBy::create(a1, a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCTintBy", "CCTintBy");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTintBy(lua_State* L) {
     tolua_cclass(L, "CCTintBy", "CCTintBy", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCTintBy");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTintBy");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCTintBy");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCTintBy");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTintBy");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,61 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTintTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCTintTo* self = static_cast<CCTintTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTintTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 5, 0));
+    CCTintTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTintTo::create(a1, a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCTintTo", "CCTintTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTintTo(lua_State* L) {
     tolua_cclass(L, "CCTintTo", "CCTintTo", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCTintTo");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTintTo");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCTintTo");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTintTo");
     tolua_endmodule(L);
 }
 

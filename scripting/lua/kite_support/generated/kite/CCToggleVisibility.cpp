@@ -2,22 +2,53 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInstant.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCToggleVisibility", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCToggleVisibility* self = static_cast<CCToggleVisibility*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCToggleVisibility", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCToggleVisibility* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCToggleVisibility::create(); });
+    ::kite::luabind::PushObject(L, r, "CCToggleVisibility", "CCToggleVisibility");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCToggleVisibility(lua_State* L) {
     tolua_cclass(L, "CCToggleVisibility", "CCToggleVisibility", "CCActionInstant", nullptr);
     tolua_beginmodule(L, "CCToggleVisibility");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCToggleVisibility");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCToggleVisibility");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCToggleVisibility");
     tolua_endmodule(L);
 }
 

@@ -2,37 +2,129 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionInterval.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_endPosition(lua_State* L) {
-    return luaL_error(L, "'endPosition' of ccBezierConfig is not bound yet");
+static int gc_ccBezierConfig(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("ccBezierConfig", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_controlPoint_1(lua_State* L) {
-    return luaL_error(L, "'controlPoint_1' of ccBezierConfig is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccBezierConfig", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccBezierConfig* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBezierConfig(); });
+    tolua_pushusertype(L, r, "ccBezierConfig");
+    ::kite::luabind::NoteOwned("ccBezierConfig", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_controlPoint_2(lua_State* L) {
-    return luaL_error(L, "'controlPoint_2' of ccBezierConfig is not bound yet");
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccBezierConfig", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccBezierConfig* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBezierConfig(); });
+    ::kite::luabind::PushOwned(L, r, "ccBezierConfig");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ccBezierConfig", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ccBezierConfig* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ccBezierConfig(); });
+    ::kite::luabind::PushOwned(L, r, "ccBezierConfig");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int vget_endPosition(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'endPosition'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->endPosition, "CCPoint", 1);
+    return 1;
+}
+
+static int vset_endPosition(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'endPosition'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->endPosition = *static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_controlPoint_1(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'controlPoint_1'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->controlPoint_1, "CCPoint", 1);
+    return 1;
+}
+
+static int vset_controlPoint_1(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'controlPoint_1'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->controlPoint_1 = *static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
+}
+
+static int vget_controlPoint_2(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'controlPoint_2'", nullptr);
+    ::kite::luabind::PushFieldRef(L, &self->controlPoint_2, "CCPoint", 1);
+    return 1;
+}
+
+static int vset_controlPoint_2(lua_State* L) {
+    ccBezierConfig* self = static_cast<ccBezierConfig*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'controlPoint_2'", nullptr);
+    tolua_Error err;
+    if (tolua_isvaluenil(L, 2, &err) || !tolua_isusertype(L, 2, "CCPoint", 0, &err) ||
+        !::kite::luabind::IsLiveBox(L, 2, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->controlPoint_2 = *static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    return 0;
 }
 
 }  // namespace
 
 void Register_ccBezierConfig(lua_State* L) {
-    tolua_cclass(L, "ccBezierConfig", "ccBezierConfig", "", nullptr);
+    tolua_cclass(L, "ccBezierConfig", "ccBezierConfig", "", gc_ccBezierConfig);
     tolua_beginmodule(L, "ccBezierConfig");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ccBezierConfig");
-    }
-    tolua_variable(L, "endPosition", vstub_endPosition, vstub_endPosition);
-    tolua_variable(L, "controlPoint_1", vstub_controlPoint_1, vstub_controlPoint_1);
-    tolua_variable(L, "controlPoint_2", vstub_controlPoint_2, vstub_controlPoint_2);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "ccBezierConfig");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "ccBezierConfig");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "ccBezierConfig");
+    tolua_variable(L, "endPosition", vget_endPosition, vset_endPosition);
+    tolua_variable(L, "controlPoint_1", vget_controlPoint_1, vset_controlPoint_1);
+    tolua_variable(L, "controlPoint_2", vget_controlPoint_2, vset_controlPoint_2);
     tolua_endmodule(L);
 }
 
