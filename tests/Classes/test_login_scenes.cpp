@@ -120,6 +120,8 @@ TEST_F(LoginScenes, DefaultSceneLaysOutItsForm) {
                      "    plain pawwrord (0,0) (114,101)",
                      "    stretched bar (0,0) (195,153)",
                      "      edit flag=4 (0.5,0.5) (109,19) 218x38",
+                     "        node (0.5,0.5) (109,19)",
+                     "        node (0.5,0.5) (109,19) 218x38",
                      // Placed by its corner; its images have not arrived yet, so
                      // the empty title sits the interval right of a box of no size.
                      "    check [1:unchoose 8:choose] (0,0) (419,98) 2x0",
@@ -129,9 +131,19 @@ TEST_F(LoginScenes, DefaultSceneLaysOutItsForm) {
                      "      plain choose (0.5,0.5) (0,0) hidden",
                      "    stretched bar (0,0) (195,100)",
                      "      edit flag=0 (0.5,0.5) (109,19) 218x38",
+                     "        node (0.5,0.5) (109,19)",
+                     "        node (0.5,0.5) (109,19) 218x38",
                      "    plain r_password (0,0) (467,102)",
-                     "    button [1:login_button 2:login_button] (0.5,0.5) (304.5,59.5) 199x61",
-                     "  button [1:register 2:register] pref=140x126 adjust=0 (0.5,0.5) (876.5,99)"}));
+                     // A button's title, then its normal and highlighted
+                     // backgrounds; only the shown one is placed.
+                     "    button [1:login_button 2:login_button] pref=199x61 adjust=0 (0.5,0.5) (304.5,59.5) 199x61",
+                     "      node (0.5,0.5) (99.5,30.5)",
+                     "      stretched login_button (0.5,0.5) (99.5,30.5) 199x61",
+                     "      stretched login_button (0.5,0.5) (0,0) 199x61 hidden",
+                     "  button [1:register 2:register] pref=140x126 adjust=0 (0.5,0.5) (876.5,99) 140x126",
+                     "    node (0.5,0.5) (70,63)",
+                     "    stretched register (0.5,0.5) (70,63) 140x126",
+                     "    stretched register (0.5,0.5) (0,0) 140x126 hidden"}));
     for (CCEditBox* box : {scene->GetAccountBox(), scene->GetPasswordBox()})
         EXPECT_EQ(box->getDelegate(), static_cast<CCEditBoxDelegate*>(scene));
 }
@@ -209,15 +221,26 @@ TEST_F(LoginScenes, PlatformSceneLaysOutItsButtonWithTheFormHidden) {
     EXPECT_EQ(scene->GetPanel()->getParent(), scene->getRenderGroup(100));
     const Lines layout{"control (0.5,0.5) (-480,-320) 960x640",
                        "  stretched logo (0,0) (402,398)",
-                       "  button [1:platform_login 2:platform_login] pref=251x66 adjust=0 (0.5,0.5) (475.5,248)",
-                       "  button [1:back_login 2:back_login] pref=140x126 adjust=0 (0.5,0.5) (876.5,99) hidden",
+                       "  button [1:platform_login 2:platform_login] pref=251x66 adjust=0 (0.5,0.5) (475.5,248) 251x66",
+                       "    node (0.5,0.5) (125.5,33)",
+                       "    stretched platform_login (0.5,0.5) (125.5,33) 251x66",
+                       "    stretched platform_login (0.5,0.5) (0,0) 251x66 hidden",
+                       "  button [1:back_login 2:back_login] pref=140x126 adjust=0 (0.5,0.5) (876.5,99) 140x126 hidden",
+                       "    node (0.5,0.5) (70,63)",
+                       "    stretched back_login (0.5,0.5) (70,63) 140x126",
+                       "    stretched back_login (0.5,0.5) (0,0) 140x126 hidden",
                        "  stretched back (0,0) (196,147) hidden",
                        "    plain account (0,0) (114,153)",
                        "    plain pawwrord (0,0) (114,101)",
                        "    stretched bar (0,0) (195,153)",
                        "      edit flag=4 (0.5,0.5) (109,19) 218x38",
+                       "        node (0.5,0.5) (109,19)",
+                       "        node (0.5,0.5) (109,19) 218x38",
                        "    stretched bar (0,0) (195,100)",
-                       "    button [1:login_button 2:login_button] (0.5,0.5) (304.5,59.5) 199x61"};
+                       "    button [1:login_button 2:login_button] pref=199x61 adjust=0 (0.5,0.5) (304.5,59.5) 199x61",
+                       "      node (0.5,0.5) (99.5,30.5)",
+                       "      stretched login_button (0.5,0.5) (99.5,30.5) 199x61",
+                       "      stretched login_button (0.5,0.5) (0,0) 199x61 hidden"};
     EXPECT_EQ(Layout(scene->GetPanel()), layout);
     // The back button only hides again what is hidden.
     scene->GetBackButton()->sendActionsForControlEvents(CCControlEventTouchUpInside);
