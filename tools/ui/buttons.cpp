@@ -11,13 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlSpriteButton.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/sprite_nodes/CCSprite.h"
-#include "kite/textures/CCTexture2D.h"
 #include "tools/ui/ui_scenario.h"
 
 namespace {
@@ -27,23 +25,7 @@ using kite::extension::CCControl;
 using kite::extension::CCControlButton;
 using kite::extension::CCControlSpriteButton;
 using kite::extension::CCScale9Sprite;
-
-// A w x h sprite of one colour (0xRRGGBBAA).
-CCSprite* Solid(int w, int h, uint32_t rgba) {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = uint8_t(rgba >> 24);
-        pixels[i + 1] = uint8_t(rgba >> 16);
-        pixels[i + 2] = uint8_t(rgba >> 8);
-        pixels[i + 3] = uint8_t(rgba);
-    }
-    kite::CCTexture2D* texture = new kite::CCTexture2D();
-    texture->initWithData(pixels.data(), kite::kCCTexture2DPixelFormat_RGBA8888, unsigned(w), unsigned(h),
-                          kite::CCSize(float(w), float(h)));
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
-}
+using kite_ui::SolidSprite;
 
 std::string Fixed3(float value) {
     char text[32];
@@ -59,7 +41,7 @@ void Watch(kite_ui::Stage& stage, CCControl* button, const char* name) {
 }
 
 void BuildButton(kite_ui::Stage& stage, bool zoom) {
-    CCSprite* grey = Solid(30, 30, 0x707070FFu);
+    CCSprite* grey = SolidSprite(30, 30, 0x707070FFu);
     CCScale9Sprite* background = CCScale9Sprite::createWithSpriteFrame(grey->displayFrame());
     CCControlButton* button = CCControlButton::create("Press", "Helvetica", 24);
     if (!button) return;
@@ -74,7 +56,7 @@ KITE_UI_SCENARIO(button_zoom, "a push button that shrinks while held, at the win
 KITE_UI_SCENARIO(button_plain, "a push button without the press animation, at the window's centre", BuildButtonPlain);
 
 void BuildSpriteButton(kite_ui::Stage& stage) {
-    CCControlSpriteButton* button = CCControlSpriteButton::create(Solid(120, 48, 0x707070FFu));
+    CCControlSpriteButton* button = CCControlSpriteButton::create(SolidSprite(120, 48, 0x707070FFu));
     if (!button) return;
     button->setTitleForState(kite::CCString::create("Press"), kite::extension::CCControlStateNormal);
     button->setPreferredSize(kite::CCSize(120, 48));

@@ -41,26 +41,10 @@ using kite::extension::CCControlCheckButton;
 using kite::extension::CCControlRadioButton;
 using kite::extension::CCControlSlider;
 using kite::extension::CCScale9Sprite;
-
-// A w x h image of one colour (0xRRGGBBAA).
-CCSprite* Solid(int w, int h, uint32_t rgba) {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = uint8_t(rgba >> 24);
-        pixels[i + 1] = uint8_t(rgba >> 16);
-        pixels[i + 2] = uint8_t(rgba >> 8);
-        pixels[i + 3] = uint8_t(rgba);
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kite::kCCTexture2DPixelFormat_RGBA8888, unsigned(w), unsigned(h),
-                          kite::CCSize(float(w), float(h)));
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
-}
+using kite_ui::SolidSprite;
 
 CCScale9Sprite* Bar(int w, int h, uint32_t rgba) {
-    CCSprite* image = Solid(w, h, rgba);
+    CCSprite* image = SolidSprite(w, h, rgba);
     CCScale9Sprite* bar = CCScale9Sprite::create();
     bar->initWithBatchNode(kite::CCSpriteBatchNode::createWithTexture(image->getTexture(), 9),
                            kite::CCRect(0, 0, float(w), float(h)), false, kite::CCRect());
@@ -96,7 +80,7 @@ void BuildRadioTwoLayers(kite_ui::Stage& stage) {
     std::vector<CCControlRadioButton*> buttons;
     for (const Place& p : places) {
         CCControlRadioButton* button = CCControlRadioButton::create(
-            CCLabelTTF::create("", "Helvetica", 12, 0), Solid(60, 60, 0x606060FFu), Solid(20, 20, 0x20C040FFu));
+            CCLabelTTF::create("", "Helvetica", 12, 0), SolidSprite(60, 60, 0x606060FFu), SolidSprite(20, 20, 0x20C040FFu));
         // Placed by its lower left corner.
         button->setPosition(CCPoint(p.x - 30, stage.height() - p.y - 30));
         p.layer->addChild(button);
@@ -113,7 +97,7 @@ KITE_UI_SCENARIO(radio_two_layers, "three radio buttons of group 1 in two layers
 
 void BuildCheckBox(kite_ui::Stage& stage) {
     CCControlCheckButton* button = CCControlCheckButton::create(
-        CCLabelTTF::create("Sound", "Helvetica", 16, 0), Solid(30, 30, 0x606060FFu), Solid(12, 12, 0x20C040FFu));
+        CCLabelTTF::create("Sound", "Helvetica", 16, 0), SolidSprite(30, 30, 0x606060FFu), SolidSprite(12, 12, 0x20C040FFu));
     button->setPosition(Scene(stage, 465, 335));
     stage.scene()->addChild(button);
     stage.Control(button, "cb");
@@ -123,7 +107,7 @@ KITE_UI_SCENARIO(check_box, "a check button with a title in the window's centre"
 
 void BuildSlider(kite_ui::Stage& stage) {
     CCControlSlider* slider =
-        CCControlSlider::create(Bar(200, 20, 0x404040FFu), Bar(200, 20, 0xF08020FFu), Solid(20, 30, 0xFFFFFFFFu));
+        CCControlSlider::create(Bar(200, 20, 0x404040FFu), Bar(200, 20, 0xF08020FFu), SolidSprite(20, 30, 0xFFFFFFFFu));
     slider->setPosition(CCPoint(0, 0));
     stage.scene()->addChild(slider);
     stage.Control(slider, "s");

@@ -16,6 +16,7 @@
 // window's centre, y up, one point a pixel (the runner's view scales are 1).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,7 @@ namespace kite {
 class CCNode;
 class CCObject;
 class CCScene;
+class CCSprite;
 namespace extension {
 class CCControl;
 }
@@ -61,6 +63,10 @@ struct Scenario {
     const char* about;
     void (*build)(Stage& stage);
 };
+
+// A w x h sprite of one colour (0xRRGGBBAA), autoreleased: the scenarios'
+// backgrounds, thumbs and marks.
+kite::CCSprite* SolidSprite(int w, int h, uint32_t rgba);
 
 // Registration at start-up; a name registered twice keeps the first.
 void RegisterScenario(const Scenario& scenario);

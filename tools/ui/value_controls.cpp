@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "extensions/GUI/CCControlExtension/CCControlColourPicker.h"
 #include "extensions/GUI/CCControlExtension/CCControlHuePicker.h"
@@ -37,23 +36,7 @@ using kite::CCTexture2D;
 using kite::extension::CCControlColourPicker;
 using kite::extension::CCControlStepper;
 using kite::extension::CCControlSwitch;
-
-// A w x h image of one colour (0xRRGGBBAA).
-CCSprite* Solid(int w, int h, uint32_t rgba) {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = uint8_t(rgba >> 24);
-        pixels[i + 1] = uint8_t(rgba >> 16);
-        pixels[i + 2] = uint8_t(rgba >> 8);
-        pixels[i + 3] = uint8_t(rgba);
-    }
-    CCTexture2D* texture = new CCTexture2D();
-    texture->initWithData(pixels.data(), kite::kCCTexture2DPixelFormat_RGBA8888, unsigned(w), unsigned(h),
-                          kite::CCSize(float(w), float(h)));
-    CCSprite* sprite = CCSprite::createWithTexture(texture);
-    texture->release();
-    return sprite;
-}
+using kite_ui::SolidSprite;
 
 std::string Number(double value) {
     char text[32];
@@ -62,8 +45,8 @@ std::string Number(double value) {
 }
 
 void BuildSwitchTap(kite_ui::Stage& stage) {
-    CCControlSwitch* control = CCControlSwitch::create(Solid(48, 24, 0xFFFFFFFFu), Solid(40, 24, 0x20C040FFu),
-                                                       Solid(40, 24, 0xD02020FFu), Solid(16, 24, 0x3050F0FFu));
+    CCControlSwitch* control = CCControlSwitch::create(SolidSprite(48, 24, 0xFFFFFFFFu), SolidSprite(40, 24, 0x20C040FFu),
+                                                       SolidSprite(40, 24, 0xD02020FFu), SolidSprite(16, 24, 0x3050F0FFu));
     if (!control) return;
     stage.scene()->addChild(control);
     stage.Control(control, "sw");
@@ -74,7 +57,7 @@ void BuildSwitchTap(kite_ui::Stage& stage) {
 KITE_UI_SCENARIO(switch_tap, "an on/off switch in the window's centre", BuildSwitchTap);
 
 void BuildStepperHold(kite_ui::Stage& stage) {
-    CCControlStepper* stepper = CCControlStepper::create(Solid(40, 30, 0x808080FFu), Solid(50, 30, 0x606060FFu));
+    CCControlStepper* stepper = CCControlStepper::create(SolidSprite(40, 30, 0x808080FFu), SolidSprite(50, 30, 0x606060FFu));
     if (!stepper) return;
     stage.scene()->addChild(stepper);
     stage.Control(stepper, "st");

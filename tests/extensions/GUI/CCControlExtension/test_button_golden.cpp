@@ -16,6 +16,7 @@
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/button_fixture.h"
+#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
 
 namespace kite {
 namespace test {
@@ -60,25 +61,6 @@ protected:
         button->setPreferredSize(CCSize(56, 28));
         return button;
     }
-    // `node` drawn into a fresh w x h target over opaque black, read back.
-    static RGBAImage Offscreen(CCNode* node, int w, int h) {
-        CCRenderTexture* target = CCRenderTexture::create(w, h);
-        if (!target) return RGBAImage();
-        target->beginWithClear(0, 0, 0, 1);
-        kmGLPushMatrix();
-        kmGLLoadIdentity();
-        node->visit();
-        kmGLPopMatrix();
-        target->end();
-        CCImage* image = target->newCCImage();
-        RGBAImage picture;
-        if (!image) return picture;
-        picture.width = image->getWidth();
-        picture.height = image->getHeight();
-        picture.pixels.assign(image->getData(), image->getData() + image->getDataLen());
-        image->release();
-        return picture;
-    }
 };
 
 TEST_F(ButtonGolden, States) {
@@ -98,7 +80,7 @@ TEST_F(ButtonGolden, States) {
     ASSERT_EQ(pressed->getState(), CCControlStateHighlighted);
     ASSERT_EQ(off->getState(), CCControlStateDisabled);
     Tick();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(row, 192, 40), "ButtonGolden.states", 2);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(row, 192, 40), "ButtonGolden.states", 2);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/toggle_fixture.h"
+#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
 
 namespace kite {
 namespace test {
@@ -37,25 +38,6 @@ const uint32_t kMark = 0x20C040FFu;
 
 class ToggleGolden : public ToggleTest {
 protected:
-    // `node` drawn into a fresh w x h target over opaque black, read back.
-    static RGBAImage Offscreen(CCNode* node, int w, int h) {
-        CCRenderTexture* target = CCRenderTexture::create(w, h);
-        if (!target) return RGBAImage();
-        target->beginWithClear(0, 0, 0, 1);
-        kmGLPushMatrix();
-        kmGLLoadIdentity();
-        node->visit();
-        kmGLPopMatrix();
-        target->end();
-        CCImage* image = target->newCCImage();
-        RGBAImage picture;
-        if (!image) return picture;
-        picture.width = image->getWidth();
-        picture.height = image->getHeight();
-        picture.pixels.assign(image->getData(), image->getData() + image->getDataLen());
-        image->release();
-        return picture;
-    }
     CCControlCheckButton* Check() {
         CCControlCheckButton* button = CCControlCheckButton::create(CCLabelTTF::create("On", "DejaVu Sans", 12, 0),
                                                                     Solid(20, 20, kBox), Solid(10, 10, kMark));
@@ -68,10 +50,10 @@ protected:
 TEST_F(ToggleGolden, CheckButton) {
     CCControlCheckButton* button = Check();
     Tick();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(button, 64, 32), "ToggleGolden.check_unselected", 2);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(button, 64, 32), "ToggleGolden.check_unselected", 2);
     button->setSelected(true);
     Tick();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(button, 64, 32), "ToggleGolden.check_selected", 2);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(button, 64, 32), "ToggleGolden.check_selected", 2);
 }
 
 TEST_F(ToggleGolden, RadioPair) {
@@ -88,7 +70,7 @@ TEST_F(ToggleGolden, RadioPair) {
     TapOn(buttons[0], 10, 10);
     TapOn(buttons[1], 10, 10);
     Tick();
-    EXPECT_MATCHES_GOLDEN(Offscreen(layer, 64, 32), "ToggleGolden.radio_pair");
+    EXPECT_MATCHES_GOLDEN(OffscreenPicture(layer, 64, 32), "ToggleGolden.radio_pair");
     layer->removeFromParent();
     CCControlRadioButtonManager::sharedRadioManager()->release();
 }
@@ -100,7 +82,7 @@ TEST_F(ToggleGolden, SliderHeldAtThreeTenths) {
     fingers.Began({On(slider, 1, 30, 5)});
     Tick();
     EXPECT_FLOAT_EQ(slider->getValue(), 0.3f);
-    EXPECT_MATCHES_GOLDEN(Offscreen(slider, 128, 32), "ToggleGolden.slider_drag");
+    EXPECT_MATCHES_GOLDEN(OffscreenPicture(slider, 128, 32), "ToggleGolden.slider_drag");
     fingers.Ended({On(slider, 1, 30, 5)});
 }
 
@@ -109,7 +91,7 @@ TEST_F(ToggleGolden, ProgressBarAtHalf) {
     scene->addChild(bar);
     bar->setValue(0.5f);
     Tick();
-    EXPECT_MATCHES_GOLDEN(Offscreen(bar, 128, 32), "ToggleGolden.progress_half");
+    EXPECT_MATCHES_GOLDEN(OffscreenPicture(bar, 128, 32), "ToggleGolden.progress_half");
 }
 
 }  // namespace

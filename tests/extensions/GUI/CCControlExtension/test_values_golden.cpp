@@ -14,6 +14,7 @@
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/values_fixture.h"
+#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
 
 namespace kite {
 namespace test {
@@ -24,25 +25,6 @@ using extension::CCControlPotentiometer;
 
 class ValuesGolden : public ValuesTest {
 protected:
-    // `node` drawn into a fresh w x h target over opaque black, read back.
-    static RGBAImage Offscreen(CCNode* node, int w, int h) {
-        CCRenderTexture* target = CCRenderTexture::create(w, h);
-        if (!target) return RGBAImage();
-        target->beginWithClear(0, 0, 0, 1);
-        kmGLPushMatrix();
-        kmGLLoadIdentity();
-        node->visit();
-        kmGLPopMatrix();
-        target->end();
-        CCImage* image = target->newCCImage();
-        RGBAImage picture;
-        if (!image) return picture;
-        picture.width = image->getWidth();
-        picture.height = image->getHeight();
-        picture.pixels.assign(image->getData(), image->getData() + image->getDataLen());
-        image->release();
-        return picture;
-    }
     // A disc of `rgba` filling a w x w image.
     static CCSprite* Disc(int w, uint32_t rgba) {
         return Painted(w, w, [w, rgba](int x, int y) {
@@ -62,7 +44,7 @@ TEST_F(ValuesGolden, PotentiometerAtAQuarter) {
     scene->addChild(knob);
     knob->setValue(0.25f);
     Tick();
-    EXPECT_MATCHES_GOLDEN(Offscreen(knob, 48, 48), "ValuesGolden.potentiometer");
+    EXPECT_MATCHES_GOLDEN(OffscreenPicture(knob, 48, 48), "ValuesGolden.potentiometer");
 }
 
 TEST_F(ValuesGolden, ColourPanelAfterSetColor) {
@@ -70,7 +52,7 @@ TEST_F(ValuesGolden, ColourPanelAfterSetColor) {
     scene->addChild(panel);
     panel->setColor(ccc3(0, 128, 255));
     Tick();
-    EXPECT_MATCHES_GOLDEN(Offscreen(panel, 196, 176), "ValuesGolden.colourpanel");
+    EXPECT_MATCHES_GOLDEN(OffscreenPicture(panel, 196, 176), "ValuesGolden.colourpanel");
 }
 
 }  // namespace

@@ -10,15 +10,7 @@ T.writePng("tex.png", 8, 8, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff)
 local tex = CCTextureCache:sharedTextureCache():addImage("tex.png")
 local director = CCDirector:sharedDirector()
 
-local function said(fn)
-  T.logLines(true)
-  fn()
-  return table.concat(T.logLines(true), "\n")
-end
-
-local function has(text, part)
-  T.eq(text:find(part, 1, true) ~= nil, true, part .. " in: " .. text)
-end
+local said, has = T.said, T.has
 
 local function stage()
   T.stepFrames(1)

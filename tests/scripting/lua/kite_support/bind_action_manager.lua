@@ -8,15 +8,7 @@ local director = CCDirector:sharedDirector()
 local scene = director:getRunningScene()
 local mgr = director:getActionManager()
 
-local function said(fn)
-  T.logTagged(true)
-  fn()
-  return table.concat(T.logTagged(true), "\n")
-end
-
-local function has(text, part)
-  T.eq(text:find(part, 1, true) ~= nil, true, part .. " in: " .. text)
-end
+local said, has = T.saidTagged, T.has
 
 local function onStage()
   local node = CCNode:create()

@@ -6,15 +6,7 @@ local T = KiteTest
 T.stepFrames(1)
 local scene = CCDirector:sharedDirector():getRunningScene()
 
-local function said(fn)
-  T.logTagged(true)
-  fn()
-  return table.concat(T.logTagged(true), "\n")
-end
-
-local function has(text, part)
-  T.eq(text:find(part, 1, true) ~= nil, true, part .. " in: " .. text)
-end
+local said, has = T.saidTagged, T.has
 
 -- A node of the running scene, so that its actions step with the frames.
 local function onStage(node)

@@ -17,15 +17,7 @@ T.servePack("/res")
 local textures = CCTextureCache:sharedTextureCache()
 local tex = textures:addImage("tex.png")
 
-local function said(fn)
-  T.logLines(true)
-  fn()
-  return table.concat(T.logLines(true), "\n")
-end
-
-local function has(text, part)
-  T.eq(text:find(part, 1, true) ~= nil, true, part .. " in: " .. text)
-end
+local said, has = T.said, T.has
 
 local function argerr(fn, member)
   local ok, message = pcall(fn)

@@ -38,11 +38,7 @@ local plist = dir .. "sheet.plist"
 
 local textures = CCTextureCache:sharedTextureCache()
 
-local function said(fn)
-  T.logLines(true)
-  fn()
-  return table.concat(T.logLines(true), "\n")
-end
+local said = T.said
 
 local function argerr(fn, member)
   local ok, message = pcall(fn)

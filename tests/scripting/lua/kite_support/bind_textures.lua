@@ -11,15 +11,7 @@ T.writePng("npot.png", 6, 6)
 local cache = CCTextureCache:sharedTextureCache()
 
 -- The log lines fn writes.
-local function said(fn)
-  T.logLines(true)
-  fn()
-  return table.concat(T.logLines(true), "\n")
-end
-
-local function has(text, part, what)
-  T.eq(text:find(part, 1, true) ~= nil, true, (what or part) .. " in: " .. text)
-end
+local said, has = T.said, T.has
 
 local function argerr(fn, member)
   local ok, message = pcall(fn)
