@@ -1,9 +1,10 @@
-// A pointer member that holds a reference: the new object is retained before
-// the old one is released, as they may be the same object.
+// References held by a pointer member or for a scope.
 #pragma once
 
 namespace kite {
 
+// A pointer member that holds a reference: the new object is retained before
+// the old one is released, as they may be the same object.
 template <class T>
 void CCHoldObject(T*& slot, T* next) {
     if (slot == next) return;
@@ -11,5 +12,23 @@ void CCHoldObject(T*& slot, T* next) {
     if (slot) slot->release();
     slot = next;
 }
+
+// Holds an object until the end of a scope: through calls out to handlers
+// and delegates, which may let go of the object's last owner.
+template <class T>
+class CCScopedHold {
+public:
+    explicit CCScopedHold(T* object) : m_object(object) {
+        if (m_object) m_object->retain();
+    }
+    ~CCScopedHold() {
+        if (m_object) m_object->release();
+    }
+    CCScopedHold(const CCScopedHold&) = delete;
+    CCScopedHold& operator=(const CCScopedHold&) = delete;
+
+private:
+    T* m_object;
+};
 
 }  // namespace kite

@@ -6,6 +6,7 @@
 
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/touch_dispatcher/CCTouch.h"
@@ -14,17 +15,6 @@ namespace kite {
 namespace extension {
 
 namespace {
-
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 // The integer part of a ratio, kept inside int where a float would not fit.
 int Whole(float value) {
@@ -125,7 +115,7 @@ CCTableViewCell* CCControlScrollView::tableCellAtIndex(CCTableView*, unsigned in
 
 void CCControlScrollView::tableCellTouched(CCTableView*, CCTableViewCell* cell) {
     if (!cell) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     if (m_nCellTouchedHandler) {
         if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
             engine->executeControlEvent(m_nCellTouchedHandler, static_cast<int>(cell->getIdx()), cell,
@@ -244,7 +234,7 @@ void CCControlScrollView::setContentOffsetInDuration(CCPoint offset, float secon
 }
 
 void CCControlScrollView::stoppedAnimatedScroll(CCNode* node) {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     CCScrollView::stoppedAnimatedScroll(node);
     if (m_nTargetIdx == -1) return;
     // Cleared before the report: the handler may start the next move.
@@ -307,7 +297,7 @@ void CCControlScrollView::EndPaging(CCTouch* touch) {
 
 void CCControlScrollView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     if (!touch) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     const bool shown = isVisible() && hasVisibleParents();
     CCNode* container = getContainer();
     if (shown && container && getVerticalFillOrder() == kCCTableViewFillTopDown &&

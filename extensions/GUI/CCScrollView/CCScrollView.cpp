@@ -6,6 +6,7 @@
 
 #include "kite/actions/CCActionInstant.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
 #include "kite/touch_dispatcher/CCTouch.h"
@@ -20,19 +21,6 @@ bool IsNumber(const CCPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y
 bool IsViewSize(const CCSize& s) {
     return std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 0 && s.height >= 0;
 }
-
-// Keeps the view alive through calls that reach the delegate, which may let
-// go of the view's last owner.
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 // Whether `node` could not become the container of `view`: it belongs to
 // another parent, or it is the view or one of its ancestors (a cycle).
@@ -214,7 +202,7 @@ void CCScrollView::deaccelerateScrolling(float) {
         unschedule(schedule_selector(CCScrollView::deaccelerateScrolling));
         return;
     }
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     m_pContainer->setPosition(ccpAdd(m_pContainer->getPosition(), m_tScrollDistance));
     const CCPoint high = m_bBounceable ? m_fMaxInset : maxContainerOffset();
     const CCPoint low = m_bBounceable ? m_fMinInset : minContainerOffset();
@@ -255,7 +243,7 @@ void CCScrollView::setZoomScale(float scale) {
         return;
     }
     if (!m_pContainer || m_pContainer->getScale() == scale) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     // During a pinch the fingers' midpoint, as it was stored (in the view's
     // space).
     const CCPoint centre = m_fTouchLength == 0.0f
@@ -459,7 +447,7 @@ bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent*) {
 
 void CCScrollView::ccTouchMoved(CCTouch* touch, CCEvent*) {
     if (!isVisible() || !m_pContainer || !m_pTouches->containsObject(touch)) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     if (m_pTouches->count() == 1 && m_bDragging) {
         const CCRect frame = getViewRect();
         const CCPoint now = convertTouchToNodeSpace(static_cast<CCTouch*>(m_pTouches->objectAtIndex(0)));

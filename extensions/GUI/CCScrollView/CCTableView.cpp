@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 
@@ -9,19 +10,6 @@ namespace kite {
 namespace extension {
 
 namespace {
-
-// Keeps the table alive through calls out to its data source and delegate,
-// which may let go of its last owner.
-class Hold {
-public:
-    explicit Hold(CCObject* object) : m_object(object) { m_object->retain(); }
-    ~Hold() { m_object->release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 CCTableViewCell* CellOf(CCObject* object) { return dynamic_cast<CCTableViewCell*>(object); }
 
@@ -212,7 +200,7 @@ void CCTableView::_addCellIfNecessary(CCTableViewCell* cell) {
 void CCTableView::_moveCellOutOfSight(CCTableViewCell* cell) {
     // Held: leaving the used list may drop the last reference before the
     // free list takes one, when a delegate has meddled.
-    Hold hold(cell);
+    CCScopedHold<CCObject> hold(cell);
     if (m_pTableViewDelegate) m_pTableViewDelegate->tableCellWillRecycle(this, cell);
     m_pCellsFreed->addObject(cell);
     m_pCellsUsed->removeSortedObject(cell);
@@ -251,7 +239,7 @@ bool CCTableView::VisibleRange(unsigned int* start, unsigned int* end) {
 }
 
 void CCTableView::scrollViewDidScroll(CCScrollView*) {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     unsigned int start = 0;
     unsigned int end = 0;
     if (!VisibleRange(&start, &end)) return;
@@ -271,7 +259,7 @@ void CCTableView::scrollViewDidScroll(CCScrollView*) {
 }
 
 void CCTableView::updateCellPositions(CCScrollView*) {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     unsigned int start = 0;
     unsigned int end = 0;
     if (!VisibleRange(&start, &end)) return;
@@ -282,7 +270,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx, bool refresh) {
     if (idx == kInvalidIndex) return;
     const unsigned int n = CellCount();
     if (n == 0 || idx > n - 1) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell && refresh) {
         _moveCellOutOfSight(cell);
@@ -300,7 +288,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx, bool refresh) {
 }
 
 void CCTableView::insertCellAtIndex(unsigned int idx) {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     _updateCellPositions();
     _updateContentSize();
     const unsigned int n = CellCount();
@@ -347,7 +335,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx) {
     const unsigned int n = CellCount();
     // The source no longer counts the cell: the last one's index is n.
     if (n >= 1 && idx > n) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     if (CCTableViewCell* cell = cellAtIndex(idx)) {
         _moveCellOutOfSight(cell);
         EraseIndex(idx);
@@ -374,7 +362,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx) {
 }
 
 void CCTableView::reloadData() {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     m_eOldDirection = kCCScrollViewDirectionNone;
     // The old list is swapped out first: a delegate told of a recycle may
     // come back into the table.
@@ -407,7 +395,7 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder order) {
 
 bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return false;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     const bool taken = CCScrollView::ccTouchBegan(touch, event);
     if (m_pTouches->count() == 1 && getContainer()) {
         const int index = _indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
@@ -423,7 +411,7 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
 
 void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return;
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     CCScrollView::ccTouchMoved(touch, event);
     if (m_pTouchedCell && isTouchMoved()) {
         CCTableViewCell* cell = m_pTouchedCell;
@@ -433,7 +421,7 @@ void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
 }
 
 void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     if (isVisible() && m_pTouchedCell && touch) {
         CCTableViewCell* cell = m_pTouchedCell;
         m_pTouchedCell = nullptr;
@@ -441,7 +429,7 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
         if (getParent()) box.origin = getParent()->convertToWorldSpace(box.origin);
         if (box.containsPoint(touch->getLocation()) && m_pTableViewDelegate) {
             // Held: the delegate may recycle or drop the cell.
-            Hold holdCell(cell);
+            CCScopedHold<CCObject> holdCell(cell);
             m_pTableViewDelegate->tableCellUnhighlight(this, cell);
             m_pTableViewDelegate->tableCellTouched(this, cell);
         }
@@ -455,7 +443,7 @@ void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
         CCScrollView::ccTouchCancelled(touch, event);
         return;
     }
-    Hold hold(this);
+    CCScopedHold<CCObject> hold(this);
     CCScrollView::ccTouchCancelled(touch, event);
     if (m_pTouchedCell) {
         CCTableViewCell* cell = m_pTouchedCell;
