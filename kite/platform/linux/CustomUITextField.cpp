@@ -65,6 +65,7 @@ void CustomUITextField::deleteBackward() {
     if (m_hasMarked) {
         m_marked.clear();
         m_hasMarked = false;
+        if (m_delegate) m_delegate->textFieldEditingChanged(this);
         return;
     }
     if (m_text.empty()) return;
@@ -81,6 +82,9 @@ void CustomUITextField::setMarkedText(const std::string& utf8) {
         return;
     m_marked = marked;
     m_hasMarked = !marked.empty();
+    // The composition shows as it grows, as a device's field fires its
+    // editing-changed event for it.
+    if (m_delegate) m_delegate->textFieldEditingChanged(this);
 }
 
 void CustomUITextField::unmarkText() {

@@ -45,7 +45,7 @@ public:
         (void)location, (void)length, (void)replacement;
         return true;
     }
-    // The text changed through typing.
+    // The text or the composition changed through typing.
     virtual void textFieldEditingChanged(CustomUITextField*) {}
 };
 

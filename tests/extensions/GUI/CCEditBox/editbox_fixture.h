@@ -1,5 +1,6 @@
-// A running director with the platform view of an iphone4 standing in
-// landscape (content scale 2, engine view scales 1) listening to the host's
+// A running director with the platform view of a device standing in
+// landscape (the iphone4 unless a test says otherwise: content scale 2;
+// engine view scales 1) listening to the host's
 // keyboard, the recording script engine installed, and a clock the
 // keyboard's did-notices wait on that moves 1/60 s a frame.
 #pragma once
@@ -28,10 +29,11 @@ protected:
     void SetUp() override {
         GLSceneTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        HostSystem::setDevice(*FindDeviceProfile(device()));
+        const DeviceProfile& profile = *FindDeviceProfile(device());
+        HostSystem::setDevice(profile);
         HostKeyboard::shared().reset();
         HostKeyboard::shared().setClock([this] { return now; });
-        view.reset(new EAGLViewInput(CCRectMake(0, 0, 320, 480), 2.0f));
+        view.reset(new EAGLViewInput(CCRectMake(0, 0, profile.width, profile.height), profile.scale));
         view->didMoveToWindow();
         scene = CCScene::create();
         director->runWithScene(scene);
