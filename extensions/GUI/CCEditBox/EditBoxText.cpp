@@ -46,8 +46,10 @@ long long Weight(const Utf16String& text, size_t from, size_t to, bool secure) {
 }  // namespace
 
 bool StringContainsEmoji(const Utf16String& text) {
-    for (const Utf16Range& seq : ComposedSequences(text)) {
-        const size_t n = seq.end - seq.start;
+    for (size_t start = 0, end = 0; start < text.size(); start = end) {
+        end = ComposedSequenceEnd(text, start);
+        const Utf16Range seq{start, end};
+        const size_t n = end - start;
         const char16_t first = text[seq.start];
         if (first >= 0xD800 && first <= 0xDBFF) {
             if (n < 2) continue;
@@ -84,11 +86,12 @@ EditBoxVerdict CheckEditBoxChange(const Utf16String& text, const EditBoxChange& 
     // what it had.
     long long room = budget - kept;
     size_t fit = 0;
-    for (const Utf16Range& seq : ComposedSequences(add)) {
-        const long long w = Weight(add, seq.start, seq.end, secure);
+    for (size_t start = 0, end = 0; start < add.size(); start = end) {
+        end = ComposedSequenceEnd(add, start);
+        const long long w = Weight(add, start, end, secure);
         if (w > room) break;
         room -= w;
-        fit = seq.end;
+        fit = end;
     }
     if (fit == 0) return {false, Utf16String(), false};
     return {false, before + add.substr(0, fit) + after, true};

@@ -128,34 +128,35 @@ bool IsValidUtf16(const Utf16String& text) {
     return true;
 }
 
+size_t ComposedSequenceEnd(const Utf16String& text, size_t start) {
+    if (start >= text.size()) return text.size();
+    size_t units = 1;
+    CodePointAt(text, start, &units);
+    size_t i = start + units;
+    bool join = false;
+    while (i < text.size()) {
+        const char32_t next = CodePointAt(text, i, &units);
+        if (!join && !Extends(next)) break;
+        join = next == 0x200D;
+        i += units;
+    }
+    return i;
+}
+
 std::vector<Utf16Range> ComposedSequences(const Utf16String& text) {
     std::vector<Utf16Range> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t start = i;
-        size_t units = 1;
-        char32_t cp = CodePointAt(text, i, &units);
-        i += units;
-        bool join = false;
-        while (i < text.size()) {
-            const char32_t next = CodePointAt(text, i, &units);
-            if (join || Extends(next)) {
-                join = next == 0x200D;
-                i += units;
-                cp = next;
-                continue;
-            }
-            break;
-        }
-        (void)cp;
-        out.push_back({start, i});
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = ComposedSequenceEnd(text, i);
+        out.push_back({i, end});
+        i = end;
     }
     return out;
 }
 
 size_t LastComposedSequenceStart(const Utf16String& text) {
-    if (text.empty()) return 0;
-    return ComposedSequences(text).back().start;
+    size_t last = 0;
+    for (size_t i = 0; i < text.size(); i = ComposedSequenceEnd(text, i)) last = i;
+    return last;
 }
 
 }  // namespace kite

@@ -38,6 +38,9 @@ struct Utf16Range {
     size_t end;
 };
 std::vector<Utf16Range> ComposedSequences(const Utf16String& text);
+// The end of the composed sequence starting at `start` (text.size() when
+// `start` is at or past the end); walks without allocating.
+size_t ComposedSequenceEnd(const Utf16String& text, size_t start);
 
 // The start of the last composed sequence (text.size() for an empty text).
 size_t LastComposedSequenceStart(const Utf16String& text);
