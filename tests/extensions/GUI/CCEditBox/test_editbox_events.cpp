@@ -192,6 +192,8 @@ TEST_F(EditBoxEvents, SettersCloneAndBadInput) {
     box->setFont(nullptr, 10);
     box->setPlaceholderFont(nullptr, 10);
     EXPECT_STREQ(box->getText(), "copy me");
+    box->setText("a\xFF");
+    EXPECT_STREQ(box->getText(), "a\xEF\xBF\xBD") << "what is not UTF-8 is replaced";
     box->setMaxLength(-3);
     box->setText("");
     Tap(box);
