@@ -111,6 +111,7 @@ std::map<std::string, EventScript::VerbReader>& Verbs() {
         (*v)["mark"] = Text([](const std::string& t) { HostInput::setMarkedText(t); });
         (*v)["backspace"] = NoArguments([] { HostInput::deleteBackward(); });
         (*v)["unmark"] = NoArguments([] { HostInput::unmarkText(); });
+        (*v)["return"] = NoArguments([] { HostInput::returnKey(); });
         (*v)["accel"] = [](const std::string& args, EventScript::Action* action, std::string* error) {
             double a[3];
             if (!ReadNumbers(args, 3, a, "X Y Z", error)) return false;

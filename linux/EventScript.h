@@ -16,6 +16,7 @@
 //   text UTF8                           typed text (the rest of the line)
 //   backspace                           delete backward
 //   mark TEXT | unmark                  a composition, and its commit
+//   return                              the keyboard's return key
 //   accel X Y Z                         an accelerometer sample (gravities)
 //   loc LAT LON                         a position (degrees)
 //   alert 0|1                           a press on the update dialog's

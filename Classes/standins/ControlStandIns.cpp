@@ -1,7 +1,6 @@
 // The least stand-ins of the interface controls the application builds and
-// that are not built yet: rich label and edit box (on the real push button)
-// (headers in extensions/GUI/CCControlExtension and
-// extensions/GUI/CCEditBox). The controls among them stand on the real
+// that are not built yet: the rich label (header in
+// extensions/GUI/CCControlExtension). The controls among them stand on the real
 // control base (kite_gui), so they take touches and send events as every
 // control does, and draw their real nine-slice backgrounds; they draw well
 // enough for the loading screen's and the film's pictures. Each is replaced
@@ -9,7 +8,6 @@
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
-#include "extensions/GUI/CCEditBox/CCEditBox.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCSprite.h"
@@ -74,27 +72,6 @@ void CCControlRichLabel::draw() {
     if (!m_label) return;
     m_label->setPosition(CCPoint(0, getContentSize().height));
     m_label->visit();
-}
-
-CCEditBox* CCEditBox::create(const CCSize& size, CCScale9Sprite* normal, CCScale9Sprite* pressed,
-                             CCScale9Sprite* disabled) {
-    if (!normal) return nullptr;
-    CCEditBox* box = new CCEditBox();
-    box->init();
-    box->setBackgroundSpriteForState(normal, CCControlStateNormal);
-    if (pressed) box->setBackgroundSpriteForState(pressed, CCControlStateHighlighted);
-    if (disabled) box->setBackgroundSpriteForState(disabled, CCControlStateDisabled);
-    box->setContentSize(size);
-    box->autorelease();
-    return box;
-}
-
-void CCEditBox::BeginEditingForTest() {
-    if (m_delegate) m_delegate->editBoxEditingDidBegin(this);
-}
-
-void CCEditBox::EndEditingForTest() {
-    if (m_delegate) m_delegate->editBoxEditingDidEnd(this);
 }
 
 }  // namespace extension

@@ -218,6 +218,8 @@ void GLContext::PumpEvents(std::vector<WindowEvent>* events) {
                 if (status == XBufferOverflow) length = 0;
                 if (key == XK_BackSpace) {
                     events->push_back({WindowEvent::kBackspace});
+                } else if (key == XK_Return || key == XK_KP_Enter) {
+                    events->push_back({WindowEvent::kReturn});
                 } else if (length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F) {
                     WindowEvent e{WindowEvent::kText};
                     if (m_xic) {

@@ -23,7 +23,7 @@ struct GLContextConfig {
 
 // What the window system told a windowed context.
 struct WindowEvent {
-    enum Kind { kFocusIn, kFocusOut, kMap, kUnmap, kResize, kClose, kPress, kMotion, kRelease, kText, kBackspace };
+    enum Kind { kFocusIn, kFocusOut, kMap, kUnmap, kResize, kClose, kPress, kMotion, kRelease, kText, kBackspace, kReturn };
     WindowEvent(Kind k, int w = 0, int h = 0) : kind(k), width(w), height(h) {}
     Kind kind;
     int width = 0;  // kResize: the window's new size in pixels

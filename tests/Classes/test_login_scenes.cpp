@@ -17,6 +17,7 @@
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/linux/HostInput.h"
 #include "kite/sprite_nodes/CCSpriteUI.h"
 #include "tests/Classes/channel_fixture.h"
 
@@ -77,6 +78,10 @@ void Describe(CCNode* node, int depth, Lines* out) {
             Describe(static_cast<CCNode*>(children->objectAtIndex(i)), depth + 1, out);
 }
 
+// A finished tap inside a box opens its keyboard; the return key closes it.
+void TapBox(CCEditBox* box) { box->sendActionsForControlEvents(CCControlEventTouchUpInside); }
+void Return() { ASSERT_TRUE(HostInput::returnKey()); }
+
 Lines Layout(CCNode* panel) {
     Lines out;
     Describe(panel, 0, &out);
@@ -122,6 +127,9 @@ TEST_F(LoginScenes, DefaultSceneLaysOutItsForm) {
                      "      edit flag=4 (0.5,0.5) (109,19) 218x38",
                      "        node (0.5,0.5) (109,19)",
                      "        node (0.5,0.5) (109,19) 218x38",
+                     "        node (0,0.5) (5,19) 208x38 hidden",
+                     "        node (0,0.5) (5,19) 208x38",
+                     "        node (0,0.5) (5,19) hidden",
                      // Placed by its corner; its images have not arrived yet, so
                      // the empty title sits the interval right of a box of no size.
                      "    check [1:unchoose 8:choose] (0,0) (419,98) 2x0",
@@ -133,6 +141,9 @@ TEST_F(LoginScenes, DefaultSceneLaysOutItsForm) {
                      "      edit flag=0 (0.5,0.5) (109,19) 218x38",
                      "        node (0.5,0.5) (109,19)",
                      "        node (0.5,0.5) (109,19) 218x38",
+                     "        node (0,0.5) (5,19) 208x38 hidden",
+                     "        node (0,0.5) (5,19) 208x38",
+                     "        node (0,0.5) (5,19) hidden",
                      "    plain r_password (0,0) (467,102)",
                      // A button's title, then its normal and highlighted
                      // backgrounds; only the shown one is placed.
@@ -197,18 +208,18 @@ TEST_F(LoginScenes, DefaultFormSlidesForTheKeyboardFromWhereItIs) {
         {scene->GetPasswordBox(), false, 20, -320},
     };
     for (const Step& step : steps) {
-        step.begin ? step.box->BeginEditingForTest() : step.box->EndEditingForTest();
+        step.begin ? TapBox(step.box) : Return();
         Frames(step.frames);
         EXPECT_FLOAT_EQ(panel->getPositionY(), step.y);
         EXPECT_FLOAT_EQ(panel->getPositionX(), -480);
     }
     // The keyboard closes mid-way up: the way down starts where the panel is.
-    scene->GetAccountBox()->BeginEditingForTest();
+    TapBox(scene->GetAccountBox());
     Frames(5);
     const float middle = panel->getPositionY();
     ASSERT_GT(middle, -320);
     ASSERT_LT(middle, -100);
-    scene->GetAccountBox()->EndEditingForTest();
+    Return();
     Frames(30);
     EXPECT_FLOAT_EQ(panel->getPositionY(), middle - 220);
 }
@@ -236,6 +247,9 @@ TEST_F(LoginScenes, PlatformSceneLaysOutItsButtonWithTheFormHidden) {
                        "      edit flag=4 (0.5,0.5) (109,19) 218x38",
                        "        node (0.5,0.5) (109,19)",
                        "        node (0.5,0.5) (109,19) 218x38",
+                       "        node (0,0.5) (5,19) 208x38 hidden",
+                       "        node (0,0.5) (5,19) 208x38",
+                       "        node (0,0.5) (5,19) hidden",
                        "    stretched bar (0,0) (195,100)",
                        "    button [1:login_button 2:login_button] pref=199x61 adjust=0 (0.5,0.5) (304.5,59.5) 199x61",
                        "      node (0.5,0.5) (99.5,30.5)",

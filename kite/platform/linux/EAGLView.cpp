@@ -8,6 +8,7 @@
 
 #include "kite/CCDirector.h"
 #include "kite/platform/linux/CCES2Renderer.h"
+#include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "linux/gl/GLContext.h"
@@ -231,11 +232,16 @@ void EAGLView::handleWindowEvent(const WindowEvent& event) {
             }
             break;
         }
+        // Keys go where the device's keyboard would send them: to the text
+        // field holding the focus, else to this view.
         case WindowEvent::kText:
-            insertText(event.text);
+            HostInput::insertText(event.text);
             break;
         case WindowEvent::kBackspace:
-            deleteBackward();
+            HostInput::deleteBackward();
+            break;
+        case WindowEvent::kReturn:
+            HostInput::returnKey();
             break;
     }
 }

@@ -42,7 +42,14 @@ void EAGLViewInput::setInputTrace(std::function<void(const std::string&)> trace)
 EAGLViewInput::EAGLViewInput(const CCRect& frame, float contentScale)
     : m_frame(frame), m_contentScale(contentScale), m_caretRect(CCRectZero), m_originalRect(frame) {}
 
+namespace {
+EAGLViewInput* g_windowView = nullptr;
+}  // namespace
+
+EAGLViewInput* EAGLViewInput::windowView() { return g_windowView; }
+
 EAGLViewInput::~EAGLViewInput() {
+    if (g_windowView == this) g_windowView = nullptr;
     if (m_keyboardToken) HostKeyboard::shared().removeObserver(m_keyboardToken);
     for (HostResponder* view : m_subviews) view->m_superview = nullptr;
 }
@@ -195,6 +202,7 @@ void EAGLViewInput::unmarkText() {
 // ------------------------------------------------------------ keyboard
 
 void EAGLViewInput::didMoveToWindow() {
+    g_windowView = this;
     if (m_keyboardToken) return;
     m_keyboardToken =
         HostKeyboard::shared().addObserver([this](const KeyboardNotification& n) { onUIKeyboardNotification(n); });

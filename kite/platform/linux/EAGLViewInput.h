@@ -107,8 +107,12 @@ public:
     CCRect caretRectForPosition() const { return m_caretRect; }
 
     // ---- keyboard notices and moves
-    // Listens to the keyboard's notices (once, however often it moves).
+    // Listens to the keyboard's notices (once, however often it moves), and
+    // becomes the window's view.
     void didMoveToWindow();
+    // The view that last moved to a window (where native fields go), or
+    // null once it is gone.
+    static EAGLViewInput* windowView();
     void onUIKeyboardNotification(const KeyboardNotification& notice);
     // Moves the view from its resting frame by `distance` design points
     // (negative counts as 0, which brings it back to rest).

@@ -1,6 +1,7 @@
 #include "kite/platform/linux/HostInput.h"
 
 #include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/linux/CustomUITextField.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostKeyboard.h"
 #include "kite/platform/linux/HostRunLoop.h"
@@ -34,27 +35,64 @@ bool HostInput::touches(TouchPhase phase, const std::vector<TouchPoint>& points)
     return true;
 }
 
+namespace {
+
+// Typing goes to the text field holding the keyboard focus, as on a device;
+// without one, to the platform view.
+CustomUITextField* FocusedField() {
+    return dynamic_cast<CustomUITextField*>(HostKeyboard::shared().firstResponder());
+}
+
+}  // namespace
+
 bool HostInput::insertText(const std::string& utf8) {
+    if (CustomUITextField* field = FocusedField()) {
+        field->insertText(utf8);
+        return true;
+    }
     EAGLView* view = EAGLView::sharedEGLView();
     if (view) view->insertText(utf8);
     return view != nullptr;
 }
 
 bool HostInput::deleteBackward() {
+    if (CustomUITextField* field = FocusedField()) {
+        field->deleteBackward();
+        return true;
+    }
     EAGLView* view = EAGLView::sharedEGLView();
     if (view) view->deleteBackward();
     return view != nullptr;
 }
 
 bool HostInput::setMarkedText(const std::string& utf8) {
+    if (CustomUITextField* field = FocusedField()) {
+        field->setMarkedText(utf8);
+        return true;
+    }
     EAGLView* view = EAGLView::sharedEGLView();
     if (view) view->setMarkedText(utf8);
     return view != nullptr;
 }
 
 bool HostInput::unmarkText() {
+    if (CustomUITextField* field = FocusedField()) {
+        field->unmarkText();
+        return true;
+    }
     EAGLView* view = EAGLView::sharedEGLView();
     if (view) view->unmarkText();
+    return view != nullptr;
+}
+
+bool HostInput::returnKey() {
+    if (CustomUITextField* field = FocusedField()) {
+        field->returnKey();
+        return true;
+    }
+    // The engine's own text fields take a line break as the end of input.
+    EAGLView* view = EAGLView::sharedEGLView();
+    if (view) view->insertText("\n");
     return view != nullptr;
 }
 

@@ -25,12 +25,16 @@ public:
         float y;
     };
 
-    // False (and nothing done) without a platform view.
+    // False (and nothing done) without a platform view. Text, backspace,
+    // compositions and the return key go to the CustomUITextField holding
+    // the keyboard focus when there is one, else to the platform view (the
+    // return key as a line break).
     static bool touches(TouchPhase phase, const std::vector<TouchPoint>& points);
     static bool insertText(const std::string& utf8);
     static bool deleteBackward();
     static bool setMarkedText(const std::string& utf8);
     static bool unmarkText();
+    static bool returnKey();
 
     // Raw device axes in units of gravity; queued, delivered by pump().
     static void accelerate(double x, double y, double z);

@@ -103,8 +103,19 @@ void HostKeyboard::hide() {
     post(notice(UIKeyboardWillHideNotification, false));
 }
 
+void HostKeyboard::runLater(std::function<void()> work) {
+    if (work) m_later.push_back(std::move(work));
+}
+
 void HostKeyboard::pump() {
-    if (!m_due || m_clock() < m_dueAt) return;
+    // Work queued by what ran before this pump; what it queues waits for
+    // the next.
+    std::vector<std::function<void()>> later;
+    later.swap(m_later);
+    for (auto& work : later) work();
+    // Frame clocks add up sixtieths that binary fractions cannot hold: a
+    // notice due within a microsecond is due now, not a frame late.
+    if (!m_due || m_clock() + 1e-6 < m_dueAt) return;
     const char* name = m_due;
     m_due = nullptr;
     post(notice(name, name == UIKeyboardDidShowNotification));
@@ -133,6 +144,7 @@ void HostKeyboard::reset() {
     m_due = nullptr;
     m_firstResponder = nullptr;
     m_clock = RunLoopSeconds;
+    m_later.clear();
 }
 
 }  // namespace kite

@@ -83,6 +83,9 @@ public:
     void show();
     void hide();
     void pump();
+    // Runs `work` at the next pump, as the system runs what is asked for
+    // after a zero delay.
+    void runLater(std::function<void()> work);
     bool isShown() const { return m_shown; }
 
     HostResponder* firstResponder() const { return m_firstResponder; }
@@ -106,6 +109,7 @@ private:
     double m_dueAt = 0;
     HostResponder* m_firstResponder = nullptr;
     std::function<double()> m_clock;
+    std::vector<std::function<void()>> m_later;
 };
 
 }  // namespace kite

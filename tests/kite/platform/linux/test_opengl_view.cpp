@@ -14,6 +14,8 @@
 #include "kite/platform/linux/CCDirectorCaller.h"
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/platform/linux/CCES2Renderer.h"
+#include "kite/platform/linux/CustomUITextField.h"
+#include "kite/platform/linux/HostKeyboard.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "tests/kite/core/director_fixture.h"
@@ -236,12 +238,32 @@ TEST_F(OpenGLViewTest, MouseButtonOneIsOneFingerAndKeysAreText) {
     for (const WindowEvent& e : {pointer(WindowEvent::kMotion, 5, 5),  // no button held: no finger
                                  pointer(WindowEvent::kPress, 101, 40), pointer(WindowEvent::kMotion, 120, 41),
                                  pointer(WindowEvent::kRelease, 121, 42), pointer(WindowEvent::kRelease, 1, 1), typed,
-                                 WindowEvent(WindowEvent::kBackspace)})
+                                 WindowEvent(WindowEvent::kBackspace), WindowEvent(WindowEvent::kReturn)})
         view->handleWindowEvent(e);
     EAGLViewInput::setInputTrace(nullptr);
     EXPECT_EQ(engine.calls, (Calls{"begin 1@101,40", "move 1@120,41", "end 1@121,42"}));
-    EXPECT_EQ(std::vector<std::string>(traced.end() - 2, traced.end()),
-              (Calls{"insertText C3 A9 len=2", "deleteBackward"}));
+    // The return key reaches the engine's own fields as a line break.
+    EXPECT_EQ(std::vector<std::string>(traced.end() - 3, traced.end()),
+              (Calls{"insertText C3 A9 len=2", "deleteBackward", "insertText 0A len=1"}));
+
+    // With a text field holding the focus, the keys are its; its delegate
+    // ends the edit on the return key, as the edit box's does.
+    struct ResignOnReturn : CustomUITextFieldDelegate {
+        bool textFieldShouldReturn(CustomUITextField* f) override {
+            f->resignFirstResponder();
+            return false;
+        }
+    } delegate;
+    CustomUITextField field;
+    field.setDelegate(&delegate);
+    ASSERT_TRUE(field.becomeFirstResponder());
+    view->handleWindowEvent(typed);
+    view->handleWindowEvent(typed);
+    view->handleWindowEvent(WindowEvent(WindowEvent::kBackspace));
+    EXPECT_EQ(field.text(), "\xC3\xA9");
+    view->handleWindowEvent(WindowEvent(WindowEvent::kReturn));
+    EXPECT_FALSE(field.isFirstResponder()) << "the return key ends the edit";
+    HostKeyboard::shared().reset();
 }
 
 }  // namespace
