@@ -9,6 +9,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "kite/water/CCWaterEffectManager.h"
 #include "tests/kite/terrain/map_instance_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tools/mapfile/mapfile.h"
 
 namespace kite {
 namespace test {
@@ -349,6 +352,93 @@ TEST_F(MapTilesTest, ACspriteTileClearedBeforeItsImageLetsTheLoadGo) {
     TerrianSegInfo* rock = map->CreateTile(TERRIAN_ANIMATION, "rock2", "r");
     map->RenderListnerCSprite(nullptr, rock);
     EXPECT_EQ(rock->node, nullptr);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite
+
+// ------------------------------------------------------------ fuzzed maps
+
+namespace kite {
+namespace test {
+namespace {
+
+// A map of random records that the reader still takes: grids at 0 and past
+// the grid, brushes that do not exist, kinds outside 0-5, flat and huge
+// boxes, any rotation, water cells of one number, of three, and repeated.
+std::string RandomSpec(std::mt19937& rng) {
+    auto pick = [&](long long lo, long long hi) { return std::uniform_int_distribution<long long>(lo, hi)(rng); };
+    auto any32 = [&] {
+        const long long edges[] = {0, -1, 1, 2147483647LL, -2147483647LL - 1, 65536, -65536};
+        return pick(0, 3) == 0 ? edges[pick(0, 6)] : pick(-5000, 5000);
+    };
+    std::ostringstream s;
+    const long long tile = pick(1, 300);
+    const long long width = pick(1, 2000), height = pick(1, 2000);
+    s << "scene name=f tile=" << tile << " width=" << width << " height=" << height << "\n";
+    s << "minimap width=1 height=1 path=m\nbackground name=b values=0,0,0,0,0,0,0\n";
+    s << "brushes a.png,b.png\n";
+    const long long columns = (width + tile - 1) / tile, rows = (height + tile - 1) / tile;
+    for (int i = 0, n = int(pick(0, 6)); i < n; ++i)
+        s << "grid " << pick(0, columns + 3) << " " << pick(0, rows + 3) << " layers=" << pick(0, 9) << ","
+          << pick(0, 9) << ",0,0 flags=" << pick(0, 7) << "\n";
+    for (const char* what : {"tile", "particle"})
+        for (int i = 0, n = int(pick(0, 8)); i < n; ++i)
+            s << what << " kind=" << pick(-2, 8) << " path=res/t" << i << ".csprite layer=" << pick(0, 40)
+              << " box=" << any32() << "," << any32() << "," << any32() << "," << any32() << " centre=" << any32()
+              << "," << any32() << " rot=" << any32() << " scale=" << pick(-3, 3) << "," << pick(-3, 3)
+              << " show=" << pick(-1, 3) << "\n";
+    for (int i = 0, n = int(pick(0, 3)); i < n; ++i) {
+        s << "water name=w" << i << " effect=0.5 cells=";
+        for (int c = 0, m = int(pick(0, 5)); c < m; ++c) {
+            const long long kind = pick(0, 4);
+            if (c) s << ";";
+            if (kind == 0)
+                s << pick(-3, 40);
+            else if (kind == 1)
+                s << pick(0, 9) << "," << pick(0, 9) << "," << pick(0, 9);
+            else if (kind == 2)
+                s << any32() << "," << any32();
+            else
+                s << "1,1";
+        }
+        s << " speed=1\n";
+    }
+    s << "zone fill=" << pick(0, 15) << "\n";
+    return s.str();
+}
+
+TEST_F(MapTilesTest, MapLoadFuzzRandom) {
+    std::mt19937 rng(1031);
+    LogCapture quiet;
+    PerformanceModule::sharePerformance()->SetClientSCLevelForTest(SC_HIGH);
+    CCWaterEffectManager::SharedWaterEffectMgr()->InitWaterPath("res/water", "mask.png", 32, 32);
+    for (int round = 0; round < 40; ++round) {
+        const std::string spec = RandomSpec(rng);
+        SCOPED_TRACE(spec);
+        mapfile::Output out;
+        std::string error;
+        ASSERT_TRUE(mapfile::Build(spec, ".", out, error)) << error;
+        map->AsyncLoadTerrianFile("/res/map/fuzz.map", nullptr);
+        Deliver(out.file);
+        ASSERT_GT(map->GetSceneWidth(), 0) << "the reader took it";
+        // Panned across the map and past its edges, tiles drawn and cleared.
+        for (int frame = 0; frame < 30; ++frame) {
+            const float x = -400.0f + 100.0f * frame, y = -300.0f + 70.0f * frame;
+            Show(x, y, 256, 192);
+            Frame();
+        }
+    }
+    map->ClearAllTile();
+    EXPECT_EQ(map->GetTileCount(), 0u);
+    size_t drawn = 0, cleared = 0;
+    for (const MapInstanceEvent& e : trace) {
+        drawn += e.kind == MapInstanceEvent::kTileDrawn;
+        cleared += e.kind == MapInstanceEvent::kTileCleared;
+    }
+    EXPECT_GT(drawn, 40u) << "the panning reached the tiles";
+    EXPECT_EQ(drawn, cleared);
 }
 
 }  // namespace
