@@ -24,6 +24,9 @@
 //       service reading loose files below DIR in a frame loop of up to 600
 //       frames: "blocked=true", "blocked=false", or "unanswered" when the
 //       helper went idle without answering.
+//   kite_map view --root DIR --map PATH ...
+//       the map loaded into a map instance on a running game scene, frames
+//       stepped and optionally drawn (tools/kite_map_view.cpp says the rest).
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,7 +57,8 @@ int Usage() {
                  "usage: kite_map write SPEC OUT [--prefix HEX]\n"
                  "       kite_map dump FILE\n"
                  "       kite_map path FILE X0,Y0 X1,Y1 [--dist D] [--print DIR]\n"
-                 "       kite_map block --root DIR PATH X,Y\n");
+                 "       kite_map block --root DIR PATH X,Y\n"
+                 "       kite_map view --root DIR --map PATH ... (see kite_map view --help)\n");
     return 2;
 }
 
@@ -274,6 +278,8 @@ int Block(int argc, char** argv) {
 
 }  // namespace
 
+int MapView(int argc, char** argv);
+
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     kite::CCSetLogObserver(KeepErrors, nullptr);
@@ -287,6 +293,8 @@ int main(int argc, char** argv) {
         status = Path(argc, argv);
     } else if (command == "block") {
         status = Block(argc, argv);
+    } else if (command == "view") {
+        status = MapView(argc, argv);
     } else {
         status = Usage();
     }

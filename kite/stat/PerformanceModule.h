@@ -97,6 +97,9 @@ public:
     void UpdatePerFrame() {}
 
     int GetClientSCLevel() const { return m_scLevel; }
+    // A test seam: tests and tools pin the quality level a device would
+    // reach (0 high, 1 low, 2 very low) without a frame history.
+    void SetClientSCLevelForTest(int level) { m_scLevel = level; }
     // Keeps the level where it is for the next 15 s.
     void IgnoreSCLevelFTS();
     void ResetSCLevel();

@@ -7,11 +7,20 @@
 #include "kite/CCScheduler.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/kazmath/quaternion.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/resource/CCResCspriteLoader.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/script_support/CCScriptSupport.h"
+#include "kite/sprite_nodes/CCResCsprite.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/stat/PerformanceModule.h"
 #include "kite/terrain/CCTerrain.h"
 #include "kite/terrain/StraightLine.h"
+#include "kite/terrain/TerrianResLoader.h"
+#include "kite/water/CCWaterEffectManager.h"
 
 using kite::kmAABB;
 using kite::kmVec2;
@@ -29,6 +38,25 @@ void CallLua(unsigned int handler, const char* name, const char* format, Args...
     engine->SaveStackTop();
     if (engine->pushFunction(static_cast<int>(handler))) engine->CallFunctionInStackTop(name, format, args...);
     engine->RestoreStackTop();
+}
+
+// A float coordinate as the int a cell or an extent needs: truncated,
+// clamped to the int range (NaN gives 0).
+int TruncToInt(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
+// The node's rotation in degrees (clockwise-positive about +z as the nodes
+// read it) from the tile's orientation.
+float RotationDegrees(const kite::kmQuaternion& orient) {
+    kite::kmVec3 axis;
+    kite::kmScalar angle = 0.0f;
+    kite::kmQuaternionToAxisAngle(&orient, &axis, &angle);
+    const double sign = axis.z < 0.0f ? -1.0 : 1.0;
+    return static_cast<float>(sign * angle * 180.0 / 3.14159265358979323846);
 }
 
 kmAABB ZeroBox() {
@@ -96,6 +124,15 @@ void LuaTerrianObjectAOICallBack::MainRoleEnterZone(int first, int second) {
 }
 void LuaTerrianObjectAOICallBack::MainRoleLeaveZone(int first, int second) {
     CallLua(m_leaveZone, "LuaTerrianObjectAOICallBack", "ii", first, second);
+}
+
+void TerrainCSpriteListner::OnPreparedCompleted(kite::ResObj* resource) {
+    if (!resource || resource->GetCurrentState() != kite::kResStateOk) {
+        kite::CCLog(kite::kLogWarning, "CCMapInstance: the csprite of the tile %s did not load; it shows nothing",
+                    m_tile->name.c_str());
+        return;
+    }
+    m_map->RenderListnerCSprite(dynamic_cast<kite::CCResCsprite*>(resource), m_tile);
 }
 
 void ScriptTerrianLoadCallBack::LoadTerrianFinish() { CallLua(m_handler, "ScriptTerrianLoadCallBack", ""); }
@@ -286,6 +323,7 @@ void CCMapInstance::ApplyQueued() {
         }
         for (const std::string& name : tiles) {
             auto found = m_tiles.find(name);
+            ReleaseDrawing(found->second);
             delete found->second;
             m_tiles.erase(found);
             m_doomedTiles.erase(name);
@@ -333,6 +371,11 @@ void CCMapInstance::RemoveTerrain() {
 
 void CCMapInstance::ClearAllTile() {
     RemoveTerrain();
+    if (m_pLoader) {
+        TerrianResLoader* loader = m_pLoader;
+        m_pLoader = nullptr;
+        TerrianResLoader::Destroy(loader);
+    }
     for (const auto& tile : m_tiles) QueueTileDeletion(tile.first);
     for (const auto& object : m_objects) QueueObjectDeletion(object.first);
     m_callbacksToEnd = m_callbacks.size();
@@ -348,9 +391,28 @@ void CCMapInstance::ClearAllTile() {
 
 void CCMapInstance::AsyncLoadTerrianFile(const char* path, ITerrianLoadCallBack* callback) {
     ClearAllTile();
-    if (!path) kite::CCLog(kite::kLogWarning, "CCMapInstance::AsyncLoadTerrianFile: no file path");
-    // No loader yet: the callback is ended unused.
-    if (callback) callback->Free();
+    if (!path) {
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::AsyncLoadTerrianFile: no file path");
+        if (callback) callback->Free();
+        return;
+    }
+    m_pLoader = new TerrianResLoader();
+    m_pLoader->Init(this, kite::ResService::sharedResService());
+    m_pLoader->AsyncLoad(path, callback);
+}
+
+void CCMapInstance::CancelAsyncLoad() {
+    if (m_pLoader) m_pLoader->CancelAsyncLoad();
+}
+
+bool CCMapInstance::CreateWaterEffect(const std::string& name, float value) {
+    kite::CCWaterEffectManager::SharedWaterEffectMgr()->CreateWaterEffect(m_pScene, name, value);
+    return true;
+}
+
+bool CCMapInstance::SetWaterSpeedRadio(const std::string& name, float ratio) {
+    kite::CCWaterEffectManager::SharedWaterEffectMgr()->SetWaterSpeedRadio(m_pScene, name, ratio);
+    return true;
 }
 
 void CCMapInstance::AsyncLoadTerrianFile(const char* path, unsigned int finish, unsigned int spare,
@@ -458,6 +520,10 @@ bool CCMapInstance::SetTileScale(const std::string& name, const kmVec2& scale) {
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
     tile->scale = scale;
+    if (tile->rendered && tile->node) {
+        tile->node->setScaleX(scale.x);
+        tile->node->setScaleY(scale.y);
+    }
     return true;
 }
 
@@ -465,6 +531,7 @@ bool CCMapInstance::SetTileOrient(const std::string& name, const kite::kmQuatern
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
     tile->orient = orient;
+    if (tile->rendered && tile->node) tile->node->setRotation(RotationDegrees(orient));
     return true;
 }
 
@@ -472,6 +539,7 @@ bool CCMapInstance::SetTilePosition(const std::string& name, const kmVec2& posit
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
     tile->position = position;
+    if (tile->rendered && tile->node) tile->node->setPosition(kite::CCPoint(position.x, position.y));
     return true;
 }
 
@@ -509,10 +577,10 @@ const TerrianPickInfo* CCMapInstance::FindPickInfo(const std::string& name) cons
 }
 
 int CCMapInstance::GetPickObject(float x, float y, int flag) {
-    (void)x;
-    (void)y;
-    (void)flag;
-    return 0;
+    if (!m_pScene) return 0;
+    kite::IntersectResult result;
+    m_pScene->IntersectQuery(x, y, result, flag);
+    return result.nodes.empty() ? 0 : result.nodes.front()->getPickInfo();
 }
 
 bool CCMapInstance::DelTile(const std::string& name) {
@@ -522,11 +590,50 @@ bool CCMapInstance::DelTile(const std::string& name) {
     return true;
 }
 
+bool CCMapInstance::QualityAllowsEffects() const {
+    const int level = kite::PerformanceModule::sharePerformance()->GetClientSCLevel();
+    return level == kite::SC_HIGH || level == kite::SC_LOW;
+}
+
 bool CCMapInstance::RenderTile(const std::string& name) {
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
+    // Drawn twice without a clear: the first drawing goes, not leaks.
+    ReleaseDrawing(tile);
     tile->rendered = true;
     Trace(MapInstanceEvent::kTileDrawn, tile->sapId, name, 0, 0);
+    if (!m_pScene) return true;
+    switch (tile->type) {
+        case TERRIAN_ANIMATION: {
+            kite::CCSprite* sprite = kite::CCSprite::create();
+            if (!sprite) break;
+            if (kite::CCAction* animate = kite::CCResSpriteAnimate::create(tile->resPath.c_str(), "*", false))
+                sprite->runAction(animate);
+            RenderBuild(sprite, tile);
+            m_pScene->addToRenderGroup(sprite, static_cast<int>(tile->outLayer), 0, 0);
+            break;
+        }
+        case TERRIAN_CSPRITE:
+            tile->loader = new kite::CCResCspriteLoader(tile->resPath, new TerrainCSpriteListner(this, tile),
+                                                        kTileCspritePriority);
+            break;
+        case TERRIAN_WATER:
+            if (QualityAllowsEffects())
+                kite::CCWaterEffectManager::SharedWaterEffectMgr()->AddWaterElement(
+                    m_pScene, tile->resPath, TruncToInt(tile->position.x), TruncToInt(tile->position.y));
+            break;
+        case TERRIAN_PARTICLE:
+            if (QualityAllowsEffects()) {
+                kite::CCMyParticleSystem* effect = kite::CCMyParticleSystem::Create(tile->resPath, m_pScene);
+                if (!effect) break;
+                effect->SetCycle(true);
+                RenderObject(effect, tile);
+                effect->SetRenderGroupID(static_cast<int>(tile->outLayer));
+            }
+            break;
+        default:
+            break;
+    }
     return true;
 }
 
@@ -535,7 +642,92 @@ bool CCMapInstance::ClearRenderTile(const std::string& name) {
     if (!tile) return false;
     tile->rendered = false;
     Trace(MapInstanceEvent::kTileCleared, tile->sapId, name, 0, 0);
+    // Whatever the quality level: the level may have dropped since it drew.
+    if (tile->type == TERRIAN_WATER && m_pScene)
+        kite::CCWaterEffectManager::SharedWaterEffectMgr()->DelWaterElement(
+            m_pScene, tile->resPath, TruncToInt(tile->position.x), TruncToInt(tile->position.y));
+    ReleaseDrawing(tile);
     return true;
+}
+
+void CCMapInstance::ReleaseDrawing(TerrianSegInfo* tile) {
+    // The loader first: deleting it cancels a csprite not yet delivered.
+    if (kite::CCResCspriteLoader* loader = tile->loader) {
+        tile->loader = nullptr;
+        delete loader;
+    }
+    if (kite::CCNode* node = tile->node) {
+        tile->node = nullptr;
+        node->removeFromParent();
+        node->release();
+    }
+}
+
+void CCMapInstance::PlaceCommon(kite::CCNode* node, TerrianSegInfo* tile) {
+    node->setScaleX(tile->scale.x);
+    node->setScaleY(tile->scale.y);
+    node->setRotation(RotationDegrees(tile->orient));
+    // Pick entries exist only in editor mode.
+    if (const TerrianPickInfo* pick = FindPickInfo(tile->name)) {
+        node->setPickInfo(static_cast<int>(pick->pickValue));
+        node->setPickType(static_cast<int>(pick->pickType));
+    }
+}
+
+void CCMapInstance::RenderBuild(kite::CCNode* node, TerrianSegInfo* tile) {
+    if (!node || !tile) return;
+    node->retain();
+    if (tile->node) tile->node->release();
+    tile->node = node;
+    const int height = TruncToInt(static_cast<double>(tile->box.max.y) - tile->box.min.y);
+    node->setAnchorPoint(kite::CCPoint(0.0f, 0.0f));
+    node->setPosition(kite::CCPoint(tile->position.x, static_cast<float>(double(tile->position.y) - height)));
+    PlaceCommon(node, tile);
+}
+
+void CCMapInstance::RenderObject(kite::CCNode* node, TerrianSegInfo* tile) {
+    if (!node || !tile) return;
+    node->retain();
+    if (tile->node) tile->node->release();
+    tile->node = node;
+    node->setPosition(kite::CCPoint(tile->position.x, tile->position.y));
+    PlaceCommon(node, tile);
+}
+
+void CCMapInstance::RenderListnerCSprite(kite::CCResCsprite* csprite, TerrianSegInfo* tile) {
+    if (!csprite || !tile || tile->type != TERRIAN_CSPRITE) return;
+    kite::CCTexture2D* texture = csprite->GetFirstTexture2D();
+    if (!texture) {
+        kite::CCLog(kite::kLogWarning, "CCMapInstance: the csprite of the tile %s has no texture", tile->name.c_str());
+        return;
+    }
+    RenderCSprite(kite::CCSprite::createWithTexture(texture), tile, csprite->GetSortPoint());
+}
+
+void CCMapInstance::RenderCSprite(kite::CCSprite* sprite, TerrianSegInfo* tile, const kite::CCPoint& sortPoint) {
+    if (!sprite || !tile || !m_pScene) return;
+    m_pScene->addToRenderGroup(sprite, static_cast<int>(tile->outLayer), 0, 0);
+    sprite->retain();
+    if (tile->node) {
+        tile->node->removeFromParent();
+        tile->node->release();
+    }
+    tile->node = sprite;
+    // Integer extents, as the sprites were laid out; done in 64 bits since
+    // the box comes from the file.
+    const int64_t w = TruncToInt(static_cast<double>(tile->box.max.x) - tile->box.min.x);
+    const int64_t h = TruncToInt(static_cast<double>(tile->box.max.y) - tile->box.min.y);
+    const double px = sortPoint.x, py = sortPoint.y;
+    // A flat box has no sort point to anchor by: that axis takes the centre.
+    const double anchorX = w == 0 ? 0.5 : (double(w) - px) / double(w);
+    const double anchorY = h == 0 ? 0.5 : (double(h) - py) / double(h);
+    sprite->setAnchorPoint(kite::CCPoint(static_cast<float>(anchorX), static_cast<float>(anchorY)));
+    sprite->setPosition(kite::CCPoint(static_cast<float>(tile->position.x + (double(w) - px) - double(w / 2)),
+                                      static_cast<float>(tile->position.y + (double(h) - py) - double(h / 2))));
+    sprite->setScaleX(tile->scale.x);
+    sprite->setScaleY(tile->scale.y);
+    sprite->setOpacity(GetAlphaSpriteOpacity());
+    sprite->setRotation(RotationDegrees(tile->orient));
 }
 
 // ------------------------------------------------------------ objects and zones

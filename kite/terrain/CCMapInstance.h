@@ -33,9 +33,13 @@
 // its downloads until the resource service frees them. Script handler ids
 // belong to the scripts: the map never releases them.
 //
-// The tile drawing (nodes in the scene's render groups), the map-file loader
-// and picking come with the map tiles; until then a drawn tile is only
-// marked drawn.
+// Tiles. A tile in the camera box is drawn as a node in the scene's render
+// group given by its out layer: type 1 a sprite playing the csprite's first
+// animation, 3 the csprite's first texture (loaded first; a tile leaving
+// before then shows nothing), 4 a water element of the shared water
+// manager, 5 a looping particle effect (4 and 5 only at quality levels 0 and
+// 1). Clearing it removes the node (and the water element, at any level).
+// Map files come in through a TerrianResLoader the map owns.
 //
 // Main thread only.
 #pragma once
@@ -49,6 +53,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kite/resource/CCResObject.h"
 #include "kite/resource/LoadingFileInfo.h"
 #include "kite/resource/ResRecords.h"
 #include "kite/sap/ArraySAP.h"
@@ -58,10 +63,15 @@
 
 namespace kite {
 class CCNode;
+class CCResCsprite;
+class CCResCspriteLoader;
 class CCScheduler;
+class CCSprite;
+class CCPoint;
 }  // namespace kite
 class CCTerrain;
 class CCMapInstance;
+class TerrianResLoader;
 
 // The first field of every box owner in the map's set: what the pair
 // listener reads to tell a tile from an object or a zone.
@@ -86,7 +96,22 @@ struct TerrianSegInfo : MapBoxOwner {
     unsigned int outLayer = 0;
     int showLevel = 1;
     bool rendered = false;
-    kite::CCNode* node = nullptr;
+    kite::CCNode* node = nullptr;                 // retained while set
+    kite::CCResCspriteLoader* loader = nullptr;   // a type-3 tile's pending csprite
+};
+
+// Hands a type-3 tile's loaded csprite to its map. The loader that owns it
+// cancels it when the tile is cleared first, so the tile is alive whenever
+// it is called.
+class TerrainCSpriteListner final : public kite::ResObj::Listner {
+public:
+    TerrainCSpriteListner(CCMapInstance* map, TerrianSegInfo* tile) : m_map(map), m_tile(tile) {}
+    void OnPreparedCompleted(kite::ResObj* resource) override;
+    void Free() override { delete this; }
+
+private:
+    CCMapInstance* m_map;
+    TerrianSegInfo* m_tile;
 };
 
 // A tile's pick entry, kept by name in editor mode.
@@ -203,6 +228,8 @@ public:
     static constexpr kite::ResHttpRetryType kEnsureRetry = 6;
     // A download result the ensure counts as success besides 0.
     static constexpr int32_t kEnsureAlsoOk = 9;
+    // The csprite load of a type-3 tile.
+    static constexpr uint16_t kTileCspritePriority = 0xFFDC;
 
     // A new autoreleased map of the scene, updated on the scheduler.
     static CCMapInstance* create(kite::CCGameScene* scene, kite::CCScheduler* scheduler);
@@ -241,7 +268,7 @@ public:
     bool DelTile(const std::string& name) override;
     void ClearAllTile() override;
     void AsyncLoadTerrianFile(const char* path, ITerrianLoadCallBack* callback) override;
-    void CancelAsyncLoad() override {}
+    void CancelAsyncLoad() override;
     uint8_t GetZoneInfo(const kite::kmVec2& cell) override;
     unsigned int CreateObjectInfo(int first, int second, const kite::kmVec2& position, const kite::kmVec2& halfSize,
                                   SAPObjType type) override;
@@ -278,6 +305,16 @@ public:
     void UpdateObject(TerrianSegInfo* tile);
     bool RenderTile(const std::string& name);
     bool ClearRenderTile(const std::string& name);
+    // The placement steps of drawing. RenderBuild: anchor (0, 0) at
+    // (x, y - box height); RenderObject: at (x, y); RenderCSprite: into the
+    // out layer, anchored by the sort point. Each takes the node (retained).
+    void RenderBuild(kite::CCNode* node, TerrianSegInfo* tile);
+    void RenderObject(kite::CCNode* node, TerrianSegInfo* tile);
+    void RenderCSprite(kite::CCSprite* sprite, TerrianSegInfo* tile, const kite::CCPoint& sortPoint);
+    void RenderListnerCSprite(kite::CCResCsprite* csprite, TerrianSegInfo* tile);
+    // The shared water manager, for this map's scene; both answer true.
+    bool CreateWaterEffect(const std::string& name, float value);
+    bool SetWaterSpeedRadio(const std::string& name, float ratio);
     void SetParticalShowLevel(int level) { SetCurShowLevel(level); }
 
     // ----- objects, zones, main role
@@ -313,6 +350,7 @@ public:
     const kite::kmAABB& GetCameraBox() const { return m_cameraBox; }
     kite::kmAABB GetMainRoleBox() const { return m_roleBox; }
     TerrianSegInfo* FindTile(const std::string& name);
+    TerrianResLoader* GetLoader() const { return m_pLoader; }
     const SceneObjectInfo* FindObject(unsigned int id) const;
     const TerrianPickInfo* FindPickInfo(const std::string& name) const;
     const std::vector<std::string>& GetResList() const { return m_resList; }
@@ -365,6 +403,11 @@ private:
     void ApplyQueued();
     void Deliver();
     void RemoveTerrain();
+    // Lets go of a tile's node and pending csprite.
+    void ReleaseDrawing(TerrianSegInfo* tile);
+    // The node's rotation, scale and pick entry from the tile.
+    void PlaceCommon(kite::CCNode* node, TerrianSegInfo* tile);
+    bool QualityAllowsEffects() const;
     void ResetEnsure();
     void EnsureStep();
     void OnEnsureResult(uint64_t handle, int tag, kite::ResLoadInfo& info);
@@ -401,6 +444,7 @@ private:
     kite::CCGameScene* m_pScene = nullptr;  // retained
     kite::CCScheduler* m_pScheduler = nullptr;  // retained
     CCTerrain* m_pTerrain = nullptr;  // retained
+    TerrianResLoader* m_pLoader = nullptr;  // owned (TerrianResLoader::Destroy)
 
     // The resource ensure.
     bool m_ensuring = false;

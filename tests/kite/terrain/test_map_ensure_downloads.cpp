@@ -64,6 +64,9 @@ protected:
 TEST_F(MapEnsureDownloads, MissingSceneFilesAreDownloadedIntoThePack) {
     ScopedRecordingEngine engine;
     map->AsyncLoadTerrianFile("/res/map/scene.map", 1, 2, 3, 4);
+    // There is no such map file: the test hands in its resources itself, so
+    // the file's (failed) delivery must not end the load first.
+    map->CancelAsyncLoad();
     for (const char* path : {"/res/scene/a.png", "/res/scene/b.png", "/res/scene/c.png", "/res/scene/here.png"}) {
         map->AddSceneResInfo(path);
         List(path);

@@ -1,0 +1,446 @@
+// Map tiles and the map file loader: what a map file hands in, how drawn
+// tiles are placed, the quality level's effect on water and particles, pick
+// entries, refused files and a load started from inside a load's finish.
+//
+// The maps are kite_map's fixtures (tests/data/map). Their bytes are handed
+// to the map's loader as the resource service would deliver them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kite/kazmath/quaternion.h"
+#include "kite/resource/pathtool.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/stat/PerformanceModule.h"
+#include "kite/terrain/TerrianResLoader.h"
+#include "kite/water/CCWaterEffect.h"
+#include "kite/water/CCWaterEffectManager.h"
+#include "tests/kite/terrain/map_instance_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tools/mapfile/mapfile.h"
+
+namespace kite {
+namespace test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string MapBytes(const std::string& name) {
+    std::ifstream in(std::string(KITE_MAP_DATA) + "/" + name + ".map", std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A C++ load listener that notes what it hears and may act on the finish.
+class JournalLoad final : public ITerrianLoadCallBack {
+public:
+    JournalLoad(std::string tag, std::vector<std::string>& journal, std::function<void()> onFinish = nullptr)
+        : m_tag(std::move(tag)), m_journal(journal), m_onFinish(std::move(onFinish)) {}
+    void LoadTerrianFinish() override {
+        m_journal.push_back(m_tag + " finish");
+        if (m_onFinish) m_onFinish();
+    }
+    void LoadTerrianProgress(unsigned int, unsigned int, double) override {}
+    void Free() override {
+        m_journal.push_back(m_tag + " free");
+        delete this;
+    }
+
+private:
+    std::string m_tag;
+    std::vector<std::string>& m_journal;
+    std::function<void()> m_onFinish;
+};
+
+kmQuaternion AboutZ(float degrees) {
+    kmQuaternion q;
+    const kmVec3 axis = {0, 0, 1};
+    kmQuaternionRotationAxis(&q, &axis, degrees * 0.017453292f);
+    return q;
+}
+
+class MapTilesTest : public MapInstanceTest {
+protected:
+    enum : unsigned { kFinish = 31, kEnsureDone = 33 };
+    void TearDown() override {
+        PerformanceModule::sharePerformance()->SetClientSCLevelForTest(SC_HIGH);
+        MapInstanceTest::TearDown();
+    }
+    // Delivers the bytes to the map's pending load, as the service would.
+    void Deliver(const std::string& bytes) {
+        TerrianResLoader* loader = map->GetLoader();
+        ASSERT_NE(loader, nullptr);
+        ResLoadInfo info;
+        info.data = bytes.empty() ? nullptr : reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+        info.data_len = static_cast<int32_t>(bytes.size());
+        loader->OnAsyncLoadFinish(loader->GetRequestHandle(), info);
+    }
+    void Load(const std::string& name) {
+        map->AsyncLoadTerrianFile(("/res/map/" + name + ".map").c_str(), kFinish, 0, kEnsureDone, 0);
+        Deliver(MapBytes(name));
+    }
+    TerrianSegInfo* DrawnTile(TerrianType type, const std::string& name, const kmAABB& box, kmVec2 position) {
+        TerrianSegInfo* tile = map->CreateTile(type, name, "res/tile/" + name + ".csprite");
+        EXPECT_NE(tile, nullptr);
+        map->SetTileBox(name, box);
+        map->SetTilePosition(name, position);
+        EXPECT_TRUE(map->RenderTile(name));
+        return tile;
+    }
+};
+
+// ------------------------------------------------------------ the hand-in
+
+TEST_F(MapTilesTest, AWholeMapIsHandedInAndTheEnsureFollowsTheFinish) {
+    ScopedRecordingEngine engine;
+    Load("every_record");
+    EXPECT_EQ(map->GetSceneWidth(), 1000);
+    EXPECT_EQ(map->GetSceneHeight(), 600);
+    EXPECT_EQ(map->GetTileSize(), 256);
+    EXPECT_EQ(map->GetMiniMapWidth(), 250);
+    EXPECT_EQ(map->GetMiniMapHeight(), 150);
+    EXPECT_EQ(map->GetMiniMapRes(), "res/map/minimap/city01.jpg");
+    EXPECT_EQ(map->GetBackGroundName(), "sky");
+    ASSERT_NE(map->GetTerrain(), nullptr);
+    EXPECT_TRUE(map->IsBlock(V(3, 2))) << "the zone grid is handed in";
+    EXPECT_FALSE(map->IsBlock(V(4, 2)));
+
+    // Two sprites, two particles, three water cells.
+    EXPECT_EQ(map->GetTileCount(), 7u);
+    struct Case {
+        const char* name;
+        TerrianType type;
+        float x0, y0, x1, y1, px, py;
+        unsigned layer;
+    };
+    const Case cases[] = {
+        // Box 100,40 - 201,90 with H = 600; the centre is the box's (left
+        // 100, right 201 -> 150), not the stored 9,9.
+        {"ter_sprite_1", TERRIAN_CSPRITE, 100, 510, 201, 560, 150, 535, 5},
+        {"ter_sprite_2", TERRIAN_ANIMATION, 0, 590, 10, 600, 5, 595, 0},
+        // A particle keeps its own centre, outside its box; kind 7 draws
+        // nothing.
+        {"ter_partical_1", TERRIAN_NONE, 300, 340, 340, 400, 500, -100, 12},
+        {"ter_partical_2", TERRIAN_NONE, 0, 599, 1, 600, 0, 600, 12},
+        // Water cells: 256-pixel cells, y downwards; positions in cells.
+        {"ter_water_1_3_5", TERRIAN_WATER, 768, -936, 1024, -680, 3, 5, 0},
+        {"ter_water_1_4_5", TERRIAN_WATER, 1024, -936, 1280, -680, 4, 5, 0},
+        {"ter_water_1_10_2", TERRIAN_WATER, 2560, -168, 2816, 88, 10, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TerrianSegInfo* tile = map->FindTile(c.name);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->type, c.type);
+        EXPECT_EQ(tile->box.min.x, c.x0);
+        EXPECT_EQ(tile->box.min.y, c.y0);
+        EXPECT_EQ(tile->box.max.x, c.x1);
+        EXPECT_EQ(tile->box.max.y, c.y1);
+        EXPECT_EQ(tile->position.x, c.px);
+        EXPECT_EQ(tile->position.y, c.py);
+        EXPECT_EQ(tile->outLayer, c.layer);
+    }
+    const TerrianSegInfo* tree = map->FindTile("ter_sprite_1");
+    EXPECT_FLOAT_EQ(tree->scale.x, 1.5f);
+    EXPECT_FLOAT_EQ(tree->scale.y, 0.75f);
+    EXPECT_EQ(map->FindTile("ter_partical_1")->showLevel, 3);
+    EXPECT_EQ(map->FindTile("lake"), nullptr);
+
+    // The finish handler, then the ensure (nothing to fetch: true).
+    EXPECT_EQ(LuaCalls(*engine), Lines({"ScriptTerrianLoadCallBack", "SceneInfoLoadCallBack 1"}));
+    EXPECT_EQ(Pushed(*engine), std::vector<int>({kFinish, kEnsureDone}));
+    // Types 1 and 3 ask for their csprites; water and particles do not.
+    const std::vector<std::string>& res = map->GetResList();
+    for (const char* path : {"res/tile/tree.csprite", "res/tile/rock.csprite"})
+        EXPECT_NE(std::find(res.begin(), res.end(), PathTool::NormalizePath(path)), res.end()) << path;
+    for (const std::string& path : res) {
+        EXPECT_EQ(path.find("lake"), std::string::npos);
+        EXPECT_EQ(path.find("fire"), std::string::npos);
+    }
+    EXPECT_TRUE(engine->Balanced()) << engine->Problems();
+}
+
+TEST_F(MapTilesTest, EmptyMiniMapAndBackgroundTextsSetNothing) {
+    map->SetMiniMapInfo(9, 9, "keep.jpg");
+    map->SetBackGroundInfo("keep", 0, 0, 0, 0, 0, 0, 0);
+    Load("no_texts");
+    ASSERT_EQ(map->GetSceneWidth(), 64);
+    EXPECT_EQ(map->GetMiniMapRes(), "keep.jpg");
+    EXPECT_EQ(map->GetBackGroundName(), "keep");
+}
+
+TEST(MapLoaderPaths, TheMiniMapSitsBesideTheMapsFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"res/map/city01/city01.map", "res/map/minimap/city01.jpg"},
+        {"a.map", "/minimap/a.jpg"},
+        {"/a/b.c.map", "/minimap/b.c.jpg"},
+        {"top/x", "top/minimap/x.jpg"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TerrianResLoader::MiniMapPathOf(c.first), c.second) << c.first;
+}
+
+// ------------------------------------------------------------ refused files
+
+TEST_F(MapTilesTest, ARefusedFileSetsNothingYetEndsTheLoadOnceAsFailed) {
+    for (const char* name : {"version10", "version12", "bad_magic", "cut", ""}) {
+        SCOPED_TRACE(name);
+        ScopedRecordingEngine engine;
+        LogCapture log;
+        map->AsyncLoadTerrianFile("/res/map/refused.map", kFinish, 0, kEnsureDone, 0);
+        Deliver(*name ? MapBytes(name) : std::string());
+        EXPECT_EQ(map->GetSceneWidth(), 0);
+        EXPECT_EQ(map->GetTileCount(), 0u);
+        EXPECT_EQ(map->GetTerrain(), nullptr);
+        EXPECT_FALSE(map->IsEnsuring()) << "no ensure for a map that never loaded";
+        EXPECT_EQ(LuaCalls(*engine), Lines({"ScriptTerrianLoadCallBack", "SceneInfoLoadCallBack 0"}));
+        size_t lines = 0;
+        for (const LogCapture::Line& line : log.Lines())
+            if (line.level == kLogError && line.text.find("/res/map/refused.map") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, 1u);
+    }
+}
+
+// ------------------------------------------------------------ the request
+
+TEST_F(MapTilesTest, CancellingAndReloading) {
+    // No request: nothing happens.
+    map->CancelAsyncLoad();
+    EXPECT_EQ(map->GetLoader(), nullptr);
+
+    std::vector<std::string> journal;
+    map->AsyncLoadTerrianFile("/res/map/a.map", new JournalLoad("A", journal));
+    TerrianResLoader* loader = map->GetLoader();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_NE(loader->GetRequestHandle(), 0u);
+    loader->CancelAsyncLoad();
+    EXPECT_EQ(loader->GetRequestHandle(), 0u);
+    loader->CancelAsyncLoad();
+
+    // A second load on the same loader drops the first listener untold.
+    loader->AsyncLoad("/res/map/b.map", new JournalLoad("B", journal));
+    EXPECT_EQ(journal, Lines({"A free"}));
+    EXPECT_EQ(loader->GetMiniMapPath(), "/res/minimap/b.jpg");
+    // A new load on the map stops the loader; B is freed untold too.
+    map->AsyncLoadTerrianFile("/res/map/c.map", new JournalLoad("C", journal));
+    EXPECT_EQ(journal, Lines({"A free", "B free"}));
+    Deliver(MapBytes("small"));
+    EXPECT_EQ(journal, Lines({"A free", "B free", "C finish", "C free"}));
+}
+
+TEST_F(MapTilesTest, AFinishThatLoadsAnotherMapEndsTheFirstDeliveryCleanly) {
+    ScopedRecordingEngine engine;
+    std::vector<std::string> journal;
+    map->AsyncLoadTerrianFile("/res/map/first.map", new JournalLoad("first", journal, [&] {
+        map->AsyncLoadTerrianFile("/res/map/second.map", new JournalLoad("second", journal));
+    }));
+    TerrianResLoader* first = map->GetLoader();
+    Deliver(MapBytes("every_record"));
+    EXPECT_EQ(journal, Lines({"first finish", "first free"}));
+    ASSERT_NE(map->GetLoader(), nullptr);
+    EXPECT_NE(map->GetLoader(), first);
+    EXPECT_EQ(map->GetLoader()->GetMapPath(), "/res/map/second.map");
+    EXPECT_EQ(map->GetTileCount(), 0u) << "the second load cleared the first map";
+    EXPECT_FALSE(map->IsEnsuring()) << "the stopped loader starts no ensure";
+    Deliver(MapBytes("small"));
+    EXPECT_EQ(journal, Lines({"first finish", "first free", "second finish", "second free"}));
+}
+
+// ------------------------------------------------------------ drawing
+
+TEST_F(MapTilesTest, ACspriteTileIsAnchoredByItsSortPoint) {
+    TerrianSegInfo* tile = DrawnTile(TERRIAN_CSPRITE, "tree", Box(0, 0, 64, 32), V(100, 200));
+    CCSprite* sprite = CCSprite::create();
+    map->RenderCSprite(sprite, tile, CCPoint(32, 0));
+    ASSERT_EQ(tile->node, sprite);
+    EXPECT_FLOAT_EQ(sprite->getAnchorPoint().x, 0.5f);
+    EXPECT_FLOAT_EQ(sprite->getAnchorPoint().y, 1.0f);
+    EXPECT_FLOAT_EQ(sprite->getPosition().x, 100.0f);
+    EXPECT_FLOAT_EQ(sprite->getPosition().y, 216.0f);
+    EXPECT_EQ(sprite->getOpacity(), 178);
+    EXPECT_NE(sprite->getParent(), nullptr) << "in the out layer's group";
+
+    // The setter moves the drawn sprite exactly, without the anchoring.
+    map->SetTilePosition("tree", V(7, 9));
+    EXPECT_FLOAT_EQ(sprite->getPosition().x, 7.0f);
+    EXPECT_FLOAT_EQ(sprite->getPosition().y, 9.0f);
+
+    // A flat box has no extent to anchor by: the centre.
+    TerrianSegInfo* flat = DrawnTile(TERRIAN_CSPRITE, "flat", Box(0, 0, 0, 0), V(0, 0));
+    CCSprite* other = CCSprite::create();
+    map->RenderCSprite(other, flat, CCPoint(32, 5));
+    EXPECT_FLOAT_EQ(other->getAnchorPoint().x, 0.5f);
+    EXPECT_FLOAT_EQ(other->getAnchorPoint().y, 0.5f);
+
+    sprite->retain();
+    const unsigned held = sprite->retainCount();
+    EXPECT_TRUE(map->ClearRenderTile("tree"));
+    EXPECT_EQ(tile->node, nullptr);
+    EXPECT_EQ(sprite->getParent(), nullptr);
+    EXPECT_EQ(sprite->retainCount(), held - 2) << "the map's and the group's references went";
+    sprite->release();
+}
+
+TEST_F(MapTilesTest, AnAnimatedTileStandsOnItsBoxAndTurnsInDegrees) {
+    TerrianSegInfo* tile = DrawnTile(TERRIAN_ANIMATION, "rock", Box(0, 0, 20, 50), V(10, 80));
+    ASSERT_NE(tile->node, nullptr);
+    EXPECT_EQ(tile->node->getAnchorPoint().x, 0.0f);
+    EXPECT_EQ(tile->node->getAnchorPoint().y, 0.0f);
+    EXPECT_FLOAT_EQ(tile->node->getPosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(tile->node->getPosition().y, 30.0f);
+
+    const std::pair<float, float> rotations[] = {{90, 90}, {-30, -30}, {0, 0}, {1.5f, 0}, {180, 180}};
+    for (const auto& r : rotations) {
+        map->SetTileOrient("rock", AboutZ(r.first));
+        EXPECT_NEAR(tile->node->getRotation(), r.second, 0.01) << r.first;
+    }
+    map->SetTileScale("rock", V(2, 3));
+    EXPECT_EQ(tile->node->getScaleX(), 2.0f);
+    EXPECT_EQ(tile->node->getScaleY(), 3.0f);
+}
+
+TEST_F(MapTilesTest, PickEntriesReachDrawnBuildTilesInEditorModeOnly) {
+    EXPECT_FALSE(map->SetTilePickInfo("rock", 77, 2));
+    map->SetEditorMode(true);
+    EXPECT_TRUE(map->SetTilePickInfo("rock", 77, 2));
+    EXPECT_TRUE(map->SetTilePickInfo("tree", 78, 2));
+    TerrianSegInfo* rock = DrawnTile(TERRIAN_ANIMATION, "rock", Box(0, 0, 20, 50), V(10, 80));
+    ASSERT_NE(rock->node, nullptr);
+    EXPECT_EQ(rock->node->getPickInfo(), 77);
+    EXPECT_EQ(rock->node->getPickType(), 2);
+    TerrianSegInfo* tree = DrawnTile(TERRIAN_CSPRITE, "tree", Box(0, 0, 64, 32), V(100, 200));
+    CCSprite* sprite = CCSprite::create();
+    map->RenderCSprite(sprite, tree, CCPoint(0, 0));
+    EXPECT_EQ(sprite->getPickInfo(), 0) << "csprite tiles take no pick entry";
+}
+
+TEST_F(MapTilesTest, TheLowestQualityDrawsNoWaterOrParticlesButStillClearsWater) {
+    CCWaterEffectManager* water = CCWaterEffectManager::SharedWaterEffectMgr();
+    water->InitWaterPath("res/water", "mask.png", 32, 32);
+    ASSERT_TRUE(map->CreateWaterEffect("lake", 0.5f));
+    CCWaterEffect* lake = water->GetWaterEffect(scene, "lake");
+    ASSERT_NE(lake, nullptr);
+
+    TerrianSegInfo* cell = map->CreateTile(TERRIAN_WATER, "w", "lake");
+    map->SetTilePosition("w", V(3.9f, 5.2f));
+    map->RenderTile("w");
+    EXPECT_TRUE(lake->IsExistElement(3, 5)) << "the position is truncated to the cell";
+    EXPECT_EQ(cell->node, nullptr);
+
+    PerformanceModule::sharePerformance()->SetClientSCLevelForTest(SC_VERY_LOW);
+    map->ClearRenderTile("w");
+    EXPECT_EQ(lake->GetElementCount(), 0u) << "cleared whatever the level";
+    map->RenderTile("w");
+    EXPECT_EQ(lake->GetElementCount(), 0u);
+    TerrianSegInfo* fire = map->CreateTile(TERRIAN_PARTICLE, "fire", "fire");
+    map->RenderTile("fire");
+    EXPECT_EQ(fire->node, nullptr);
+    EXPECT_TRUE(fire->rendered);
+}
+
+TEST_F(MapTilesTest, ACspriteTileClearedBeforeItsImageLetsTheLoadGo) {
+    TerrianSegInfo* tile = DrawnTile(TERRIAN_CSPRITE, "tree", Box(0, 0, 64, 32), V(0, 0));
+    map->ClearRenderTile("tree");
+    EXPECT_EQ(tile->loader, nullptr);
+    EXPECT_EQ(tile->node, nullptr);
+    // A late delivery to a tile of another type draws nothing.
+    TerrianSegInfo* rock = map->CreateTile(TERRIAN_ANIMATION, "rock2", "r");
+    map->RenderListnerCSprite(nullptr, rock);
+    EXPECT_EQ(rock->node, nullptr);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite
+
+// ------------------------------------------------------------ fuzzed maps
+
+namespace kite {
+namespace test {
+namespace {
+
+// A map of random records that the reader still takes: grids at 0 and past
+// the grid, brushes that do not exist, kinds outside 0-5, flat and huge
+// boxes, any rotation, water cells of one number, of three, and repeated.
+std::string RandomSpec(std::mt19937& rng) {
+    auto pick = [&](long long lo, long long hi) { return std::uniform_int_distribution<long long>(lo, hi)(rng); };
+    auto any32 = [&] {
+        const long long edges[] = {0, -1, 1, 2147483647LL, -2147483647LL - 1, 65536, -65536};
+        return pick(0, 3) == 0 ? edges[pick(0, 6)] : pick(-5000, 5000);
+    };
+    std::ostringstream s;
+    const long long tile = pick(1, 300);
+    const long long width = pick(1, 2000), height = pick(1, 2000);
+    s << "scene name=f tile=" << tile << " width=" << width << " height=" << height << "\n";
+    s << "minimap width=1 height=1 path=m\nbackground name=b values=0,0,0,0,0,0,0\n";
+    s << "brushes a.png,b.png\n";
+    const long long columns = (width + tile - 1) / tile, rows = (height + tile - 1) / tile;
+    for (int i = 0, n = int(pick(0, 6)); i < n; ++i)
+        s << "grid " << pick(0, columns + 3) << " " << pick(0, rows + 3) << " layers=" << pick(0, 9) << ","
+          << pick(0, 9) << ",0,0 flags=" << pick(0, 7) << "\n";
+    for (const char* what : {"tile", "particle"})
+        for (int i = 0, n = int(pick(0, 8)); i < n; ++i)
+            s << what << " kind=" << pick(-2, 8) << " path=res/t" << i << ".csprite layer=" << pick(0, 40)
+              << " box=" << any32() << "," << any32() << "," << any32() << "," << any32() << " centre=" << any32()
+              << "," << any32() << " rot=" << any32() << " scale=" << pick(-3, 3) << "," << pick(-3, 3)
+              << " show=" << pick(-1, 3) << "\n";
+    for (int i = 0, n = int(pick(0, 3)); i < n; ++i) {
+        s << "water name=w" << i << " effect=0.5 cells=";
+        for (int c = 0, m = int(pick(0, 5)); c < m; ++c) {
+            const long long kind = pick(0, 4);
+            if (c) s << ";";
+            if (kind == 0)
+                s << pick(-3, 40);
+            else if (kind == 1)
+                s << pick(0, 9) << "," << pick(0, 9) << "," << pick(0, 9);
+            else if (kind == 2)
+                s << any32() << "," << any32();
+            else
+                s << "1,1";
+        }
+        s << " speed=1\n";
+    }
+    s << "zone fill=" << pick(0, 15) << "\n";
+    return s.str();
+}
+
+TEST_F(MapTilesTest, MapLoadFuzzRandom) {
+    std::mt19937 rng(1031);
+    LogCapture quiet;
+    PerformanceModule::sharePerformance()->SetClientSCLevelForTest(SC_HIGH);
+    CCWaterEffectManager::SharedWaterEffectMgr()->InitWaterPath("res/water", "mask.png", 32, 32);
+    for (int round = 0; round < 40; ++round) {
+        const std::string spec = RandomSpec(rng);
+        SCOPED_TRACE(spec);
+        mapfile::Output out;
+        std::string error;
+        ASSERT_TRUE(mapfile::Build(spec, ".", out, error)) << error;
+        map->AsyncLoadTerrianFile("/res/map/fuzz.map", nullptr);
+        Deliver(out.file);
+        ASSERT_GT(map->GetSceneWidth(), 0) << "the reader took it";
+        // Panned across the map and past its edges, tiles drawn and cleared.
+        for (int frame = 0; frame < 30; ++frame) {
+            const float x = -400.0f + 100.0f * frame, y = -300.0f + 70.0f * frame;
+            Show(x, y, 256, 192);
+            Frame();
+        }
+    }
+    map->ClearAllTile();
+    EXPECT_EQ(map->GetTileCount(), 0u);
+    size_t drawn = 0, cleared = 0;
+    for (const MapInstanceEvent& e : trace) {
+        drawn += e.kind == MapInstanceEvent::kTileDrawn;
+        cleared += e.kind == MapInstanceEvent::kTileCleared;
+    }
+    EXPECT_GT(drawn, 40u) << "the panning reached the tiles";
+    EXPECT_EQ(drawn, cleared);
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kite

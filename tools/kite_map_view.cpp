@@ -1,0 +1,254 @@
+// kite_map view: a map file loaded into a map instance on a running game
+// scene of a headless director, the way a client shows it.
+//
+//   kite_map view --root DIR --map PATH [--size WxH] [--camera X,Y |
+//                 --camera-path FILE] [--frames N] [--sc LEVEL] [--trace]
+//                 [--png-at F:PATH]...
+//
+// DIR is served as loose files under "/". The map instance runs on the
+// director's scheduler with four script handlers (finish 1, spare 2, ensure
+// finished 3, ensure progress 4) that an installed recording script engine
+// takes. The tool steps frames until the load's finish handler has run (at
+// most 600; else "failed: loading", exit 1): that frame is frame 0, and N
+// more frames follow (default 1). The camera's centre starts at --camera
+// (default the view's half size, so the map's corner is at the bottom left);
+// a camera path's lines "F X Y" move it there before frame F. --sc pins the
+// client quality level (0 high, 1 low, 2 very low). --trace prints
+//
+//   F<frame> render NAME | F<frame> clear NAME | F<frame> CALL ARG=VALUE...
+//
+// for every tile drawn or cleared and every script call. --png-at writes
+// the frame F's picture to PATH. Last line "ok frames=N".
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kite/CCCamera.h"
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/stat/PerformanceModule.h"
+#include "kite/terrain/CCMapInstance.h"
+#include "kite/textures/TextureServices.h"
+#include "kite/water/CCWaterEffectManager.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/recording_script_engine.h"
+#include "tests/support/test_view.h"
+
+using namespace kite;
+
+namespace {
+
+int ViewUsage() {
+    std::fprintf(stderr,
+                 "usage: kite_map view --root DIR --map PATH [--size WxH] [--camera X,Y | --camera-path FILE]\n"
+                 "                     [--frames N] [--sc LEVEL] [--trace] [--png-at F:PATH]...\n");
+    return 2;
+}
+
+struct CameraStop {
+    float x, y;
+};
+
+std::string Describe(const test::ScriptCall& call) {
+    std::string line = call.name;
+    for (const test::ScriptArg& a : call.args) {
+        char text[64];
+        switch (a.kind) {
+            case test::ScriptArg::Kind::Bool:
+                line += a.i ? " b=true" : " b=false";
+                break;
+            case test::ScriptArg::Kind::Double:
+                std::snprintf(text, sizeof text, " d=%g", a.d);
+                line += text;
+                break;
+            case test::ScriptArg::Kind::Text:
+                line += " s=" + a.s;
+                break;
+            default:
+                line += " i=" + std::to_string(a.i);
+                break;
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+int MapView(int argc, char** argv) {
+    std::string root, mapPath, cameraPath;
+    int width = 256, height = 192, frames = 1, sc = -1;
+    bool trace = false, haveCamera = false;
+    CameraStop camera = {0, 0};
+    std::map<int, std::vector<std::string>> pngs;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--trace") {
+            trace = true;
+            continue;
+        }
+        if (i + 1 >= argc) return ViewUsage();
+        const std::string value = argv[++i];
+        if (arg == "--root") {
+            root = value;
+        } else if (arg == "--map") {
+            mapPath = value;
+        } else if (arg == "--size") {
+            if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
+                width > 4096 || height > 4096)
+                return ViewUsage();
+        } else if (arg == "--camera") {
+            if (std::sscanf(value.c_str(), "%f,%f", &camera.x, &camera.y) != 2) return ViewUsage();
+            haveCamera = true;
+        } else if (arg == "--camera-path") {
+            cameraPath = value;
+        } else if (arg == "--frames") {
+            frames = std::atoi(value.c_str());
+            if (frames < 0 || frames > 100000) return ViewUsage();
+        } else if (arg == "--sc") {
+            sc = std::atoi(value.c_str());
+            if (sc < 0 || sc > 2) return ViewUsage();
+        } else if (arg == "--png-at") {
+            const size_t colon = value.find(':');
+            if (colon == std::string::npos || colon == 0) return ViewUsage();
+            pngs[std::atoi(value.substr(0, colon).c_str())].push_back(value.substr(colon + 1));
+        } else {
+            return ViewUsage();
+        }
+    }
+    if (root.empty() || mapPath.empty() || (haveCamera && !cameraPath.empty())) return ViewUsage();
+    if (!haveCamera) camera = {width / 2.0f, height / 2.0f};
+    std::map<int, CameraStop> path;
+    if (!cameraPath.empty()) {
+        std::ifstream in(cameraPath);
+        if (!in) {
+            std::printf("failed: no camera path %s\n", cameraPath.c_str());
+            return 1;
+        }
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            int frame = 0;
+            CameraStop stop;
+            if (line.empty() || line[0] == '#') continue;
+            if (!(words >> frame >> stop.x >> stop.y)) {
+                std::printf("failed: bad camera path line \"%s\"\n", line.c_str());
+                return 1;
+            }
+            path[frame] = stop;
+        }
+    }
+
+    std::string why;
+    GLContextConfig config;
+    config.width = width;
+    config.height = height;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &why);
+    if (!context) {
+        std::printf("failed: no GL context: %s\n", why.c_str());
+        return 1;
+    }
+    int status = 0;
+    {
+        test::FakeClock clock(1000, 0);
+        test::ScopedRecordingEngine engine;
+        ResService::RegisterWithDirector();
+        RegisterTextureServices();
+        RegisterSpriteServices();
+        CCWaterEffectManager::RegisterWithDirector();
+        CCDirector* director = CCDirector::sharedDirector();
+        director->setOpenGLView(new test::SizedTestView(width, height));
+        ResService* service = ResService::sharedResService();
+        service->SetGameRootPath(root);
+        service->SetGameTempRootPath(root + "/.cache");
+        service->AddDevelopFilePack("/", "loose");
+        if (sc >= 0) PerformanceModule::sharePerformance()->SetClientSCLevelForTest(sc);
+        CCGameScene* scene = CCGameScene::create();
+        director->runWithScene(scene);
+        auto place = [&](const CameraStop& at) {
+            CCCamera* cam = scene->getCamera();
+            cam->setEyeXYZ(at.x, at.y, CCCamera::getZEye());
+            cam->setCenterXYZ(at.x, at.y, 0.0f);
+        };
+        place(camera);
+
+        int frame = 0;
+        size_t callsShown = 0;
+        auto showCalls = [&] {
+            const std::vector<test::ScriptCall> calls = engine->CallsTo("CallFunctionInStackTop");
+            for (; callsShown < calls.size(); ++callsShown)
+                if (trace) std::printf("F%d %s\n", frame, Describe(calls[callsShown]).c_str());
+        };
+        CCMapInstance* map = CCMapInstance::create(scene, director->getScheduler());
+        map->retain();
+        map->SetTraceHook([&](const MapInstanceEvent& e) {
+            if (!trace) return;
+            if (e.kind == MapInstanceEvent::kTileDrawn) std::printf("F%d render %s\n", frame, e.tile.c_str());
+            if (e.kind == MapInstanceEvent::kTileCleared) std::printf("F%d clear %s\n", frame, e.tile.c_str());
+        });
+        map->AsyncLoadTerrianFile(mapPath.c_str(), 1, 2, 3, 4);
+        auto tick = [&] {
+            clock.AdvanceMicros(16667);
+            director->mainLoop();
+        };
+        auto finished = [&] {
+            for (const test::ScriptCall& call : engine->CallsTo("CallFunctionInStackTop"))
+                if (call.name == "ScriptTerrianLoadCallBack") return true;
+            return false;
+        };
+        bool loaded = false;
+        for (int i = 0; i < 600 && !loaded; ++i) {
+            auto stop = path.find(0);
+            if (stop != path.end()) place(stop->second);
+            tick();
+            loaded = finished();
+            if (!loaded) usleep(1000);
+        }
+        showCalls();
+        if (!loaded) {
+            std::printf("failed: loading\n");
+            status = 1;
+        }
+        auto capture = [&](int f) {
+            auto wanted = pngs.find(f);
+            if (wanted == pngs.end()) return;
+            RGBAImage image = CaptureFrame(width, height);
+            for (const std::string& out : wanted->second)
+                if (!WritePNG(out, image, &why)) {
+                    std::printf("failed: %s\n", why.c_str());
+                    status = 1;
+                }
+        };
+        if (status == 0) capture(0);
+        for (frame = 1; status == 0 && frame <= frames; ++frame) {
+            auto stop = path.find(frame);
+            if (stop != path.end()) place(stop->second);
+            // Loads finish on worker threads: a nap lets the frame's
+            // deliveries be there, as on a client at its frame rate.
+            usleep(2000);
+            tick();
+            showCalls();
+            capture(frame);
+        }
+        map->unscheduleAllSelectors();
+        map->release();
+        director->end();
+        director->mainLoop();
+        CCPoolManager::purgePoolManager();
+        CCClearEngineServices();
+        if (status == 0) std::printf("ok frames=%d\n", frames);
+    }
+    return status;
+}
