@@ -17,6 +17,7 @@
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
+#include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCAction.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
@@ -43,6 +44,7 @@
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/game_peer.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_application.h"
@@ -90,6 +92,14 @@ public:
     std::map<int, std::string> names;
 };
 
+// The server side a script talks to: the listener and the connection it
+// accepted last, with every frame body read from it so far.
+struct ScriptPeer {
+    test::GamePeer listener;
+    std::unique_ptr<test::PeerConnection> conn;
+    std::vector<std::string> frames;
+};
+
 struct Run {
     CaptureLog log;
     test::FakeClock clock;
@@ -104,6 +114,8 @@ struct Run {
     // The run's data folder (the resource service's game root), with a
     // trailing slash.
     std::string dataDir;
+    // Game-server peers the scripts made; they live until the run ends.
+    std::vector<std::unique_ptr<ScriptPeer>> peers;
 };
 
 Run* s_run = nullptr;
@@ -446,6 +458,78 @@ int ServePack(lua_State* L) {
     return 0;
 }
 
+ScriptPeer* PeerOf(lua_State* L) {
+    return static_cast<ScriptPeer*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// peer:accept([ms]): waits for the client's next connection (5 s unless
+// given); true once one is held.
+int PeerAccept(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    const int ms = static_cast<int>(luaL_optnumber(L, 2, 5000));
+    std::unique_ptr<test::PeerConnection> conn = peer->listener.Accept(ms);
+    if (conn) peer->conn = std::move(conn);
+    lua_pushboolean(L, peer->conn != nullptr);
+    return 1;
+}
+
+// peer:frames([count [, ms]]): reads frames until count have come in all
+// told (waiting at most ms, 5 s unless given) and gives every body so far.
+int PeerFrames(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    const size_t want = static_cast<size_t>(luaL_optnumber(L, 2, 0));
+    const int ms = static_cast<int>(luaL_optnumber(L, 3, 5000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (peer->conn && peer->frames.size() < want) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        std::string body;
+        if (!peer->conn->ReadFrame(&body, static_cast<int>(left.count()))) break;
+        peer->frames.push_back(body);
+    }
+    lua_createtable(L, static_cast<int>(peer->frames.size()), 0);
+    for (size_t i = 0; i < peer->frames.size(); ++i) {
+        lua_pushlstring(L, peer->frames[i].data(), peer->frames[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// peer:send(body): one frame to the connection held; false without one.
+int PeerSend(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    size_t n = 0;
+    const char* body = luaL_checklstring(L, 2, &n);
+    lua_pushboolean(L, peer->conn && peer->conn->Write(test::Frame(std::string(body, n))));
+    return 1;
+}
+
+// peer:close(): drops the connection held.
+int PeerClose(lua_State* L) {
+    PeerOf(L)->conn.reset();
+    return 0;
+}
+
+// gamePeer(): a game-server peer on 127.0.0.1, as a table: port, accept,
+// frames, send, close.
+int GamePeerNew(lua_State* L) {
+    s_run->peers.push_back(std::make_unique<ScriptPeer>());
+    ScriptPeer* peer = s_run->peers.back().get();
+    if (!peer->listener.ok()) return luaL_error(L, "gamePeer: cannot listen on 127.0.0.1");
+    lua_newtable(L);
+    lua_pushnumber(L, peer->listener.Port());
+    lua_setfield(L, -2, "port");
+    const luaL_Reg methods[] = {{"accept", PeerAccept}, {"frames", PeerFrames}, {"send", PeerSend},
+                                {"close", PeerClose}, {nullptr, nullptr}};
+    for (const luaL_Reg* m = methods; m->name; ++m) {
+        lua_pushlightuserdata(L, peer);
+        lua_pushcclosure(L, m->func, 1);
+        lua_setfield(L, -2, m->name);
+    }
+    return 1;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -460,6 +544,7 @@ const luaL_Reg kNative[] = {
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
+    {"gamePeer", GamePeerNew},
     {nullptr, nullptr},
 };
 
@@ -601,6 +686,9 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fflush(stdout);
 
+    // The scripts' network manager stops its threads while the state its
+    // handlers live in is still there.
+    CCNetManager::DeleteMe();
     engine->Close();
     CCScriptEngineManager::purgeSharedManager();
     director->RegistScriptsLoader(nullptr);
