@@ -30,6 +30,8 @@
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/linux/CCDevice.h"
+#include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/resource/CCResService.h"
@@ -116,6 +118,8 @@ struct Run {
     std::string dataDir;
     // Game-server peers the scripts made; they live until the run ends.
     std::vector<std::unique_ptr<ScriptPeer>> peers;
+    // --device-token, which the device service reads as the push token.
+    std::string deviceToken;
 };
 
 Run* s_run = nullptr;
@@ -530,6 +534,31 @@ int GamePeerNew(lua_State* L) {
     return 1;
 }
 
+// notifications(): the scheduled local notifications, each a table of id,
+// fireTime (seconds since 1970), body, badge and repeat ("none", "hour",
+// "day", "week", "month" or "year").
+int Notifications(lua_State* L) {
+    static const char* const kRepeat[] = {"none", "hour", "day", "week", "month", "year"};
+    const std::vector<LocalNotification>& list = NotificationService::Scheduled();
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const LocalNotification& n = list[i];
+        lua_createtable(L, 0, 5);
+        lua_pushnumber(L, n.id);
+        lua_setfield(L, -2, "id");
+        lua_pushnumber(L, static_cast<lua_Number>(n.fireTime));
+        lua_setfield(L, -2, "fireTime");
+        lua_pushlstring(L, n.body.data(), n.body.size());
+        lua_setfield(L, -2, "body");
+        lua_pushnumber(L, n.badge);
+        lua_setfield(L, -2, "badge");
+        lua_pushstring(L, kRepeat[static_cast<int>(n.repeat)]);
+        lua_setfield(L, -2, "repeat");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -544,7 +573,7 @@ const luaL_Reg kNative[] = {
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
-    {"gamePeer", GamePeerNew},
+    {"gamePeer", GamePeerNew},    {"notifications", Notifications},
     {nullptr, nullptr},
 };
 
@@ -642,6 +671,12 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
 
     Run run;
     s_run = &run;
+    // The token the shell would have received from the system; the client
+    // answers registrations with it, the runner has it known from the start.
+    if (!options.deviceToken.empty()) {
+        run.deviceToken = options.deviceToken;
+        CCDevice::deviceToken = run.deviceToken.c_str();
+    }
     run.dataDir = options.data;
     if (run.dataDir.empty() || run.dataDir.back() != '/') run.dataDir += '/';
     run.goldenDir = golden;
@@ -697,6 +732,7 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     CCPoolManager::purgePoolManager();
     CCCloseLog();
     extension::CCHttpClient::destroyInstance();
+    CCDevice::deviceToken = nullptr;
     s_run = nullptr;
     // The GL context lives on, reachable: tearing Mesa down leaves driver
     // allocations that read as leaks to LSan.
