@@ -31,7 +31,9 @@
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/CCAccelerometer.h"
 #include "kite/platform/linux/CCDevice.h"
+#include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/NotificationService.h"
+#include "kite/platform/linux/SoundRecorder.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/resource/CCResService.h"
@@ -139,6 +141,11 @@ int CountEntries(lua_State* L, const char* registryKey) {
 }
 
 void Step(double dt) {
+    // What the host's frame driver does between ticks: the device's timed
+    // input, the position the next frame polls, the recorder's results.
+    HostInput::pump();
+    LocationService::update();
+    SoundRecorder::PumpEvents();
     s_run->clock.AdvanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
     CCDirector::sharedDirector()->mainLoop();
 }
@@ -559,6 +566,15 @@ int Notifications(lua_State* L) {
     return 1;
 }
 
+// injectLocation(latitude, longitude): a position from the device, as the
+// host gives one; false when no running location manager took it (the run
+// needs --location-auth authorised and updating started).
+int InjectLocation(lua_State* L) {
+    const double latitude = luaL_checknumber(L, 1), longitude = luaL_checknumber(L, 2);
+    lua_pushboolean(L, HostInput::location(latitude, longitude));
+    return 1;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -574,6 +590,7 @@ const luaL_Reg kNative[] = {
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},
+    {"injectLocation", InjectLocation},
     {nullptr, nullptr},
 };
 

@@ -655,6 +655,19 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     return 0;
 }
 
+void toluafix_mark_removed_box(lua_State* L, int idx) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    if (!IsRemovedBox(L, idx)) return;
+    lua_pushlightuserdata(L, &kSpecialBoxes);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, idx);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
 int toluafix_ref_function(lua_State* L, int lo, int def) {
     (void)def;
     if (!lua_isfunction(L, lo)) return 0;
