@@ -34,6 +34,7 @@
 #include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/SoundRecorder.h"
+#include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/resource/CCResService.h"
@@ -429,6 +430,63 @@ int WritePng(lua_State* L) {
     return 0;
 }
 
+// writeJpeg(path, w, h): an opaque JPEG of that size (sides 1 to 4096), a
+// gradient so it is no flat colour.
+int WriteJpeg(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    const int w = static_cast<int>(luaL_checknumber(L, 2)), h = static_cast<int>(luaL_checknumber(L, 3));
+    if (w < 1 || h < 1 || w > 4096 || h > 4096) return luaL_error(L, "writeJpeg: sides 1 to 4096");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3), jpeg;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / w);
+            p[1] = static_cast<uint8_t>(y * 255 / h);
+            p[2] = 128;
+        }
+    }
+    if (!EncodeJpeg(rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), 90, &jpeg) ||
+        !WriteFixture(path, jpeg.data(), jpeg.size()))
+        return luaL_error(L, "writeJpeg: cannot write %s", path.c_str());
+    return 0;
+}
+
+// useMic(path): the sound file (or raw 16-bit mono PCM at 8,000 Hz) the
+// microphone hears from now on, as --mic gives it; false when refused.
+int UseMic(lua_State* L) {
+    lua_pushboolean(L, VoiceInput::SetInputFile(DataPath(luaL_checkstring(L, 1))));
+    return 1;
+}
+
+// cachesDir(): the caches folder (recordings, downloads), with a trailing
+// slash.
+int CachesDir(lua_State* L) {
+    std::string caches = PlatformPaths::GetCachesPath();
+    if (!caches.empty() && caches.back() != '/') caches += '/';
+    lua_pushstring(L, caches.c_str());
+    return 1;
+}
+
+// pictureSize(path): the width and height of a PNG or JPEG file, or nil.
+int PictureSize(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[65536];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    DecodedPicture picture;
+    if (bytes.empty() || !DecodePicture(bytes.data(), bytes.size(), &picture)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushnumber(L, picture.width);
+    lua_pushnumber(L, picture.height);
+    return 2;
+}
+
 // writeFile(path, text): a text fixture (a property list, a description).
 int WriteText(lua_State* L) {
     const std::string path = DataPath(luaL_checkstring(L, 1));
@@ -590,7 +648,9 @@ const luaL_Reg kNative[] = {
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},
-    {"injectLocation", InjectLocation},
+    {"injectLocation", InjectLocation}, {"writeJpeg", WriteJpeg},
+    {"pictureSize", PictureSize}, {"useMic", UseMic},
+    {"cachesDir", CachesDir},
     {nullptr, nullptr},
 };
 

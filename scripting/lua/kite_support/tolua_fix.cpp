@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kite/platform/CCCommon.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
 
 namespace kite {
 

@@ -43,9 +43,6 @@ int toluafix_pushusertype_ccobject(lua_State* L, int refid, int* p_refid, void* 
 // 0 done; -1 id 0 or a broken entry (printed); -2 never registered; -3 no
 // userdata alive for it.
 int toluafix_remove_ccobject_by_refid(lua_State* L, int refid);
-// Marks the box at `idx`, whose pointer was cleared, as a removed object's:
-// member lookups through it raise kCppRemovedObjectError.
-void toluafix_mark_removed_box(lua_State* L, int idx);
 
 // The new handler id, or 0 (no id used) when the value is not a function.
 int toluafix_ref_function(lua_State* L, int lo, int def);

@@ -73,11 +73,6 @@ void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
 // taken through it, raises the removed-object error instead of writing into
 // freed memory.
 void PushStorageRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
-// Clears every box of the type (their pointers become null), for a
-// singleton that is no engine object and is about to be destroyed: a call
-// through a box the script kept then raises the removed-object error, and
-// the next push of the type makes a fresh box.
-void ClearBoxesOfType(lua_State* L, const char* type);
 // Clears the storage references of `holder` (see above) in the state.
 void WithdrawStorageRefs(lua_State* L, const void* holder);
 // A light userdata, nil for null.

@@ -6,6 +6,7 @@
 #include "kite/platform/linux/LocationService.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
