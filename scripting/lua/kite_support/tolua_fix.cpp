@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kite/platform/CCCommon.h"
-#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix_boxes.h"
 
 namespace kite {
 

@@ -9,6 +9,7 @@
 #include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix_boxes.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 
 namespace kite {

@@ -7,11 +7,6 @@
 struct lua_State;
 
 namespace kite {
-
-// Marks the box at `idx`, whose pointer was cleared, as a removed object's:
-// member lookups through it raise kCppRemovedObjectError.
-void toluafix_mark_removed_box(lua_State* L, int idx);
-
 namespace luabind {
 
 // Clears every box of the type (their pointers become null, each marked
