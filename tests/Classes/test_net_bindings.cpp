@@ -106,6 +106,78 @@ TEST_F(NetBindingsTest, ConnectsByNumberAndByTextCountTheirRequests) {
     EXPECT_EQ(Calls(), "connected true 0; connected true 1");
 }
 
+TEST_F(NetBindingsTest, BlockingConnectsTakeAddressesAsTextAndFailAsTheUnsignedId) {
+    // A number reaches the host form first, as its decimal text, which the
+    // resolver reads as 127.0.0.1; the time-out may be left out.
+    const std::string id = Eval("net:Connect(2130706433, port)");
+    EXPECT_NE(id, "4294967295");
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+    Run("cid = " + id);
+    EXPECT_EQ(Eval("net:GetPeerName(cid)"), "127.0.0.1");
+    EXPECT_EQ(Eval("net:Send(cid, 'hi', 2)"), "true");
+    std::string body;
+    ASSERT_TRUE(conn->ReadFrame(&body));
+    EXPECT_EQ(body, "hi");
+
+    // A port nobody listens on: refused well within the default time-out,
+    // and the engine's -1 comes back as the unsigned id it is.
+    unsigned short closed = 0;
+    {
+        GamePeer gone;
+        closed = gone.Port();
+    }
+    Run("closed = " + std::to_string(closed));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Eval("net:Connect('127.0.0.1', closed)"), "4294967295");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3100));
+    EXPECT_EQ(Eval("net:Connect(2130706433, closed, 500)"), "4294967295");
+}
+
+TEST_F(NetBindingsTest, AListenerTakesNoFramesAndHasNoPeer) {
+    Run("lid = net:Listen(0, 4)");
+    EXPECT_NE(Eval("lid"), "4294967295");
+    EXPECT_EQ(Eval("net:Listen(0, 4, 'not an address') ~= 4294967295"), "true")
+        << "an address that does not parse binds every local address";
+    struct Case {
+        const char* call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"net:Send(lid, 'abc', 3)", "false"},
+        {"net:GetPeerName(lid)", "nil"},
+        {"net:GetPeerName(lid + 1000)", "nil"},
+        {"net:GetPeerName(-1)", "nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(Eval(c.call), c.result);
+    }
+    Run("net:Disconnect(lid)");
+}
+
+TEST_F(NetBindingsTest, AsynchronousConnectsNeedTheirTimeOut) {
+    const std::string missing =
+        "error in function 'ConnectAsyn'.\n     argument #4 is '[no object]'; 'number' expected.\n";
+    EXPECT_EQ(Eval("select(2, pcall(net.ConnectAsyn, net, '127.0.0.1', port))"), missing);
+    EXPECT_EQ(Eval("select(2, pcall(net.ConnectAsyn, net, 2130706433, port))"), missing);
+    // Nothing was queued: the first real request is still number 0.
+    EXPECT_EQ(Eval("net:ConnectAsyn(2130706433, port, 2000)"), "0");
+}
+
+TEST_F(NetBindingsTest, ASecondStartDeliversEachFrameOnce) {
+    Run("net:Start()");
+    EXPECT_EQ(Eval("net:ConnectAsyn('127.0.0.1', port, 2000)"), "0");
+    std::unique_ptr<PeerConnection> conn = peer.Accept();
+    ASSERT_TRUE(conn);
+    ASSERT_TRUE(Pump("#calls > 0"));
+    ASSERT_TRUE(conn->Write(Frame(I32(9))));
+    ASSERT_TRUE(Pump("#calls > 1"));
+    // A few more frames for a second delivery to show up in.
+    for (int i = 0; i < 5; ++i) Run("net:Update()");
+    EXPECT_EQ(Calls(), "connected true 0; recv 9");
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kite

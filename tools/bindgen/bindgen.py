@@ -62,7 +62,8 @@ Bind file:
   applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref|object,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
-  reaches outside the process).
+  reaches outside the process), own (on a new(...) row: 'new' too hands
+  the object to the class's collector, as new_local and .call always do).
   call= is a member of self (or of the class, for a static row); one that
   starts with '::' or names $self is the whole expression ($self is self).
   push=heldref: a cref result of an engine object's member, a plain
@@ -93,8 +94,8 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
-                  "ptvec2", "mode", "own"}
-KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz"}
+                  "ptvec2", "mode"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -409,10 +410,10 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "'%s' is not supported yet" % key)
         if key not in KNOWN_FLAGS:
             raise TableError(path, line, "unknown flag '%s'" % tok)
-        if key == "lognil":
+        if key in ("lognil", "own"):
             if eq:
-                raise TableError(path, line, "'lognil' takes no value")
-            row.flags["lognil"] = True
+                raise TableError(path, line, "'%s' takes no value" % key)
+            row.flags[key] = True
             continue
         if not val:
             raise TableError(path, line, "flag '%s' needs a value" % key)
@@ -468,6 +469,8 @@ def parse_row(text, path, line):
     parse_flags(flags, row, path, line)
     if "push" in row.flags and row.result[0] not in ("ptr", "val", "cref", "voidp"):
         raise TableError(path, line, "push= needs a pointer or value result")
+    if "own" in row.flags and not row.ctor:
+        raise TableError(path, line, "'own' applies to constructor rows only")
     if "lognil" in row.flags and row.result[0] != "ptr":
         raise TableError(path, line, "lognil needs a pointer result")
     if row.flags.get("push") == "heldref" and (row.result[0] != "cref" or row.static):
@@ -989,7 +992,9 @@ class Emitter:
             ct = cls.cxx
             lines.append("    %s* r = nullptr;" % ct)
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { r = new %s; });" % (c_string(errname), expr))
-            pushes, n = self.ctor_push(cls, lua_name)
+            if row.flags.get("own") and not cls.collector:
+                raise TableError(row.path, row.line, "'own' on %s, which has no collector" % cls.name)
+            pushes, n = self.ctor_push(cls, lua_name, row.flags.get("own", False))
             lines.extend("    " + x for x in pushes)
         else:
             decl, assign = self.result_decl(row)
@@ -1012,8 +1017,8 @@ class Emitter:
         lines.append("}")
         return "\n".join(lines)
 
-    def ctor_push(self, cls, lua_name):
-        owned = lua_name in ("new_local", ".call")
+    def ctor_push(self, cls, lua_name, own=False):
+        owned = own or lua_name in ("new_local", ".call")
         out = []
         if self.model.is_object(cls.name):
             out.append("::kite::luabind::PushObject(L, r, %s, %s);" % (c_string(cls.name), c_string(cls.name)))

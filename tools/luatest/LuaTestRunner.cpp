@@ -17,6 +17,7 @@
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
+#include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCAction.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
@@ -29,6 +30,11 @@
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/platform/linux/CCAccelerometer.h"
+#include "kite/platform/linux/CCDevice.h"
+#include "kite/platform/linux/LocationService.h"
+#include "kite/platform/linux/NotificationService.h"
+#include "kite/platform/linux/SoundRecorder.h"
+#include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
 #include "kite/resource/CCResService.h"
@@ -43,6 +49,7 @@
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/game_peer.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_application.h"
@@ -90,6 +97,14 @@ public:
     std::map<int, std::string> names;
 };
 
+// The server side a script talks to: the listener and the connection it
+// accepted last, with every frame body read from it so far.
+struct ScriptPeer {
+    test::GamePeer listener;
+    std::unique_ptr<test::PeerConnection> conn;
+    std::vector<std::string> frames;
+};
+
 struct Run {
     CaptureLog log;
     test::FakeClock clock;
@@ -104,6 +119,10 @@ struct Run {
     // The run's data folder (the resource service's game root), with a
     // trailing slash.
     std::string dataDir;
+    // Game-server peers the scripts made; they live until the run ends.
+    std::vector<std::unique_ptr<ScriptPeer>> peers;
+    // --device-token, which the device service reads as the push token.
+    std::string deviceToken;
 };
 
 Run* s_run = nullptr;
@@ -123,6 +142,11 @@ int CountEntries(lua_State* L, const char* registryKey) {
 }
 
 void Step(double dt) {
+    // What the host's frame driver does between ticks: the device's timed
+    // input, the position the next frame polls, the recorder's results.
+    HostInput::pump();
+    LocationService::update();
+    SoundRecorder::PumpEvents();
     s_run->clock.AdvanceMicros(static_cast<int64_t>(std::llround(dt * 1e6)));
     CCDirector::sharedDirector()->mainLoop();
 }
@@ -406,6 +430,63 @@ int WritePng(lua_State* L) {
     return 0;
 }
 
+// writeJpeg(path, w, h): an opaque JPEG of that size (sides 1 to 4096), a
+// gradient so it is no flat colour.
+int WriteJpeg(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    const int w = static_cast<int>(luaL_checknumber(L, 2)), h = static_cast<int>(luaL_checknumber(L, 3));
+    if (w < 1 || h < 1 || w > 4096 || h > 4096) return luaL_error(L, "writeJpeg: sides 1 to 4096");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3), jpeg;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(x * 255 / w);
+            p[1] = static_cast<uint8_t>(y * 255 / h);
+            p[2] = 128;
+        }
+    }
+    if (!EncodeJpeg(rgb.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h), 90, &jpeg) ||
+        !WriteFixture(path, jpeg.data(), jpeg.size()))
+        return luaL_error(L, "writeJpeg: cannot write %s", path.c_str());
+    return 0;
+}
+
+// useMic(path): the sound file (or raw 16-bit mono PCM at 8,000 Hz) the
+// microphone hears from now on, as --mic gives it; false when refused.
+int UseMic(lua_State* L) {
+    lua_pushboolean(L, VoiceInput::SetInputFile(DataPath(luaL_checkstring(L, 1))));
+    return 1;
+}
+
+// cachesDir(): the caches folder (recordings, downloads), with a trailing
+// slash.
+int CachesDir(lua_State* L) {
+    std::string caches = PlatformPaths::GetCachesPath();
+    if (!caches.empty() && caches.back() != '/') caches += '/';
+    lua_pushstring(L, caches.c_str());
+    return 1;
+}
+
+// pictureSize(path): the width and height of a PNG or JPEG file, or nil.
+int PictureSize(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        uint8_t chunk[65536];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        std::fclose(f);
+    }
+    DecodedPicture picture;
+    if (bytes.empty() || !DecodePicture(bytes.data(), bytes.size(), &picture)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushnumber(L, picture.width);
+    lua_pushnumber(L, picture.height);
+    return 2;
+}
+
 // writeFile(path, text): a text fixture (a property list, a description).
 int WriteText(lua_State* L) {
     const std::string path = DataPath(luaL_checkstring(L, 1));
@@ -446,6 +527,112 @@ int ServePack(lua_State* L) {
     return 0;
 }
 
+ScriptPeer* PeerOf(lua_State* L) {
+    return static_cast<ScriptPeer*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+// peer:accept([ms]): waits for the client's next connection (5 s unless
+// given); true once one is held.
+int PeerAccept(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    const int ms = static_cast<int>(luaL_optnumber(L, 2, 5000));
+    std::unique_ptr<test::PeerConnection> conn = peer->listener.Accept(ms);
+    if (conn) peer->conn = std::move(conn);
+    lua_pushboolean(L, peer->conn != nullptr);
+    return 1;
+}
+
+// peer:frames([count [, ms]]): reads frames until count have come in all
+// told (waiting at most ms, 5 s unless given) and gives every body so far.
+int PeerFrames(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    const size_t want = static_cast<size_t>(luaL_optnumber(L, 2, 0));
+    const int ms = static_cast<int>(luaL_optnumber(L, 3, 5000));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (peer->conn && peer->frames.size() < want) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        std::string body;
+        if (!peer->conn->ReadFrame(&body, static_cast<int>(left.count()))) break;
+        peer->frames.push_back(body);
+    }
+    lua_createtable(L, static_cast<int>(peer->frames.size()), 0);
+    for (size_t i = 0; i < peer->frames.size(); ++i) {
+        lua_pushlstring(L, peer->frames[i].data(), peer->frames[i].size());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// peer:send(body): one frame to the connection held; false without one.
+int PeerSend(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    size_t n = 0;
+    const char* body = luaL_checklstring(L, 2, &n);
+    lua_pushboolean(L, peer->conn && peer->conn->Write(test::Frame(std::string(body, n))));
+    return 1;
+}
+
+// peer:close(): drops the connection held.
+int PeerClose(lua_State* L) {
+    PeerOf(L)->conn.reset();
+    return 0;
+}
+
+// gamePeer(): a game-server peer on 127.0.0.1, as a table: port, accept,
+// frames, send, close.
+int GamePeerNew(lua_State* L) {
+    s_run->peers.push_back(std::make_unique<ScriptPeer>());
+    ScriptPeer* peer = s_run->peers.back().get();
+    if (!peer->listener.ok()) return luaL_error(L, "gamePeer: cannot listen on 127.0.0.1");
+    lua_newtable(L);
+    lua_pushnumber(L, peer->listener.Port());
+    lua_setfield(L, -2, "port");
+    const luaL_Reg methods[] = {{"accept", PeerAccept}, {"frames", PeerFrames}, {"send", PeerSend},
+                                {"close", PeerClose}, {nullptr, nullptr}};
+    for (const luaL_Reg* m = methods; m->name; ++m) {
+        lua_pushlightuserdata(L, peer);
+        lua_pushcclosure(L, m->func, 1);
+        lua_setfield(L, -2, m->name);
+    }
+    return 1;
+}
+
+// notifications(): the scheduled local notifications, each a table of id,
+// fireTime (seconds since 1970), body, badge and repeat ("none", "hour",
+// "day", "week", "month" or "year").
+int Notifications(lua_State* L) {
+    static const char* const kRepeat[] = {"none", "hour", "day", "week", "month", "year"};
+    const std::vector<LocalNotification>& list = NotificationService::Scheduled();
+    lua_createtable(L, static_cast<int>(list.size()), 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const LocalNotification& n = list[i];
+        lua_createtable(L, 0, 5);
+        lua_pushnumber(L, n.id);
+        lua_setfield(L, -2, "id");
+        lua_pushnumber(L, static_cast<lua_Number>(n.fireTime));
+        lua_setfield(L, -2, "fireTime");
+        lua_pushlstring(L, n.body.data(), n.body.size());
+        lua_setfield(L, -2, "body");
+        lua_pushnumber(L, n.badge);
+        lua_setfield(L, -2, "badge");
+        lua_pushstring(L, kRepeat[static_cast<int>(n.repeat)]);
+        lua_setfield(L, -2, "repeat");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// injectLocation(latitude, longitude): a position from the device, as the
+// host gives one; false when no running location manager took it (the run
+// needs --location-auth authorised and updating started).
+int InjectLocation(lua_State* L) {
+    const double latitude = luaL_checknumber(L, 1), longitude = luaL_checknumber(L, 2);
+    lua_pushboolean(L, HostInput::location(latitude, longitude));
+    return 1;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -460,6 +647,10 @@ const luaL_Reg kNative[] = {
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
+    {"gamePeer", GamePeerNew},    {"notifications", Notifications},
+    {"injectLocation", InjectLocation}, {"writeJpeg", WriteJpeg},
+    {"pictureSize", PictureSize}, {"useMic", UseMic},
+    {"cachesDir", CachesDir},
     {nullptr, nullptr},
 };
 
@@ -557,6 +748,12 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
 
     Run run;
     s_run = &run;
+    // The token the shell would have received from the system; the client
+    // answers registrations with it, the runner has it known from the start.
+    if (!options.deviceToken.empty()) {
+        run.deviceToken = options.deviceToken;
+        CCDevice::deviceToken = run.deviceToken.c_str();
+    }
     run.dataDir = options.data;
     if (run.dataDir.empty() || run.dataDir.back() != '/') run.dataDir += '/';
     run.goldenDir = golden;
@@ -601,6 +798,9 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     std::printf("%d passed, %d failed\n", passed, failed);
     std::fflush(stdout);
 
+    // The scripts' network manager stops its threads while the state its
+    // handlers live in is still there.
+    CCNetManager::DeleteMe();
     engine->Close();
     CCScriptEngineManager::purgeSharedManager();
     director->RegistScriptsLoader(nullptr);
@@ -609,6 +809,7 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     CCPoolManager::purgePoolManager();
     CCCloseLog();
     extension::CCHttpClient::destroyInstance();
+    CCDevice::deviceToken = nullptr;
     s_run = nullptr;
     // The GL context lives on, reachable: tearing Mesa down leaves driver
     // allocations that read as leaks to LSan.

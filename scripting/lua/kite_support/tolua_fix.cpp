@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kite/platform/CCCommon.h"
+#include "scripting/lua/kite_support/tolua_fix_boxes.h"
 
 namespace kite {
 
@@ -653,6 +654,19 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     lua_rawset(L, -3);
     lua_settop(L, top);
     return 0;
+}
+
+void toluafix_mark_removed_box(lua_State* L, int idx) {
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    if (!IsRemovedBox(L, idx)) return;
+    lua_pushlightuserdata(L, &kSpecialBoxes);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, idx);
+        lua_pushboolean(L, 0);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
 }
 
 int toluafix_ref_function(lua_State* L, int lo, int def) {

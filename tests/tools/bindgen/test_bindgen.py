@@ -71,6 +71,8 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "  void setScale(handler|nil h)\n", "nodes.bind", 7, "'handler|nil' is not supported yet"),
         (None, BIND + "  void setScale(float s) returns=handlerid\n", "nodes.bind", 7, "not supported yet"),
         (None, BIND + "  void setScale(float s) ptvec2\n", "nodes.bind", 7, "not supported yet"),
+        (None, BIND + "  void setScale(float s) own\n", "nodes.bind", 7, "'own' applies to constructor rows only"),
+        (None, BIND + "  void setScale(float s) own=yes\n", "nodes.bind", 7, "'own' takes no value"),
         (None, BIND + "  void setScale(float s) push=wrong\n", "nodes.bind", 7, "unknown push kind"),
         (None, BIND + "  void setScale(float s) else=nil\n", "nodes.bind", 7, "else= without guard="),
         (None, BIND + "  void setScale(float s) lognil\n", "nodes.bind", 7, "lognil needs a pointer result"),
@@ -208,6 +210,16 @@ class Output(unittest.TestCase):
         self.assertIn('#include "area.h"', size)
         self.assertIn("const int16_t a1 = ::kite::luabind::ToI16(", node)
         self.assertIn('PushObject(L, r, "CCSet", "CCSet");', node)
+
+    def test_own_hands_new_to_the_collector_too(self):
+        # Without 'own' only new_local and .call register for collection.
+        for own, collected in (("", 2), (" own", 3)):
+            t = Tables(ORDER, BIND + "class CCSize\n  new(int w)%s\n  new(int w, int h)%s\n" % (own, own))
+            rc, err = t.run()
+            self.assertEqual(rc, 0, err)
+            with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
+                size = f.read()
+            self.assertEqual(size.count("PushOwned(L, r, "), 2 * collected, own)
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

@@ -8,6 +8,8 @@
 
 #include "kite/cocoa/CCObject.h"
 #include "kite/platform/CCCommon.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix_boxes.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 
 namespace kite {
@@ -413,6 +415,51 @@ void CheckPushed(lua_State* L, int top, int pushed, const char* member) {
     }
 }
 #endif
+
+void ClearBoxesOfType(lua_State* L, const char* type) {
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, type);
+    const int mt = lua_gettop(L);
+    if (!lua_istable(L, mt)) {
+        lua_settop(L, top);
+        return;
+    }
+    // The type's own box table, else the shared one; only boxes of this
+    // type are touched.
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        const int ubox = lua_gettop(L);
+        lua_newtable(L);
+        const int mine = lua_gettop(L);
+        int n = 0;
+        lua_pushnil(L);
+        while (lua_next(L, ubox)) {
+            if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+                const bool same = lua_rawequal(L, -1, mt) != 0;
+                lua_pop(L, 1);
+                if (same) {
+                    lua_pushvalue(L, -1);
+                    lua_rawseti(L, mine, ++n);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        // Cleared after the walk: clearing takes entries out of the table.
+        for (int i = 1; i <= n; ++i) {
+            lua_rawgeti(L, mine, i);
+            ClearBox(L, -1);
+            toluafix_mark_removed_box(L, -1);
+            lua_pop(L, 1);
+        }
+    }
+    lua_settop(L, top);
+}
 
 }  // namespace luabind
 }  // namespace kite

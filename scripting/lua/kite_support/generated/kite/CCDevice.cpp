@@ -2,22 +2,177 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getDeviceId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDeviceId", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDeviceId", [&] { r = CCDevice::getDeviceId(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getDeviceId");
+}
+
+static int w_getDeviceModel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDeviceModel", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDeviceModel", [&] { r = CCDevice::getDeviceModel(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getDeviceModel");
+}
+
+static int w_getDeviceSystemInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDeviceSystemInfo", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDeviceSystemInfo", [&] { r = CCDevice::getDeviceSystemInfo(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getDeviceSystemInfo");
+}
+
+static int w_getSdkVersion_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSdkVersion", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSdkVersion", [&] { r = CCDevice::getSdkVersion(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getSdkVersion");
+}
+
+static int w_getMacAddress_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMacAddress", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getMacAddress", [&] { r = CCDevice::getMacAddress(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getMacAddress");
+}
+
+static int w_isInternetAccess_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isInternetAccess", &err);
+    }
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isInternetAccess", [&] { r = CCDevice::isInternetAccess(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isInternetAccess");
+}
+
+static int w_isWifiConnected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isWifiConnected", &err);
+    }
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isWifiConnected", [&] { r = CCDevice::isWifiConnected(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isWifiConnected");
+}
+
+static int w_isDeviceIdReady_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDeviceIdReady", &err);
+    }
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDeviceIdReady", [&] { r = CCDevice::isDeviceIdReady(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDeviceIdReady");
+}
+
+static int w_getDeviceIdAsync_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getDeviceIdAsync", &err);
+    }
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getDeviceIdAsync", [&] { r = CCDevice::getDeviceIdAsync(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getDeviceIdAsync");
+}
+
+static int w_getOpenUuid_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpenUuid", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOpenUuid", [&] { r = CCDevice::getOpenUuid(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getOpenUuid");
+}
+
+static int w_jumpToLink_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDevice", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "jumpToLink", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "jumpToLink", [&] { CCDevice::jumpToLink(a1); });
+    KITE_LB_RETURN(L, top, 0, "jumpToLink");
+}
 
 }  // namespace
 
 void Register_CCDevice(lua_State* L) {
     tolua_cclass(L, "CCDevice", "CCDevice", "", nullptr);
     tolua_beginmodule(L, "CCDevice");
-    {
-        static const char* const names[] = {"getDeviceId", "getDeviceModel", "getDeviceSystemInfo", "getSdkVersion", "getMacAddress", "isInternetAccess", "isWifiConnected", "isDeviceIdReady", "getDeviceIdAsync", "getOpenUuid", "jumpToLink", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCDevice");
-    }
+    ::kite::luabind::RegisterMember(L, "getDeviceId", w_getDeviceId_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getDeviceModel", w_getDeviceModel_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getDeviceSystemInfo", w_getDeviceSystemInfo_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getSdkVersion", w_getSdkVersion_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getMacAddress", w_getMacAddress_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "isInternetAccess", w_isInternetAccess_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "isWifiConnected", w_isWifiConnected_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "isDeviceIdReady", w_isDeviceIdReady_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getDeviceIdAsync", w_getDeviceIdAsync_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "getOpenUuid", w_getOpenUuid_00, "CCDevice");
+    ::kite::luabind::RegisterMember(L, "jumpToLink", w_jumpToLink_00, "CCDevice");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,109 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/ImagePicker.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_Instance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Instance", &err);
+    }
+    ImagePicker* r = nullptr;
+    ::kite::luabind::Guarded(L, "Instance", [&] { r = ImagePicker::Instance(); });
+    ::kite::luabind::PushRef(L, r, "ImagePicker");
+    KITE_LB_RETURN(L, top, 1, "Instance");
+}
+
+static int w_Free_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Free", &err);
+    }
+    ::kite::luabind::Guarded(L, "Free", [&] { ::kite::luabind::ClearBoxesOfType(L, "ImagePicker"); ::kite::ImagePicker::Free(); });
+    KITE_LB_RETURN(L, top, 0, "Free");
+}
+
+static int w_OpenPhotoLibrary_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "ImagePicker", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "OpenPhotoLibrary", &err);
+    }
+    ImagePicker* self = static_cast<ImagePicker*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "OpenPhotoLibrary");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "OpenPhotoLibrary", [&] { r = self->OpenPhotoLibrary(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "OpenPhotoLibrary");
+}
+
+static int w_OpenCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "ImagePicker", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "OpenCamera", &err);
+    }
+    ImagePicker* self = static_cast<ImagePicker*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "OpenCamera");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "OpenCamera", [&] { r = self->OpenCamera(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "OpenCamera");
+}
+
+static int w_ResizeJpegImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCString", 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "ResizeJpegImage", &err);
+    }
+    CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
+    CCString* a2 = static_cast<CCString*>(tolua_tousertype(L, 3, nullptr));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ResizeJpegImage", [&] { r = ImagePicker::ResizeJpegImage(a1, a2, a3, a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ResizeJpegImage");
+}
 
 }  // namespace
 
 void Register_ImagePicker(lua_State* L) {
     tolua_cclass(L, "ImagePicker", "ImagePicker", "", nullptr);
     tolua_beginmodule(L, "ImagePicker");
-    {
-        static const char* const names[] = {"Instance", "Free", "OpenPhotoLibrary", "OpenCamera", "ResizeJpegImage", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "ImagePicker");
-    }
+    ::kite::luabind::RegisterMember(L, "Instance", w_Instance_00, "ImagePicker");
+    ::kite::luabind::RegisterMember(L, "Free", w_Free_00, "ImagePicker");
+    ::kite::luabind::RegisterMember(L, "OpenPhotoLibrary", w_OpenPhotoLibrary_00, "ImagePicker");
+    ::kite::luabind::RegisterMember(L, "OpenCamera", w_OpenCamera_00, "ImagePicker");
+    ::kite::luabind::RegisterMember(L, "ResizeJpegImage", w_ResizeJpegImage_00, "ImagePicker");
     tolua_endmodule(L);
 }
 

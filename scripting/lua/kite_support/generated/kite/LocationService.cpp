@@ -2,22 +2,220 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/LocationService.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_Instance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "LocationService", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Instance", &err);
+    }
+    LocationService* r = nullptr;
+    ::kite::luabind::Guarded(L, "Instance", [&] { r = LocationService::Instance(); });
+    ::kite::luabind::PushRef(L, r, "LocationService");
+    KITE_LB_RETURN(L, top, 1, "Instance");
+}
+
+static int w_Free_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "LocationService", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Free", &err);
+    }
+    ::kite::luabind::Guarded(L, "Free", [&] { ::kite::luabind::ClearBoxesOfType(L, "LocationService"); ::kite::LocationService::Free(); });
+    KITE_LB_RETURN(L, top, 0, "Free");
+}
+
+static int w_isReady_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isReady", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isReady");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isReady", [&] { r = self->isReady(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isReady");
+}
+
+static int w_getGPSLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGPSLocation", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGPSLocation");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGPSLocation", [&] { r = new CCPoint(self->getGPSLocation()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getGPSLocation");
+}
+
+static int w_getGPSLatitude_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGPSLatitude", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGPSLatitude");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getGPSLatitude", [&] { r = self->getGPSLatitude(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getGPSLatitude");
+}
+
+static int w_getGPSLongitude_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGPSLongitude", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGPSLongitude");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getGPSLongitude", [&] { r = self->getGPSLongitude(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getGPSLongitude");
+}
+
+static int w_calcGPSDistance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "LocationService", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "calcGPSDistance", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "calcGPSDistance", [&] { r = ::kite::LocationService::Instance()->calcGPSDistance((*a1), (*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "calcGPSDistance");
+}
+
+static int w_isLocatingPermitted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isLocatingPermitted", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isLocatingPermitted");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isLocatingPermitted", [&] { r = self->isLocatingPermitted(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isLocatingPermitted");
+}
+
+static int w_isLocatingDenied_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isLocatingDenied", &err);
+    }
+    const LocationService* self = static_cast<const LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isLocatingDenied");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isLocatingDenied", [&] { r = self->isLocatingDenied(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isLocatingDenied");
+}
+
+static int w_registerScriptHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "LocationService", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerScriptHandler", &err);
+    }
+    LocationService* self = static_cast<LocationService*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerScriptHandler");
+    ::kite::luabind::Guarded(L, "registerScriptHandler", [&] { self->registerScriptHandler(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerScriptHandler");
+}
+
+static int w_unregisterScriptHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterScriptHandler", &err);
+    }
+    LocationService* self = static_cast<LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterScriptHandler");
+    ::kite::luabind::Guarded(L, "unregisterScriptHandler", [&] { self->unregisterScriptHandler(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterScriptHandler");
+}
+
+static int w_startUpdatingLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "startUpdatingLocation", &err);
+    }
+    LocationService* self = static_cast<LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "startUpdatingLocation");
+    ::kite::luabind::Guarded(L, "startUpdatingLocation", [&] { self->startUpdatingLocation(); });
+    KITE_LB_RETURN(L, top, 0, "startUpdatingLocation");
+}
+
+static int w_stopUpdatingLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "LocationService", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stopUpdatingLocation", &err);
+    }
+    LocationService* self = static_cast<LocationService*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopUpdatingLocation");
+    ::kite::luabind::Guarded(L, "stopUpdatingLocation", [&] { self->stopUpdatingLocation(); });
+    KITE_LB_RETURN(L, top, 0, "stopUpdatingLocation");
+}
 
 }  // namespace
 
 void Register_LocationService(lua_State* L) {
     tolua_cclass(L, "LocationService", "LocationService", "", nullptr);
     tolua_beginmodule(L, "LocationService");
-    {
-        static const char* const names[] = {"Instance", "Free", "isReady", "getGPSLocation", "getGPSLatitude", "getGPSLongitude", "calcGPSDistance", "isLocatingPermitted", "isLocatingDenied", "registerScriptHandler", "unregisterScriptHandler", "startUpdatingLocation", "stopUpdatingLocation", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "LocationService");
-    }
+    ::kite::luabind::RegisterMember(L, "Instance", w_Instance_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "Free", w_Free_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "isReady", w_isReady_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "getGPSLocation", w_getGPSLocation_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "getGPSLatitude", w_getGPSLatitude_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "getGPSLongitude", w_getGPSLongitude_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "calcGPSDistance", w_calcGPSDistance_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "isLocatingPermitted", w_isLocatingPermitted_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "isLocatingDenied", w_isLocatingDenied_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "registerScriptHandler", w_registerScriptHandler_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptHandler", w_unregisterScriptHandler_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "startUpdatingLocation", w_startUpdatingLocation_00, "LocationService");
+    ::kite::luabind::RegisterMember(L, "stopUpdatingLocation", w_stopUpdatingLocation_00, "LocationService");
     tolua_endmodule(L);
 }
 

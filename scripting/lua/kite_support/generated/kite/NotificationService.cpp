@@ -2,22 +2,115 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/NotificationService.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_scheduleNotification_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !tolua_isstring(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "scheduleNotification", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "scheduleNotification", [&] { r = NotificationService::scheduleNotification(a1, a2, a3, a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "scheduleNotification");
+}
+
+static int w_unscheduleNotification_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "unscheduleNotification", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "unscheduleNotification", [&] { r = NotificationService::unscheduleNotification(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "unscheduleNotification");
+}
+
+static int w_unscheduleAllNotifications_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unscheduleAllNotifications", &err);
+    }
+    bool r = false;
+    ::kite::luabind::Guarded(L, "unscheduleAllNotifications", [&] { r = NotificationService::unscheduleAllNotifications(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "unscheduleAllNotifications");
+}
+
+static int w_readyForNotificationService_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "readyForNotificationService", &err);
+    }
+    bool r = false;
+    ::kite::luabind::Guarded(L, "readyForNotificationService", [&] { r = NotificationService::readyForNotificationService(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "readyForNotificationService");
+}
+
+static int w_setPushPollRequestUrlString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        ::kite::luabind::ArgError(L, "setPushPollRequestUrlString", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "setPushPollRequestUrlString", [&] { r = NotificationService::setPushPollRequestUrlString(a1, a2, a3, a4, a5, a6); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "setPushPollRequestUrlString");
+}
 
 }  // namespace
 
 void Register_NotificationService(lua_State* L) {
     tolua_cclass(L, "NotificationService", "NotificationService", "", nullptr);
     tolua_beginmodule(L, "NotificationService");
-    {
-        static const char* const names[] = {"scheduleNotification", "unscheduleNotification", "unscheduleAllNotifications", "readyForNotificationService", "setPushPollRequestUrlString", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "NotificationService");
-    }
+    ::kite::luabind::RegisterMember(L, "scheduleNotification", w_scheduleNotification_00, "NotificationService");
+    ::kite::luabind::RegisterMember(L, "unscheduleNotification", w_unscheduleNotification_00, "NotificationService");
+    ::kite::luabind::RegisterMember(L, "unscheduleAllNotifications", w_unscheduleAllNotifications_00, "NotificationService");
+    ::kite::luabind::RegisterMember(L, "readyForNotificationService", w_readyForNotificationService_00, "NotificationService");
+    ::kite::luabind::RegisterMember(L, "setPushPollRequestUrlString", w_setPushPollRequestUrlString_00, "NotificationService");
     tolua_endmodule(L);
 }
 

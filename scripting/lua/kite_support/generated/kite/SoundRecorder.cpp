@@ -2,22 +2,130 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/platform/linux/SoundRecorder.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind_boxes.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_Instance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "SoundRecorder", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Instance", &err);
+    }
+    SoundRecorder* r = nullptr;
+    ::kite::luabind::Guarded(L, "Instance", [&] { r = SoundRecorder::Instance(); });
+    ::kite::luabind::PushRef(L, r, "SoundRecorder");
+    KITE_LB_RETURN(L, top, 1, "Instance");
+}
+
+static int w_Free_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "SoundRecorder", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Free", &err);
+    }
+    ::kite::luabind::Guarded(L, "Free", [&] { ::kite::luabind::ClearBoxesOfType(L, "SoundRecorder"); ::kite::SoundRecorder::Free(); });
+    KITE_LB_RETURN(L, top, 0, "Free");
+}
+
+static int w_StartRecord_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SoundRecorder", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "StartRecord", &err);
+    }
+    SoundRecorder* self = static_cast<SoundRecorder*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "StartRecord");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "StartRecord", [&] { r = self->StartRecord(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "StartRecord");
+}
+
+static int w_StopRecord_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SoundRecorder", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "StopRecord", &err);
+    }
+    SoundRecorder* self = static_cast<SoundRecorder*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "StopRecord");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "StopRecord", [&] { r = self->StopRecord(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "StopRecord");
+}
+
+static int w_GetCurSoundLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SoundRecorder", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetCurSoundLevel", &err);
+    }
+    SoundRecorder* self = static_cast<SoundRecorder*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetCurSoundLevel");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "GetCurSoundLevel", [&] { r = self->GetCurSoundLevel(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetCurSoundLevel");
+}
+
+static int w_PlayRecord_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SoundRecorder", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "PlayRecord", &err);
+    }
+    SoundRecorder* self = static_cast<SoundRecorder*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "PlayRecord");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "PlayRecord", [&] { self->PlayRecord(a1); });
+    KITE_LB_RETURN(L, top, 0, "PlayRecord");
+}
+
+static int w_RemoveRecord_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SoundRecorder", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "RemoveRecord", &err);
+    }
+    SoundRecorder* self = static_cast<SoundRecorder*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "RemoveRecord");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "RemoveRecord", [&] { self->RemoveRecord(a1); });
+    KITE_LB_RETURN(L, top, 0, "RemoveRecord");
+}
 
 }  // namespace
 
 void Register_SoundRecorder(lua_State* L) {
     tolua_cclass(L, "SoundRecorder", "SoundRecorder", "", nullptr);
     tolua_beginmodule(L, "SoundRecorder");
-    {
-        static const char* const names[] = {"Instance", "Free", "StartRecord", "StopRecord", "GetCurSoundLevel", "PlayRecord", "RemoveRecord", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "SoundRecorder");
-    }
+    ::kite::luabind::RegisterMember(L, "Instance", w_Instance_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "Free", w_Free_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "StartRecord", w_StartRecord_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "StopRecord", w_StopRecord_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "GetCurSoundLevel", w_GetCurSoundLevel_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "PlayRecord", w_PlayRecord_00, "SoundRecorder");
+    ::kite::luabind::RegisterMember(L, "RemoveRecord", w_RemoveRecord_00, "SoundRecorder");
     tolua_endmodule(L);
 }
 

@@ -38,6 +38,19 @@ static int w_Start_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 0, "Start");
 }
 
+static int w_DeleteMe_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "DeleteMe", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DeleteMe");
+    ::kite::luabind::Guarded(L, "DeleteMe", [&] { ::kite::CCNetManager::DeleteMe(); });
+    KITE_LB_RETURN(L, top, 0, "DeleteMe");
+}
+
 static int w_Update_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
@@ -49,6 +62,83 @@ static int w_Update_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "Update");
     ::kite::luabind::Guarded(L, "Update", [&] { self->Update(); });
     KITE_LB_RETURN(L, top, 0, "Update");
+}
+
+static int w_Stop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Stop", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Stop");
+    ::kite::luabind::Guarded(L, "Stop", [&] { self->Stop(); });
+    KITE_LB_RETURN(L, top, 0, "Stop");
+}
+
+static int w_Listen_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "Listen", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Listen");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "Listen", [&] { r = self->Listen(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "Listen");
+}
+
+static int w_Connect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "Connect", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Connect");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 3000));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "Connect", [&] { r = self->Connect(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "Connect");
+}
+
+static int w_Connect_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top < 3 || top > 4) return w_Connect_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_Connect_00(L);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Connect");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 3000));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "Connect", [&] { r = self->Connect(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "Connect");
 }
 
 static int w_ConnectAsyn_00(lua_State* L) {
@@ -130,6 +220,23 @@ static int w_Disconnect_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 0, "Disconnect");
 }
 
+static int w_GetPeerName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetPeerName", &err);
+    }
+    CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetPeerName");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetPeerName", [&] { r = self->GetPeerName(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetPeerName");
+}
+
 }  // namespace
 
 void Register_CCNetManager(lua_State* L) {
@@ -137,23 +244,17 @@ void Register_CCNetManager(lua_State* L) {
     tolua_beginmodule(L, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "sharedNetManager", w_sharedNetManager_00, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "Start", w_Start_00, "CCNetManager");
-    {
-        static const char* const names[] = {"DeleteMe", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
-    }
+    ::kite::luabind::RegisterMember(L, "DeleteMe", w_DeleteMe_00, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "CCNetManager");
-    {
-        static const char* const names[] = {"Stop", "Listen", "Connect", "Connect", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
-    }
+    ::kite::luabind::RegisterMember(L, "Stop", w_Stop_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Listen", w_Listen_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Connect", w_Connect_00, "CCNetManager");
+    ::kite::luabind::RegisterMember(L, "Connect", w_Connect_01, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "ConnectAsyn", w_ConnectAsyn_00, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "ConnectAsyn", w_ConnectAsyn_01, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "Send", w_Send_00, "CCNetManager");
     ::kite::luabind::RegisterMember(L, "Disconnect", w_Disconnect_00, "CCNetManager");
-    {
-        static const char* const names[] = {"GetPeerName", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCNetManager");
-    }
+    ::kite::luabind::RegisterMember(L, "GetPeerName", w_GetPeerName_00, "CCNetManager");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,129 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+#include "scripting/lua/lua_helper/CCookieManager.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_CCookieManager(lua_State* L) {
+    CCookieManager* self = static_cast<CCookieManager*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCookieManager", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCookieManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCookieManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCookieManager(); });
+    ::kite::luabind::PushOwned(L, r, "CCookieManager");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_sharedCookieManager_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCookieManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedCookieManager", &err);
+    }
+    CCookieManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedCookieManager", [&] { r = CCookieManager::sharedCookieManager(); });
+    ::kite::luabind::PushRef(L, r, "CCookieManager");
+    KITE_LB_RETURN(L, top, 1, "sharedCookieManager");
+}
+
+static int w_CreateCookie_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCookieManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CreateCookie", &err);
+    }
+    CCookieManager* self = static_cast<CCookieManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateCookie");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateCookie", [&] { r = self->CreateCookie(a1, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateCookie");
+}
+
+static int w_WriteAllCookie_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCookieManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "WriteAllCookie", &err);
+    }
+    CCookieManager* self = static_cast<CCookieManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "WriteAllCookie");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "WriteAllCookie", [&] { self->WriteAllCookie(a1); });
+    KITE_LB_RETURN(L, top, 0, "WriteAllCookie");
+}
+
+static int w_WriteSingleCookie_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCookieManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "WriteSingleCookie", &err);
+    }
+    CCookieManager* self = static_cast<CCookieManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "WriteSingleCookie");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    ::kite::luabind::Guarded(L, "WriteSingleCookie", [&] { self->WriteSingleCookie(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "WriteSingleCookie");
+}
+
+static int w_GetCookiePath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCookieManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetCookiePath", &err);
+    }
+    CCookieManager* self = static_cast<CCookieManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetCookiePath");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetCookiePath", [&] { r = self->GetCookiePath(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetCookiePath");
+}
+
 }  // namespace
 
 void Register_CCookieManager(lua_State* L) {
-    tolua_cclass(L, "CCookieManager", "CCookieManager", "", nullptr);
+    tolua_cclass(L, "CCookieManager", "CCookieManager", "", gc_CCookieManager);
     tolua_beginmodule(L, "CCookieManager");
-    {
-        static const char* const names[] = {"new", "sharedCookieManager", "CreateCookie", "WriteAllCookie", "WriteSingleCookie", "GetCookiePath", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCookieManager");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCookieManager");
+    ::kite::luabind::RegisterMember(L, "sharedCookieManager", w_sharedCookieManager_00, "CCookieManager");
+    ::kite::luabind::RegisterMember(L, "CreateCookie", w_CreateCookie_00, "CCookieManager");
+    ::kite::luabind::RegisterMember(L, "WriteAllCookie", w_WriteAllCookie_00, "CCookieManager");
+    ::kite::luabind::RegisterMember(L, "WriteSingleCookie", w_WriteSingleCookie_00, "CCookieManager");
+    ::kite::luabind::RegisterMember(L, "GetCookiePath", w_GetCookiePath_00, "CCookieManager");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,75 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+#include "scripting/lua/lua_helper/BaseSysUtil.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_BaseSysUtil(lua_State* L) {
+    BaseSysUtil* self = static_cast<BaseSysUtil*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("BaseSysUtil", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "BaseSysUtil", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    BaseSysUtil* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new BaseSysUtil(); });
+    ::kite::luabind::PushOwned(L, r, "BaseSysUtil");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_ReadXmlFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "BaseSysUtil", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ReadXmlFile", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    XmlRoot* r = nullptr;
+    ::kite::luabind::Guarded(L, "ReadXmlFile", [&] { r = BaseSysUtil::ReadXmlFile(a1); });
+    ::kite::luabind::PushObject(L, r, "XmlRoot", "XmlRoot");
+    KITE_LB_RETURN(L, top, 1, "ReadXmlFile");
+}
+
+static int w_ReadXmlStr_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "BaseSysUtil", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ReadXmlStr", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    XmlRoot* r = nullptr;
+    ::kite::luabind::Guarded(L, "ReadXmlStr", [&] { r = BaseSysUtil::ReadXmlStr(a1); });
+    ::kite::luabind::PushObject(L, r, "XmlRoot", "XmlRoot");
+    KITE_LB_RETURN(L, top, 1, "ReadXmlStr");
+}
+
 }  // namespace
 
 void Register_BaseSysUtil(lua_State* L) {
-    tolua_cclass(L, "BaseSysUtil", "BaseSysUtil", "", nullptr);
+    tolua_cclass(L, "BaseSysUtil", "BaseSysUtil", "", gc_BaseSysUtil);
     tolua_beginmodule(L, "BaseSysUtil");
-    {
-        static const char* const names[] = {"new", "ReadXmlFile", "ReadXmlStr", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "BaseSysUtil");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "BaseSysUtil");
+    ::kite::luabind::RegisterMember(L, "ReadXmlFile", w_ReadXmlFile_00, "BaseSysUtil");
+    ::kite::luabind::RegisterMember(L, "ReadXmlStr", w_ReadXmlStr_00, "BaseSysUtil");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,103 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/stat/PerformanceModule.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_sharePerformance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "PerformanceModule", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharePerformance", &err);
+    }
+    PerformanceModule* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharePerformance", [&] { r = PerformanceModule::sharePerformance(); });
+    ::kite::luabind::PushObject(L, r, "PerformanceModule", "PerformanceModule");
+    KITE_LB_RETURN(L, top, 1, "sharePerformance");
+}
+
+static int w_StartLuaMarkTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "StartLuaMarkTime", &err);
+    }
+    PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "StartLuaMarkTime");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "StartLuaMarkTime", [&] { self->StartLuaMarkTime(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "StartLuaMarkTime");
+}
+
+static int w_EndLuaMarkTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "EndLuaMarkTime", &err);
+    }
+    PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "EndLuaMarkTime");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "EndLuaMarkTime", [&] { self->EndLuaMarkTime(a1); });
+    KITE_LB_RETURN(L, top, 0, "EndLuaMarkTime");
+}
+
+static int w_StartSimpleTimer_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "StartSimpleTimer", &err);
+    }
+    PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "StartSimpleTimer");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "StartSimpleTimer", [&] { self->StartSimpleTimer(std::string(a1)); });
+    KITE_LB_RETURN(L, top, 0, "StartSimpleTimer");
+}
+
+static int w_StopSimpleTimer_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "StopSimpleTimer", &err);
+    }
+    PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "StopSimpleTimer");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "StopSimpleTimer", [&] { r = self->StopSimpleTimer(std::string(a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "StopSimpleTimer");
+}
 
 }  // namespace
 
 void Register_PerformanceModule(lua_State* L) {
     tolua_cclass(L, "PerformanceModule", "PerformanceModule", "CCObject", nullptr);
     tolua_beginmodule(L, "PerformanceModule");
-    {
-        static const char* const names[] = {"sharePerformance", "StartLuaMarkTime", "EndLuaMarkTime", "StartSimpleTimer", "StopSimpleTimer", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "PerformanceModule");
-    }
+    ::kite::luabind::RegisterMember(L, "sharePerformance", w_sharePerformance_00, "PerformanceModule");
+    ::kite::luabind::RegisterMember(L, "StartLuaMarkTime", w_StartLuaMarkTime_00, "PerformanceModule");
+    ::kite::luabind::RegisterMember(L, "EndLuaMarkTime", w_EndLuaMarkTime_00, "PerformanceModule");
+    ::kite::luabind::RegisterMember(L, "StartSimpleTimer", w_StartSimpleTimer_00, "PerformanceModule");
+    ::kite::luabind::RegisterMember(L, "StopSimpleTimer", w_StopSimpleTimer_00, "PerformanceModule");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,82 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+#include "scripting/lua/lua_helper/BaseSysUtil.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaXmlNodeGetAllAttribute(lua_State* L);  // hand-written, custom/
+
+int LuaXmlNodeGetChildTagList(lua_State* L);  // hand-written, custom/
+
+int LuaXmlNodeGetNodes(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_GetText_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetText", &err);
+    }
+    XmlNode* self = static_cast<XmlNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetText");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetText", [&] { r = self->GetText(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetText");
+}
+
+static int w_GetAttribute_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlNode", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetAttribute", &err);
+    }
+    XmlNode* self = static_cast<XmlNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAttribute");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetAttribute", [&] { r = self->GetAttribute(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetAttribute");
+}
+
+static int w_GetSingleNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlNode", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetSingleNode", &err);
+    }
+    XmlNode* self = static_cast<XmlNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSingleNode");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    XmlNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetSingleNode", [&] { r = self->GetSingleNode(a1); });
+    ::kite::luabind::PushObject(L, r, "XmlNode", "XmlNode");
+    KITE_LB_RETURN(L, top, 1, "GetSingleNode");
+}
 
 }  // namespace
 
 void Register_XmlNode(lua_State* L) {
     tolua_cclass(L, "XmlNode", "XmlNode", "CCObject", nullptr);
     tolua_beginmodule(L, "XmlNode");
-    {
-        static const char* const names[] = {"GetText", "GetAttribute", "GetAllAttribute", "GetSingleNode", "GetChildTagList", "GetNodes", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "XmlNode");
-    }
+    ::kite::luabind::RegisterMember(L, "GetText", w_GetText_00, "XmlNode");
+    ::kite::luabind::RegisterMember(L, "GetAttribute", w_GetAttribute_00, "XmlNode");
+    tolua_function(L, "GetAllAttribute", LuaXmlNodeGetAllAttribute);
+    ::kite::luabind::RegisterMember(L, "GetSingleNode", w_GetSingleNode_00, "XmlNode");
+    tolua_function(L, "GetChildTagList", LuaXmlNodeGetChildTagList);
+    tolua_function(L, "GetNodes", LuaXmlNodeGetNodes);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,165 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
+#include "scripting/lua/lua_helper/BaseSysUtil.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_XmlRoot(lua_State* L) {
+    XmlRoot* self = static_cast<XmlRoot*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("XmlRoot", -1);
+    self->release();
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "XmlRoot", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    XmlRoot* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new XmlRoot(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "XmlRoot", "XmlRoot");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("XmlRoot", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "XmlRoot", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    XmlRoot* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new XmlRoot(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "XmlRoot", "XmlRoot");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("XmlRoot", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_ParseXmlStr_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlRoot", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ParseXmlStr", &err);
+    }
+    XmlRoot* self = static_cast<XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ParseXmlStr");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "ParseXmlStr", [&] { self->ParseXmlStr(a1); });
+    KITE_LB_RETURN(L, top, 0, "ParseXmlStr");
+}
+
+static int w_ParseXmlFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlRoot", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ParseXmlFile", &err);
+    }
+    XmlRoot* self = static_cast<XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ParseXmlFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "ParseXmlFile", [&] { self->ParseXmlFile(a1); });
+    KITE_LB_RETURN(L, top, 0, "ParseXmlFile");
+}
+
+static int w_IsParseSuccess_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const XmlRoot", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "IsParseSuccess", &err);
+    }
+    const XmlRoot* self = static_cast<const XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsParseSuccess");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsParseSuccess", [&] { r = self->IsParseSuccess(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsParseSuccess");
+}
+
+static int w_GetVersion_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const XmlRoot", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetVersion", &err);
+    }
+    const XmlRoot* self = static_cast<const XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetVersion");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetVersion", [&] { r = self->GetVersion(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetVersion");
+}
+
+static int w_GetEncoding_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const XmlRoot", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetEncoding", &err);
+    }
+    const XmlRoot* self = static_cast<const XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetEncoding");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetEncoding", [&] { r = self->GetEncoding(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetEncoding");
+}
+
+static int w_GetRootNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "XmlRoot", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetRootNode", &err);
+    }
+    XmlRoot* self = static_cast<XmlRoot*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetRootNode");
+    XmlNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetRootNode", [&] { r = self->GetRootNode(); });
+    ::kite::luabind::PushObject(L, r, "XmlNode", "XmlNode");
+    KITE_LB_RETURN(L, top, 1, "GetRootNode");
+}
+
 }  // namespace
 
 void Register_XmlRoot(lua_State* L) {
-    tolua_cclass(L, "XmlRoot", "XmlRoot", "CCObject", nullptr);
+    tolua_cclass(L, "XmlRoot", "XmlRoot", "CCObject", gc_XmlRoot);
     tolua_beginmodule(L, "XmlRoot");
-    {
-        static const char* const names[] = {"new", ".call", "ParseXmlStr", "ParseXmlFile", "IsParseSuccess", "GetVersion", "GetEncoding", "GetRootNode", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "XmlRoot");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "ParseXmlStr", w_ParseXmlStr_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "ParseXmlFile", w_ParseXmlFile_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "IsParseSuccess", w_IsParseSuccess_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "GetVersion", w_GetVersion_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "GetEncoding", w_GetEncoding_00, "XmlRoot");
+    ::kite::luabind::RegisterMember(L, "GetRootNode", w_GetRootNode_00, "XmlRoot");
     tolua_endmodule(L);
 }
 
