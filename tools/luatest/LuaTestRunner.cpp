@@ -188,6 +188,16 @@ int HandlerCount(lua_State* L) {
     return 1;
 }
 
+int TableHandlerCount(lua_State* L) {
+    lua_pushnumber(L, CountEntries(L, "toluafix_refid_table_mapping"));
+    return 1;
+}
+
+int OwnedTotal(lua_State* L) {
+    lua_pushnumber(L, luabind::OwnedTotal());
+    return 1;
+}
+
 int ObjectCount(lua_State* L) {
     lua_pushnumber(L, CountEntries(L, "toluafix_refid_ptr_mapping"));
     return 1;
@@ -450,6 +460,7 @@ const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
+    {"tableHandlerCount", TableHandlerCount}, {"ownedTotal", OwnedTotal},
     {"logLines", LogLines},       {"logTagged", LogTagged},
     {"fakeBox", FakeBox},         {"freedBox", FreedBox},         {"makeMat4", MakeMat4},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
