@@ -75,16 +75,16 @@ TEST_F(GameState, EachKindOfCallbackGetsTheNameAndTheTime) {
     const Case cases[] = {
         {"three functions",
          [&] { walk->SetCallbackAsMultiFuctions(Fn("rec('enter')"), Fn("rec('update')"), Fn("rec('exit')")); },
-         "enter:walk update:walk,0.5 exit:walk"},
+         "enter:walk update:walk,0.5 exit:walk", {}},
         {"functions with handler 0 for execute",
          [&] { walk->SetCallbackAsMultiFuctions(Fn("rec('enter')"), 0, Fn("rec('exit')")); },
-         "enter:walk exit:walk"},
+         "enter:walk exit:walk", {}},
         {"table members, without the table as first argument",
          [&] {
              walk->SetCallbackAsTable(Table(
                  "{StateEnter = rec('enter'), StateUpdate = rec('update'), StateQuit = rec('exit')}"));
          },
-         "enter:walk update:walk,0.5 exit:walk"},
+         "enter:walk update:walk,0.5 exit:walk", {}},
         {"table members reached through __index are not called",
          [&] {
              walk->SetCallbackAsTable(Table(
@@ -93,8 +93,8 @@ TEST_F(GameState, EachKindOfCallbackGetsTheNameAndTheTime) {
          },
          "enter:walk", {"Sys:GameStateExcute", "Sys:GameStateExit"}},
         {"native listener", [&] { walk->SetCallbackAsCListner(&listener); },
-         "enter:walk update:walk,0.5 exit:walk"},
-        {"no callback", [&] { walk->ClearCallbackInfo(); }, ""},
+         "enter:walk update:walk,0.5 exit:walk", {}},
+        {"no callback", [&] { walk->ClearCallbackInfo(); }, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -22,6 +22,8 @@
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
+#include "kite/kazmath/quaternion.h"
+#include "kite/kazmath/vec2.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
@@ -253,6 +255,26 @@ int MakeMat4(lua_State* L) {
     return 1;
 }
 
+// makeVec2(x, y) and makeQuat(x, y, z, w): records the script owns, as the
+// math functions hand back; no bound member makes them.
+int MakeVec2(lua_State* L) {
+    auto* v = new kmVec2();
+    v->x = static_cast<float>(luaL_checknumber(L, 1));
+    v->y = static_cast<float>(luaL_checknumber(L, 2));
+    luabind::PushOwned(L, v, "kmVec2");
+    return 1;
+}
+
+int MakeQuat(lua_State* L) {
+    auto* q = new kmQuaternion();
+    q->x = static_cast<float>(luaL_checknumber(L, 1));
+    q->y = static_cast<float>(luaL_checknumber(L, 2));
+    q->z = static_cast<float>(luaL_checknumber(L, 3));
+    q->w = static_cast<float>(luaL_checknumber(L, 4));
+    luabind::PushOwned(L, q, "kmQuaternion");
+    return 1;
+}
+
 int Isa(lua_State* L) {
     tolua_Error err;
     const char* type = luaL_checkstring(L, 2);
@@ -463,6 +485,7 @@ const luaL_Reg kNative[] = {
     {"tableHandlerCount", TableHandlerCount}, {"ownedTotal", OwnedTotal},
     {"logLines", LogLines},       {"logTagged", LogTagged},
     {"fakeBox", FakeBox},         {"freedBox", FreedBox},         {"makeMat4", MakeMat4},
+    {"makeVec2", MakeVec2},       {"makeQuat", MakeQuat},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
