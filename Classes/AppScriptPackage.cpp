@@ -1,30 +1,11 @@
 #include "Classes/AppScriptPackage.h"
 
 #include "Classes/PlatFormAdapter.h"
-#include "kite/platform/CCApplicationProtocol.h"
 #include "scripting/lua/kite_support/custom/PlatformAdapterFront.h"
 
 namespace kite {
 
 namespace {
-
-int ReconnectPlatfrom(lua_State* L) {
-    if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication())
-        app->ReconnectPlatfrom(lua_toboolean(L, 1) != 0);
-    return 0;
-}
-
-int ExitGame(lua_State*) {
-    if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication()) app->ExitGame();
-    return 0;
-}
-
-int SendLuaCmd(lua_State* L) {
-    // Anything but a text reaches the application as no command.
-    const char* command = lua_type(L, 1) == LUA_TSTRING ? lua_tostring(L, 1) : nullptr;
-    if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication()) app->SendLuaCmd(command);
-    return 0;
-}
 
 // The scripts' PlatformAdapter class functions, each on the one adapter.
 class AdapterFront final : public PlatformAdapterFront {
@@ -55,14 +36,7 @@ AdapterFront g_adapterFront;
 
 }  // namespace
 
-int OpenAppScriptPackage(lua_State* L) {
-    lua_pushcfunction(L, ReconnectPlatfrom);
-    lua_setglobal(L, "ReconnectPlatfrom");
-    lua_pushcfunction(L, ExitGame);
-    lua_setglobal(L, "ExitGame");
-    lua_pushcfunction(L, SendLuaCmd);
-    lua_setglobal(L, "SendLuaCmd");
-
+int OpenAppScriptPackage(lua_State*) {
     PlatformAdapterFront::Register(&g_adapterFront);
     return 0;
 }

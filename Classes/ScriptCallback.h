@@ -35,7 +35,9 @@ void CallScriptFunction(int handler, const char* debugName, const char* format, 
 }
 
 // Calls the member of the table behind a handle, read without metamethods;
-// nothing for handle 0 or a member that is nil.
+// nothing for handle 0. A member that is no function (nil, or reachable only
+// through __index) is not called: the engine logs that the stack top is not
+// a function, naming the debug name, so a misspelt member shows in the log.
 template <typename... Args>
 void CallScriptTableMember(int tableHandle, const char* member, const char* debugName,
                            const char* format, Args... args) {
@@ -44,7 +46,7 @@ void CallScriptTableMember(int tableHandle, const char* member, const char* debu
     lua_State* L = engine->getLuaState();
     const int top = lua_gettop(L);
     engine->PushMemberInTableHandle(tableHandle, member);
-    if (!lua_isnil(L, -1)) engine->CallFunctionInStackTop(debugName, format, args...);
+    engine->CallFunctionInStackTop(debugName, format, args...);
     lua_settop(L, top);
 }
 

@@ -91,8 +91,12 @@ bool TimerQuest::Run(Data& data, TimerQuestItem* item) {
     if (!data.liveIds.count(item->id)) return true;
     int result = 0;
     if (CCLuaEngine* engine = InstalledLuaEngine()) {
-        engine->cleanStack();
+        // The stack is put back rather than emptied: called from a script's
+        // Update, it holds that call's own arguments.
+        lua_State* L = engine->getLuaState();
+        const int top = lua_gettop(L);
         result = engine->executeFunctionByHandler(item->handler, 0);
+        lua_settop(L, top);
     }
     if (result != 0) return true;
     ++item->runCount;

@@ -434,7 +434,8 @@ TEST_F(AppExitTest, ApplicationScriptFunctions) {
     EXPECT_EQ(Eval("PlatformAdapter:openPay()"), "");
     EXPECT_EQ(Eval("PlatformAdapter:getChannelId()"), "");
     Run("SendLuaCmd('p') SendLuaCmd(nil)");
-    Run("ReconnectPlatfrom()");
+    // Its flag must be written; nil is false.
+    Run("assert(not pcall(ReconnectPlatfrom)) ReconnectPlatfrom(nil)");
     EXPECT_FALSE(app->IsReconnecting());  // until the next frame
 }
 

@@ -69,37 +69,45 @@ TEST_F(GameState, EachKindOfCallbackGetsTheNameAndTheTime) {
         const char* label;
         std::function<void()> set;
         const char* calls;
+        // Events whose table member is no function: one log line each.
+        std::vector<std::string> missing;
     };
     const Case cases[] = {
         {"three functions",
          [&] { walk->SetCallbackAsMultiFuctions(Fn("rec('enter')"), Fn("rec('update')"), Fn("rec('exit')")); },
-         "enter:walk update:walk,0.5 exit:walk"},
+         "enter:walk update:walk,0.5 exit:walk", {}},
         {"functions with handler 0 for execute",
          [&] { walk->SetCallbackAsMultiFuctions(Fn("rec('enter')"), 0, Fn("rec('exit')")); },
-         "enter:walk exit:walk"},
+         "enter:walk exit:walk", {}},
         {"table members, without the table as first argument",
          [&] {
              walk->SetCallbackAsTable(Table(
                  "{StateEnter = rec('enter'), StateUpdate = rec('update'), StateQuit = rec('exit')}"));
          },
-         "enter:walk update:walk,0.5 exit:walk"},
+         "enter:walk update:walk,0.5 exit:walk", {}},
         {"table members reached through __index are not called",
          [&] {
              walk->SetCallbackAsTable(Table(
                  "setmetatable({StateEnter = rec('enter')},"
                  " {__index = {StateUpdate = rec('update'), StateQuit = rec('exit')}})"));
          },
-         "enter:walk"},
+         "enter:walk", {"Sys:GameStateExcute", "Sys:GameStateExit"}},
         {"native listener", [&] { walk->SetCallbackAsCListner(&listener); },
-         "enter:walk update:walk,0.5 exit:walk"},
-        {"no callback", [&] { walk->ClearCallbackInfo(); }, ""},
+         "enter:walk update:walk,0.5 exit:walk", {}},
+        {"no callback", [&] { walk->ClearCallbackInfo(); }, "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         c.set();
         RunOnce();
         EXPECT_EQ(Calls(), c.calls);
-        EXPECT_TRUE(Errors().empty()) << Errors().front();
+        std::vector<std::string> expected;
+        for (const std::string& name : c.missing)
+            expected.push_back("VCallFunctionInStackTop Failed! Stack top is not function! name is " + name);
+        std::vector<std::string> errors = Errors();
+        for (std::string& e : errors) e = e.substr(e.find("VCall") == std::string::npos ? 0 : e.find("VCall"));
+        EXPECT_EQ(errors, expected);
+        log.Clear();
         EXPECT_EQ(lua_gettop(L), 0);
     }
 }

@@ -23,6 +23,8 @@
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
+#include "kite/kazmath/quaternion.h"
+#include "kite/kazmath/vec2.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
@@ -212,6 +214,16 @@ int HandlerCount(lua_State* L) {
     return 1;
 }
 
+int TableHandlerCount(lua_State* L) {
+    lua_pushnumber(L, CountEntries(L, "toluafix_refid_table_mapping"));
+    return 1;
+}
+
+int OwnedTotal(lua_State* L) {
+    lua_pushnumber(L, luabind::OwnedTotal());
+    return 1;
+}
+
 int ObjectCount(lua_State* L) {
     lua_pushnumber(L, CountEntries(L, "toluafix_refid_ptr_mapping"));
     return 1;
@@ -264,6 +276,26 @@ int FreedBox(lua_State* L) {
 // functions want one to read into or load from.
 int MakeMat4(lua_State* L) {
     luabind::PushOwned(L, new kmMat4(), "kmMat4");
+    return 1;
+}
+
+// makeVec2(x, y) and makeQuat(x, y, z, w): records the script owns, as the
+// math functions hand back; no bound member makes them.
+int MakeVec2(lua_State* L) {
+    auto* v = new kmVec2();
+    v->x = static_cast<float>(luaL_checknumber(L, 1));
+    v->y = static_cast<float>(luaL_checknumber(L, 2));
+    luabind::PushOwned(L, v, "kmVec2");
+    return 1;
+}
+
+int MakeQuat(lua_State* L) {
+    auto* q = new kmQuaternion();
+    q->x = static_cast<float>(luaL_checknumber(L, 1));
+    q->y = static_cast<float>(luaL_checknumber(L, 2));
+    q->z = static_cast<float>(luaL_checknumber(L, 3));
+    q->w = static_cast<float>(luaL_checknumber(L, 4));
+    luabind::PushOwned(L, q, "kmQuaternion");
     return 1;
 }
 
@@ -637,8 +669,10 @@ const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
     {"handlerCount", HandlerCount}, {"objectCount", ObjectCount},
+    {"tableHandlerCount", TableHandlerCount}, {"ownedTotal", OwnedTotal},
     {"logLines", LogLines},       {"logTagged", LogTagged},
     {"fakeBox", FakeBox},         {"freedBox", FreedBox},         {"makeMat4", MakeMat4},
+    {"makeVec2", MakeVec2},       {"makeQuat", MakeQuat},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/kazmath/quaternion.h"
+#include "kite/kazmath/vec2.h"
 #include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
@@ -18,6 +20,268 @@ void Register_Radian(lua_State* L);
 void Register_Degree(lua_State* L);
 
 namespace {
+
+static int g_kmVec2Length_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2Length", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmVec2Length", [&] { r = ::kite::kmVec2Length(&(*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmVec2Length");
+}
+
+static int g_kmVec2LengthSq_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2LengthSq", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmVec2LengthSq", [&] { r = ::kite::kmVec2LengthSq(&(*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmVec2LengthSq");
+}
+
+static int g_kmVec2Dot_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2Dot", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmVec2Dot", [&] { r = ::kite::kmVec2Dot(&(*a1), &(*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmVec2Dot");
+}
+
+static int g_kmVec2DAngleTo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2DAngleTo", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmVec2DAngleTo", [&] { r = ::kite::kmVec2DAngleTo(&(*a1), &(*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmVec2DAngleTo");
+}
+
+static int g_kmVec2Diatance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2Diatance", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmVec2Diatance", [&] { r = ::kite::kmVec2Diatance(&(*a1), &(*a2)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmVec2Diatance");
+}
+
+static int g_kmVec2NormalizeEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2NormalizeEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2NormalizeEx", [&] { r = new kmVec2(kmVec2NormalizeEx((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2NormalizeEx");
+}
+
+static int g_kmVec2AddEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2AddEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2AddEx", [&] { r = new kmVec2(kmVec2AddEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2AddEx");
+}
+
+static int g_kmVec2SubtractEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2SubtractEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2SubtractEx", [&] { r = new kmVec2(kmVec2SubtractEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2SubtractEx");
+}
+
+static int g_kmVec2MultEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2MultEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2MultEx", [&] { r = new kmVec2(kmVec2MultEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2MultEx");
+}
+
+static int g_kmVec2DivEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2DivEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2DivEx", [&] { r = new kmVec2(kmVec2DivEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2DivEx");
+}
+
+static int g_kmVec2ScaleEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2ScaleEx", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2ScaleEx", [&] { r = new kmVec2(kmVec2ScaleEx((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2ScaleEx");
+}
+
+static int g_kmVec2MidPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmVec2MidPoint", &err);
+    }
+    const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    const kmVec2* a2 = static_cast<const kmVec2*>(tolua_tousertype(L, 2, nullptr));
+    kmVec2* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmVec2MidPoint", [&] { r = new kmVec2(kmVec2MidPoint((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmVec2");
+    KITE_LB_RETURN(L, top, 1, "kmVec2MidPoint");
+}
+
+static int g_kmQuaternionNormalizeFactor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmQuaternionNormalizeFactor", &err);
+    }
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "kmQuaternionNormalizeFactor", [&] { r = kmQuaternionNormalizeFactor((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "kmQuaternionNormalizeFactor");
+}
+
+static int g_kmQuaternionNormalizeEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "kmQuaternionNormalizeEx", &err);
+    }
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    kmQuaternion* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmQuaternionNormalizeEx", [&] { r = new kmQuaternion(kmQuaternionNormalizeEx((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "kmQuaternion");
+    KITE_LB_RETURN(L, top, 1, "kmQuaternionNormalizeEx");
+}
+
+static int g_kmQuaternionScaleEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmQuaternionScaleEx", &err);
+    }
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    kmQuaternion* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmQuaternionScaleEx", [&] { r = new kmQuaternion(kmQuaternionScaleEx((*a1), a2)); });
+    ::kite::luabind::PushOwned(L, r, "kmQuaternion");
+    KITE_LB_RETURN(L, top, 1, "kmQuaternionScaleEx");
+}
+
+static int g_kmQuaternionSubEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmQuaternionSubEx", &err);
+    }
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    const kmQuaternion* a2 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 2, nullptr));
+    kmQuaternion* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmQuaternionSubEx", [&] { r = new kmQuaternion(kmQuaternionSubEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmQuaternion");
+    KITE_LB_RETURN(L, top, 1, "kmQuaternionSubEx");
+}
+
+static int g_kmQuaternionAddEx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "kmQuaternionAddEx", &err);
+    }
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    const kmQuaternion* a2 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 2, nullptr));
+    kmQuaternion* r = nullptr;
+    ::kite::luabind::Guarded(L, "kmQuaternionAddEx", [&] { r = new kmQuaternion(kmQuaternionAddEx((*a1), (*a2))); });
+    ::kite::luabind::PushOwned(L, r, "kmQuaternion");
+    KITE_LB_RETURN(L, top, 1, "kmQuaternionAddEx");
+}
 
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
@@ -35,16 +299,25 @@ int tolua_math_open(lua_State* L) {
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     Register_kmVec2(L);
-    {
-        static const char* const names[] = {"kmVec2Length", "kmVec2LengthSq", "kmVec2Dot", "kmVec2DAngleTo", "kmVec2Diatance", "kmVec2NormalizeEx", "kmVec2AddEx", "kmVec2SubtractEx", "kmVec2MultEx", "kmVec2DivEx", "kmVec2ScaleEx", "kmVec2MidPoint", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "kmVec2Length", g_kmVec2Length_00);
+    tolua_function(L, "kmVec2LengthSq", g_kmVec2LengthSq_00);
+    tolua_function(L, "kmVec2Dot", g_kmVec2Dot_00);
+    tolua_function(L, "kmVec2DAngleTo", g_kmVec2DAngleTo_00);
+    tolua_function(L, "kmVec2Diatance", g_kmVec2Diatance_00);
+    tolua_function(L, "kmVec2NormalizeEx", g_kmVec2NormalizeEx_00);
+    tolua_function(L, "kmVec2AddEx", g_kmVec2AddEx_00);
+    tolua_function(L, "kmVec2SubtractEx", g_kmVec2SubtractEx_00);
+    tolua_function(L, "kmVec2MultEx", g_kmVec2MultEx_00);
+    tolua_function(L, "kmVec2DivEx", g_kmVec2DivEx_00);
+    tolua_function(L, "kmVec2ScaleEx", g_kmVec2ScaleEx_00);
+    tolua_function(L, "kmVec2MidPoint", g_kmVec2MidPoint_00);
     Register_kmVec3(L);
     Register_kmQuaternion(L);
-    {
-        static const char* const names[] = {"kmQuaternionNormalizeFactor", "kmQuaternionNormalizeEx", "kmQuaternionScaleEx", "kmQuaternionSubEx", "kmQuaternionAddEx", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "kmQuaternionNormalizeFactor", g_kmQuaternionNormalizeFactor_00);
+    tolua_function(L, "kmQuaternionNormalizeEx", g_kmQuaternionNormalizeEx_00);
+    tolua_function(L, "kmQuaternionScaleEx", g_kmQuaternionScaleEx_00);
+    tolua_function(L, "kmQuaternionSubEx", g_kmQuaternionSubEx_00);
+    tolua_function(L, "kmQuaternionAddEx", g_kmQuaternionAddEx_00);
     Register_Radian(L);
     Register_Degree(L);
     tolua_endmodule(L);

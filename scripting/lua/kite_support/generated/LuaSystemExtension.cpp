@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCApplicationProtocol.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/stat/PerformanceModule.h"
+#include "kite/support/ccUTF8.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
@@ -16,7 +19,125 @@ void Register_GameStateMachine(lua_State* L);
 void Register_CCTime(lua_State* L);
 void Register_TimerQuest(lua_State* L);
 
+int LuaGetSubUtfStr(lua_State* L);  // hand-written, custom/
+
+int LuaIsCCObjValid(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int g_cc_utf8_strlen_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isstring(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "cc_utf8_strlen", &err);
+    }
+    const char* a1 = ::kite::luabind::StdStrArg(L, 1, nullptr);
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "cc_utf8_strlen", [&] { r = ::kite::cc_utf8_strlen(std::string(a1).c_str(), a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "cc_utf8_strlen");
+}
+
+static int g_ReconnectPlatfrom_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isboolean(L, 1, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ReconnectPlatfrom", &err);
+    }
+    const bool a1 = ::kite::luabind::BoolArg(L, 1, 0);
+    if (!(::kite::CCApplicationProtocol::sharedApplication())) {
+        CCLog(kLogError, "ReconnectPlatfrom: refused (::kite::CCApplicationProtocol::sharedApplication())");
+        KITE_LB_RETURN(L, top, 0, "ReconnectPlatfrom");
+    }
+    ::kite::luabind::Guarded(L, "ReconnectPlatfrom", [&] { ::kite::CCApplicationProtocol::sharedApplication()->ReconnectPlatfrom(a1); });
+    KITE_LB_RETURN(L, top, 0, "ReconnectPlatfrom");
+}
+
+static int g_ExitGame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "ExitGame", &err);
+    }
+    if (!(::kite::CCApplicationProtocol::sharedApplication())) {
+        CCLog(kLogError, "ExitGame: refused (::kite::CCApplicationProtocol::sharedApplication())");
+        KITE_LB_RETURN(L, top, 0, "ExitGame");
+    }
+    ::kite::luabind::Guarded(L, "ExitGame", [&] { ::kite::CCApplicationProtocol::sharedApplication()->ExitGame(); });
+    KITE_LB_RETURN(L, top, 0, "ExitGame");
+}
+
+static int g_SendLuaCmd_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isstring(L, 1, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "SendLuaCmd", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 1, nullptr);
+    if (!(::kite::CCApplicationProtocol::sharedApplication())) {
+        CCLog(kLogError, "SendLuaCmd: refused (::kite::CCApplicationProtocol::sharedApplication())");
+        KITE_LB_RETURN(L, top, 0, "SendLuaCmd");
+    }
+    ::kite::luabind::Guarded(L, "SendLuaCmd", [&] { ::kite::CCApplicationProtocol::sharedApplication()->SendLuaCmd(a1); });
+    KITE_LB_RETURN(L, top, 0, "SendLuaCmd");
+}
+
+static int g_GetClientSCLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "GetClientSCLevel", &err);
+    }
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetClientSCLevel", [&] { r = ::kite::PerformanceModule::sharePerformance()->GetClientSCLevel(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetClientSCLevel");
+}
+
+static int g_IgnoreSCLevelFTS_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "IgnoreSCLevelFTS", &err);
+    }
+    ::kite::luabind::Guarded(L, "IgnoreSCLevelFTS", [&] { ::kite::PerformanceModule::sharePerformance()->IgnoreSCLevelFTS(); });
+    KITE_LB_RETURN(L, top, 0, "IgnoreSCLevelFTS");
+}
+
+static int g_ResetSCLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "ResetSCLevel", &err);
+    }
+    ::kite::luabind::Guarded(L, "ResetSCLevel", [&] { ::kite::PerformanceModule::sharePerformance()->ResetSCLevel(); });
+    KITE_LB_RETURN(L, top, 0, "ResetSCLevel");
+}
+
+static int g_StopSCLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "StopSCLevel", &err);
+    }
+    ::kite::luabind::Guarded(L, "StopSCLevel", [&] { ::kite::PerformanceModule::sharePerformance()->StopSCLevel(); });
+    KITE_LB_RETURN(L, top, 0, "StopSCLevel");
+}
+
+static int g_ResumeSCLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!::kite::luabind::IsNoObj(top, 1, &err)) {
+        ::kite::luabind::ArgError(L, "ResumeSCLevel", &err);
+    }
+    ::kite::luabind::Guarded(L, "ResumeSCLevel", [&] { ::kite::PerformanceModule::sharePerformance()->ResumeSCLevel(); });
+    KITE_LB_RETURN(L, top, 0, "ResumeSCLevel");
+}
 
 // Declared once each; tolua++ gives every name a "const" twin.
 const char* const kTypes[] = {
@@ -37,27 +158,22 @@ int tolua_SystemExtension_open(lua_State* L) {
     tolua_constant(L, "SCT_COMPOSE", 2.0);
     Register_GameState(L);
     Register_GameStateMachine(L);
-    {
-        static const char* const names[] = {"IsCCObjValid", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "IsCCObjValid", LuaIsCCObjValid);
     Register_CCTime(L);
-    {
-        static const char* const names[] = {"get_sub_utf_str", "cc_utf8_strlen", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "get_sub_utf_str", LuaGetSubUtfStr);
+    tolua_function(L, "cc_utf8_strlen", g_cc_utf8_strlen_00);
     Register_TimerQuest(L);
-    {
-        static const char* const names[] = {"ReconnectPlatfrom", "ExitGame", "SendLuaCmd", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "ReconnectPlatfrom", g_ReconnectPlatfrom_00);
+    tolua_function(L, "ExitGame", g_ExitGame_00);
+    tolua_function(L, "SendLuaCmd", g_SendLuaCmd_00);
     tolua_constant(L, "SC_HIGH", 0.0);
     tolua_constant(L, "SC_LOW", 1.0);
     tolua_constant(L, "SC_VERY_LOW", 2.0);
-    {
-        static const char* const names[] = {"GetClientSCLevel", "IgnoreSCLevelFTS", "ResetSCLevel", "StopSCLevel", "ResumeSCLevel", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "GetClientSCLevel", g_GetClientSCLevel_00);
+    tolua_function(L, "IgnoreSCLevelFTS", g_IgnoreSCLevelFTS_00);
+    tolua_function(L, "ResetSCLevel", g_ResetSCLevel_00);
+    tolua_function(L, "StopSCLevel", g_StopSCLevel_00);
+    tolua_function(L, "ResumeSCLevel", g_ResumeSCLevel_00);
     tolua_endmodule(L);
     lua_settop(L, top);
     return 1;

@@ -345,6 +345,12 @@ void PushAddress(lua_State* L, const void* ptr) {
 
 void NoteOwned(const char* type, int delta) { OwnedCountAt(type) += delta; }
 
+int OwnedTotal() {
+    int total = 0;
+    for (const auto& entry : OwnedCounts()) total += entry.second;
+    return total;
+}
+
 int OwnedCount(const char* type) {
     auto it = OwnedCounts().find(type ? type : "");
     return it == OwnedCounts().end() ? 0 : it->second;
@@ -404,6 +410,26 @@ void RaiseCaught(lua_State* L, const char* member, const char* what) {
     CCLog(kLogError, "lua binding '%s': %s", member, what);
     luaL_error(L, "error in function '%s': %s", member, what);
     std::abort();
+}
+
+void* TakeBoxForDelete(lua_State* L, int idx, const char* type) {
+    if (lua_type(L, idx) != LUA_TUSERDATA) return nullptr;
+    idx = idx < 0 ? lua_gettop(L) + idx + 1 : idx;
+    void* ptr = *static_cast<void**>(lua_touserdata(L, idx));
+    if (!ptr) return nullptr;
+    // tolua++ lists the values it collects by address: a later value at the
+    // same address must not be collected through this entry.
+    lua_pushliteral(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, ptr);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    ClearBox(L, idx);
+    NoteOwned(type, -1);
+    return ptr;
 }
 
 #ifndef NDEBUG

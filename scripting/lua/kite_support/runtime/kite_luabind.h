@@ -86,6 +86,8 @@ void PushAddress(lua_State* L, const void* ptr);
 // that a collected copy really went back).
 void NoteOwned(const char* type, int delta);
 int OwnedCount(const char* type);
+// Of every class together.
+int OwnedTotal();
 
 // Pushes `value` (already made with new, so a pooled class comes from its
 // pool) as a box of `type` and hands it to the class's collector, which the
@@ -97,6 +99,11 @@ int OwnedCount(const char* type);
 // allocation. Before that, or for a type without a collector, it takes
 // tolua++'s general path (a pointer-keyed box registered for collection).
 void PushOwned(lua_State* L, void* value, const char* type);
+// For a script's delete of a plain record: the pointer the box at `idx`
+// holds, after taking the box out of collection and clearing it (the count
+// of `type` goes down by one). A second delete, or the collector, then finds
+// a cleared box and frees nothing. Null for a cleared box or nil.
+void* TakeBoxForDelete(lua_State* L, int idx, const char* type);
 template <class T>
 void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);

@@ -2,38 +2,101 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/kazmath/quaternion.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_x(lua_State* L) {
-    return luaL_error(L, "'x' of kmQuaternion is not bound yet");
+static int gc_kmQuaternion(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("kmQuaternion", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_y(lua_State* L) {
-    return luaL_error(L, "'y' of kmQuaternion is not bound yet");
+static int vget_x(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->x));
+    return 1;
 }
 
-static int vstub_z(lua_State* L) {
-    return luaL_error(L, "'z' of kmQuaternion is not bound yet");
+static int vset_x(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->x = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
-static int vstub_w(lua_State* L) {
-    return luaL_error(L, "'w' of kmQuaternion is not bound yet");
+static int vget_y(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->y));
+    return 1;
+}
+
+static int vset_y(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->y = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_z(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'z'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->z));
+    return 1;
+}
+
+static int vset_z(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'z'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->z = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_w(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'w'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->w));
+    return 1;
+}
+
+static int vset_w(lua_State* L) {
+    kmQuaternion* self = static_cast<kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'w'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->w = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_kmQuaternion(lua_State* L) {
-    tolua_cclass(L, "kmQuaternion", "kmQuaternion", "", nullptr);
+    tolua_cclass(L, "kmQuaternion", "kmQuaternion", "", gc_kmQuaternion);
     tolua_beginmodule(L, "kmQuaternion");
-    tolua_variable(L, "x", vstub_x, vstub_x);
-    tolua_variable(L, "y", vstub_y, vstub_y);
-    tolua_variable(L, "z", vstub_z, vstub_z);
-    tolua_variable(L, "w", vstub_w, vstub_w);
+    tolua_variable(L, "x", vget_x, vset_x);
+    tolua_variable(L, "y", vget_y, vset_y);
+    tolua_variable(L, "z", vget_z, vset_z);
+    tolua_variable(L, "w", vget_w, vset_w);
     tolua_endmodule(L);
 }
 

@@ -2,28 +2,65 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/kazmath/vec2.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_x(lua_State* L) {
-    return luaL_error(L, "'x' of kmVec2 is not bound yet");
+static int gc_kmVec2(lua_State* L) {
+    kmVec2* self = static_cast<kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("kmVec2", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_y(lua_State* L) {
-    return luaL_error(L, "'y' of kmVec2 is not bound yet");
+static int vget_x(lua_State* L) {
+    kmVec2* self = static_cast<kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->x));
+    return 1;
+}
+
+static int vset_x(lua_State* L) {
+    kmVec2* self = static_cast<kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'x'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->x = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_y(lua_State* L) {
+    kmVec2* self = static_cast<kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->y));
+    return 1;
+}
+
+static int vset_y(lua_State* L) {
+    kmVec2* self = static_cast<kmVec2*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'y'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->y = static_cast<float>(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_kmVec2(lua_State* L) {
-    tolua_cclass(L, "kmVec2", "kmVec2", "", nullptr);
+    tolua_cclass(L, "kmVec2", "kmVec2", "", gc_kmVec2);
     tolua_beginmodule(L, "kmVec2");
-    tolua_variable(L, "x", vstub_x, vstub_x);
-    tolua_variable(L, "y", vstub_y, vstub_y);
+    tolua_variable(L, "x", vget_x, vset_x);
+    tolua_variable(L, "y", vget_y, vset_y);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,35 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/support/CCTime.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_curTimeSecond_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTime", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "curTimeSecond", &err);
+    }
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "curTimeSecond", [&] { r = CCTime::curTimeSecond(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "curTimeSecond");
+}
 
 }  // namespace
 
 void Register_CCTime(lua_State* L) {
     tolua_cclass(L, "CCTime", "CCTime", "", nullptr);
     tolua_beginmodule(L, "CCTime");
-    {
-        static const char* const names[] = {"curTimeSecond", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTime");
-    }
+    ::kite::luabind::RegisterMember(L, "curTimeSecond", w_curTimeSecond_00, "CCTime");
     tolua_endmodule(L);
 }
 

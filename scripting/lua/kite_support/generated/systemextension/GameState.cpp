@@ -2,22 +2,318 @@
 #include <cstdint>
 #include <string>
 
+#include "Classes/GameState.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaGameStateSetCallbackAsMultiFuctions(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_GetSinkId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetSinkId", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSinkId");
+    uint16_t r = 0;
+    ::kite::luabind::Guarded(L, "GetSinkId", [&] { r = self->GetSinkId(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetSinkId");
+}
+
+static int w_GetId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetId", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetId");
+    uint16_t r = 0;
+    ::kite::luabind::Guarded(L, "GetId", [&] { r = self->GetId(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetId");
+}
+
+static int w_GetName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetName", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetName");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetName", [&] { r = self->GetName().c_str(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetName");
+}
+
+static int w_GetComposeType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetComposeType", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetComposeType");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetComposeType", [&] { r = self->GetComposeType(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetComposeType");
+}
+
+static int w_CanChangeFromState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CanChangeFromState", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CanChangeFromState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CanChangeFromState", [&] { r = self->CanChangeFromState(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CanChangeFromState");
+}
+
+static int w_AddOutStateId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "AddOutStateId", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddOutStateId");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "AddOutStateId", [&] { self->AddOutStateId(a1); });
+    KITE_LB_RETURN(L, top, 0, "AddOutStateId");
+}
+
+static int w_RemoveOutStateId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "RemoveOutStateId", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "RemoveOutStateId");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "RemoveOutStateId", [&] { self->RemoveOutStateId(a1); });
+    KITE_LB_RETURN(L, top, 0, "RemoveOutStateId");
+}
+
+static int w_AddOutStateName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "AddOutStateName", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddOutStateName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "AddOutStateName", [&] { self->AddOutStateName(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "AddOutStateName");
+}
+
+static int w_RemoveOutStateName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "RemoveOutStateName", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "RemoveOutStateName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "RemoveOutStateName", [&] { self->RemoveOutStateName(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "RemoveOutStateName");
+}
+
+static int w_SetActionFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetActionFlag", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetActionFlag");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetActionFlag", [&] { self->SetActionFlag(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetActionFlag");
+}
+
+static int w_GetActionFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetActionFlag", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetActionFlag");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetActionFlag", [&] { r = self->GetActionFlag(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetActionFlag");
+}
+
+static int w_SetSingleActionFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "SetSingleActionFlag", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetSingleActionFlag");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 1);
+    ::kite::luabind::Guarded(L, "SetSingleActionFlag", [&] { self->SetSingleActionFlag(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "SetSingleActionFlag");
+}
+
+static int w_IsStateLock_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "IsStateLock", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsStateLock");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsStateLock", [&] { r = self->IsStateLock(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsStateLock");
+}
+
+static int w_SetIsStateLock_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetIsStateLock", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetIsStateLock");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetIsStateLock", [&] { self->SetIsStateLock(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetIsStateLock");
+}
+
+static int w_IsStateReEnter_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "IsStateReEnter", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsStateReEnter");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsStateReEnter", [&] { r = self->IsStateReEnter(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsStateReEnter");
+}
+
+static int w_SetStateCanReEnter_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetStateCanReEnter", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetStateCanReEnter");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetStateCanReEnter", [&] { self->SetStateCanReEnter(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetStateCanReEnter");
+}
+
+static int w_DestroyAllSubStates_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "DestroyAllSubStates", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DestroyAllSubStates");
+    ::kite::luabind::Guarded(L, "DestroyAllSubStates", [&] { self->DestroyAllSubStates(); });
+    KITE_LB_RETURN(L, top, 0, "DestroyAllSubStates");
+}
+
+static int w_SetCallbackAsTable_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_istable(L, 2, "LUA_TABLE", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetCallbackAsTable", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_table(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "SetCallbackAsTable");
+    ::kite::luabind::Guarded(L, "SetCallbackAsTable", [&] { self->SetCallbackAsTable(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetCallbackAsTable");
+}
 
 }  // namespace
 
 void Register_GameState(lua_State* L) {
     tolua_cclass(L, "GameState", "GameState", "CCObject", nullptr);
     tolua_beginmodule(L, "GameState");
-    {
-        static const char* const names[] = {"GetSinkId", "GetId", "GetName", "GetComposeType", "CanChangeFromState", "AddOutStateId", "RemoveOutStateId", "AddOutStateName", "RemoveOutStateName", "SetActionFlag", "GetActionFlag", "SetSingleActionFlag", "IsStateLock", "SetIsStateLock", "IsStateReEnter", "SetStateCanReEnter", "DestroyAllSubStates", "SetCallbackAsMultiFuctions", "SetCallbackAsTable", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "GameState");
-    }
+    ::kite::luabind::RegisterMember(L, "GetSinkId", w_GetSinkId_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "GetId", w_GetId_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "GetName", w_GetName_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "GetComposeType", w_GetComposeType_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "CanChangeFromState", w_CanChangeFromState_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "AddOutStateId", w_AddOutStateId_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "RemoveOutStateId", w_RemoveOutStateId_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "AddOutStateName", w_AddOutStateName_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "RemoveOutStateName", w_RemoveOutStateName_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "SetActionFlag", w_SetActionFlag_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "GetActionFlag", w_GetActionFlag_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "SetSingleActionFlag", w_SetSingleActionFlag_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "IsStateLock", w_IsStateLock_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "SetIsStateLock", w_SetIsStateLock_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "IsStateReEnter", w_IsStateReEnter_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "SetStateCanReEnter", w_SetStateCanReEnter_00, "GameState");
+    ::kite::luabind::RegisterMember(L, "DestroyAllSubStates", w_DestroyAllSubStates_00, "GameState");
+    tolua_function(L, "SetCallbackAsMultiFuctions", LuaGameStateSetCallbackAsMultiFuctions);
+    ::kite::luabind::RegisterMember(L, "SetCallbackAsTable", w_SetCallbackAsTable_00, "GameState");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,673 @@
 #include <cstdint>
 #include <string>
 
+#include "Classes/GameStateMachine.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaGameStateMachineDelete(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int gc_GameStateMachine(lua_State* L) {
+    GameStateMachine* self = static_cast<GameStateMachine*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("GameStateMachine", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "GameStateMachine", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    GameStateMachine* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new GameStateMachine(); });
+    tolua_pushusertype(L, r, "GameStateMachine");
+    ::kite::luabind::NoteOwned("GameStateMachine", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "GameStateMachine", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    GameStateMachine* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new GameStateMachine(); });
+    ::kite::luabind::PushOwned(L, r, "GameStateMachine");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "GameStateMachine", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    GameStateMachine* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new GameStateMachine(); });
+    ::kite::luabind::PushOwned(L, r, "GameStateMachine");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_Update_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "Update", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Update");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "Update", [&] { self->Update(a1); });
+    KITE_LB_RETURN(L, top, 0, "Update");
+}
+
+static int w_ChangeState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ChangeState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeState", [&] { r = self->ChangeState(a1, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ChangeState");
+}
+
+static int w_ChangeState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top < 2 || top > 3) return w_ChangeState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_ChangeState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeState", [&] { r = self->ChangeState(a1_text, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "ChangeState");
+}
+
+static int w_ChangeStateForce_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ChangeStateForce", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeStateForce");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeStateForce", [&] { r = self->ChangeStateForce(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ChangeStateForce");
+}
+
+static int w_ChangeStateForce_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_ChangeStateForce_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_ChangeStateForce_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeStateForce");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeStateForce", [&] { r = self->ChangeStateForce(std::string(a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ChangeStateForce");
+}
+
+static int w_ChangeStateTest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ChangeStateTest", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeStateTest");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeStateTest", [&] { r = self->ChangeStateTest(a1, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "ChangeStateTest");
+}
+
+static int w_ChangeStateTest_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top < 2 || top > 3) return w_ChangeStateTest_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_ChangeStateTest_00(L);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ChangeStateTest");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "ChangeStateTest", [&] { r = self->ChangeStateTest(a1_text, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "ChangeStateTest");
+}
+
+static int w_IsInState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsInState", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsInState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsInState", [&] { r = self->IsInState(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsInState");
+}
+
+static int w_IsInState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_IsInState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_IsInState_00(L);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsInState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsInState", [&] { r = self->IsInState(a1_text); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "IsInState");
+}
+
+static int w_FindState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "FindState", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "FindState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "FindState", [&] { r = self->FindState(a1); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    KITE_LB_RETURN(L, top, 1, "FindState");
+}
+
+static int w_FindState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_FindState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_FindState_00(L);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "FindState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "FindState", [&] { r = self->FindState(a1_text); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "FindState");
+}
+
+static int w_GetSinkRunState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetSinkRunState", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSinkRunState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    uint16_t r = 0;
+    ::kite::luabind::Guarded(L, "GetSinkRunState", [&] { r = self->GetSinkRunState(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetSinkRunState");
+}
+
+static int w_GetSinkRunState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_GetSinkRunState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_GetSinkRunState_00(L);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSinkRunState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    std::string r;
+    ::kite::luabind::Guarded(L, "GetSinkRunState", [&] { r = self->GetSinkRunState(a1_text); });
+    lua_pushstring(L, r.c_str());
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "GetSinkRunState");
+}
+
+static int w_GetCurActionFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetCurActionFlag", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetCurActionFlag");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetCurActionFlag", [&] { r = self->GetCurActionFlag(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetCurActionFlag");
+}
+
+static int w_SinkToNullState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SinkToNullState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SinkToNullState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SinkToNullState", [&] { self->SinkToNullState(a1); });
+    KITE_LB_RETURN(L, top, 0, "SinkToNullState");
+}
+
+static int w_SinkToNullState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_SinkToNullState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_SinkToNullState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SinkToNullState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "SinkToNullState", [&] { self->SinkToNullState(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "SinkToNullState");
+}
+
+static int w_CreateSink_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CreateSink", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateSink");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateSink", [&] { r = self->CreateSink(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateSink");
+}
+
+static int w_CreateSink_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_CreateSink_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_CreateSink_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateSink");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateSink", [&] { r = self->CreateSink(a1_text); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "CreateSink");
+}
+
+static int w_CreateNormalState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CreateNormalState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateNormalState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateNormalState", [&] { r = self->CreateNormalState(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    KITE_LB_RETURN(L, top, 1, "CreateNormalState");
+}
+
+static int w_CreateComposeState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "CreateComposeState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateComposeState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateComposeState", [&] { r = self->CreateComposeState(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    KITE_LB_RETURN(L, top, 1, "CreateComposeState");
+}
+
+static int w_CreateSubState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "CreateSubState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateSubState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint16_t a3 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 4, 0));
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateSubState", [&] { r = self->CreateSubState(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    KITE_LB_RETURN(L, top, 1, "CreateSubState");
+}
+
+static int w_CreateNormalState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_CreateNormalState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_CreateNormalState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateNormalState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
+    std::string a1_text(a1);
+    std::string a2_text(a2);
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateNormalState", [&] { r = self->CreateNormalState(a1_text, a2_text); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    lua_pushstring(L, a1_text.c_str());
+    lua_pushstring(L, a2_text.c_str());
+    KITE_LB_RETURN(L, top, 3, "CreateNormalState");
+}
+
+static int w_CreateComposeState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_CreateComposeState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_CreateComposeState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateComposeState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
+    std::string a1_text(a1);
+    std::string a2_text(a2);
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateComposeState", [&] { r = self->CreateComposeState(a1_text, a2_text); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    lua_pushstring(L, a1_text.c_str());
+    lua_pushstring(L, a2_text.c_str());
+    KITE_LB_RETURN(L, top, 3, "CreateComposeState");
+}
+
+static int w_CreateSubState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_CreateSubState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_CreateSubState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateSubState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
+    const char* a3 = ::kite::luabind::StdStrArg(L, 4, nullptr);
+    std::string a1_text(a1);
+    std::string a2_text(a2);
+    std::string a3_text(a3);
+    GameState* r = nullptr;
+    ::kite::luabind::Guarded(L, "CreateSubState", [&] { r = self->CreateSubState(a1_text, a2_text, a3_text); });
+    ::kite::luabind::PushObject(L, r, "GameState", "GameState");
+    lua_pushstring(L, a1_text.c_str());
+    lua_pushstring(L, a2_text.c_str());
+    lua_pushstring(L, a3_text.c_str());
+    KITE_LB_RETURN(L, top, 4, "CreateSubState");
+}
+
+static int w_DestroyState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "DestroyState", &err);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DestroyState");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "DestroyState", [&] { self->DestroyState(a1); });
+    KITE_LB_RETURN(L, top, 0, "DestroyState");
+}
+
+static int w_DestroyState_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_DestroyState_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_DestroyState_00(L);
+    }
+    GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DestroyState");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "DestroyState", [&] { self->DestroyState(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "DestroyState");
+}
+
+static int w_GetStateNameFromId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetStateNameFromId", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetStateNameFromId");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    std::string r;
+    ::kite::luabind::Guarded(L, "GetStateNameFromId", [&] { r = self->GetStateNameFromId(a1); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "GetStateNameFromId");
+}
+
+static int w_GetStateIdFromName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetStateIdFromName", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetStateIdFromName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    uint16_t r = 0;
+    ::kite::luabind::Guarded(L, "GetStateIdFromName", [&] { r = self->GetStateIdFromName(a1_text); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "GetStateIdFromName");
+}
+
+static int w_GetSinkNameFromId_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetSinkNameFromId", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSinkNameFromId");
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    std::string r;
+    ::kite::luabind::Guarded(L, "GetSinkNameFromId", [&] { r = self->GetSinkNameFromId(a1); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "GetSinkNameFromId");
+}
+
+static int w_GetSinkIdFromName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetSinkIdFromName", &err);
+    }
+    const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSinkIdFromName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    uint16_t r = 0;
+    ::kite::luabind::Guarded(L, "GetSinkIdFromName", [&] { r = self->GetSinkIdFromName(a1_text); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "GetSinkIdFromName");
+}
 
 }  // namespace
 
 void Register_GameStateMachine(lua_State* L) {
-    tolua_cclass(L, "GameStateMachine", "GameStateMachine", "", nullptr);
+    tolua_cclass(L, "GameStateMachine", "GameStateMachine", "", gc_GameStateMachine);
     tolua_beginmodule(L, "GameStateMachine");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "delete", "Update", "ChangeState", "ChangeState", "ChangeStateForce", "ChangeStateForce", "ChangeStateTest", "ChangeStateTest", "IsInState", "IsInState", "FindState", "FindState", "GetSinkRunState", "GetSinkRunState", "GetCurActionFlag", "SinkToNullState", "SinkToNullState", "CreateSink", "CreateSink", "CreateNormalState", "CreateComposeState", "CreateSubState", "CreateNormalState", "CreateComposeState", "CreateSubState", "DestroyState", "DestroyState", "GetStateNameFromId", "GetStateIdFromName", "GetSinkNameFromId", "GetSinkIdFromName", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "GameStateMachine");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "GameStateMachine");
+    tolua_function(L, "delete", LuaGameStateMachineDelete);
+    ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeState", w_ChangeState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeState", w_ChangeState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeStateForce", w_ChangeStateForce_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeStateForce", w_ChangeStateForce_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeStateTest", w_ChangeStateTest_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "ChangeStateTest", w_ChangeStateTest_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "IsInState", w_IsInState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "IsInState", w_IsInState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "FindState", w_FindState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "FindState", w_FindState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetSinkRunState", w_GetSinkRunState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetSinkRunState", w_GetSinkRunState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetCurActionFlag", w_GetCurActionFlag_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "SinkToNullState", w_SinkToNullState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "SinkToNullState", w_SinkToNullState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateSink", w_CreateSink_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateSink", w_CreateSink_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateNormalState", w_CreateNormalState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateComposeState", w_CreateComposeState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateSubState", w_CreateSubState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateNormalState", w_CreateNormalState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateComposeState", w_CreateComposeState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "CreateSubState", w_CreateSubState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "DestroyState", w_DestroyState_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "DestroyState", w_DestroyState_01, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetStateNameFromId", w_GetStateNameFromId_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetStateIdFromName", w_GetStateIdFromName_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetSinkNameFromId", w_GetSinkNameFromId_00, "GameStateMachine");
+    ::kite::luabind::RegisterMember(L, "GetSinkIdFromName", w_GetSinkIdFromName_00, "GameStateMachine");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,132 @@
 #include <cstdint>
 #include <string>
 
+#include "Classes/TimerQuest.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaTimerQuestAddDelayQuest(lua_State* L);  // hand-written, custom/
+
+int LuaTimerQuestAddPeriodQuest(lua_State* L);  // hand-written, custom/
+
+int LuaTimerQuestAddRunTimesQuest(lua_State* L);  // hand-written, custom/
+
+int LuaTimerQuestDelete(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int gc_TimerQuest(lua_State* L) {
+    TimerQuest* self = static_cast<TimerQuest*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("TimerQuest", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "TimerQuest", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    TimerQuest* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new TimerQuest(); });
+    tolua_pushusertype(L, r, "TimerQuest");
+    ::kite::luabind::NoteOwned("TimerQuest", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "TimerQuest", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    TimerQuest* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new TimerQuest(); });
+    ::kite::luabind::PushOwned(L, r, "TimerQuest");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "TimerQuest", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    TimerQuest* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new TimerQuest(); });
+    ::kite::luabind::PushOwned(L, r, "TimerQuest");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_Update_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "Update", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Update");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "Update", [&] { self->Update(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "Update");
+}
+
+static int w_Stop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Stop", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Stop");
+    ::kite::luabind::Guarded(L, "Stop", [&] { self->Stop(); });
+    KITE_LB_RETURN(L, top, 0, "Stop");
+}
+
+static int w_CancelQuest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "CancelQuest", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CancelQuest");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "CancelQuest", [&] { self->CancelQuest(a1); });
+    KITE_LB_RETURN(L, top, 0, "CancelQuest");
+}
 
 }  // namespace
 
 void Register_TimerQuest(lua_State* L) {
-    tolua_cclass(L, "TimerQuest", "TimerQuest", "", nullptr);
+    tolua_cclass(L, "TimerQuest", "TimerQuest", "", gc_TimerQuest);
     tolua_beginmodule(L, "TimerQuest");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "delete", "Update", "Stop", "AddDelayQuest", "AddPeriodQuest", "AddRunTimesQuest", "CancelQuest", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "TimerQuest");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "TimerQuest");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "TimerQuest");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "TimerQuest");
+    tolua_function(L, "delete", LuaTimerQuestDelete);
+    ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "TimerQuest");
+    ::kite::luabind::RegisterMember(L, "Stop", w_Stop_00, "TimerQuest");
+    tolua_function(L, "AddDelayQuest", LuaTimerQuestAddDelayQuest);
+    tolua_function(L, "AddPeriodQuest", LuaTimerQuestAddPeriodQuest);
+    tolua_function(L, "AddRunTimesQuest", LuaTimerQuestAddRunTimesQuest);
+    ::kite::luabind::RegisterMember(L, "CancelQuest", w_CancelQuest_00, "TimerQuest");
     tolua_endmodule(L);
 }
 
