@@ -536,10 +536,12 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 namespace kite {
 namespace {
 
-std::atomic<bool> g_counting{false};
+// Counts the allocations of the thread that turned counting on: threads an
+// earlier case of the suite started may allocate meanwhile.
+thread_local bool g_counting = false;
 std::atomic<int> g_allocations{0};
 void CountMalloc(const volatile void*, size_t) {
-    if (g_counting.load()) g_allocations.fetch_add(1);
+    if (g_counting) g_allocations.fetch_add(1);
 }
 void IgnoreFree(const volatile void*) {}
 

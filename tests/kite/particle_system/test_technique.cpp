@@ -28,12 +28,14 @@ namespace kite {
 namespace test {
 namespace {
 
-std::atomic<bool> g_counting{false};
+// Counts the allocations of the thread that turned counting on: threads an
+// earlier case of the suite started may allocate meanwhile.
+thread_local bool g_counting = false;
 std::atomic<long> g_allocations{0};
 
 #if defined(__SANITIZE_ADDRESS__)
 void OnMalloc(const volatile void*, size_t) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
 }
 void OnFree(const volatile void*) {}
 #endif
