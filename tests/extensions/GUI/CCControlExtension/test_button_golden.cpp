@@ -11,12 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "kite/kazmath/GL/matrix.h"
 #include "kite/label_nodes/CCLabelTTF.h"
-#include "kite/misc_nodes/CCRenderTexture.h"
-#include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/button_fixture.h"
-#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
+#include "tests/extensions/GUI/offscreen_picture.h"
 
 namespace kite {
 namespace test {

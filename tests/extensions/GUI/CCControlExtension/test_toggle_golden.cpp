@@ -16,12 +16,9 @@
 #include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlSlider.h"
-#include "kite/kazmath/GL/matrix.h"
 #include "kite/label_nodes/CCLabelTTF.h"
-#include "kite/misc_nodes/CCRenderTexture.h"
-#include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/toggle_fixture.h"
-#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
+#include "tests/extensions/GUI/offscreen_picture.h"
 
 namespace kite {
 namespace test {

@@ -9,12 +9,9 @@
 
 #include "extensions/GUI/CCControlExtension/CCControlColourPicker.h"
 #include "extensions/GUI/CCControlExtension/CCControlPotentiometer.h"
-#include "kite/kazmath/GL/matrix.h"
 #include "kite/misc_nodes/CCProgressTimer.h"
-#include "kite/misc_nodes/CCRenderTexture.h"
-#include "kite/platform/CCImage.h"
 #include "tests/extensions/GUI/CCControlExtension/values_fixture.h"
-#include "tests/extensions/GUI/CCControlExtension/offscreen_picture.h"
+#include "tests/extensions/GUI/offscreen_picture.h"
 
 namespace kite {
 namespace test {

@@ -8,12 +8,10 @@
 // by 8.
 #include <gtest/gtest.h>
 
-#include "kite/kazmath/GL/matrix.h"
-#include "kite/misc_nodes/CCRenderTexture.h"
-#include "kite/platform/CCImage.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/textures/CCTexture2D.h"
 #include "tests/extensions/GUI/CCEditBox/editbox_fixture.h"
+#include "tests/extensions/GUI/offscreen_picture.h"
 
 namespace kite {
 namespace test {
@@ -39,38 +37,20 @@ protected:
         scene->addChild(box);
         return box;
     }
-    static RGBAImage Offscreen(CCNode* node, int w, int h) {
-        CCRenderTexture* target = CCRenderTexture::create(w, h);
-        if (!target) return RGBAImage();
-        target->beginWithClear(0, 0, 0, 1);
-        kmGLPushMatrix();
-        kmGLLoadIdentity();
-        node->visit();
-        kmGLPopMatrix();
-        target->end();
-        CCImage* image = target->newCCImage();
-        RGBAImage picture;
-        if (!image) return picture;
-        picture.width = image->getWidth();
-        picture.height = image->getHeight();
-        picture.pixels.assign(image->getData(), image->getData() + image->getDataLen());
-        image->release();
-        return picture;
-    }
 };
 
 TEST_F(EditBoxGolden, IdleWithText) {
     CCEditBox* box = DarkBox();
     box->setText("Kite 42");
     Frame();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(box, 320, 80), "EditBoxGolden.idle_text", kTextTolerance);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(box, 320, 80), "EditBoxGolden.idle_text", kTextTolerance);
 }
 
 TEST_F(EditBoxGolden, IdleWithThePlaceholder) {
     CCEditBox* box = DarkBox();
     box->setText("");
     Frame();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(box, 320, 80), "EditBoxGolden.idle_placeholder", kTextTolerance);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(box, 320, 80), "EditBoxGolden.idle_placeholder", kTextTolerance);
 }
 
 TEST_F(EditBoxGolden, IdlePassword) {
@@ -78,7 +58,7 @@ TEST_F(EditBoxGolden, IdlePassword) {
     box->setInputFlag(kEditBoxInputFlagPassword);
     box->setText("pw\xC3\xA9");
     Frame();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(box, 320, 80), "EditBoxGolden.idle_password", kTextTolerance);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(box, 320, 80), "EditBoxGolden.idle_password", kTextTolerance);
 }
 
 TEST_F(EditBoxGolden, Editing) {
@@ -87,7 +67,7 @@ TEST_F(EditBoxGolden, Editing) {
     Tap(box);
     HostInput::insertText("typing");
     Frame();
-    EXPECT_MATCHES_GOLDEN_TOL(Offscreen(box, 320, 80), "EditBoxGolden.editing", kTextTolerance);
+    EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(box, 320, 80), "EditBoxGolden.editing", kTextTolerance);
 }
 
 }  // namespace
