@@ -40,6 +40,9 @@ struct TransferState {
     std::deque<CCHttpRequest*> requests;  // one reference each (send's)
     std::mutex responseMutex;
     std::deque<CCHttpResponse*> responses;  // one reference each
+    // Requests dropped unanswered, handed to the main thread (under
+    // responseMutex): their script handlers may be released only there.
+    std::deque<CCHttpRequest*> unanswered;  // one reference each
     std::atomic<bool> quit{false};
     std::atomic<bool> running{false};
     // Requests the thread dropped unanswered when it ended; the dispatch
@@ -269,7 +272,10 @@ void networkThread(TransferState* state) {
         left.swap(state->requests);
     }
     state->dropped += static_cast<int>(left.size());
-    for (CCHttpRequest* request : left) request->release();
+    {
+        std::lock_guard<std::mutex> lock(state->responseMutex);
+        state->unanswered.insert(state->unanswered.end(), left.begin(), left.end());
+    }
     state->running = false;
 }
 
@@ -306,6 +312,21 @@ bool WriteResponseFile(CCHttpRequest* request, const std::vector<char>& body, st
         CCLog(kLogWarning, "fwrite [%s] errno[%d] strerror[%s] ", path.c_str(), error, std::strerror(error));
     }
     return ok;
+}
+
+// The request's script handler is its own (a copy the sender made): released
+// once the request has ended, answered or not. Main thread only.
+void ReleaseHandler(CCHttpRequest* request) {
+    const int handler = request->getCallFuncId();
+    if (!handler) return;
+    request->setResponseCallbackId(0);
+    if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+        engine->removeScriptHandler(handler);
+}
+
+void EndUnanswered(CCHttpRequest* request) {
+    ReleaseHandler(request);
+    request->release();
 }
 
 void Deliver(CCHttpClient* client, CCHttpResponse* response) {
@@ -346,6 +367,7 @@ void Deliver(CCHttpClient* client, CCHttpResponse* response) {
             engine->CallFunctionInStackTop("real_callback", "is#ib", response->getResponseCode(), data, length,
                                            length, success ? 1 : 0);
         engine->RestoreStackTop();
+        ReleaseHandler(request);
     } else {
         CCLog(kLogInfo, "[HTTP_TRACE] dispatchResponseCallbacks: there are not selector and lua callback. url %s",
               request->getUrl());
@@ -389,8 +411,12 @@ CCHttpClient::~CCHttpClient() {
         sem_post(&s_state->wake);
         if (s_state->thread.joinable()) s_state->thread.join();
         // Whatever the thread left is released here, on the main thread.
-        for (CCHttpRequest* request : s_state->requests) request->release();
-        for (CCHttpResponse* response : s_state->responses) response->release();
+        for (CCHttpRequest* request : s_state->requests) EndUnanswered(request);
+        for (CCHttpRequest* request : s_state->unanswered) EndUnanswered(request);
+        for (CCHttpResponse* response : s_state->responses) {
+            ReleaseHandler(response->getHttpRequest());
+            response->release();
+        }
         sem_destroy(&s_state->wake);
         delete s_state;
         s_state = nullptr;
@@ -442,14 +468,17 @@ void CCHttpClient::send(CCHttpRequest* request) {
 
 void CCHttpClient::dispatchResponseCallbacks(float) {
     CCHttpResponse* response = nullptr;
+    std::deque<CCHttpRequest*> unanswered;
     if (s_state) {
         s_pendingCount -= s_state->dropped.exchange(0);
         std::lock_guard<std::mutex> lock(s_state->responseMutex);
+        unanswered.swap(s_state->unanswered);
         if (!s_state->responses.empty()) {
             response = s_state->responses.front();
             s_state->responses.pop_front();
         }
     }
+    for (CCHttpRequest* request : unanswered) EndUnanswered(request);
     if (response) {
         --s_pendingCount;
         Deliver(this, response);

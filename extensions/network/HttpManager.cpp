@@ -20,7 +20,14 @@ const char* Find(const std::map<std::string, std::string>& map, const char* key)
 
 HttpManager::HttpManager() {}
 
-HttpManager::~HttpManager() {}
+namespace {
+CCScriptEngineProtocol* Engine() { return CCScriptEngineManager::sharedManager()->getScriptEngine(); }
+}  // namespace
+
+HttpManager::~HttpManager() {
+    CCScriptEngineProtocol* engine = Engine();
+    if (m_callbackFunc && engine) engine->removeScriptHandler(m_callbackFunc);
+}
 
 void HttpManager::AsyncHttpRequest() {
     CCHttpRequest* request = nullptr;
@@ -37,7 +44,10 @@ void HttpManager::AsyncHttpRequest() {
     request->setRequestType(m_isPost ? CCHttpRequest::kHttpPost : CCHttpRequest::kHttpGet);
     request->setRequestData(m_params);
     request->setUploadFilePath(m_uploadFilePaths);
-    request->setResponseCallbackId(m_callbackFunc);
+    // The request's own reference to the callback: the client releases it
+    // when the request ends, whatever this manager does meanwhile.
+    CCScriptEngineProtocol* engine = Engine();
+    request->setResponseCallbackId(m_callbackFunc && engine ? engine->copyScriptHandler(m_callbackFunc) : 0);
     request->setWriteFileMode(m_writeFileMode);
     request->setDownloadPath(m_downloadPath);
     CCHttpClient::getInstance()->send(request);
@@ -55,8 +65,8 @@ void HttpManager::SetUploadFilePath(const char* key, const char* path) {
 const char* HttpManager::GetUploadFilePathByKey(const char* key) const { return Find(m_uploadFilePaths, key); }
 
 void HttpManager::SetCallBackFunc(int handler) {
-    CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine();
-    if (m_callbackFunc && engine) {
+    CCScriptEngineProtocol* engine = Engine();
+    if (m_callbackFunc && m_callbackFunc != handler && engine) {
         engine->removeScriptHandler(m_callbackFunc);
         m_callbackFunc = 0;
     }

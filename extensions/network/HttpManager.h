@@ -6,9 +6,13 @@
 // (code, data, length, success). The settings stay, so one manager can send
 // the same request again or be changed and reused.
 //
-// Replacing the callback unregisters the previous handler at once, even while
-// a request sent with it is still waiting; that response then finds no
-// function under its id and the script host reports it.
+// Each request holds a handler id of its own for the callback it was sent
+// with, which the client releases once the response has been delivered (or
+// the request dropped unanswered): replacing the callback, or dropping the
+// manager, while a request is on its way loses no response, and no request
+// keeps its function registered after it ends. The manager's own id only
+// names the current callback; it is released when the callback is replaced
+// and when the manager goes.
 //
 // Main thread only.
 #pragma once
@@ -27,7 +31,7 @@ public:
     KITE_MEM_POOL_DECLARE();
 
     HttpManager();
-    // Leaves the stored handler registered.
+    // Releases the current callback's handler.
     ~HttpManager() override;
 
     // Builds a request from the current settings and sends it.
@@ -44,7 +48,8 @@ public:
     // POST form field → file path below the application's cache folder.
     void SetUploadFilePath(const char* key, const char* path);
     const char* GetUploadFilePathByKey(const char* key) const;
-    // Unregisters the previous handler (when a script engine exists).
+    // Takes the handler id over and releases the previous one (when a script
+    // engine exists).
     void SetCallBackFunc(int handler);
     int GetCallBackFunc() const { return m_callbackFunc; }
     // Kept and returned; no request reads it.

@@ -55,6 +55,14 @@ public:
     virtual void removeScriptObjectByCCObject(CCObject* pObject) = 0;
     // Releases the script function registered under the handler id.
     virtual void removeScriptHandler(int nHandler) { (void)nHandler; }
+    // Registers the function of a handler id once more, under an id of its
+    // own that the caller releases with removeScriptHandler: what holds the
+    // copy keeps the function whatever happens to the first id. 0 when the
+    // id names no function.
+    virtual int copyScriptHandler(int nHandler) {
+        (void)nHandler;
+        return 0;
+    }
 
     // Run a chunk; 0 on success, 1 on failure.
     virtual int executeString(const char* codes) = 0;

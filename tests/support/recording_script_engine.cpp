@@ -147,6 +147,11 @@ void RecordingScriptEngine::removeScriptHandler(int nHandler) {
     Record("removeScriptHandler", {ScriptArg::Int(nHandler)});
 }
 
+int RecordingScriptEngine::copyScriptHandler(int nHandler) {
+    Record("copyScriptHandler", {ScriptArg::Int(nHandler)});
+    return AnswerOf("copyScriptHandler", nHandler ? 1000 + nHandler : 0);
+}
+
 int RecordingScriptEngine::executeString(const char* codes) {
     return Record("executeString", {ScriptArg::Text(Text(codes))});
 }

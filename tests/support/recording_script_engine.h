@@ -91,6 +91,8 @@ public:
     int getScriptType() override { return m_nScriptType; }
     void removeScriptObjectByCCObject(CCObject* pObject) override;
     void removeScriptHandler(int nHandler) override;
+    // Answers the slot's answer if set, else 1000 + the id.
+    int copyScriptHandler(int nHandler) override;
     int executeString(const char* codes) override;
     int executeScriptFile(const char* filename) override;
     int executeGlobalFunction(const char* functionName) override;

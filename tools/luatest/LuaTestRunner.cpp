@@ -52,6 +52,7 @@
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/game_peer.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_application.h"
@@ -107,6 +108,12 @@ struct ScriptPeer {
     std::vector<std::string> frames;
 };
 
+struct ScriptHttpServer {
+    explicit ScriptHttpServer(const std::string& root) : tree(root), server(tree.Handler()) {}
+    test::HttpFileTree tree;
+    test::HttpTestServer server;
+};
+
 struct Run {
     CaptureLog log;
     test::FakeClock clock;
@@ -123,6 +130,9 @@ struct Run {
     std::string dataDir;
     // Game-server peers the scripts made; they live until the run ends.
     std::vector<std::unique_ptr<ScriptPeer>> peers;
+    // HTTP servers the scripts made, each over its folder; they live until
+    // the run ends.
+    std::vector<std::unique_ptr<ScriptHttpServer>> httpServers;
     // --device-token, which the device service reads as the push token.
     std::string deviceToken;
 };
@@ -631,6 +641,34 @@ int GamePeerNew(lua_State* L) {
     return 1;
 }
 
+// server:lines(): the request line of every request so far.
+int HttpServerLines(lua_State* L) {
+    auto* server = static_cast<ScriptHttpServer*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const std::vector<std::string> lines = server->server.RequestLines();
+    lua_createtable(L, static_cast<int>(lines.size()), 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        lua_pushstring(L, lines[i].c_str());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 1;
+}
+
+// httpServer(dir): an HTTP server on 127.0.0.1 serving the files below dir
+// (404 for a missing one), as a table: url (the base, no trailing slash)
+// and lines.
+int HttpServerNew(lua_State* L) {
+    const char* root = luaL_checkstring(L, 1);
+    s_run->httpServers.push_back(std::make_unique<ScriptHttpServer>(root));
+    ScriptHttpServer* server = s_run->httpServers.back().get();
+    lua_newtable(L);
+    lua_pushstring(L, server->server.Url("").c_str());
+    lua_setfield(L, -2, "url");
+    lua_pushlightuserdata(L, server);
+    lua_pushcclosure(L, HttpServerLines, 1);
+    lua_setfield(L, -2, "lines");
+    return 1;
+}
+
 // notifications(): the scheduled local notifications, each a table of id,
 // fireTime (seconds since 1970), body, badge and repeat ("none", "hour",
 // "day", "week", "month" or "year").
@@ -682,6 +720,7 @@ const luaL_Reg kNative[] = {
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},
+    {"httpServer", HttpServerNew},
     {"injectLocation", InjectLocation}, {"writeJpeg", WriteJpeg},
     {"pictureSize", PictureSize}, {"useMic", UseMic},
     {"cachesDir", CachesDir},

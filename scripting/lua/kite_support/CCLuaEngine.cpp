@@ -141,6 +141,14 @@ void CCLuaEngine::removeScriptHandler(int nHandler) {
     if (m_state) toluafix_remove_function_by_refid(m_state, nHandler);
 }
 
+int CCLuaEngine::copyScriptHandler(int nHandler) {
+    if (!m_state || nHandler <= 0) return 0;
+    toluafix_get_function_by_refid(m_state, nHandler);
+    const int copy = toluafix_ref_function(m_state, -1, 0);
+    lua_pop(m_state, 1);
+    return copy;
+}
+
 int CCLuaEngine::executeString(const char* codes) {
     if (!HasState("executeString")) return 1;
     if (!codes) {

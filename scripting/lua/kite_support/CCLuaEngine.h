@@ -82,6 +82,7 @@ public:
     int getScriptType() override { return 1; }
     void removeScriptObjectByCCObject(CCObject* pObject) override;
     void removeScriptHandler(int nHandler) override;
+    int copyScriptHandler(int nHandler) override;
     // 0 on success, 1 on failure (reported). A string chunk is followed by a
     // full collection.
     int executeString(const char* codes) override;

@@ -3,6 +3,7 @@
 // and the transfer thread's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -305,14 +306,20 @@ TEST_F(HttpClientTest, DestroyStopsARunningTransfer) {
     stalled.stallAt = 0;
     stalled.stallMs = 30000;
     HttpTestServer server([&](const HttpExchange&) { return stalled; });
-    Send(Request(server.Url("/stall"), kGet));
-    Send(Request(server.Url("/queued"), kGet));
+    Send(Request(server.Url("/stall"), kGet, 2));
+    Send(Request(server.Url("/queued"), kGet, 3));
     ASSERT_TRUE(server.WaitRequests(1));
     auto start = std::chrono::steady_clock::now();
     CCHttpClient::destroyInstance();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     CCPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(server.Requests().size(), 1u);
+    // Neither request was answered; each gave up its script handler.
+    EXPECT_TRUE(m_engine->CallsTo("pushFunction").empty());
+    std::vector<int> released;
+    for (const auto& call : m_engine->CallsTo("removeScriptHandler")) released.push_back(call.args[0].i);
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<int>{2, 3}));
     // A new client starts clean.
     EXPECT_EQ(CCHttpClient::getPendingCount(), 0);
     EXPECT_TRUE(DispatchPaused());

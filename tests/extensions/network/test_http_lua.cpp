@@ -1,10 +1,11 @@
 // Responses reaching real Lua handlers: the arguments as the script sees
-// them, and the report when the handler was given up before its response.
+// them, and a handler replaced before its response still answering it.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "extensions/network/HttpClient.h"
 #include "extensions/network/HttpManager.h"
@@ -33,11 +34,14 @@ protected:
         }
         return false;
     }
-    void Send(const std::string& url, int handler) {
+    // Sends to each URL in turn from one builder holding the handler.
+    void Send(const std::vector<std::string>& urls, int handler) {
         auto* manager = new HttpManager();
-        manager->SetUrl(url.c_str());
         manager->SetCallBackFunc(handler);
-        manager->AsyncHttpRequest();
+        for (const std::string& url : urls) {
+            manager->SetUrl(url.c_str());
+            manager->AsyncHttpRequest();
+        }
         manager->release();
     }
 
@@ -50,8 +54,7 @@ protected:
 TEST_F(HttpLuaTest, HandlerReceivesCodeBodyLengthAndFlag) {
     Run("got = {}");
     const int handler = Handler("function(code, data, length, ok) got[#got + 1] = {code, data, length, ok} end");
-    Send(server.Url("/zero"), handler);
-    Send(server.Url("/missing"), handler);
+    Send({server.Url("/zero"), server.Url("/missing")}, handler);
     ASSERT_TRUE(Deliver());
     ASSERT_EQ(Eval("#got"), "2");
     // The whole body, its zero byte included, not text cut at it.
@@ -65,7 +68,7 @@ TEST_F(HttpLuaTest, HandlerReceivesCodeBodyLengthAndFlag) {
     EXPECT_TRUE(Errors().empty());
 }
 
-TEST_F(HttpLuaTest, ReplacedHandlerIsReported) {
+TEST_F(HttpLuaTest, ReplacedHandlerStillAnswersItsRequest) {
     Run("calls = 0");
     const int first = Handler("function() calls = calls + 1 end");
     const int second = Handler("function() calls = calls + 10 end");
@@ -73,15 +76,15 @@ TEST_F(HttpLuaTest, ReplacedHandlerIsReported) {
     manager->SetUrl(server.Url("/missing").c_str());
     manager->SetCallBackFunc(first);
     manager->AsyncHttpRequest();
-    // Replaced before the response: the first handler is gone when it comes.
+    // Replaced before the response: the request holds its own reference.
     manager->SetCallBackFunc(second);
     ASSERT_TRUE(Deliver());
-    EXPECT_EQ(Eval("calls"), "0");
-    EXPECT_EQ(Errors("[LUA ERROR] function refid '" + std::to_string(first) + "'").size(), 1u);
+    EXPECT_EQ(Eval("calls"), "1");
     manager->AsyncHttpRequest();
     ASSERT_TRUE(Deliver());
-    EXPECT_EQ(Eval("calls"), "10");
+    EXPECT_EQ(Eval("calls"), "11");
     manager->release();
+    EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The script-facing request builder: its settings, the request it builds
-// from them, and the handler it gives up when the callback is replaced.
+// from them, and the handlers it and its requests hold.
 #include <gtest/gtest.h>
 
 #include "extensions/network/HttpManager.h"
@@ -57,7 +57,7 @@ TEST_F(HttpClientTest, BuilderSendsGetAndAgain) {
     EXPECT_EQ(requests[0].raw, requests[1].raw);
     ASSERT_EQ(Callbacks().size(), 2u);
     EXPECT_EQ(Callbacks()[1].data, "/cgi?a=1&b=2");
-    EXPECT_EQ(m_engine->CallsTo("pushFunction")[0].args[0].i, 7);
+    EXPECT_EQ(m_engine->CallsTo("pushFunction")[0].args[0].i, 1007);
 }
 
 TEST_F(HttpClientTest, BuilderPostsItsUploadFiles) {
@@ -81,22 +81,33 @@ TEST_F(HttpClientTest, BuilderPostsItsUploadFiles) {
     EXPECT_NE(r.body.find("name=\"who\"\r\n\r\nme"), std::string::npos);
 }
 
-TEST_F(HttpClientTest, ReplacingTheCallbackGivesUpTheOldHandler) {
+TEST_F(HttpClientTest, EachRequestHoldsItsOwnHandlerUntilItEnds) {
     HttpTestServer server([](const HttpExchange&) { return HttpReply::Of(HttpResponse(200, "ok")); });
-    Builder b;
+    auto* b = new HttpManager();
     b->SetUrl(server.Url("/x").c_str());
     b->SetCallBackFunc(4);
-    EXPECT_TRUE(m_engine->CallsTo("removeScriptHandler").empty());
+    b->SetCallBackFunc(4);
+    EXPECT_TRUE(m_engine->CallsTo("removeScriptHandler").empty()) << "the same id set again is kept";
     b->AsyncHttpRequest();
-    // Replaced while the request is on its way: the old id is unregistered
-    // now, and the response still asks for it.
+    // Replaced while the request is on its way: the manager's id goes now,
+    // the request answers through its own copy and then releases it.
     b->SetCallBackFunc(5);
     EXPECT_EQ(b->GetCallBackFunc(), 5);
+    b->AsyncHttpRequest();
+    b->release();
     auto removed = m_engine->CallsTo("removeScriptHandler");
-    ASSERT_EQ(removed.size(), 1u);
+    ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].args[0].i, 4);
+    EXPECT_EQ(removed[1].args[0].i, 5);
     ASSERT_TRUE(RunUntilDelivered());
-    EXPECT_EQ(m_engine->CallsTo("pushFunction")[0].args[0].i, 4);
+    auto pushed = m_engine->CallsTo("pushFunction");
+    ASSERT_EQ(pushed.size(), 2u);
+    EXPECT_EQ(pushed[0].args[0].i, 1004);
+    EXPECT_EQ(pushed[1].args[0].i, 1005);
+    removed = m_engine->CallsTo("removeScriptHandler");
+    ASSERT_EQ(removed.size(), 4u);
+    EXPECT_EQ(removed[2].args[0].i, 1004);
+    EXPECT_EQ(removed[3].args[0].i, 1005);
 }
 
 }  // namespace

@@ -2,22 +2,440 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/network/HttpManager.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaHttpManagerDelete(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int gc_HttpManager(lua_State* L) {
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("HttpManager", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ::kite::extension::HttpManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ::kite::extension::HttpManager(); });
+    ::kite::luabind::PushOwned(L, r, "HttpManager");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ::kite::extension::HttpManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ::kite::extension::HttpManager(); });
+    ::kite::luabind::PushOwned(L, r, "HttpManager");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    ::kite::extension::HttpManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new ::kite::extension::HttpManager(); });
+    ::kite::luabind::PushOwned(L, r, "HttpManager");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_UrlDecode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "UrlDecode", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "UrlDecode", [&] { r = ::kite::extension::HttpManager::UrlDecode(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "UrlDecode");
+}
+
+static int w_UrlEncode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "UrlEncode", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "UrlEncode", [&] { r = ::kite::extension::HttpManager::UrlEncode(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "UrlEncode");
+}
+
+static int w_AsyncHttpRequest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "AsyncHttpRequest", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AsyncHttpRequest");
+    ::kite::luabind::Guarded(L, "AsyncHttpRequest", [&] { self->AsyncHttpRequest(); });
+    KITE_LB_RETURN(L, top, 0, "AsyncHttpRequest");
+}
+
+static int w_SetUrl_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetUrl", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetUrl");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "SetUrl", [&] { self->SetUrl(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetUrl");
+}
+
+static int w_GetUrl_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetUrl", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetUrl");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetUrl", [&] { r = self->GetUrl(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetUrl");
+}
+
+static int w_SetIsPost_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetIsPost", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetIsPost");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetIsPost", [&] { self->SetIsPost(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetIsPost");
+}
+
+static int w_GetIsPost_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetIsPost", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetIsPost");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "GetIsPost", [&] { r = self->GetIsPost(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "GetIsPost");
+}
+
+static int w_SetParams_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "SetParams", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetParams");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "SetParams", [&] { self->SetParams(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "SetParams");
+}
+
+static int w_GetParamByKey_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetParamByKey", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetParamByKey");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetParamByKey", [&] { r = self->GetParamByKey(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetParamByKey");
+}
+
+static int w_SetUploadFilePath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "SetUploadFilePath", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetUploadFilePath");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "SetUploadFilePath", [&] { self->SetUploadFilePath(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "SetUploadFilePath");
+}
+
+static int w_GetUploadFilePath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetUploadFilePathByKey", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetUploadFilePath");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetUploadFilePath", [&] { r = self->GetUploadFilePathByKey(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetUploadFilePath");
+}
+
+static int w_SetCallBackFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetCallBackFunc", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "SetCallBackFunc");
+    ::kite::luabind::Guarded(L, "SetCallBackFunc", [&] { self->SetCallBackFunc(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetCallBackFunc");
+}
+
+static int w_GetCallBackFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetCallBackFunc", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetCallBackFunc");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetCallBackFunc", [&] { r = self->GetCallBackFunc(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetCallBackFunc");
+}
+
+static int w_SetLoadPriority_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetLoadPriority", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetLoadPriority");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetLoadPriority", [&] { self->SetLoadPriority(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetLoadPriority");
+}
+
+static int w_GetLoadPriority_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetLoadPriority", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetLoadPriority");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetLoadPriority", [&] { r = self->GetLoadPriority(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetLoadPriority");
+}
+
+static int w_SetWriteFileMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetWriteFileMode", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetWriteFileMode");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetWriteFileMode", [&] { self->SetWriteFileMode(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetWriteFileMode");
+}
+
+static int w_GetWriteFileMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetWriteFileMode", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetWriteFileMode");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "GetWriteFileMode", [&] { r = self->GetWriteFileMode(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "GetWriteFileMode");
+}
+
+static int w_SetDownloadPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "HttpManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetDownloadPath", &err);
+    }
+    ::kite::extension::HttpManager* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetDownloadPath");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "SetDownloadPath", [&] { self->SetDownloadPath(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetDownloadPath");
+}
+
+static int w_GetDownloadPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const HttpManager", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetDownloadPath", &err);
+    }
+    const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetDownloadPath");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetDownloadPath", [&] { r = self->GetDownloadPath(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "GetDownloadPath");
+}
+
+static int w_SetConnectTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetConnectTimeOut", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetConnectTimeOut", [&] { ::kite::extension::HttpManager::SetConnectTimeOut(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetConnectTimeOut");
+}
+
+static int w_GetConnectTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetConnectTimeOut", &err);
+    }
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetConnectTimeOut", [&] { r = ::kite::extension::HttpManager::GetConnectTimeOut(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetConnectTimeOut");
+}
+
+static int w_SetReadTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetReadTimeOut", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetReadTimeOut", [&] { ::kite::extension::HttpManager::SetReadTimeOut(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetReadTimeOut");
+}
+
+static int w_GetReadTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetReadTimeOut", &err);
+    }
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetReadTimeOut", [&] { r = ::kite::extension::HttpManager::GetReadTimeOut(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetReadTimeOut");
+}
 
 }  // namespace
 
 void Register_HttpManager(lua_State* L) {
-    tolua_cclass(L, "HttpManager", "HttpManager", "", nullptr);
+    tolua_cclass(L, "HttpManager", "HttpManager", "", gc_HttpManager);
     tolua_beginmodule(L, "HttpManager");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "delete", "UrlDecode", "UrlEncode", "AsyncHttpRequest", "SetUrl", "GetUrl", "SetIsPost", "GetIsPost", "SetParams", "GetParamByKey", "SetUploadFilePath", "GetUploadFilePath", "SetCallBackFunc", "GetCallBackFunc", "SetLoadPriority", "GetLoadPriority", "SetWriteFileMode", "GetWriteFileMode", "SetDownloadPath", "GetDownloadPath", "SetConnectTimeOut", "GetConnectTimeOut", "SetReadTimeOut", "GetReadTimeOut", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "HttpManager");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "HttpManager");
+    tolua_function(L, "delete", LuaHttpManagerDelete);
+    ::kite::luabind::RegisterMember(L, "UrlDecode", w_UrlDecode_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "UrlEncode", w_UrlEncode_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "AsyncHttpRequest", w_AsyncHttpRequest_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetUrl", w_SetUrl_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetUrl", w_GetUrl_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetIsPost", w_SetIsPost_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetIsPost", w_GetIsPost_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetParams", w_SetParams_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetParamByKey", w_GetParamByKey_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetUploadFilePath", w_SetUploadFilePath_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetUploadFilePath", w_GetUploadFilePath_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetCallBackFunc", w_SetCallBackFunc_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetCallBackFunc", w_GetCallBackFunc_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetLoadPriority", w_SetLoadPriority_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetLoadPriority", w_GetLoadPriority_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetWriteFileMode", w_SetWriteFileMode_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetWriteFileMode", w_GetWriteFileMode_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetDownloadPath", w_SetDownloadPath_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetDownloadPath", w_GetDownloadPath_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetConnectTimeOut", w_SetConnectTimeOut_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetConnectTimeOut", w_GetConnectTimeOut_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "SetReadTimeOut", w_SetReadTimeOut_00, "HttpManager");
+    ::kite::luabind::RegisterMember(L, "GetReadTimeOut", w_GetReadTimeOut_00, "HttpManager");
     tolua_endmodule(L);
 }
 
