@@ -39,8 +39,12 @@
 // collection are over (expected 0).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "bench/grid_stage.h"
 #include "kite/CCDirector.h"
@@ -54,6 +58,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "kite/platform/linux/CCDevice.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTexture2D.h"
@@ -61,6 +66,7 @@
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
+#include "tests/support/game_peer.h"
 
 namespace {
 
@@ -513,5 +519,132 @@ void BM_ActionCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_ActionCycle)->Name("ActionCycle")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+
+constexpr int kFrames = 10000;
+
+// Runs a chunk that leaves nothing on the stack; false (and the error set on
+// the state) when it fails.
+bool Do(benchmark::State& state, lua_State* L, const char* chunk) {
+    if (luaL_dostring(L, chunk) == 0) return true;
+    state.SkipWithError(lua_tostring(L, -1));
+    return false;
+}
+
+void BM_NetUpdate(benchmark::State& state) {
+    // The manager reaches the scripts' handlers through the default engine,
+    // which the shared manager owns from here on.
+    kite::RegisterBindingPackages();
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaState();
+    struct Uninstall {
+        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
+    } uninstall;
+    kite::test::GamePeer peer;
+    if (!peer.ok()) {
+        state.SkipWithError("no loopback peer");
+        return;
+    }
+    const std::string connect = "received = 0\nfunction OnNetRecv(t) received = received + 1 end\n"
+                                "net = CCNetManager:sharedNetManager()\nnet:Start()\n"
+                                "function OnNetAsyncConnected(ok) connected = ok end\n"
+                                "net:ConnectAsyn('127.0.0.1', " +
+                                std::to_string(peer.Port()) + ", 2000)\n";
+    if (!Do(state, L, connect.c_str())) return;
+    std::unique_ptr<kite::test::PeerConnection> conn = peer.Accept();
+    for (int i = 0; conn && i < 2000; ++i) {
+        if (!Do(state, L, "net:Update()")) return;
+        lua_getglobal(L, "connected");
+        const bool connected = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (connected) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!conn) {
+        state.SkipWithError("the manager did not connect");
+        return;
+    }
+    std::string frames;
+    // Message type 7 (a plain message, no scene wrapper), then 12 bytes.
+    for (int i = 0; i < kFrames; ++i)
+        frames += kite::test::Frame(std::string("\x07\0\0\0", 4) + kite::test::PatternBody(12, i));
+    luaL_loadstring(L, "net:Update()\nreturn received\n");
+    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
+    luaL_loadstring(L, "");
+    const int empty = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    double inUpdates = 0, longest = 0, emptyCalls = 0;
+    long updates = 0;
+    for (auto _ : state) {
+        if (!Do(state, L, "received = 0")) return;
+        if (!conn->Write(frames)) {
+            state.SkipWithError("the peer could not write its frames");
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int received = 0; received < kFrames;) {
+            const auto start = std::chrono::steady_clock::now();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, update);
+            if (lua_pcall(L, 0, 1, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            const int now = static_cast<int>(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (now > received) {
+                inUpdates += spent;
+                longest = std::max(longest, spent);
+                ++updates;
+            } else {
+                // Nothing read yet: the socket thread is behind.
+                std::this_thread::yield();
+            }
+            received = now;
+            if (std::chrono::steady_clock::now() > deadline) {
+                state.SkipWithError(("the frames did not all arrive: " + std::to_string(received)).c_str());
+                return;
+            }
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kFrames; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, empty);
+            lua_pcall(L, 0, 0, 0);
+        }
+        emptyCalls += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double recvs = static_cast<double>(state.iterations()) * kFrames;
+    state.counters["us_per_recv"] = inUpdates * 1e6 / recvs;
+    state.counters["us_empty_call"] = emptyCalls * 1e6 / recvs;
+    state.counters["recv_to_empty"] = inUpdates / emptyCalls;
+    state.counters["max_update_ms"] = longest * 1e3;
+    state.counters["updates"] = static_cast<double>(updates) / static_cast<double>(state.iterations());
+    Do(state, L, "net:DeleteMe()");
+}
+BENCHMARK(BM_NetUpdate)->Name("NetUpdate")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The least a class call of the device's Wi-Fi query can do.
+int BareIsWifiConnected(lua_State* L) {
+    lua_pushboolean(L, kite::CCDevice::isWifiConnected());
+    return 1;
+}
+
+void BM_ServiceCall(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCDevice::setWifiOverride(1);
+    lua_pushcfunction(L, BareIsWifiConnected);
+    lua_setglobal(L, "bareIsWifiConnected");
+    lua_pushnil(L);
+    const int nothing = luaL_ref(L, LUA_REGISTRYINDEX);
+    CompareChunks(state, L,
+                  "local n = ...\nlocal s = 0\nfor i = 1, n do if CCDevice:isWifiConnected() then s = s + 1 end end\n"
+                  "return s\n",
+                  "local n = ...\nlocal f, s = bareIsWifiConnected, 0\nfor i = 1, n do if f() then s = s + 1 end end\n"
+                  "return s\n",
+                  nothing);
+    kite::CCDevice::setWifiOverride(-1);
+}
+BENCHMARK(BM_ServiceCall)->Name("ServiceCall")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
