@@ -35,7 +35,7 @@ Order file (one registration a line, '#' comments):
   function NAME [xN] [again]       a global function
   const NAME VALUE                 a global constant
   "new", "new_local", ".call" and ".add" style names are members like any
-  other; "delete" is bound with custom= only.
+  other; "delete" is bound with mode=plain or custom= only.
 
 Bind file:
   label LABEL                      first line: the CTest label of the area
@@ -49,6 +49,11 @@ Bind file:
     [static] RESULT NAME(TYPE [name] [= default], ...) [const] [FLAGS]
     new(PARAMS)                    rows of new, new_local and .call at once
     NAME custom=Function           a hand-written body in custom/
+    delete mode=plain              the object is destroyed at once: its box
+                                   leaves the collector's table and is emptied
+                                   first, so a later collection destroys
+                                   nothing and a second delete is the self
+                                   error
     var TYPE NAME                  a field: a number type (converted as an
                                    argument is) or 'val T', read as a reference
                                    into the record and assigned from a T box;
@@ -302,6 +307,7 @@ class Row:
         self.params = []
         self.flags = {}
         self.custom = None
+        self.delete_mode = None  # "plain" for a generated delete
         self.ctor = False
         self.var = None       # (kind, type) for variable rows
 
@@ -431,6 +437,12 @@ def parse_flags(text, row, path, line):
 def parse_row(text, path, line):
     row = Row(path, line)
     toks = text.split()
+    if toks[0] == "delete" and len(toks) == 2 and toks[1].startswith("mode="):
+        row.name = "delete"
+        row.delete_mode = toks[1][len("mode="):]
+        if row.delete_mode != "plain":
+            raise TableError(path, line, "delete mode= takes plain")
+        return row
     if len(toks) == 2 and toks[1].startswith("custom="):
         row.name = toks[0]
         row.custom = toks[1][len("custom="):]
@@ -693,8 +705,10 @@ def attach(model, pkg, bf):
                 raise TableError(rs[-1].path, rs[0].line,
                                  "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
                                  % (owner, name, len(rs), want, os.path.basename(pkg.path), occ[0].line))
-            if occ[0].kind == "delete" and any(not r.custom for r in rs):
-                raise TableError(rs[0].path, rs[0].line, "'delete' is bound with custom= only")
+            if occ[0].kind == "delete" and any(not (r.custom or r.delete_mode) for r in rs):
+                raise TableError(rs[0].path, rs[0].line, "'delete' is bound with mode=plain or custom= only")
+            if occ[0].kind != "delete" and any(r.delete_mode for r in rs):
+                raise TableError(rs[0].path, rs[0].line, "mode= applies to 'delete' only")
             for m in occ:
                 m.chain = rs
                 m.rows = rs[m.offset:m.offset + (m.count if m.kind == "function" else 1)]
@@ -1108,6 +1122,21 @@ class Emitter:
             "    return 0;", "}"]
         return "aget_" + ident, "aset_" + ident, "\n".join(get) + "\n\n" + "\n".join(put)
 
+    def plain_delete(self, cls, fname):
+        """delete mode=plain: the box is taken from the collector and emptied
+        before the object goes."""
+        name = c_string(cls.name)
+        return "\n".join([
+            "static int %s(lua_State* L) {" % fname,
+            "    tolua_Error err;",
+            "    if (!tolua_isusertype(L, 1, %s, 0, &err) || !::kite::luabind::IsNoObj(lua_gettop(L), 2, &err))" % name,
+            "        ::kite::luabind::ArgError(L, \"delete\", &err);",
+            "    auto* self = static_cast<%s*>(::kite::luabind::TakeBoxForDelete(L, 1, %s));" % (cls.cxx, name),
+            "    if (!self) ::kite::luabind::SelfError(L, \"delete\");",
+            "    ::kite::luabind::Guarded(L, \"delete\", [&] { delete self; });",
+            "    return 0;",
+            "}"])
+
     def collector(self, cls):
         kind = cls.collector
         fn = "gc_%s" % cident(cls.name)
@@ -1215,6 +1244,10 @@ def register_chain(em, cls, m, prefix, body, reg):
     for i in range(m.offset, m.offset + len(m.rows)):
         row = m.chain[i]
         fn = chain_fn(prefix, m.name, i, row)
+        if row.delete_mode:
+            body.append(em.plain_delete(cls, fn))
+            reg.append("    tolua_function(L, %s, %s);" % (c_string(m.name), fn))
+            continue
         if not row.custom:
             prev = chain_fn(prefix, m.name, i - 1, m.chain[i - 1]) if i > 0 else None
             body.append(em.wrapper(cls, m, i, row, fn, prev, m.name))

@@ -108,6 +108,11 @@ class TableErrors(unittest.TestCase):
          "a static row has no $self"),
         (ORDER.replace("function ccp", "function ccp\nfunction size"), BIND + "global\n  include \"a.h\"\n",
          "nodes.bind", 8, "the global functions take the area's includes"),
+        # a delete is generated in its one mode or written by hand
+        (ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=soft\n",
+         "nodes.bind", 8, "delete mode= takes plain"),
+        (ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  void delete()\n",
+         "nodes.bind", 8, "'delete' is bound with mode=plain or custom= only"),
     ]
 
     def test_each_fault_is_named_with_its_place_and_nothing_is_written(self):
@@ -220,6 +225,16 @@ class Output(unittest.TestCase):
             with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
                 size = f.read()
             self.assertEqual(size.count("PushOwned(L, r, "), 2 * collected, own)
+
+    def test_plain_delete_takes_the_box_before_the_object_goes(self):
+        t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=plain\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
+            size = f.read()
+        taken = size.index('TakeBoxForDelete(L, 1, "CCSize")')
+        self.assertLess(taken, size.index("delete self;", taken))
+        self.assertIn('tolua_function(L, "delete", ', size)
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

@@ -1,8 +1,7 @@
 // Hand-written rows of the SystemExtension package: a state's three
-// handlers, each a function or nil; the deletes of the machine and the timer
-// quests; the quest adders; the test of a box's object; and the UTF-8 cut.
+// handlers, each a function or nil; the quest adders; the test of a box's
+// object; and the UTF-8 cut.
 #include "Classes/GameState.h"
-#include "Classes/GameStateMachine.h"
 #include "Classes/TimerQuest.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/ccUTF8.h"
@@ -43,17 +42,6 @@ int LuaGameStateSetCallbackAsMultiFuctions(lua_State* L) {
     if (!self) luabind::SelfError(L, "SetCallbackAsMultiFuctions");
     luabind::Guarded(L, "SetCallbackAsMultiFuctions",
                      [&] { self->SetCallbackAsMultiFuctions(enter, excute, exit); });
-    return 0;
-}
-
-int LuaGameStateMachineDelete(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "GameStateMachine", 0, &err) || !luabind::IsNoObj(lua_gettop(L), 2, &err))
-        luabind::ArgError(L, "delete", &err);
-    auto* self = static_cast<GameStateMachine*>(
-        luabind::TakeBoxForDelete(L, 1, "GameStateMachine"));
-    if (!self) luabind::SelfError(L, "delete");
-    luabind::Guarded(L, "delete", [&] { delete self; });
     return 0;
 }
 
@@ -115,16 +103,6 @@ int LuaTimerQuestAddRunTimesQuest(lua_State* L) {
         return q->AddRunTimesQuest(h, tolua_tonumber(L, 3, 0),
                                    luabind::ToInt(tolua_tonumber(L, 4, 0)));
     });
-}
-
-int LuaTimerQuestDelete(lua_State* L) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, "TimerQuest", 0, &err) || !luabind::IsNoObj(lua_gettop(L), 2, &err))
-        luabind::ArgError(L, "delete", &err);
-    auto* self = static_cast<TimerQuest*>(luabind::TakeBoxForDelete(L, 1, "TimerQuest"));
-    if (!self) luabind::SelfError(L, "delete");
-    luabind::Guarded(L, "delete", [&] { delete self; });
-    return 0;
 }
 
 }  // namespace kite

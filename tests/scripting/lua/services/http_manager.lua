@@ -76,9 +76,8 @@ T.case("a callback replaced or a builder deleted while a request is on its way l
     -- The builder goes with its callback; the request it sent keeps its own.
     m:delete()
     T.stepUntil(function() return #got >= 2 end)
-    local tags = {got[1][1], got[2][1]}
-    table.sort(tags)
-    T.eq(table.concat(tags), "fg")
+    -- One transfer thread answers them in the order they were sent.
+    T.eq(got[1][1] .. got[2][1], "fg")
     T.eq(got[1][2], 200)
     T.eq(got[2][2], 200)
   end)

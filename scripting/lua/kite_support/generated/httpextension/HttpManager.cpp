@@ -10,8 +10,6 @@
 #include "tolua++.h"
 
 namespace kite {
-int LuaHttpManagerDelete(lua_State* L);  // hand-written, custom/
-
 namespace {
 
 static int gc_HttpManager(lua_State* L) {
@@ -59,6 +57,16 @@ static int w__call_00(lua_State* L) {
     ::kite::luabind::Guarded(L, "new", [&] { r = new ::kite::extension::HttpManager(); });
     ::kite::luabind::PushOwned(L, r, "HttpManager");
     KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_delete_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "HttpManager", 0, &err) || !::kite::luabind::IsNoObj(lua_gettop(L), 2, &err))
+        ::kite::luabind::ArgError(L, "delete", &err);
+    auto* self = static_cast<::kite::extension::HttpManager*>(::kite::luabind::TakeBoxForDelete(L, 1, "HttpManager"));
+    if (!self) ::kite::luabind::SelfError(L, "delete");
+    ::kite::luabind::Guarded(L, "delete", [&] { delete self; });
+    return 0;
 }
 
 static int w_UrlDecode_00(lua_State* L) {
@@ -412,7 +420,7 @@ void Register_HttpManager(lua_State* L) {
     ::kite::luabind::RegisterMember(L, "new", w_new_00, "HttpManager");
     ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "HttpManager");
     ::kite::luabind::RegisterMember(L, ".call", w__call_00, "HttpManager");
-    tolua_function(L, "delete", LuaHttpManagerDelete);
+    tolua_function(L, "delete", w_delete_00);
     ::kite::luabind::RegisterMember(L, "UrlDecode", w_UrlDecode_00, "HttpManager");
     ::kite::luabind::RegisterMember(L, "UrlEncode", w_UrlEncode_00, "HttpManager");
     ::kite::luabind::RegisterMember(L, "AsyncHttpRequest", w_AsyncHttpRequest_00, "HttpManager");

@@ -10,8 +10,6 @@
 #include "tolua++.h"
 
 namespace kite {
-int LuaGameStateMachineDelete(lua_State* L);  // hand-written, custom/
-
 namespace {
 
 static int gc_GameStateMachine(lua_State* L) {
@@ -60,6 +58,16 @@ static int w__call_00(lua_State* L) {
     ::kite::luabind::Guarded(L, "new", [&] { r = new GameStateMachine(); });
     ::kite::luabind::PushOwned(L, r, "GameStateMachine");
     KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_delete_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "GameStateMachine", 0, &err) || !::kite::luabind::IsNoObj(lua_gettop(L), 2, &err))
+        ::kite::luabind::ArgError(L, "delete", &err);
+    auto* self = static_cast<GameStateMachine*>(::kite::luabind::TakeBoxForDelete(L, 1, "GameStateMachine"));
+    if (!self) ::kite::luabind::SelfError(L, "delete");
+    ::kite::luabind::Guarded(L, "delete", [&] { delete self; });
+    return 0;
 }
 
 static int w_Update_00(lua_State* L) {
@@ -638,7 +646,7 @@ void Register_GameStateMachine(lua_State* L) {
     ::kite::luabind::RegisterMember(L, "new", w_new_00, "GameStateMachine");
     ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "GameStateMachine");
     ::kite::luabind::RegisterMember(L, ".call", w__call_00, "GameStateMachine");
-    tolua_function(L, "delete", LuaGameStateMachineDelete);
+    tolua_function(L, "delete", w_delete_00);
     ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "GameStateMachine");
     ::kite::luabind::RegisterMember(L, "ChangeState", w_ChangeState_00, "GameStateMachine");
     ::kite::luabind::RegisterMember(L, "ChangeState", w_ChangeState_01, "GameStateMachine");

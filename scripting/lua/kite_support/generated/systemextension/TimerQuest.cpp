@@ -16,8 +16,6 @@ int LuaTimerQuestAddPeriodQuest(lua_State* L);  // hand-written, custom/
 
 int LuaTimerQuestAddRunTimesQuest(lua_State* L);  // hand-written, custom/
 
-int LuaTimerQuestDelete(lua_State* L);  // hand-written, custom/
-
 namespace {
 
 static int gc_TimerQuest(lua_State* L) {
@@ -66,6 +64,16 @@ static int w__call_00(lua_State* L) {
     ::kite::luabind::Guarded(L, "new", [&] { r = new TimerQuest(); });
     ::kite::luabind::PushOwned(L, r, "TimerQuest");
     KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_delete_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "TimerQuest", 0, &err) || !::kite::luabind::IsNoObj(lua_gettop(L), 2, &err))
+        ::kite::luabind::ArgError(L, "delete", &err);
+    auto* self = static_cast<TimerQuest*>(::kite::luabind::TakeBoxForDelete(L, 1, "TimerQuest"));
+    if (!self) ::kite::luabind::SelfError(L, "delete");
+    ::kite::luabind::Guarded(L, "delete", [&] { delete self; });
+    return 0;
 }
 
 static int w_Update_00(lua_State* L) {
@@ -121,7 +129,7 @@ void Register_TimerQuest(lua_State* L) {
     ::kite::luabind::RegisterMember(L, "new", w_new_00, "TimerQuest");
     ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "TimerQuest");
     ::kite::luabind::RegisterMember(L, ".call", w__call_00, "TimerQuest");
-    tolua_function(L, "delete", LuaTimerQuestDelete);
+    tolua_function(L, "delete", w_delete_00);
     ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "TimerQuest");
     ::kite::luabind::RegisterMember(L, "Stop", w_Stop_00, "TimerQuest");
     tolua_function(L, "AddDelayQuest", LuaTimerQuestAddDelayQuest);
