@@ -46,6 +46,7 @@
 #include <string>
 #include <thread>
 
+#include "Classes/GameStateMachine.h"
 #include "bench/grid_stage.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCActionInstant.h"
@@ -58,6 +59,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
+#include "kite/kazmath/vec2.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/SpriteServices.h"
@@ -646,5 +648,104 @@ void BM_ServiceCall(benchmark::State& state) {
     kite::CCDevice::setWifiOverride(-1);
 }
 BENCHMARK(BM_ServiceCall)->Name("ServiceCall")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kStateUpdates = 10000;
+constexpr int kSinks = 16;
+
+void BM_StateUpdate(benchmark::State& state) {
+    // The machine reaches its handlers through the default engine, which the
+    // shared manager owns from here on.
+    kite::RegisterBindingPackages();
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    struct Uninstall {
+        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
+    } uninstall;
+    lua_State* L = engine->getLuaState();
+    const bool tableMode = state.range(0) == 1;
+    const std::string chunk = std::string("tableMode = ") + (tableMode ? "true" : "false") + "\n" +
+                              "calls = 0\n"
+                              "function tick(name, dt) calls = calls + 1 end\n"
+                              "local handlers = {StateEnter = function() end, StateUpdate = tick,\n"
+                              "                  StateQuit = function() end}\n"
+                              "m = GameStateMachine:new_local()\n"
+                              "for i = 1, 16 do\n"
+                              "  local sink, name = 'sink' .. i, 'state' .. i\n"
+                              "  m:CreateSink(sink)\n"
+                              "  local s = m:CreateNormalState(name, sink)\n"
+                              "  if tableMode then s:SetCallbackAsTable(handlers)\n"
+                              "  else s:SetCallbackAsMultiFuctions(nil, tick, nil) end\n"
+                              "  assert(m:ChangeState(name))\n"
+                              "end\n";
+    if (!Do(state, L, chunk.c_str())) return;
+    lua_getglobal(L, "m");
+    auto* machine = static_cast<kite::GameStateMachine*>(tolua_tousertype(L, -1, nullptr));
+    lua_pop(L, 1);
+    lua_getglobal(L, "tick");
+    const int tick = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (!machine) {
+        state.SkipWithError("no machine");
+        return;
+    }
+    double inUpdates = 0, inCalls = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kStateUpdates; ++i) machine->Update(1.0f / 60);
+        inUpdates += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kStateUpdates * kSinks; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, tick);
+            lua_pushstring(L, "state1");
+            lua_pushnumber(L, 1.0 / 60);
+            lua_pcall(L, 2, 0, 0);
+        }
+        inCalls += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    lua_getglobal(L, "calls");
+    const double calls = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    const double expected = 2.0 * static_cast<double>(state.iterations()) * kStateUpdates * kSinks;
+    const double handlerCalls = static_cast<double>(state.iterations()) * kStateUpdates * kSinks;
+    state.counters["ns_handler"] = inUpdates * 1e9 / handlerCalls;
+    state.counters["ns_pcall"] = inCalls * 1e9 / handlerCalls;
+    state.counters["handler_to_pcall"] = inUpdates / inCalls;
+    state.counters["missed_calls"] = expected - calls;
+    Do(state, L, "m = nil\ncollectgarbage()");
+}
+BENCHMARK(BM_StateUpdate)->Name("StateUpdate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The least a binding of kmVec2Dot can do: both records read from their
+// boxes, no checks.
+int BareVec2Dot(lua_State* L) {
+    const auto* a = static_cast<const kite::kmVec2*>(*static_cast<void**>(lua_touserdata(L, 1)));
+    const auto* b = static_cast<const kite::kmVec2*>(*static_cast<void**>(lua_touserdata(L, 2)));
+    lua_pushnumber(L, kite::kmVec2Dot(a, b));
+    return 1;
+}
+
+void BM_MathCall(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    lua_pushcfunction(L, BareVec2Dot);
+    lua_setglobal(L, "bareVec2Dot");
+    // The pair of records travels as one table argument.
+    lua_createtable(L, 2, 0);
+    for (int i = 1; i <= 2; ++i) {
+        auto* v = new kite::kmVec2();
+        v->x = static_cast<float>(i);
+        v->y = 3;
+        kite::luabind::PushOwned(L, v, "kmVec2");
+        lua_rawseti(L, -2, i);
+    }
+    const int pair = luaL_ref(L, LUA_REGISTRYINDEX);
+    CompareChunks(state, L,
+                  "local n, p = ...\nlocal a, b, s = p[1], p[2], 0\nfor i = 1, n do s = s + kmVec2Dot(a, b) end\n"
+                  "return s\n",
+                  "local n, p = ...\nlocal f, a, b, s = bareVec2Dot, p[1], p[2], 0\n"
+                  "for i = 1, n do s = s + f(a, b) end\nreturn s\n",
+                  pair);
+    luaL_unref(L, LUA_REGISTRYINDEX, pair);
+}
+BENCHMARK(BM_MathCall)->Name("MathCall")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
