@@ -69,6 +69,10 @@ Bind file:
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
   reaches outside the process), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do).
+  ret=self (a method row with a void result): the script gets the same
+  userdata back, after the call when call= names one. NAME may be one of
+  the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
+  call= or ret=self.
   call= is a member of self (or of the class, for a static row); one that
   starts with '::' or names $self is the whole expression ($self is self).
   push=heldref: a cref result of an engine object's member, a plain
@@ -98,9 +102,8 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
-                  "ptvec2", "mode"}
-KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own"}
+RESERVED_FLAGS = {"returns", "self", "fallback", "noobj", "selfcheck", "nilskip", "ptvec2", "mode"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -379,7 +382,10 @@ def parse_param(text, path, line):
     return Param(kind, tname, name, default, nonnil)
 
 
-HEAD_RE = re.compile(r"^(static\s+)?(.*?)\b([A-Za-z_]\w*)\s*\($")
+# A name may be an operator member of the class (".add" ... ".eq"), which
+# needs call=.
+HEAD_RE = re.compile(r"^(static\s+)?(.*?)(?:\b|(?<=\s))(\.?[A-Za-z_]\w*)\s*\($")
+OPERATOR_NAMES = {".add", ".sub", ".mul", ".div", ".lt", ".le", ".eq"}
 
 
 def split_row(text):
@@ -432,6 +438,8 @@ def parse_flags(text, row, path, line):
         row.flags[key] = val
     if "else" in row.flags and "guard" not in row.flags:
         raise TableError(path, line, "else= without guard=")
+    if "ret" in row.flags and row.flags["ret"] != "self":
+        raise TableError(path, line, "ret= takes self")
 
 
 def parse_row(text, path, line):
@@ -489,6 +497,12 @@ def parse_row(text, path, line):
         raise TableError(path, line, "push=heldref needs a cref result of a method member")
     if row.static and "$self" in row.flags.get("call", "") + row.flags.get("guard", ""):
         raise TableError(path, line, "a static row has no $self")
+    if name.startswith(".") and name not in OPERATOR_NAMES:
+        raise TableError(path, line, "unknown operator member '%s'" % name)
+    if name.startswith(".") and "call" not in row.flags and "ret" not in row.flags:
+        raise TableError(path, line, "an operator member needs call= or ret=self")
+    if "ret" in row.flags and (row.static or row.result[0] != "void"):
+        raise TableError(path, line, "ret=self needs a method row with a void result")
     return row
 
 
@@ -1002,7 +1016,14 @@ class Emitter:
             else:
                 lines.append("        KITE_LB_RETURN(L, top, 0, %s);" % c_string(name))
             lines.append("    }")
-        if row.ctor:
+        if row.flags.get("ret") == "self":
+            # The value itself goes back: the same userdata, after the call
+            # when there is one.
+            if "call" in row.flags:
+                lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s; });" % (c_string(name), expr))
+            lines.append("    lua_pushvalue(L, 1);")
+            n = 1
+        elif row.ctor:
             ct = cls.cxx
             lines.append("    %s* r = nullptr;" % ct)
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { r = new %s; });" % (c_string(errname), expr))
@@ -1532,6 +1553,13 @@ def self_value(cls, row):
     return Val('KiteTest.fakeBox("%s")' % cls.name, cls.name, "box", cls.name)
 
 
+def member_text(holder, name):
+    """How a script names a member: an operator's dotted name by index."""
+    if not holder:
+        return name
+    return '%s["%s"]' % (holder, name) if name.startswith(".") else "%s.%s" % (holder, name)
+
+
 def conformance_cases(model, cls, m):
     """(title, lua call text, expectation) for each case of one member name."""
     rows = m.chain
@@ -1544,7 +1572,7 @@ def conformance_cases(model, cls, m):
     cases = []
     lua_name = m.name
     holder = cls.name if cls else None
-    fn_text = ("%s.%s" % (holder, lua_name)) if holder else lua_name
+    fn_text = member_text(holder, lua_name)
     for ri, row in enumerate(rows):
         tag = "%s#%d" % (lua_name, ri) if len(rows) > 1 else lua_name
         valid = [valid_value(p) for p in row.params]
@@ -1613,7 +1641,7 @@ def freed_cases(model, cls, m):
         return []
     out = []
     holder = cls.name if cls else None
-    fn_text = ("%s.%s" % (holder, m.name)) if holder else m.name
+    fn_text = member_text(holder, m.name)
     errname = rows[0].flags.get("errname", "new" if rows[0].ctor else rows[0].name)
     for ri, row in enumerate(rows):
         lead = [self_value(cls, row)] if cls is not None else []

@@ -108,6 +108,11 @@ class TableErrors(unittest.TestCase):
          "a static row has no $self"),
         (ORDER.replace("function ccp", "function ccp\nfunction size"), BIND + "global\n  include \"a.h\"\n",
          "nodes.bind", 8, "the global functions take the area's includes"),
+        # an operator member names what it calls, or hands back its value
+        (ORDER.replace("  create\n", "  create\n  .add\n"), BIND + "  int .add(int b)\n", "nodes.bind", 7,
+         "an operator member needs call= or ret=self"),
+        (ORDER.replace("  create\n", "  create\n  .add\n"), BIND + "  int .add() ret=self\n", "nodes.bind", 7,
+         "ret=self needs a method row with a void result"),
         # a delete is generated in its one mode or written by hand
         (ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=soft\n",
          "nodes.bind", 8, "delete mode= takes plain"),
@@ -225,6 +230,19 @@ class Output(unittest.TestCase):
             with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
                 size = f.read()
             self.assertEqual(size.count("PushOwned(L, r, "), 2 * collected, own)
+
+    def test_operators_are_named_by_index_and_ret_self_hands_back_the_box(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  .add x2\n"),
+                   BIND + "  void .add() const ret=self\n  int .add(int b) const call=\"getTag()\"\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        unary = node[node.index("static int w__add_00"):node.index("static int w__add_01")]
+        self.assertIn("lua_pushvalue(L, 1);", unary)
+        self.assertNotIn("Guarded", unary, "ret=self without call= calls nothing")
+        with open(os.path.join(t.out, "conformance", "nodes.lua")) as f:
+            self.assertIn('CCNode[".add"](', f.read())
 
     def test_plain_delete_takes_the_box_before_the_object_goes(self):
         t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=plain\n")

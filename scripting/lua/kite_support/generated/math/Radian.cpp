@@ -2,22 +2,376 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/kazmath/angle.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_Radian(lua_State* L) {
+    Radian* self = static_cast<Radian*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("Radian", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian(a1); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian(a1); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian(a1); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_new_00(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_new_00(L);
+    }
+    const Degree* a1 = static_cast<const Degree*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian((*a1)); });
+    tolua_pushusertype(L, r, "Radian");
+    ::kite::luabind::NoteOwned("Radian", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_new_local_00(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_new_local_00(L);
+    }
+    const Degree* a1 = static_cast<const Degree*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian((*a1)); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__call_00(L);
+    if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__call_00(L);
+    }
+    const Degree* a1 = static_cast<const Degree*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new Radian((*a1)); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_valueDegrees_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "Radian", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "valueDegrees", &err);
+    }
+    Radian* self = static_cast<Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "valueDegrees");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "valueDegrees", [&] { r = self->valueDegrees(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "valueDegrees");
+}
+
+static int w_valueRadians_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "Radian", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "valueRadians", &err);
+    }
+    Radian* self = static_cast<Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "valueRadians");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "valueRadians", [&] { r = self->valueRadians(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "valueRadians");
+}
+
+static int w__add_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, ".add", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator+");
+    lua_pushvalue(L, 1);
+    KITE_LB_RETURN(L, top, 1, ".add");
+}
+
+static int w__add_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__add_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__add_00(L);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator+");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".add", [&] { r = new Radian(self->operator+((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".add");
+}
+
+static int w__add_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__add_01(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__add_01(L);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator+");
+    const Degree* a1 = static_cast<const Degree*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".add", [&] { r = new Radian(self->operator+((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".add");
+}
+
+static int w__sub_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, ".sub", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator-");
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".sub", [&] { r = new Radian(self->operator-()); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".sub");
+}
+
+static int w__sub_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__sub_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__sub_00(L);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator-");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".sub", [&] { r = new Radian(self->operator-((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".sub");
+}
+
+static int w__sub_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__sub_01(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__sub_01(L);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator-");
+    const Degree* a1 = static_cast<const Degree*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".sub", [&] { r = new Radian(self->operator-((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".sub");
+}
+
+static int w__mul_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, ".mul", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator*");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".mul", [&] { r = new Radian(self->operator*(a1)); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".mul");
+}
+
+static int w__mul_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w__mul_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w__mul_00(L);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator*");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".mul", [&] { r = new Radian(self->operator*((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".mul");
+}
+
+static int w__div_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, ".div", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator/");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    Radian* r = nullptr;
+    ::kite::luabind::Guarded(L, ".div", [&] { r = new Radian(self->operator/(a1)); });
+    ::kite::luabind::PushOwned(L, r, "Radian");
+    KITE_LB_RETURN(L, top, 1, ".div");
+}
+
+static int w__lt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, ".lt", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator<");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, ".lt", [&] { r = self->operator<((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, ".lt");
+}
+
+static int w__le_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, ".le", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator<=");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, ".le", [&] { r = self->operator<=((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, ".le");
+}
+
+static int w__eq_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, ".eq", &err);
+    }
+    const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "operator==");
+    const Radian* a1 = static_cast<const Radian*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, ".eq", [&] { r = self->operator==((*a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, ".eq");
+}
+
 }  // namespace
 
 void Register_Radian(lua_State* L) {
-    tolua_cclass(L, "Radian", "Radian", "", nullptr);
+    tolua_cclass(L, "Radian", "Radian", "", gc_Radian);
     tolua_beginmodule(L, "Radian");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "new", "new_local", ".call", "valueDegrees", "valueRadians", ".add", ".add", ".add", ".sub", ".sub", ".sub", ".mul", ".mul", ".div", ".lt", ".le", ".eq", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "Radian");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "Radian");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "Radian");
+    ::kite::luabind::RegisterMember(L, "new", w_new_01, "Radian");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_01, "Radian");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_01, "Radian");
+    ::kite::luabind::RegisterMember(L, "valueDegrees", w_valueDegrees_00, "Radian");
+    ::kite::luabind::RegisterMember(L, "valueRadians", w_valueRadians_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".add", w__add_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".add", w__add_01, "Radian");
+    ::kite::luabind::RegisterMember(L, ".add", w__add_02, "Radian");
+    ::kite::luabind::RegisterMember(L, ".sub", w__sub_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".sub", w__sub_01, "Radian");
+    ::kite::luabind::RegisterMember(L, ".sub", w__sub_02, "Radian");
+    ::kite::luabind::RegisterMember(L, ".mul", w__mul_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".mul", w__mul_01, "Radian");
+    ::kite::luabind::RegisterMember(L, ".div", w__div_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".lt", w__lt_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".le", w__le_00, "Radian");
+    ::kite::luabind::RegisterMember(L, ".eq", w__eq_00, "Radian");
     tolua_endmodule(L);
 }
 
