@@ -319,6 +319,31 @@ TEST_F(MapTilesTest, PickEntriesReachDrawnBuildTilesInEditorModeOnly) {
     EXPECT_EQ(sprite->getPickInfo(), 0) << "csprite tiles take no pick entry";
 }
 
+TEST_F(MapTilesTest, GetPickObjectFindsAPickedBuildTileWhereItIsDrawn) {
+    map->SetEditorMode(true);
+    ASSERT_TRUE(map->SetTilePickInfo("rock", 77, 2));
+    // Drawn from (10, 30) to (30, 80) in the world; the screen shows the
+    // world's (0, 0)-(200, 100), y downwards.
+    CCNode* rock = DrawnTile(TERRIAN_ANIMATION, "rock", Box(0, 0, 20, 50), V(10, 80))->node;
+    ASSERT_NE(rock, nullptr);
+    // The size its animation's frames would give it once they arrive.
+    rock->setContentSize(CCSize(20, 50));
+    Show(0, 0, 200, 100);
+    struct Case {
+        float x, y;
+        int mask;
+        int pick;
+    } const cases[] = {
+        {20, 45, 2, 77},  // inside, its own pick type
+        {29, 21, 2, 77},  // inside, near a corner
+        {20, 45, 4, 0},   // inside, another type
+        {50, 45, 2, 0},   // beside it
+        {20, 10, 2, 0},   // above it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(map->GetPickObject(c.x, c.y, c.mask), c.pick) << c.x << "," << c.y << " mask " << c.mask;
+}
+
 TEST_F(MapTilesTest, TheLowestQualityDrawsNoWaterOrParticlesButStillClearsWater) {
     CCWaterEffectManager* water = CCWaterEffectManager::SharedWaterEffectMgr();
     water->InitWaterPath("res/water", "mask.png", 32, 32);
