@@ -243,7 +243,7 @@ T.case("a new_local system under a running layer lives on when the script lets g
     T.fullGC()
     -- Still drawn (ASan: nothing freed under its parent).
     local child = layer:getChildByTag(41)
-      T.eq(tolua.cast(child, "CCParticleSystem"):getParticleCount() > 0, true, "it emits")
+    T.eq(tolua.cast(child, "CCParticleSystem"):getParticleCount() > 0, true, "it emits")
     T.eq(child:retainCount(), 2, "the layer's and the scheduler's: the collector gave up Lua's one")
     layer:removeChild(child, true)
   end, "removed, it is freed")
