@@ -27,6 +27,15 @@
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
 // headless director; the layer is let go outside the timing.
 //
+// TileQuery: ns per layer:tileGIDAt(p) from a Lua loop over every cell of a
+// 64 x 64 TMX layer (the 4096 points made before timing, kept in a table),
+// 250 rounds, against the same loop in C++ over the same layer in the same
+// run. lua_ns and cpp_ns are per query; per_call_ns is their difference,
+// what the binding adds to the query (the self check, the const point
+// argument's checks, the conversion and the push). noarg_ns times the same
+// loop calling layer:getLayerOrientation(), a member without arguments, so
+// the point argument's share shows as lua_ns - noarg_ns.
+//
 // ActionCycle: us per cycle of
 // node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(0, p),
 // CCCallFuncN:create(f))) and one stepped frame (the action manager's update
@@ -37,6 +46,27 @@
 // runAction and the three creates); leaked counts the object-id, type,
 // handler and box-cache entries left once the cycles, a drain and a full
 // collection are over (expected 0).
+//
+// NetUpdate: 10,000 frames of a 16-byte body from a loopback peer, written
+// at once, drained by the script's net:Update() until its OnNetRecv has seen
+// them all: us per OnNetRecv over the time spent in the Updates,
+// max_update_ms for the longest Update (the frame budget keeps it near
+// 8 ms), against 10,000 calls of an empty Lua function from C in the same
+// run (us_empty_call).
+//
+// ServiceCall: ns per CCDevice:isWifiConnected() from a Lua loop of 10^6
+// class calls, against a bare lua_CFunction making the same engine call, same
+// run; the Wi-Fi answer is fixed so that neither asks the system.
+//
+// StateUpdate/M: a state machine's Update, called from C++, with 16 sinks
+// each running a state whose update handler is one Lua function (M = 0) or
+// the StateUpdate member of a handler table (M = 1): ns per handler call over
+// 10^4 Updates, against lua_pcall of the same function with a string and a
+// number pushed by hand, same run.
+//
+// MathCall: ns per kmVec2Dot(a, b) from a Lua loop of 10^6 calls on two
+// vector records, against a bare lua_CFunction that reads both boxes and
+// calls the same function, same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +75,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Classes/GameStateMachine.h"
 #include "bench/grid_stage.h"
@@ -64,11 +95,14 @@
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTexture2D.h"
+#include "kite/platform/linux/ImageCodec.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/game_peer.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -358,6 +392,127 @@ void BM_SpriteCreate(benchmark::State& state) {
     texture->release();
 }
 BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kTileSide = 64;
+constexpr int kTileRounds = 250;
+
+// A 64 x 64 orthogonal map of one 8-pixel tile everywhere, its sheet written
+// beside it.
+kite::CCTMXTiledMap* TileQueryMap(const kite::test::ScratchDir& dir) {
+    std::vector<uint8_t> pixels(8 * 8 * 4, 255), png;
+    if (!kite::EncodePng(pixels.data(), 8, 8, true, &png)) return nullptr;
+    dir.Write("sheet.png", std::string(png.begin(), png.end()));
+    std::string cells;
+    for (int i = 0; i < kTileSide * kTileSide; ++i) cells += i ? ",1" : "1";
+    const std::string side = std::to_string(kTileSide);
+    const std::string tmx =
+        "<?xml version=\"1.0\"?><map version=\"1.0\" orientation=\"orthogonal\" width=\"" + side +
+        "\" height=\"" + side + "\" tilewidth=\"8\" tileheight=\"8\">"
+        "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"8\" tileheight=\"8\">"
+        "<image source=\"sheet.png\" width=\"8\" height=\"8\"/></tileset>"
+        "<layer name=\"ground\" width=\"" + side + "\" height=\"" + side + "\"><data encoding=\"csv\">" +
+        cells + "</data></layer></map>";
+    return kite::CCTMXTiledMap::createWithXML(tmx.c_str(), dir.path().c_str());
+}
+
+void BM_TileQuery(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    kite::RegisterSpriteServices();
+    kite::test::ScratchDir dir;
+    kite::CCTMXTiledMap* map = TileQueryMap(dir);
+    kite::CCTMXLayer* layer = map ? map->layerNamed("ground") : nullptr;
+    if (!layer) {
+        state.SkipWithError("the 64 x 64 map was not built");
+        return;
+    }
+    map->retain();
+    Engine e;
+    lua_State* L = e.L();
+    // The points are made before any timing.
+    if (luaL_loadstring(L, "local side = ...\n"
+                           "local points = {}\n"
+                           "for y = 0, side - 1 do for x = 0, side - 1 do points[#points + 1] = ccp(x, y) end end\n"
+                           "return points\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    lua_pushnumber(L, kTileSide);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int pointsRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (luaL_loadstring(L, "local rounds, layer, points = ...\n"
+                           "local s = 0\n"
+                           "for r = 1, rounds do for i = 1, #points do s = s + layer:tileGIDAt(points[i]) end end\n"
+                           "return s\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    // The same loop over a member without arguments: what the call costs
+    // before the point argument.
+    if (luaL_loadstring(L, "local rounds, layer, points = ...\n"
+                           "local s = 0\n"
+                           "for r = 1, rounds do for i = 1, #points do s = s + layer:getLayerOrientation() end end\n"
+                           "return s\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int bareFn = luaL_ref(L, LUA_REGISTRYINDEX);
+    std::vector<kite::CCPoint> points;
+    for (int y = 0; y < kTileSide; ++y)
+        for (int x = 0; x < kTileSide; ++x) points.emplace_back(static_cast<float>(x), static_cast<float>(y));
+    double luaSeconds = 0, cppSeconds = 0, noArgSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+        lua_pushnumber(L, kTileRounds);
+        kite::luabind::PushObject(L, layer, "CCTMXLayer", "CCTMXLayer");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, pointsRef);
+        if (lua_pcall(L, 3, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double luaSum = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+
+        start = std::chrono::steady_clock::now();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, bareFn);
+        lua_pushnumber(L, kTileRounds);
+        kite::luabind::PushObject(L, layer, "CCTMXLayer", "CCTMXLayer");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, pointsRef);
+        if (lua_pcall(L, 3, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        noArgSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        lua_pop(L, 1);
+
+        start = std::chrono::steady_clock::now();
+        unsigned long long sum = 0;
+        for (int r = 0; r < kTileRounds; ++r)
+            for (const kite::CCPoint& p : points) sum += layer->tileGIDAt(p);
+        benchmark::DoNotOptimize(sum);
+        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (static_cast<double>(sum) != luaSum) {
+            state.SkipWithError("the Lua and C++ loops read different tiles");
+            return;
+        }
+    }
+    const double queries = static_cast<double>(state.iterations()) * kTileRounds * kTileSide * kTileSide;
+    state.counters["lua_ns"] = luaSeconds * 1e9 / queries;
+    state.counters["cpp_ns"] = cppSeconds * 1e9 / queries;
+    state.counters["per_call_ns"] = (luaSeconds - cppSeconds) * 1e9 / queries;
+    state.counters["noarg_ns"] = noArgSeconds * 1e9 / queries;
+    luaL_unref(L, LUA_REGISTRYINDEX, pointsRef);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    map->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_TileQuery)->Name("TileQuery")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int kCycles = 100000;
 constexpr int kCallsPerCycle = 4;

@@ -61,7 +61,7 @@ bool CCParticleFire::initWithTotalParticles(unsigned int numberOfParticles) {
     const float w = window.width;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 60;
     modeA.speedVar = 20;
     modeA.radialAccel = 0;
@@ -98,7 +98,7 @@ bool CCParticleFireworks::initWithTotalParticles(unsigned int numberOfParticles)
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, -90};
+    modeA.gravity.setPoint(0, -90);
     modeA.speed = 180;
     modeA.speedVar = 50;
     modeA.radialAccel = 0;
@@ -135,7 +135,7 @@ bool CCParticleSun::initWithTotalParticles(unsigned int numberOfParticles) {
     setBlendAdditive(true);
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 20;
     modeA.speedVar = 5;
     modeA.radialAccel = 0;
@@ -171,7 +171,7 @@ bool CCParticleGalaxy::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 60;
     modeA.speedVar = 10;
     modeA.radialAccel = -80;
@@ -210,7 +210,7 @@ bool CCParticleFlower::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 80;
     modeA.speedVar = 10;
     modeA.radialAccel = -60;
@@ -249,7 +249,7 @@ bool CCParticleMeteor::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {-200, 200};
+    modeA.gravity.setPoint(-200, 200);
     modeA.speed = 15;
     modeA.speedVar = 5;
     modeA.radialAccel = 0;
@@ -288,7 +288,7 @@ bool CCParticleSpiral::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 150;
     modeA.speedVar = 0;
     modeA.radialAccel = -380;
@@ -327,7 +327,7 @@ bool CCParticleExplosion::initWithTotalParticles(unsigned int numberOfParticles)
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = 0.1f;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 70;
     modeA.speedVar = 40;
     modeA.radialAccel = 0;
@@ -365,7 +365,7 @@ bool CCParticleSmoke::initWithTotalParticles(unsigned int numberOfParticles) {
     const float w = window.width;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, 0};
+    modeA.gravity.setPoint(0, 0);
     modeA.speed = 25;
     modeA.speedVar = 10;
     modeA.radialAccel = 0;
@@ -402,7 +402,7 @@ bool CCParticleSnow::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {0, -1};
+    modeA.gravity.setPoint(0, -1);
     modeA.speed = 5;
     modeA.speedVar = 1;
     modeA.radialAccel = 0;
@@ -441,7 +441,7 @@ bool CCParticleRain::initWithTotalParticles(unsigned int numberOfParticles) {
     const float h = window.height;
     m_nEmitterMode = kCCParticleModeGravity;
     m_fDuration = -1;
-    modeA.gravity = {10, -10};
+    modeA.gravity.setPoint(10, -10);
     modeA.speed = 130;
     modeA.speedVar = 30;
     modeA.radialAccel = 0;

@@ -78,7 +78,7 @@ CCParticleSystem* CCParticleSystem::create(const char* plistFile) {
         system->autorelease();
         return system;
     }
-    // The scheduler holds a reference from initWithTotalParticles on.
+    // Harmless when nothing scheduled it: only a running system is.
     system->unscheduleUpdate();
     system->release();
     return nullptr;
@@ -140,8 +140,14 @@ bool CCParticleSystem::initWithTotalParticles(unsigned int numberOfParticles) {
     m_ePositionType = kCCPositionTypeFree;
     m_nEmitterMode = kCCParticleModeGravity;
     m_bIsAutoRemoveOnFinish = false;
-    scheduleUpdateWithPriority(1);
+    if (isRunning()) scheduleUpdateWithPriority(1);
     return true;
+}
+
+void CCParticleSystem::onEnter() {
+    CCNode::onEnter();
+    // A system that init refused has no records to step.
+    if (m_pParticles) scheduleUpdateWithPriority(1);
 }
 
 // ------------------------------------------------------------ emission
@@ -440,13 +446,13 @@ void CCParticleSystem::checkRadiusMode() {
               "Particle Mode should be Radius");
 }
 
-CCPoint CCParticleSystem::getGravity() {
+const CCPoint& CCParticleSystem::getGravity() {
     checkGravityMode();
-    return CCPoint(modeA.gravity.x, modeA.gravity.y);
+    return modeA.gravity;
 }
 void CCParticleSystem::setGravity(const CCPoint& gravity) {
     checkGravityMode();
-    modeA.gravity = {gravity.x, gravity.y};
+    modeA.gravity.setPoint(gravity.x, gravity.y);
 }
 float CCParticleSystem::getSpeed() {
     checkGravityMode();

@@ -17,7 +17,7 @@
 // live ones are records 0 .. count - 1. A dead particle's record is
 // overwritten by the last live one, so the order changes as particles die.
 // All update maths is on plain floats: records hold float pairs, never the
-// pooled CCPoint.
+// pooled CCPoint (the system's gravity is one, read once per update).
 //
 // Random spread: a value x ± v is x + v * R with R = 2 * (rand() / 2^31) - 1
 // in single precision, drawn at the moment the value is computed (see
@@ -66,7 +66,9 @@ enum {
     kCCParticleModeRadius = 1,
 };
 
-typedef enum {
+// A fixed underlying type: scripts set the position type as a plain number,
+// and every int is then a value of the type.
+typedef enum : int {
     // Particles stay where they were born in world space.
     kCCPositionTypeFree = 0,
     // Particles stay where they were born relative to the emitter's parent.
@@ -107,6 +109,8 @@ struct sCCParticle {
         float deltaRadius;
     } modeB;
 };
+// The name scripts know the record by.
+typedef sCCParticle tCCParticle;
 
 class CCParticleSystem : public CCNode, public CCTextureProtocol {
 public:
@@ -133,6 +137,10 @@ public:
     bool isFull();
 
     void update(float dt) override;
+    // The update is scheduled once the system runs (here, or at init when it
+    // already does): the scheduler holds what it steps, so a system made and
+    // never shown would otherwise never be freed.
+    void onEnter() override;
 
     // Records 0 .. getParticleCount() - 1 are the live particles.
     const sCCParticle* getParticles() const { return m_pParticles; }
@@ -158,8 +166,9 @@ public:
     virtual void setAngle(float angle) { m_fAngle = angle; }
     virtual float getAngleVar() { return m_fAngleVar; }
     virtual void setAngleVar(float angleVar) { m_fAngleVar = angleVar; }
-    // Gravity mode; in radius mode they log and go on.
-    virtual CCPoint getGravity();
+    // Gravity mode; in radius mode they log and go on. The gravity is the
+    // system's own point, so a reference taken once shows later changes.
+    virtual const CCPoint& getGravity();
     virtual void setGravity(const CCPoint& gravity);
     virtual float getSpeed();
     virtual void setSpeed(float speed);
@@ -232,7 +241,8 @@ public:
     virtual int getEmitterMode() { return m_nEmitterMode; }
     virtual void setEmitterMode(int mode) { m_nEmitterMode = mode; }
     // (Re)allocates the records, resets blend function, position type,
-    // emitter mode and auto-remove, and schedules the update (priority 1).
+    // emitter mode and auto-remove, and schedules the update (priority 1)
+    // when the system is running; onEnter schedules it otherwise.
     // Particle count, elapsed time and emit counter are left alone.
     virtual bool initWithTotalParticles(unsigned int numberOfParticles);
     // The drawing step of one live particle at its drawing position.
@@ -256,7 +266,7 @@ protected:
 
     // Gravity mode.
     struct {
-        ccVertex2F gravity;
+        CCPoint gravity;
         float speed;
         float speedVar;
         float tangentialAccel;

@@ -59,11 +59,14 @@ Bind file:
                                    into the record and assigned from a T box;
                                    for an order 'array', the number type of its
                                    elements
+    var NAME custom=Function       a read-only field whose getter is
+                                   hand-written in custom/
   Parameter types: int uint u8 u16 i16 float double bool cstr stdstr stdstr&
   T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
   allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
-  cref T, const T* (a plain reference under "const T"). 'nonnil' also
+  val const T (a copy the script owns, under "const T"), cref T, const T* (a
+  plain reference under "const T"). 'nonnil' also
   applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref|object,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
@@ -331,6 +334,11 @@ def parse_type(text, path, line, is_result):
     m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
     if m:
         return (m.group(1), m.group(2))
+    m = re.fullmatch(r"val\s+const\s+([A-Za-z_]\w*)", t)
+    if m and is_result:
+        # A copy the script owns under the const twin: the plain class's
+        # arguments refuse it, so it cannot be handed back as a plain record.
+        return ("val", "const " + m.group(1))
     m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
         return ("ptr", ("const " if m.group(1) else "") + m.group(2))
@@ -456,6 +464,14 @@ def parse_row(text, path, line):
         row.custom = toks[1][len("custom="):]
         if not re.fullmatch(r"[A-Za-z_]\w*", row.custom):
             raise TableError(path, line, "bad custom function name")
+        return row
+    if toks[0] == "var" and len(toks) == 3 and toks[2].startswith("custom="):
+        # A hand-written getter of a read-only field.
+        row.name = toks[1]
+        row.custom = toks[2][len("custom="):]
+        row.var = ("custom", None)
+        if not re.fullmatch(r"[A-Za-z_]\w*", row.custom) or not re.fullmatch(r"[A-Za-z_]\w*", row.name):
+            raise TableError(path, line, "want 'var NAME custom=Function'")
         return row
     if toks[0] == "var":
         m = re.fullmatch(r"var\s+(.*?)\s+([A-Za-z_]\w*)", text.strip())
@@ -715,6 +731,9 @@ def attach(model, pkg, bf):
             want = sum(m.count if m.kind == "function" else 1 for m in occ)
             if occ[0].kind == "array" and rs[0].var[0] not in NUMBER_TYPES:
                 raise TableError(rs[0].path, rs[0].line, "an array holds numbers")
+            if rs[0].var is not None and rs[0].custom and not occ[0].readonly:
+                raise TableError(rs[0].path, rs[0].line,
+                                 "a hand-written variable is read-only: '%s' is not" % name)
             if len(rs) != want:
                 raise TableError(rs[-1].path, rs[0].line,
                                  "%s: '%s' has %d row(s), the order file registers it %d time(s) (%s:%d)"
@@ -881,7 +900,10 @@ class Emitter:
         elif k == "voidp":
             out.append("::kite::luabind::PushVoidp(L, r);")
         elif k == "val" or push == "copy":
-            if k == "val":
+            if k == "val" and t.startswith("const "):
+                out.append("::kite::luabind::PushConstOwned(L, const_cast<%s*>(r), %s, %s);" % (
+                    self.cxx_of(t[6:]), c_string(t[6:]), c_string(t)))
+            elif k == "val":
                 out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(t))
             else:
                 out.append("if (r) ::kite::luabind::PushCopy(L, *r, %s); else lua_pushnil(L);" % c_string(t))
@@ -1211,6 +1233,10 @@ def emit_class(model, pkg, cls):
             flush_stubs(reg, stubs, cls.name)
             reg.append("    tolua_constant(L, %s, %s);" % (c_string(m.name), num_literal(m.value)))
             continue
+        if m.kind == "var" and m.rows and m.rows[0].custom:
+            flush_stubs(reg, stubs, cls.name)
+            reg.append("    tolua_variable(L, %s, %s, nullptr);" % (c_string(m.name), m.rows[0].custom))
+            continue
         if m.kind == "var" and m.rows:
             flush_stubs(reg, stubs, cls.name)
             getter, setter, text = em.variable(cls, m)
@@ -1390,7 +1416,7 @@ def manifest_member(owner, m):
     if m.kind == "const":
         return ["const\t%s\t%s\t\t\t\t%s" % (owner, m.name, fmt_value(m.value))]
     if m.kind in ("var", "array"):
-        state = "real" if m.rows else "stub"
+        state = ("custom" if m.rows[0].custom else "real") if m.rows else "stub"
         extra = " readonly" if m.readonly else (" %d" % m.size if m.kind == "array" else "")
         return ["%s\t%s\t%s\t\t\t\t%s%s" % (m.kind, owner, m.name, state, extra)]
     kind = "function" if owner == "" else "member"

@@ -703,6 +703,14 @@ int InjectLocation(lua_State* L) {
     return 1;
 }
 
+// Seeds the C library's rand, which the particle simulation draws its spread
+// from: a script that seeds before it starts a system gets the same
+// particles on every run.
+int Srand(lua_State* L) {
+    std::srand(static_cast<unsigned int>(luaL_checknumber(L, 1)));
+    return 0;
+}
+
 const luaL_Reg kNative[] = {
     {"stepFrames", StepFrames},   {"drainAutorelease", DrainAutorelease},
     {"fullGC", FullGC},           {"poolInUse", PoolInUse},
@@ -724,6 +732,7 @@ const luaL_Reg kNative[] = {
     {"injectLocation", InjectLocation}, {"writeJpeg", WriteJpeg},
     {"pictureSize", PictureSize}, {"useMic", UseMic},
     {"cachesDir", CachesDir},
+    {"srand", Srand},
     {nullptr, nullptr},
 };
 

@@ -214,6 +214,36 @@ TEST_F(ParticleSystemTest, AutoRemoveLeavesTheParentInTheDyingUpdate) {
     parent->release();
 }
 
+TEST_F(ParticleSystemTest, TheUpdateIsScheduledOnceTheSystemRunsSoOneNeverShownIsFreed) {
+    CCScheduler* scheduler = director->getScheduler();
+    // Made and dropped: the pool's reference was its last.
+    Steady(1, 10);
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(ends, std::vector<std::string>{"gone"});
+
+    // Shown, it is stepped by the scheduler, which holds it meanwhile.
+    CCNode* parent = CCNode::create();
+    parent->retain();
+    JournalSystem* shown = Steady(1, 10);
+    parent->addChild(shown);
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(shown->retainCount(), 1u);
+    parent->onEnter();
+    EXPECT_EQ(shown->retainCount(), 2u);
+    scheduler->update(0.15f);
+    EXPECT_EQ(shown->getParticleCount(), 1u);
+    // One added to a running parent is scheduled as it enters.
+    JournalSystem* late = Steady(1, 10);
+    parent->addChild(late);
+    scheduler->update(0.15f);
+    EXPECT_EQ(late->getParticleCount(), 1u);
+    parent->onExit();
+    parent->removeAllChildrenWithCleanup(true);
+    parent->release();
+    CCPoolManager::sharedPoolManager()->pop();
+    EXPECT_EQ(ends, (std::vector<std::string>{"gone", "gone", "gone"}));
+}
+
 TEST_F(ParticleSystemTest, WithoutAutoRemoveAnEmptySystemStays) {
     CCNode* parent = CCNode::create();
     JournalSystem* system = Steady(1, 10);

@@ -118,6 +118,11 @@ class TableErrors(unittest.TestCase):
          "nodes.bind", 8, "delete mode= takes plain"),
         (ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  void delete()\n",
          "nodes.bind", 8, "'delete' is bound with mode=plain or custom= only"),
+        # a const copy is a result only; a hand-written field is read-only
+        (None, BIND + "  void setScale(val const CCSize s)\n", "nodes.bind", 7, "unknown type 'val const CCSize'"),
+        (ORDER.replace("  .call x2\n", "  .call x2\n  var w\n"), BIND + "class CCSize\n  var w custom=GetW\n",
+         "nodes.bind", 8, "a hand-written variable is read-only: 'w' is not"),
+        (None, BIND + "  var getTag custom=GetTag\n", "nodes.bind", 7, "'getTag' is not a variable of class CCNode"),
     ]
 
     def test_each_fault_is_named_with_its_place_and_nothing_is_written(self):
@@ -253,6 +258,22 @@ class Output(unittest.TestCase):
         taken = size.index('TakeBoxForDelete(L, 1, "CCSize")')
         self.assertLess(taken, size.index("delete self;", taken))
         self.assertIn('tolua_function(L, "delete", ', size)
+
+    def test_const_copies_and_hand_written_fields(self):
+        order = ORDER.replace("  .call x2\n", "  .call x2\n  var w readonly\n").replace("  create\n", "  create\n  getSize\n")
+        t = Tables(order, BIND + "  val const CCSize getSize()\nclass CCSize\n  var w custom=LuaSizeWidth\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        # Owned under the const twin, counted under the plain class.
+        self.assertIn('PushConstOwned(L, const_cast<CCSize*>(r), "CCSize", "const CCSize");', node)
+        with open(os.path.join(t.out, "toy", "CCSize.cpp")) as f:
+            size = f.read()
+        self.assertIn('tolua_variable(L, "w", LuaSizeWidth, nullptr);', size)
+        self.assertIn("int LuaSizeWidth(lua_State* L);  // hand-written", size)
+        with open(os.path.join(t.out, "manifest", "Toy.tsv")) as f:
+            self.assertIn("var\tCCSize\tw\t\t\t\tcustom readonly", f.read())
 
     def test_check_mode_names_stale_missing_and_extra_files(self):
         t = Tables()

@@ -376,6 +376,37 @@ void PushOwned(lua_State* L, void* value, const char* type) {
     NoteOwned(type, 1);
 }
 
+void PushConstOwned(lua_State* L, void* value, const char* type, const char* constType) {
+    luaL_getmetatable(L, constType);
+    if (lua_istable(L, -1)) {
+        lua_pushliteral(L, ".collector");
+        lua_rawget(L, -2);
+        const bool present = lua_isfunction(L, -1);
+        lua_pop(L, 1);
+        if (!present) {
+            luaL_getmetatable(L, type);
+            if (lua_istable(L, -1)) {
+                lua_pushliteral(L, ".collector");
+                lua_rawget(L, -2);
+                lua_remove(L, -2);
+                if (lua_isfunction(L, -1)) {
+                    lua_pushliteral(L, ".collector");
+                    lua_insert(L, -2);
+                    lua_rawset(L, -3);
+                } else {
+                    lua_pop(L, 1);
+                }
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+    }
+    lua_pop(L, 1);
+    PushOwned(L, value, constType);
+    NoteOwned(constType, -1);
+    NoteOwned(type, 1);
+}
+
 void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type) {
     lua_pushstring(L, name);
     if (!toluafix_push_class_metatable(L, type)) lua_pushnil(L);

@@ -99,6 +99,10 @@ int OwnedTotal();
 // allocation. Before that, or for a type without a collector, it takes
 // tolua++'s general path (a pointer-keyed box registered for collection).
 void PushOwned(lua_State* L, void* value, const char* type);
+// As PushOwned, under the const twin `constType` ("const " + `type`, both
+// literals): the twin has no collector of its own, so the first push gives
+// it the class's. Counted under `type`, whose collector counts it back.
+void PushConstOwned(lua_State* L, void* value, const char* type, const char* constType);
 // For a script's delete of a plain record: the pointer the box at `idx`
 // holds, after taking the box out of collection and clearing it (the count
 // of `type` goes down by one). A second delete, or the collector, then finds

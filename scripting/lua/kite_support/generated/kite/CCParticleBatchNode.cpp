@@ -2,15 +2,267 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaParticleBatchTextureProtocol(lua_State* L);  // hand-written, custom/
+
 namespace {
 
-static int vstub___CCTextureProtocol__(lua_State* L) {
-    return luaL_error(L, "'__CCTextureProtocol__' of CCParticleBatchNode is not bound yet");
+static int w_addChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addChild", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_addChild_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_addChild_00(L);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_addChild_01(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_addChild_01(L);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_insertChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCParticleSystem", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "insertChild", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertChild");
+    CCParticleSystem* a1 = static_cast<CCParticleSystem*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "insertChild", [&] { self->insertChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "insertChild");
+}
+
+static int w_removeChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChild", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChild", [&] { self->removeChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChild");
+}
+
+static int w_reorderChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "reorderChild", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reorderChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "reorderChild");
+}
+
+static int w_removeChildAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChildAtIndex", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChildAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChildAtIndex", [&] { self->removeChildAtIndex(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChildAtIndex");
+}
+
+static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllChildrenWithCleanup", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllChildrenWithCleanup");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "removeAllChildrenWithCleanup", [&] { self->removeAllChildrenWithCleanup(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAllChildrenWithCleanup");
+}
+
+static int w_disableParticle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "disableParticle", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "disableParticle");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "disableParticle", [&] { self->disableParticle(a1); });
+    KITE_LB_RETURN(L, top, 0, "disableParticle");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = ::kite::LuaParticleBatchTexture(self); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_setBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendFunc", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
+    const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setBlendFunc");
+}
+
+static int w_getBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBlendFunc", &err);
+    }
+    CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "getBlendFunc");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 500));
+    CCParticleBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleBatchNode::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCParticleBatchNode", "CCParticleBatchNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !tolua_isnumber(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithTexture", &err);
+    }
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 500));
+    CCParticleBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCParticleBatchNode::createWithTexture(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCParticleBatchNode", "CCParticleBatchNode");
+    KITE_LB_RETURN(L, top, 1, "createWithTexture");
 }
 
 }  // namespace
@@ -18,11 +270,22 @@ static int vstub___CCTextureProtocol__(lua_State* L) {
 void Register_CCParticleBatchNode(lua_State* L) {
     tolua_cclass(L, "CCParticleBatchNode", "CCParticleBatchNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCParticleBatchNode");
-    {
-        static const char* const names[] = {"addChild", "addChild", "addChild", "insertChild", "removeChild", "reorderChild", "removeChildAtIndex", "removeAllChildrenWithCleanup", "disableParticle", "getTexture", "setTexture", "setBlendFunc", "getBlendFunc", "create", "createWithTexture", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleBatchNode");
-    }
-    tolua_variable(L, "__CCTextureProtocol__", vstub___CCTextureProtocol__, nullptr);
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_01, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_02, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "insertChild", w_insertChild_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeChild", w_removeChild_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "reorderChild", w_reorderChild_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeChildAtIndex", w_removeChildAtIndex_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "disableParticle", w_disableParticle_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleBatchNode");
+    ::kite::luabind::RegisterMember(L, "createWithTexture", w_createWithTexture_00, "CCParticleBatchNode");
+    tolua_variable(L, "__CCTextureProtocol__", LuaParticleBatchTextureProtocol, nullptr);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,41 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleFlower", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCParticleFlower* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleFlower::create(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleFlower", "CCParticleFlower");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCParticleFlower(lua_State* L) {
     tolua_cclass(L, "CCParticleFlower", "CCParticleFlower", "CCParticleSystemQuad", nullptr);
     tolua_beginmodule(L, "CCParticleFlower");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleFlower");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleFlower");
     tolua_endmodule(L);
 }
 

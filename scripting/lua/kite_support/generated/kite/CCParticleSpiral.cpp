@@ -2,22 +2,41 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSpiral", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCParticleSpiral* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleSpiral::create(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSpiral", "CCParticleSpiral");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCParticleSpiral(lua_State* L) {
     tolua_cclass(L, "CCParticleSpiral", "CCParticleSpiral", "CCParticleSystemQuad", nullptr);
     tolua_beginmodule(L, "CCParticleSpiral");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleSpiral");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleSpiral");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,41 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSun", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCParticleSun* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleSun::create(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSun", "CCParticleSun");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCParticleSun(lua_State* L) {
     tolua_cclass(L, "CCParticleSun", "CCParticleSun", "CCParticleSystemQuad", nullptr);
     tolua_beginmodule(L, "CCParticleSun");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleSun");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleSun");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,1579 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getGravity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGravity", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGravity");
+    const CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGravity", [&] { r = &(self->getGravity()); });
+    ::kite::luabind::PushHeldRef(L, const_cast<CCPoint*>(r), "const CCPoint", self);
+    KITE_LB_RETURN(L, top, 1, "getGravity");
+}
+
+static int w_setGravity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setGravity", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setGravity");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setGravity", [&] { self->setGravity((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setGravity");
+}
+
+static int w_getSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSpeed", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSpeed");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getSpeed", [&] { r = self->getSpeed(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getSpeed");
+}
+
+static int w_setSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSpeed", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSpeed");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSpeed", [&] { self->setSpeed(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSpeed");
+}
+
+static int w_getSpeedVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSpeedVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSpeedVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getSpeedVar", [&] { r = self->getSpeedVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getSpeedVar");
+}
+
+static int w_setSpeedVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSpeedVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSpeedVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSpeedVar", [&] { self->setSpeedVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSpeedVar");
+}
+
+static int w_getTangentialAccel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTangentialAccel", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTangentialAccel");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTangentialAccel", [&] { r = self->getTangentialAccel(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTangentialAccel");
+}
+
+static int w_setTangentialAccel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTangentialAccel", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTangentialAccel");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTangentialAccel", [&] { self->setTangentialAccel(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTangentialAccel");
+}
+
+static int w_getTangentialAccelVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTangentialAccelVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTangentialAccelVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTangentialAccelVar", [&] { r = self->getTangentialAccelVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTangentialAccelVar");
+}
+
+static int w_setTangentialAccelVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTangentialAccelVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTangentialAccelVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTangentialAccelVar", [&] { self->setTangentialAccelVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTangentialAccelVar");
+}
+
+static int w_getRadialAccel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRadialAccel", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRadialAccel");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getRadialAccel", [&] { r = self->getRadialAccel(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getRadialAccel");
+}
+
+static int w_setRadialAccel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRadialAccel", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRadialAccel");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRadialAccel", [&] { self->setRadialAccel(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRadialAccel");
+}
+
+static int w_getRadialAccelVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRadialAccelVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRadialAccelVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getRadialAccelVar", [&] { r = self->getRadialAccelVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getRadialAccelVar");
+}
+
+static int w_setRadialAccelVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRadialAccelVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRadialAccelVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRadialAccelVar", [&] { self->setRadialAccelVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRadialAccelVar");
+}
+
+static int w_getStartRadius_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartRadius", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartRadius");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartRadius", [&] { r = self->getStartRadius(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartRadius");
+}
+
+static int w_setStartRadius_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartRadius", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartRadius");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartRadius", [&] { self->setStartRadius(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartRadius");
+}
+
+static int w_getStartRadiusVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartRadiusVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartRadiusVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartRadiusVar", [&] { r = self->getStartRadiusVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartRadiusVar");
+}
+
+static int w_setStartRadiusVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartRadiusVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartRadiusVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartRadiusVar", [&] { self->setStartRadiusVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartRadiusVar");
+}
+
+static int w_getEndRadius_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndRadius", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndRadius");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndRadius", [&] { r = self->getEndRadius(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndRadius");
+}
+
+static int w_setEndRadius_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndRadius", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndRadius");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndRadius", [&] { self->setEndRadius(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndRadius");
+}
+
+static int w_getEndRadiusVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndRadiusVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndRadiusVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndRadiusVar", [&] { r = self->getEndRadiusVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndRadiusVar");
+}
+
+static int w_setEndRadiusVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndRadiusVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndRadiusVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndRadiusVar", [&] { self->setEndRadiusVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndRadiusVar");
+}
+
+static int w_getRotatePerSecond_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRotatePerSecond", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRotatePerSecond");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getRotatePerSecond", [&] { r = self->getRotatePerSecond(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getRotatePerSecond");
+}
+
+static int w_setRotatePerSecond_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotatePerSecond", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotatePerSecond");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotatePerSecond", [&] { self->setRotatePerSecond(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotatePerSecond");
+}
+
+static int w_getRotatePerSecondVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRotatePerSecondVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRotatePerSecondVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getRotatePerSecondVar", [&] { r = self->getRotatePerSecondVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getRotatePerSecondVar");
+}
+
+static int w_setRotatePerSecondVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotatePerSecondVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotatePerSecondVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotatePerSecondVar", [&] { self->setRotatePerSecondVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotatePerSecondVar");
+}
+
+static int w_addParticle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "addParticle", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addParticle");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "addParticle", [&] { r = self->addParticle(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "addParticle");
+}
+
+static int w_initParticle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "initParticle", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initParticle");
+    tCCParticle* a1 = static_cast<tCCParticle*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "initParticle", [&] { self->initParticle(a1); });
+    KITE_LB_RETURN(L, top, 0, "initParticle");
+}
+
+static int w_stopSystem_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stopSystem", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopSystem");
+    ::kite::luabind::Guarded(L, "stopSystem", [&] { self->stopSystem(); });
+    KITE_LB_RETURN(L, top, 0, "stopSystem");
+}
+
+static int w_resetSystem_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "resetSystem", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resetSystem");
+    ::kite::luabind::Guarded(L, "resetSystem", [&] { self->resetSystem(); });
+    KITE_LB_RETURN(L, top, 0, "resetSystem");
+}
+
+static int w_isFull_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isFull", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFull");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFull", [&] { r = self->isFull(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFull");
+}
+
+static int w_updateQuadWithParticle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "updateQuadWithParticle", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateQuadWithParticle");
+    tCCParticle* a1 = static_cast<tCCParticle*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "updateQuadWithParticle", [&] { self->updateQuadWithParticle(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "updateQuadWithParticle");
+}
+
+static int w_postStep_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "postStep", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "postStep");
+    ::kite::luabind::Guarded(L, "postStep", [&] { self->postStep(); });
+    KITE_LB_RETURN(L, top, 0, "postStep");
+}
+
+static int w_getParticleCount_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getParticleCount", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getParticleCount");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getParticleCount", [&] { r = self->getParticleCount(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getParticleCount");
+}
+
+static int w_getDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDuration", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDuration");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDuration", [&] { r = self->getDuration(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDuration");
+}
+
+static int w_setDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDuration", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDuration");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDuration", [&] { self->setDuration(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDuration");
+}
+
+static int w_getSourcePosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSourcePosition", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSourcePosition");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSourcePosition", [&] { r = new CCPoint(self->getSourcePosition()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getSourcePosition");
+}
+
+static int w_setSourcePosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSourcePosition", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSourcePosition");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSourcePosition", [&] { self->setSourcePosition(CCPoint(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setSourcePosition");
+}
+
+static int w_getPosVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPosVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPosVar");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPosVar", [&] { r = new CCPoint(self->getPosVar()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPosVar");
+}
+
+static int w_setPosVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPosVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPosVar");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPosVar", [&] { self->setPosVar(CCPoint(*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPosVar");
+}
+
+static int w_getLife_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLife", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLife");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getLife", [&] { r = self->getLife(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLife");
+}
+
+static int w_setLife_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLife", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLife");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLife", [&] { self->setLife(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLife");
+}
+
+static int w_getLifeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLifeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLifeVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getLifeVar", [&] { r = self->getLifeVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLifeVar");
+}
+
+static int w_setLifeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLifeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLifeVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLifeVar", [&] { self->setLifeVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLifeVar");
+}
+
+static int w_getAngle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAngle", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAngle");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getAngle", [&] { r = self->getAngle(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAngle");
+}
+
+static int w_setAngle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAngle", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAngle");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAngle", [&] { self->setAngle(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAngle");
+}
+
+static int w_getAngleVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAngleVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAngleVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getAngleVar", [&] { r = self->getAngleVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAngleVar");
+}
+
+static int w_setAngleVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAngleVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAngleVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAngleVar", [&] { self->setAngleVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAngleVar");
+}
+
+static int w_getStartSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartSize", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartSize");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartSize", [&] { r = self->getStartSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartSize");
+}
+
+static int w_setStartSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartSize", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartSize");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartSize", [&] { self->setStartSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartSize");
+}
+
+static int w_getStartSizeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartSizeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartSizeVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartSizeVar", [&] { r = self->getStartSizeVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartSizeVar");
+}
+
+static int w_setStartSizeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartSizeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartSizeVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartSizeVar", [&] { self->setStartSizeVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartSizeVar");
+}
+
+static int w_getEndSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndSize", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndSize");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndSize", [&] { r = self->getEndSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndSize");
+}
+
+static int w_setEndSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndSize", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndSize");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndSize", [&] { self->setEndSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndSize");
+}
+
+static int w_getEndSizeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndSizeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndSizeVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndSizeVar", [&] { r = self->getEndSizeVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndSizeVar");
+}
+
+static int w_setEndSizeVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndSizeVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndSizeVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndSizeVar", [&] { self->setEndSizeVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndSizeVar");
+}
+
+static int w_setStartColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartColor", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartColor");
+    ccColor4F* a1 = static_cast<ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setStartColor", [&] { self->setStartColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartColor");
+}
+
+static int w_getStartColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartColor", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartColor");
+    const ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getStartColor", [&] { r = new const ccColor4F(self->getStartColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "getStartColor");
+}
+
+static int w_setStartColorVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartColorVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartColorVar");
+    ccColor4F* a1 = static_cast<ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setStartColorVar", [&] { self->setStartColorVar(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartColorVar");
+}
+
+static int w_getStartColorVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartColorVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartColorVar");
+    const ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getStartColorVar", [&] { r = new const ccColor4F(self->getStartColorVar()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "getStartColorVar");
+}
+
+static int w_setEndColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndColor", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndColor");
+    ccColor4F* a1 = static_cast<ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setEndColor", [&] { self->setEndColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndColor");
+}
+
+static int w_getEndColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndColor", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndColor");
+    const ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getEndColor", [&] { r = new const ccColor4F(self->getEndColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "getEndColor");
+}
+
+static int w_setEndColorVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndColorVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndColorVar");
+    ccColor4F* a1 = static_cast<ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setEndColorVar", [&] { self->setEndColorVar(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndColorVar");
+}
+
+static int w_getEndColorVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndColorVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndColorVar");
+    const ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getEndColorVar", [&] { r = new const ccColor4F(self->getEndColorVar()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "getEndColorVar");
+}
+
+static int w_setStartSpin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartSpin", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartSpin");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartSpin", [&] { self->setStartSpin(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartSpin");
+}
+
+static int w_getStartSpin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartSpin", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartSpin");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartSpin", [&] { r = self->getStartSpin(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartSpin");
+}
+
+static int w_setStartSpinVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartSpinVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartSpinVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStartSpinVar", [&] { self->setStartSpinVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartSpinVar");
+}
+
+static int w_getStartSpinVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStartSpinVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStartSpinVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getStartSpinVar", [&] { r = self->getStartSpinVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getStartSpinVar");
+}
+
+static int w_setEndSpin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndSpin", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndSpin");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndSpin", [&] { self->setEndSpin(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndSpin");
+}
+
+static int w_getEndSpin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndSpin", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndSpin");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndSpin", [&] { r = self->getEndSpin(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndSpin");
+}
+
+static int w_setEndSpinVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEndSpinVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEndSpinVar");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEndSpinVar", [&] { self->setEndSpinVar(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEndSpinVar");
+}
+
+static int w_getEndSpinVar_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEndSpinVar", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEndSpinVar");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEndSpinVar", [&] { r = self->getEndSpinVar(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEndSpinVar");
+}
+
+static int w_setEmissionRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEmissionRate", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEmissionRate");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEmissionRate", [&] { self->setEmissionRate(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEmissionRate");
+}
+
+static int w_getEmissionRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEmissionRate", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEmissionRate");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEmissionRate", [&] { r = self->getEmissionRate(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEmissionRate");
+}
+
+static int w_getTotalParticles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTotalParticles", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTotalParticles");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTotalParticles", [&] { r = self->getTotalParticles(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTotalParticles");
+}
+
+static int w_isAutoRemoveOnFinish_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isAutoRemoveOnFinish", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isAutoRemoveOnFinish");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isAutoRemoveOnFinish", [&] { r = self->isAutoRemoveOnFinish(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isAutoRemoveOnFinish");
+}
+
+static int w_setAutoRemoveOnFinish_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAutoRemoveOnFinish", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAutoRemoveOnFinish");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setAutoRemoveOnFinish", [&] { self->setAutoRemoveOnFinish(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAutoRemoveOnFinish");
+}
+
+static int w_getEmitterMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEmitterMode", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEmitterMode");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getEmitterMode", [&] { r = self->getEmitterMode(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEmitterMode");
+}
+
+static int w_setEmitterMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEmitterMode", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEmitterMode");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEmitterMode", [&] { self->setEmitterMode(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEmitterMode");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = ::kite::LuaParticleTexture(self); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBlendFunc", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "getBlendFunc");
+}
+
+static int w_setBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendFunc", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
+    const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setBlendFunc");
+}
+
+static int w_setScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScale", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScale");
+}
+
+static int w_setRotation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRotation", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRotation");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRotation", [&] { self->setRotation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRotation");
+}
+
+static int w_setScaleX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleX", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleX");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleX", [&] { self->setScaleX(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleX");
+}
+
+static int w_setScaleY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleY", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleY");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleY", [&] { self->setScaleY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleY");
+}
+
+static int w_isActive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isActive", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isActive");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isActive", [&] { r = self->isActive(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isActive");
+}
+
+static int w_isBlendAdditive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isBlendAdditive", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isBlendAdditive");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isBlendAdditive", [&] { r = self->isBlendAdditive(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isBlendAdditive");
+}
+
+static int w_setBlendAdditive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendAdditive", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendAdditive");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setBlendAdditive", [&] { self->setBlendAdditive(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBlendAdditive");
+}
+
+static int w_getBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBatchNode", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBatchNode");
+    CCParticleBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBatchNode", [&] { r = self->getBatchNode(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleBatchNode", "CCParticleBatchNode");
+    KITE_LB_RETURN(L, top, 1, "getBatchNode");
+}
+
+static int w_setBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCParticleBatchNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBatchNode", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBatchNode");
+    CCParticleBatchNode* a1 = static_cast<CCParticleBatchNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBatchNode", [&] { self->setBatchNode(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBatchNode");
+}
+
+static int w_getPositionType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPositionType", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPositionType");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getPositionType", [&] { r = self->getPositionType(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPositionType");
+}
+
+static int w_setPositionType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPositionType", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPositionType");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setPositionType", [&] { self->setPositionType(static_cast<tCCPositionType>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPositionType");
+}
+
+static int w_initWithFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "initWithFile", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initWithFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "initWithFile", [&] { r = self->initWithFile(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "initWithFile");
+}
+
+static int w_initWithTotalParticles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "initWithTotalParticles", &err);
+    }
+    CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initWithTotalParticles");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "initWithTotalParticles", [&] { r = self->initWithTotalParticles(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "initWithTotalParticles");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystem", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCParticleSystem* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleSystem::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystem", "CCParticleSystem");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCParticleSystem(lua_State* L) {
     tolua_cclass(L, "CCParticleSystem", "CCParticleSystem", "CCNode", nullptr);
     tolua_beginmodule(L, "CCParticleSystem");
-    {
-        static const char* const names[] = {"getGravity", "setGravity", "getSpeed", "setSpeed", "getSpeedVar", "setSpeedVar", "getTangentialAccel", "setTangentialAccel", "getTangentialAccelVar", "setTangentialAccelVar", "getRadialAccel", "setRadialAccel", "getRadialAccelVar", "setRadialAccelVar", "getStartRadius", "setStartRadius", "getStartRadiusVar", "setStartRadiusVar", "getEndRadius", "setEndRadius", "getEndRadiusVar", "setEndRadiusVar", "getRotatePerSecond", "setRotatePerSecond", "getRotatePerSecondVar", "setRotatePerSecondVar", "addParticle", "initParticle", "stopSystem", "resetSystem", "isFull", "updateQuadWithParticle", "postStep", "getParticleCount", "getDuration", "setDuration", "getSourcePosition", "setSourcePosition", "getPosVar", "setPosVar", "getLife", "setLife", "getLifeVar", "setLifeVar", "getAngle", "setAngle", "getAngleVar", "setAngleVar", "getStartSize", "setStartSize", "getStartSizeVar", "setStartSizeVar", "getEndSize", "setEndSize", "getEndSizeVar", "setEndSizeVar", "setStartColor", "getStartColor", "setStartColorVar", "getStartColorVar", "setEndColor", "getEndColor", "setEndColorVar", "getEndColorVar", "setStartSpin", "getStartSpin", "setStartSpinVar", "getStartSpinVar", "setEndSpin", "getEndSpin", "setEndSpinVar", "getEndSpinVar", "setEmissionRate", "getEmissionRate", "getTotalParticles", "isAutoRemoveOnFinish", "setAutoRemoveOnFinish", "getEmitterMode", "setEmitterMode", "getTexture", "setTexture", "getBlendFunc", "setBlendFunc", "setScale", "setRotation", "setScaleX", "setScaleY", "isActive", "isBlendAdditive", "setBlendAdditive", "getBatchNode", "setBatchNode", "getPositionType", "setPositionType", "initWithFile", "initWithTotalParticles", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleSystem");
-    }
+    ::kite::luabind::RegisterMember(L, "getGravity", w_getGravity_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setGravity", w_setGravity_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getSpeed", w_getSpeed_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setSpeed", w_setSpeed_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getSpeedVar", w_getSpeedVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setSpeedVar", w_setSpeedVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getTangentialAccel", w_getTangentialAccel_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setTangentialAccel", w_setTangentialAccel_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getTangentialAccelVar", w_getTangentialAccelVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setTangentialAccelVar", w_setTangentialAccelVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getRadialAccel", w_getRadialAccel_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setRadialAccel", w_setRadialAccel_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getRadialAccelVar", w_getRadialAccelVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setRadialAccelVar", w_setRadialAccelVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartRadius", w_getStartRadius_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartRadius", w_setStartRadius_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartRadiusVar", w_getStartRadiusVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartRadiusVar", w_setStartRadiusVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndRadius", w_getEndRadius_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndRadius", w_setEndRadius_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndRadiusVar", w_getEndRadiusVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndRadiusVar", w_setEndRadiusVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getRotatePerSecond", w_getRotatePerSecond_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setRotatePerSecond", w_setRotatePerSecond_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getRotatePerSecondVar", w_getRotatePerSecondVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setRotatePerSecondVar", w_setRotatePerSecondVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "addParticle", w_addParticle_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "initParticle", w_initParticle_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "stopSystem", w_stopSystem_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "resetSystem", w_resetSystem_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "isFull", w_isFull_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "updateQuadWithParticle", w_updateQuadWithParticle_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "postStep", w_postStep_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getParticleCount", w_getParticleCount_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getDuration", w_getDuration_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setDuration", w_setDuration_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getSourcePosition", w_getSourcePosition_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setSourcePosition", w_setSourcePosition_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getPosVar", w_getPosVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setPosVar", w_setPosVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getLife", w_getLife_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setLife", w_setLife_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getLifeVar", w_getLifeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setLifeVar", w_setLifeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getAngle", w_getAngle_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setAngle", w_setAngle_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getAngleVar", w_getAngleVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setAngleVar", w_setAngleVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartSize", w_getStartSize_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartSize", w_setStartSize_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartSizeVar", w_getStartSizeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartSizeVar", w_setStartSizeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndSize", w_getEndSize_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndSize", w_setEndSize_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndSizeVar", w_getEndSizeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndSizeVar", w_setEndSizeVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartColor", w_setStartColor_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartColor", w_getStartColor_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartColorVar", w_setStartColorVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartColorVar", w_getStartColorVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndColor", w_setEndColor_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndColor", w_getEndColor_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndColorVar", w_setEndColorVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndColorVar", w_getEndColorVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartSpin", w_setStartSpin_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartSpin", w_getStartSpin_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setStartSpinVar", w_setStartSpinVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getStartSpinVar", w_getStartSpinVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndSpin", w_setEndSpin_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndSpin", w_getEndSpin_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEndSpinVar", w_setEndSpinVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEndSpinVar", w_getEndSpinVar_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEmissionRate", w_setEmissionRate_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEmissionRate", w_getEmissionRate_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getTotalParticles", w_getTotalParticles_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "isAutoRemoveOnFinish", w_isAutoRemoveOnFinish_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setAutoRemoveOnFinish", w_setAutoRemoveOnFinish_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getEmitterMode", w_getEmitterMode_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setEmitterMode", w_setEmitterMode_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setScale", w_setScale_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setRotation", w_setRotation_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setScaleX", w_setScaleX_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setScaleY", w_setScaleY_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "isActive", w_isActive_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "isBlendAdditive", w_isBlendAdditive_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setBlendAdditive", w_setBlendAdditive_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getBatchNode", w_getBatchNode_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setBatchNode", w_setBatchNode_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "getPositionType", w_getPositionType_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setPositionType", w_setPositionType_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "initWithFile", w_initWithFile_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "initWithTotalParticles", w_initWithTotalParticles_00, "CCParticleSystem");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleSystem");
     tolua_endmodule(L);
 }
 

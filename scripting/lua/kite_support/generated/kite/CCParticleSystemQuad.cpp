@@ -2,22 +2,258 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/particle_nodes/CCParticleBatchNode.h"
+#include "kite/particle_nodes/CCParticleExamples.h"
+#include "kite/particle_nodes/CCParticleSystem.h"
+#include "kite/particle_nodes/CCParticleSystemQuad.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_CCParticleSystemQuad(lua_State* L) {
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCParticleSystemQuad", -1);
+    self->release();
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystemQuad", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCParticleSystemQuad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCParticleSystemQuad(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystemQuad", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCParticleSystemQuad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCParticleSystemQuad(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCParticleSystemQuad", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystemQuad", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCParticleSystemQuad* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCParticleSystemQuad(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCParticleSystemQuad", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_postStep_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "postStep", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "postStep");
+    ::kite::luabind::Guarded(L, "postStep", [&] { self->postStep(); });
+    KITE_LB_RETURN(L, top, 0, "postStep");
+}
+
+static int w_postStep_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_postStep_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_postStep_00(L);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "postStep");
+    ::kite::luabind::Guarded(L, "postStep", [&] { self->postStep(); });
+    KITE_LB_RETURN(L, top, 0, "postStep");
+}
+
+static int w_setDisplayFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDisplayFrame", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisplayFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDisplayFrame", [&] { self->setDisplayFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDisplayFrame");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_setTextureWithRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTextureWithRect", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureWithRect");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureWithRect", [&] { self->setTextureWithRect(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "setTextureWithRect");
+}
+
+static int w_setBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCParticleBatchNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBatchNode", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBatchNode");
+    CCParticleBatchNode* a1 = static_cast<CCParticleBatchNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBatchNode", [&] { self->setBatchNode(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBatchNode");
+}
+
+static int w_setTotalParticles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTotalParticles", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTotalParticles");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTotalParticles", [&] { self->setTotalParticles(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTotalParticles");
+}
+
+static int w_setTotalParticles_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_setTotalParticles_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_setTotalParticles_00(L);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTotalParticles");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTotalParticles", [&] { self->setTotalParticles(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTotalParticles");
+}
+
+static int w_updateQuadWithParticle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "updateQuadWithParticle", &err);
+    }
+    CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateQuadWithParticle");
+    tCCParticle* a1 = static_cast<tCCParticle*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "updateQuadWithParticle", [&] { self->updateQuadWithParticle(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "updateQuadWithParticle");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystemQuad", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCParticleSystemQuad* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleSystemQuad::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCParticleSystemQuad", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_00(L);
+    }
+    CCParticleSystemQuad* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParticleSystemQuad::create(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
 }  // namespace
 
 void Register_CCParticleSystemQuad(lua_State* L) {
-    tolua_cclass(L, "CCParticleSystemQuad", "CCParticleSystemQuad", "CCParticleSystem", nullptr);
+    tolua_cclass(L, "CCParticleSystemQuad", "CCParticleSystemQuad", "CCParticleSystem", gc_CCParticleSystemQuad);
     tolua_beginmodule(L, "CCParticleSystemQuad");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "postStep", "postStep", "setDisplayFrame", "setTexture", "setTextureWithRect", "setBatchNode", "setTotalParticles", "setTotalParticles", "updateQuadWithParticle", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleSystemQuad");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "postStep", w_postStep_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "postStep", w_postStep_01, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setDisplayFrame", w_setDisplayFrame_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setTextureWithRect", w_setTextureWithRect_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setBatchNode", w_setBatchNode_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setTotalParticles", w_setTotalParticles_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "setTotalParticles", w_setTotalParticles_01, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "updateQuadWithParticle", w_updateQuadWithParticle_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParticleSystemQuad");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCParticleSystemQuad");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,430 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setLayerSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLayerSize", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLayerSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setLayerSize", [&] { self->setLayerSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setLayerSize");
+}
+
+static int w_getLayerSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLayerSize", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLayerSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLayerSize", [&] { r = new CCSize(self->getLayerSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getLayerSize");
+}
+
+static int w_setMapTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMapTileSize", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMapTileSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setMapTileSize", [&] { self->setMapTileSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setMapTileSize");
+}
+
+static int w_getMapTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMapTileSize", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMapTileSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getMapTileSize", [&] { r = new CCSize(self->getMapTileSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getMapTileSize");
+}
+
+static int w_setTiles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTiles", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTiles");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "setTiles", [&] { r = ::kite::LuaTmxLayerSetTiles(self, a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "setTiles");
+}
+
+static int w_getTiles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTiles", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTiles");
+    void* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTiles", [&] { r = self->getTiles(); });
+    ::kite::luabind::PushVoidp(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTiles");
+}
+
+static int w_setTileSet_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTileSet", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileSet");
+    CCTMXTilesetInfo* a1 = static_cast<CCTMXTilesetInfo*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTileSet", [&] { self->setTileSet(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTileSet");
+}
+
+static int w_getTileSet_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTileSet", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTileSet");
+    CCTMXTilesetInfo* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTileSet", [&] { r = self->getTileSet(); });
+    ::kite::luabind::PushObject(L, r, "CCTMXTilesetInfo", "CCTMXTilesetInfo");
+    KITE_LB_RETURN(L, top, 1, "getTileSet");
+}
+
+static int w_setLayerOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLayerOrientation", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLayerOrientation");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLayerOrientation", [&] { self->setLayerOrientation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLayerOrientation");
+}
+
+static int w_getLayerOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLayerOrientation", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLayerOrientation");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getLayerOrientation", [&] { r = self->getLayerOrientation(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLayerOrientation");
+}
+
+static int w_setProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setProperties", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setProperties", [&] { self->setProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setProperties");
+}
+
+static int w_getProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProperties", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProperties", [&] { r = self->getProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getProperties");
+}
+
+static int w_releaseMap_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "releaseMap", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "releaseMap");
+    ::kite::luabind::Guarded(L, "releaseMap", [&] { self->releaseMap(); });
+    KITE_LB_RETURN(L, top, 0, "releaseMap");
+}
+
+static int w_tileAt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tileAt", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "tileAt");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "tileAt", [&] { r = self->tileAt(*a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "tileAt");
+}
+
+static int w_tileGIDAt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tileGIDAt", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "tileGIDAt");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "tileGIDAt", [&] { r = self->tileGIDAt((*a1)); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "tileGIDAt");
+}
+
+static int w_setTileGID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTileGID", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileGID");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "setTileGID", [&] { self->setTileGID(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "setTileGID");
+}
+
+static int w_setTileGID_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_setTileGID_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_setTileGID_00(L);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileGID");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setTileGID", [&] { self->setTileGID(a1, (*a2), a3); });
+    KITE_LB_RETURN(L, top, 0, "setTileGID");
+}
+
+static int w_removeTileAt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeTileAt", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeTileAt");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "removeTileAt", [&] { self->removeTileAt(*a1); });
+    KITE_LB_RETURN(L, top, 0, "removeTileAt");
+}
+
+static int w_positionAt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "positionAt", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "positionAt");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "positionAt", [&] { r = new CCPoint(self->positionAt(*a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "positionAt");
+}
+
+static int w_propertyNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "propertyNamed", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "propertyNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "propertyNamed", [&] { r = self->propertyNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "propertyNamed");
+}
+
+static int w_setupTiles_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "setupTiles", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setupTiles");
+    ::kite::luabind::Guarded(L, "setupTiles", [&] { self->setupTiles(); });
+    KITE_LB_RETURN(L, top, 0, "setupTiles");
+}
+
+static int w_setLayerName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLayerName", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLayerName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setLayerName", [&] { self->setLayerName(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLayerName");
+}
+
+static int w_getLayerName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLayerName", &err);
+    }
+    CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLayerName");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLayerName", [&] { r = self->getLayerName(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getLayerName");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTMXLayer", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCTMXLayerInfo", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCTMXMapInfo", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCTMXTilesetInfo* a1 = static_cast<CCTMXTilesetInfo*>(tolua_tousertype(L, 2, nullptr));
+    CCTMXLayerInfo* a2 = static_cast<CCTMXLayerInfo*>(tolua_tousertype(L, 3, nullptr));
+    CCTMXMapInfo* a3 = static_cast<CCTMXMapInfo*>(tolua_tousertype(L, 4, nullptr));
+    CCTMXLayer* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTMXLayer::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCTMXLayer", "CCTMXLayer");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTMXLayer(lua_State* L) {
     tolua_cclass(L, "CCTMXLayer", "CCTMXLayer", "CCSpriteBatchNode", nullptr);
     tolua_beginmodule(L, "CCTMXLayer");
-    {
-        static const char* const names[] = {"setLayerSize", "getLayerSize", "setMapTileSize", "getMapTileSize", "setTiles", "getTiles", "setTileSet", "getTileSet", "setLayerOrientation", "getLayerOrientation", "setProperties", "getProperties", "releaseMap", "tileAt", "tileGIDAt", "setTileGID", "setTileGID", "removeTileAt", "positionAt", "propertyNamed", "setupTiles", "setLayerName", "getLayerName", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXLayer");
-    }
+    ::kite::luabind::RegisterMember(L, "setLayerSize", w_setLayerSize_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getLayerSize", w_getLayerSize_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setMapTileSize", w_setMapTileSize_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getMapTileSize", w_getMapTileSize_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setTiles", w_setTiles_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getTiles", w_getTiles_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setTileSet", w_setTileSet_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getTileSet", w_getTileSet_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setLayerOrientation", w_setLayerOrientation_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getLayerOrientation", w_getLayerOrientation_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setProperties", w_setProperties_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getProperties", w_getProperties_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "releaseMap", w_releaseMap_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "tileAt", w_tileAt_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "tileGIDAt", w_tileGIDAt_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setTileGID", w_setTileGID_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setTileGID", w_setTileGID_01, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "removeTileAt", w_removeTileAt_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "positionAt", w_positionAt_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "propertyNamed", w_propertyNamed_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setupTiles", w_setupTiles_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "setLayerName", w_setLayerName_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "getLayerName", w_getLayerName_00, "CCTMXLayer");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTMXLayer");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,61 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayerInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProperties", &err);
+    }
+    CCTMXLayerInfo* self = static_cast<CCTMXLayerInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProperties", [&] { r = self->getProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getProperties");
+}
+
+static int w_setProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayerInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setProperties", &err);
+    }
+    CCTMXLayerInfo* self = static_cast<CCTMXLayerInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setProperties", [&] { self->setProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setProperties");
+}
 
 }  // namespace
 
 void Register_CCTMXLayerInfo(lua_State* L) {
     tolua_cclass(L, "CCTMXLayerInfo", "CCTMXLayerInfo", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTMXLayerInfo");
-    {
-        static const char* const names[] = {"getProperties", "setProperties", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXLayerInfo");
-    }
+    ::kite::luabind::RegisterMember(L, "getProperties", w_getProperties_00, "CCTMXLayerInfo");
+    ::kite::luabind::RegisterMember(L, "setProperties", w_setProperties_00, "CCTMXLayerInfo");
     tolua_endmodule(L);
 }
 

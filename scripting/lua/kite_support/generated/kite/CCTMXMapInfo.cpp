@@ -2,22 +2,607 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOrientation", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOrientation");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOrientation", [&] { self->setOrientation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOrientation");
+}
+
+static int w_getOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOrientation", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOrientation");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getOrientation", [&] { r = self->getOrientation(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOrientation");
+}
+
+static int w_setMapSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMapSize", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMapSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setMapSize", [&] { self->setMapSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setMapSize");
+}
+
+static int w_getMapSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMapSize", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMapSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getMapSize", [&] { r = new CCSize(self->getMapSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getMapSize");
+}
+
+static int w_setTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTileSize", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTileSize", [&] { self->setTileSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setTileSize");
+}
+
+static int w_getTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTileSize", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTileSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTileSize", [&] { r = new CCSize(self->getTileSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getTileSize");
+}
+
+static int w_setLayers_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLayers", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLayers");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setLayers", [&] { self->setLayers(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLayers");
+}
+
+static int w_getLayers_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLayers", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLayers");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLayers", [&] { r = self->getLayers(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getLayers");
+}
+
+static int w_setTilesets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTilesets", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTilesets");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTilesets", [&] { self->setTilesets(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTilesets");
+}
+
+static int w_getTilesets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTilesets", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTilesets");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTilesets", [&] { r = self->getTilesets(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getTilesets");
+}
+
+static int w_setObjectGroups_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setObjectGroups", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setObjectGroups");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setObjectGroups", [&] { self->setObjectGroups(a1); });
+    KITE_LB_RETURN(L, top, 0, "setObjectGroups");
+}
+
+static int w_getObjectGroups_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getObjectGroups", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getObjectGroups");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getObjectGroups", [&] { r = self->getObjectGroups(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getObjectGroups");
+}
+
+static int w_setParentElement_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setParentElement", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setParentElement");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setParentElement", [&] { self->setParentElement(a1); });
+    KITE_LB_RETURN(L, top, 0, "setParentElement");
+}
+
+static int w_getParentElement_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getParentElement", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getParentElement");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getParentElement", [&] { r = self->getParentElement(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getParentElement");
+}
+
+static int w_setParentGID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setParentGID", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setParentGID");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setParentGID", [&] { self->setParentGID(a1); });
+    KITE_LB_RETURN(L, top, 0, "setParentGID");
+}
+
+static int w_getParentGID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getParentGID", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getParentGID");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getParentGID", [&] { r = self->getParentGID(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getParentGID");
+}
+
+static int w_setLayerAttribs_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLayerAttribs", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLayerAttribs");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLayerAttribs", [&] { self->setLayerAttribs(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLayerAttribs");
+}
+
+static int w_getLayerAttribs_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLayerAttribs", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLayerAttribs");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getLayerAttribs", [&] { r = self->getLayerAttribs(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLayerAttribs");
+}
+
+static int w_setStoringCharacters_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStoringCharacters", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStoringCharacters");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setStoringCharacters", [&] { self->setStoringCharacters(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStoringCharacters");
+}
+
+static int w_getStoringCharacters_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getStoringCharacters", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getStoringCharacters");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getStoringCharacters", [&] { r = self->getStoringCharacters(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getStoringCharacters");
+}
+
+static int w_setProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setProperties", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setProperties", [&] { self->setProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setProperties");
+}
+
+static int w_getProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProperties", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProperties", [&] { r = self->getProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getProperties");
+}
+
+static int w_setTileProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTileProperties", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTileProperties", [&] { self->setTileProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTileProperties");
+}
+
+static int w_getTileProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTileProperties", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTileProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTileProperties", [&] { r = self->getTileProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getTileProperties");
+}
+
+static int w_setCurrentString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCurrentString", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCurrentString");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setCurrentString", [&] { self->setCurrentString(std::string(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setCurrentString");
+}
+
+static int w_getCurrentString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCurrentString", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCurrentString");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getCurrentString", [&] { r = self->getCurrentString(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getCurrentString");
+}
+
+static int w_setTMXFileName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTMXFileName", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTMXFileName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setTMXFileName", [&] { self->setTMXFileName(std::string(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setTMXFileName");
+}
+
+static int w_getTMXFileName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTMXFileName", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTMXFileName");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getTMXFileName", [&] { r = self->getTMXFileName(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getTMXFileName");
+}
+
+static int w_startElement_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isuserdata(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "startElement", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "startElement");
+    void* a1 = ::kite::luabind::VoidpArg(L, 2);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "startElement", [&] { r = ::kite::LuaTmxStartElement(self, a1, a2, a3); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "startElement");
+}
+
+static int w_endElement_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isuserdata(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "endElement", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "endElement");
+    void* a1 = ::kite::luabind::VoidpArg(L, 2);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "endElement", [&] { self->endElement(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "endElement");
+}
+
+static int w_textHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isuserdata(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "textHandler", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "textHandler");
+    void* a1 = ::kite::luabind::VoidpArg(L, 2);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "textHandler", [&] { ::kite::LuaTmxTextHandler(self, a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "textHandler");
+}
+
+static int w_parseXMLFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "parseXMLFile", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "parseXMLFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "parseXMLFile", [&] { r = self->parseXMLFile(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "parseXMLFile");
+}
+
+static int w_parseXMLString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXMapInfo", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "parseXMLString", &err);
+    }
+    CCTMXMapInfo* self = static_cast<CCTMXMapInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "parseXMLString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "parseXMLString", [&] { r = self->parseXMLString(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "parseXMLString");
+}
+
+static int w_formatWithTMXFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTMXMapInfo", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "formatWithTMXFile", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTMXMapInfo* r = nullptr;
+    ::kite::luabind::Guarded(L, "formatWithTMXFile", [&] { r = CCTMXMapInfo::formatWithTMXFile(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTMXMapInfo", "CCTMXMapInfo");
+    KITE_LB_RETURN(L, top, 1, "formatWithTMXFile");
+}
+
+static int w_formatWithXML_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTMXMapInfo", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "formatWithXML", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCTMXMapInfo* r = nullptr;
+    ::kite::luabind::Guarded(L, "formatWithXML", [&] { r = CCTMXMapInfo::formatWithXML(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTMXMapInfo", "CCTMXMapInfo");
+    KITE_LB_RETURN(L, top, 1, "formatWithXML");
+}
 
 }  // namespace
 
 void Register_CCTMXMapInfo(lua_State* L) {
     tolua_cclass(L, "CCTMXMapInfo", "CCTMXMapInfo", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTMXMapInfo");
-    {
-        static const char* const names[] = {"setOrientation", "getOrientation", "setMapSize", "getMapSize", "setTileSize", "getTileSize", "setLayers", "getLayers", "setTilesets", "getTilesets", "setObjectGroups", "getObjectGroups", "setParentElement", "getParentElement", "setParentGID", "getParentGID", "setLayerAttribs", "getLayerAttribs", "setStoringCharacters", "getStoringCharacters", "setProperties", "getProperties", "setTileProperties", "getTileProperties", "setCurrentString", "getCurrentString", "setTMXFileName", "getTMXFileName", "startElement", "endElement", "textHandler", "parseXMLFile", "parseXMLString", "formatWithTMXFile", "formatWithXML", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXMapInfo");
-    }
+    ::kite::luabind::RegisterMember(L, "setOrientation", w_setOrientation_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getOrientation", w_getOrientation_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setMapSize", w_setMapSize_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getMapSize", w_getMapSize_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setTileSize", w_setTileSize_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getTileSize", w_getTileSize_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setLayers", w_setLayers_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getLayers", w_getLayers_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setTilesets", w_setTilesets_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getTilesets", w_getTilesets_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setObjectGroups", w_setObjectGroups_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getObjectGroups", w_getObjectGroups_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setParentElement", w_setParentElement_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getParentElement", w_getParentElement_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setParentGID", w_setParentGID_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getParentGID", w_getParentGID_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setLayerAttribs", w_setLayerAttribs_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getLayerAttribs", w_getLayerAttribs_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setStoringCharacters", w_setStoringCharacters_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getStoringCharacters", w_getStoringCharacters_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setProperties", w_setProperties_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getProperties", w_getProperties_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setTileProperties", w_setTileProperties_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getTileProperties", w_getTileProperties_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setCurrentString", w_setCurrentString_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getCurrentString", w_getCurrentString_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "setTMXFileName", w_setTMXFileName_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "getTMXFileName", w_getTMXFileName_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "startElement", w_startElement_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "endElement", w_endElement_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "textHandler", w_textHandler_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "parseXMLFile", w_parseXMLFile_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "parseXMLString", w_parseXMLString_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "formatWithTMXFile", w_formatWithTMXFile_00, "CCTMXMapInfo");
+    ::kite::luabind::RegisterMember(L, "formatWithXML", w_formatWithXML_00, "CCTMXMapInfo");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,193 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setPositionOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPositionOffset", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPositionOffset");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPositionOffset", [&] { self->setPositionOffset(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setPositionOffset");
+}
+
+static int w_getPositionOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPositionOffset", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPositionOffset");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPositionOffset", [&] { r = new CCPoint(self->getPositionOffset()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPositionOffset");
+}
+
+static int w_setProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setProperties", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setProperties", [&] { self->setProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setProperties");
+}
+
+static int w_getProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProperties", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProperties", [&] { r = self->getProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getProperties");
+}
+
+static int w_setObjects_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setObjects", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setObjects");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setObjects", [&] { self->setObjects(a1); });
+    KITE_LB_RETURN(L, top, 0, "setObjects");
+}
+
+static int w_getObjects_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getObjects", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getObjects");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getObjects", [&] { r = self->getObjects(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getObjects");
+}
+
+static int w_setGroupName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setGroupName", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setGroupName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setGroupName", [&] { self->setGroupName(a1); });
+    KITE_LB_RETURN(L, top, 0, "setGroupName");
+}
+
+static int w_getGroupName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGroupName", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGroupName");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGroupName", [&] { r = self->getGroupName(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getGroupName");
+}
+
+static int w_propertyNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "propertyNamed", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "propertyNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "propertyNamed", [&] { r = self->propertyNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "propertyNamed");
+}
+
+static int w_objectNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "objectNamed", &err);
+    }
+    CCTMXObjectGroup* self = static_cast<CCTMXObjectGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "objectNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "objectNamed", [&] { r = self->objectNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "objectNamed");
+}
 
 }  // namespace
 
 void Register_CCTMXObjectGroup(lua_State* L) {
     tolua_cclass(L, "CCTMXObjectGroup", "CCTMXObjectGroup", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTMXObjectGroup");
-    {
-        static const char* const names[] = {"setPositionOffset", "getPositionOffset", "setProperties", "getProperties", "setObjects", "getObjects", "setGroupName", "getGroupName", "propertyNamed", "objectNamed", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXObjectGroup");
-    }
+    ::kite::luabind::RegisterMember(L, "setPositionOffset", w_setPositionOffset_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "getPositionOffset", w_getPositionOffset_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "setProperties", w_setProperties_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "getProperties", w_getProperties_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "setObjects", w_setObjects_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "getObjects", w_getObjects_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "setGroupName", w_setGroupName_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "getGroupName", w_getGroupName_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "propertyNamed", w_propertyNamed_00, "CCTMXObjectGroup");
+    ::kite::luabind::RegisterMember(L, "objectNamed", w_objectNamed_00, "CCTMXObjectGroup");
     tolua_endmodule(L);
 }
 

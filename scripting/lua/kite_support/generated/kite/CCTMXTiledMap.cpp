@@ -2,22 +2,295 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setMapSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMapSize", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMapSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setMapSize", [&] { self->setMapSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setMapSize");
+}
+
+static int w_getMapSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMapSize", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMapSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getMapSize", [&] { r = new CCSize(self->getMapSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getMapSize");
+}
+
+static int w_setTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTileSize", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTileSize");
+    CCSize* a1 = static_cast<CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTileSize", [&] { self->setTileSize(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setTileSize");
+}
+
+static int w_getTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTileSize", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTileSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTileSize", [&] { r = new CCSize(self->getTileSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getTileSize");
+}
+
+static int w_setMapOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMapOrientation", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMapOrientation");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMapOrientation", [&] { self->setMapOrientation(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMapOrientation");
+}
+
+static int w_getMapOrientation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMapOrientation", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMapOrientation");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getMapOrientation", [&] { r = self->getMapOrientation(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMapOrientation");
+}
+
+static int w_setObjectGroups_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setObjectGroups", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setObjectGroups");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setObjectGroups", [&] { self->setObjectGroups(a1); });
+    KITE_LB_RETURN(L, top, 0, "setObjectGroups");
+}
+
+static int w_getObjectGroups_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getObjectGroups", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getObjectGroups");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getObjectGroups", [&] { r = self->getObjectGroups(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getObjectGroups");
+}
+
+static int w_setProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setProperties", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setProperties");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setProperties", [&] { self->setProperties(a1); });
+    KITE_LB_RETURN(L, top, 0, "setProperties");
+}
+
+static int w_getProperties_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProperties", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProperties");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProperties", [&] { r = self->getProperties(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getProperties");
+}
+
+static int w_layerNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "layerNamed", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "layerNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTMXLayer* r = nullptr;
+    ::kite::luabind::Guarded(L, "layerNamed", [&] { r = self->layerNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTMXLayer", "CCTMXLayer");
+    KITE_LB_RETURN(L, top, 1, "layerNamed");
+}
+
+static int w_objectGroupNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "objectGroupNamed", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "objectGroupNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTMXObjectGroup* r = nullptr;
+    ::kite::luabind::Guarded(L, "objectGroupNamed", [&] { r = self->objectGroupNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTMXObjectGroup", "CCTMXObjectGroup");
+    KITE_LB_RETURN(L, top, 1, "objectGroupNamed");
+}
+
+static int w_propertyNamed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "propertyNamed", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "propertyNamed");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "propertyNamed", [&] { r = self->propertyNamed(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "propertyNamed");
+}
+
+static int w_propertiesForGID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "propertiesForGID", &err);
+    }
+    CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "propertiesForGID");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "propertiesForGID", [&] { r = self->propertiesForGID(a1); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "propertiesForGID");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTMXTiledMap", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCTMXTiledMap* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTMXTiledMap::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCTMXTiledMap", "CCTMXTiledMap");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithXML_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTMXTiledMap", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithXML", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCTMXTiledMap* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithXML", [&] { r = CCTMXTiledMap::createWithXML(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCTMXTiledMap", "CCTMXTiledMap");
+    KITE_LB_RETURN(L, top, 1, "createWithXML");
+}
 
 }  // namespace
 
 void Register_CCTMXTiledMap(lua_State* L) {
     tolua_cclass(L, "CCTMXTiledMap", "CCTMXTiledMap", "CCNode", nullptr);
     tolua_beginmodule(L, "CCTMXTiledMap");
-    {
-        static const char* const names[] = {"setMapSize", "getMapSize", "setTileSize", "getTileSize", "setMapOrientation", "getMapOrientation", "setObjectGroups", "getObjectGroups", "setProperties", "getProperties", "layerNamed", "objectGroupNamed", "propertyNamed", "propertiesForGID", "create", "createWithXML", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXTiledMap");
-    }
+    ::kite::luabind::RegisterMember(L, "setMapSize", w_setMapSize_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "getMapSize", w_getMapSize_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "setTileSize", w_setTileSize_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "getTileSize", w_getTileSize_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "setMapOrientation", w_setMapOrientation_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "getMapOrientation", w_getMapOrientation_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "setObjectGroups", w_setObjectGroups_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "getObjectGroups", w_getObjectGroups_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "setProperties", w_setProperties_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "getProperties", w_getProperties_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "layerNamed", w_layerNamed_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "objectGroupNamed", w_objectGroupNamed_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "propertyNamed", w_propertyNamed_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "propertiesForGID", w_propertiesForGID_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTMXTiledMap");
+    ::kite::luabind::RegisterMember(L, "createWithXML", w_createWithXML_00, "CCTMXTiledMap");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,47 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_rectForGID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTilesetInfo", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "rectForGID", &err);
+    }
+    CCTMXTilesetInfo* self = static_cast<CCTMXTilesetInfo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "rectForGID");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "rectForGID", [&] { r = new CCRect(self->rectForGID(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "rectForGID");
+}
 
 }  // namespace
 
 void Register_CCTMXTilesetInfo(lua_State* L) {
     tolua_cclass(L, "CCTMXTilesetInfo", "CCTMXTilesetInfo", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTMXTilesetInfo");
-    {
-        static const char* const names[] = {"rectForGID", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTMXTilesetInfo");
-    }
+    ::kite::luabind::RegisterMember(L, "rectForGID", w_rectForGID_00, "CCTMXTilesetInfo");
     tolua_endmodule(L);
 }
 

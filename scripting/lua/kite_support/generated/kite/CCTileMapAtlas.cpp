@@ -2,22 +2,101 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/tilemap_parallax_nodes/CCTMXLayer.h"
+#include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
+#include "kite/tilemap_parallax_nodes/CCTMXTiledMap.h"
+#include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "kite/tilemap_parallax_nodes/CCTileMapAtlas.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/ParticleTileBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTileMapAtlas", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "ccGridSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTile", &err);
+    }
+    CCTileMapAtlas* self = static_cast<CCTileMapAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTile");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ccGridSize* a2 = static_cast<ccGridSize*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "setTile", [&] { self->setTile(*a1, *a2); });
+    KITE_LB_RETURN(L, top, 0, "setTile");
+}
+
+static int w_releaseMap_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTileMapAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "releaseMap", &err);
+    }
+    CCTileMapAtlas* self = static_cast<CCTileMapAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "releaseMap");
+    ::kite::luabind::Guarded(L, "releaseMap", [&] { self->releaseMap(); });
+    KITE_LB_RETURN(L, top, 0, "releaseMap");
+}
+
+static int w_tileAt_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTileMapAtlas", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccGridSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tileAt", &err);
+    }
+    CCTileMapAtlas* self = static_cast<CCTileMapAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "tileAt");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "tileAt", [&] { r = new ccColor3B(self->tileAt((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "tileAt");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTileMapAtlas", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    CCTileMapAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTileMapAtlas::create(a1, a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCTileMapAtlas", "CCTileMapAtlas");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTileMapAtlas(lua_State* L) {
     tolua_cclass(L, "CCTileMapAtlas", "CCTileMapAtlas", "CCAtlasNode", nullptr);
     tolua_beginmodule(L, "CCTileMapAtlas");
-    {
-        static const char* const names[] = {"setTile", "releaseMap", "tileAt", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTileMapAtlas");
-    }
+    ::kite::luabind::RegisterMember(L, "setTile", w_setTile_00, "CCTileMapAtlas");
+    ::kite::luabind::RegisterMember(L, "releaseMap", w_releaseMap_00, "CCTileMapAtlas");
+    ::kite::luabind::RegisterMember(L, "tileAt", w_tileAt_00, "CCTileMapAtlas");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTileMapAtlas");
     tolua_endmodule(L);
 }
 
