@@ -140,6 +140,11 @@ CCDrawChunk::~CCDrawChunk() {
     m_layers.clear();
 }
 
+void CCDrawChunk::ownerReleased() {
+    modifiedSave();
+    m_pOwner = nullptr;
+}
+
 void CCDrawChunk::dropBatch() {
     if (m_pBatchLoader) {
         m_pBatchLoader->clear();

@@ -142,6 +142,10 @@ public:
     void updateMaterial();
     void setMaterialDirty() { m_bMaterialDirty = true; }
     CCTerrainNode* getOwner() const { return m_pOwner; }
+    // The owner lets go of a chunk that others still hold: modified blend
+    // pixels are saved, then the chunk has no owner (edits needing the
+    // terrain data are refused from then on).
+    void ownerReleased();
 
     // ---- editing
     // The map painting `layer`'s channel, made on request; null, logged, for

@@ -567,6 +567,28 @@ TEST_F(BlendStage, AModifiedChunkSavesItsBlendPixels) {
     PlatformPaths::SetCachesPath("");
 }
 
+// A chunk something still holds after its node went: its edits were saved
+// as the node let go, and it asks nothing more of the node (ASan would see
+// a read of the freed node).
+TEST_F(BlendStage, AChunkHeldPastItsNodeForgetsIt) {
+    test::ScratchDir caches;
+    PlatformPaths::SetCachesPath(caches.path());
+    CCDrawChunk* chunk = Load(2).chunk();
+    chunk->retain();
+    chunk->checkLayers(true);
+    chunk->setModified(true);
+    slices.clear();
+    EXPECT_EQ(chunk->getOwner(), nullptr);
+    EXPECT_TRUE(std::ifstream(caches.path() + "/.blend0102_a.png").good()) << "saved as its node let it go";
+    EXPECT_FALSE(chunk->addLayer("blue.png"));
+    EXPECT_TRUE(log.Contains("addLayer on slice (no slice) refused: no terrain data"));
+    EXPECT_TRUE(chunk->removeLayer(0));
+    EXPECT_EQ(chunk->getLayerCount(), 1);
+    EXPECT_EQ(chunk->getLayerTextureName(0), "");
+    chunk->release();
+    PlatformPaths::SetCachesPath("");
+}
+
 // ------------------------------------------------------------ the model
 
 // What the chunk should hold, kept plainly: a brush id and a byte plane a
