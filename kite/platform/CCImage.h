@@ -111,6 +111,10 @@ public:
     // image is empty or encoding, writing or renaming fails, and then the
     // target is untouched.
     bool saveToFile(const char* path, bool toRGB = true);
+    // A PNG of the four bytes of every pixel exactly as held, for pictures
+    // whose channels are data (initWithStraightImageData reads them back
+    // unchanged). False, logged, for a path without ".png" and as above.
+    bool saveStraightToFile(const char* path);
 
     virtual uint16_t getWidth() { return m_nWidth; }
     virtual uint16_t getHeight() { return m_nHeight; }

@@ -2,18 +2,24 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/platform/CCFileUtils.h"
+#include "kite/platform/CCImage.h"
+#include "kite/platform/CCPlatformPaths.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
 #include "kite/sprite_nodes/CCResCsprite.h"
+#include "kite/terrain/CCLayerBlendMap.h"
 #include "kite/terrain/CCTerrainNode.h"
 #include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureCache.h"
 
 using namespace kite;
 
@@ -49,6 +55,44 @@ std::string SliceOf(const CCDrawChunk* chunk) {
     if (!record) return "(no slice)";
     return std::to_string(record->x) + "," + std::to_string(record->y);
 }
+
+// Editing buffers: 32-bit RGBA, rows following each other, zero-filled, the
+// box owning its pixels. Every channel operation reads 4 bytes a pixel, so
+// the format never follows the texture's (a 16-bit default alpha format
+// would halve the buffer under the operations' feet).
+constexpr size_t kPixelBytes = 4;
+constexpr int kChannels = 4;
+
+PixelBox* NewPixels(int width, int height) {
+    unsigned char* bytes = new unsigned char[static_cast<size_t>(width) * height * kPixelBytes]();
+    return new PixelBox(width, height, kCCTexture2DPixelFormat_RGBA8888, bytes);
+}
+
+void FreePixels(PixelBox*& box) {
+    if (!box) return;
+    delete[] static_cast<unsigned char*>(box->data);
+    delete box;
+    box = nullptr;
+}
+
+// The chunk lets a map go: a script may still hold it, so it must stop
+// writing into pixels that may be freed next.
+void DropMap(CCLayerBlendMap*& map) {
+    if (!map) return;
+    map->detach();
+    map->release();
+    map = nullptr;
+}
+
+CCTexture2D* TextureOf(const PixelBox& box) {
+    CCTexture2D* texture = new CCTexture2D();
+    texture->initWithData(box.data, box.format, static_cast<unsigned int>(box.getWidth()),
+                          static_cast<unsigned int>(box.getHeight()),
+                          CCSize(static_cast<float>(box.getWidth()), static_cast<float>(box.getHeight())));
+    return texture;
+}
+
+size_t PixelCount(const PixelBox& box) { return static_cast<size_t>(box.getWidth()) * box.getHeight(); }
 
 }  // namespace
 
@@ -88,11 +132,17 @@ CCDrawChunk* CCDrawChunk::create(CCTerrainNode* owner) {
 }
 
 CCDrawChunk::~CCDrawChunk() {
+    modifiedSave();
     m_pOwner = nullptr;
     dropBatch();
-    if (m_pBrightTexture) m_pBrightTexture->release();
+    freeTemporaryResources();
     if (m_pBlendTexture) m_pBlendTexture->release();
     m_layers.clear();
+}
+
+void CCDrawChunk::ownerReleased() {
+    modifiedSave();
+    m_pOwner = nullptr;
 }
 
 void CCDrawChunk::dropBatch() {
@@ -268,4 +318,301 @@ void CCDrawChunk::draw() {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++g_uNumberOfDraws;
     ++g_uNumberOfChildDraws;
+}
+
+// ------------------------------------------------------------ editing
+
+CCLayerBlendMap* CCDrawChunk::getLayerBlendMap(int layer) {
+    if (layer < 0 || layer >= getLayerCount()) {
+        CCLog(kLogMaintance, "CCDrawChunk: slice %s has no layer %d of %d to paint", SliceOf(this).c_str(), layer,
+              getLayerCount());
+        return nullptr;
+    }
+    checkLayers(true);
+    CCLayerBlendMap*& map = m_layerBlendMaps[static_cast<size_t>(layer)];
+    if (!map) map = new CCLayerBlendMap(m_pBlendPixelBox, m_pBlendTexture, static_cast<unsigned char>(layer));
+    return map;
+}
+
+void CCDrawChunk::checkLayers(bool create) {
+    if (!create) return;
+    createGPUBlendTextures();
+    createLayerBlendMaps();
+}
+
+void CCDrawChunk::createGPUBlendTextures() {
+    if (!m_pBlendPixelBox) {
+        m_pBlendPixelBox = NewPixels(m_nNewBlendTextureEdge, m_nNewBlendTextureEdge);
+        if (m_pBlendTexture) m_pBlendTexture->download(*m_pBlendPixelBox);
+    }
+    if (!m_pBlendTexture) m_pBlendTexture = TextureOf(*m_pBlendPixelBox);
+}
+
+// The list ends one short of the layers before it is padded again: the last
+// layer's map is always made anew on request.
+void CCDrawChunk::createLayerBlendMaps() {
+    const size_t keep = static_cast<size_t>(std::max(getLayerCount() - 1, 0));
+    while (m_layerBlendMaps.size() > keep) {
+        DropMap(m_layerBlendMaps.back());
+        m_layerBlendMaps.pop_back();
+    }
+    if (!m_layers.empty()) m_layerBlendMaps.resize(m_layers.size(), nullptr);
+}
+
+void CCDrawChunk::allocateBuffer() {
+    if (m_pBlendPixelBox) return;
+    int width = m_nNewBlendTextureEdge, height = m_nNewBlendTextureEdge;
+    if (m_pBlendTexture && m_pBlendTexture->getPixelsWide() > 0 && m_pBlendTexture->getPixelsHigh() > 0) {
+        width = static_cast<int>(m_pBlendTexture->getPixelsWide());
+        height = static_cast<int>(m_pBlendTexture->getPixelsHigh());
+    }
+    m_pBlendPixelBox = NewPixels(width, height);
+    if (m_pBlendTexture) m_pBlendTexture->download(*m_pBlendPixelBox);
+}
+
+bool CCDrawChunk::brushFor(const char* what, const char* name, CCTexture2D** texture, int* id) {
+    SGlobalTerrainData* data = m_pOwner ? m_pOwner->getGlobalTerrainData() : nullptr;
+    if (!name || !*name || !data) {
+        CCLog(kLogMaintance, "CCDrawChunk: %s on slice %s refused: %s", what, SliceOf(this).c_str(),
+              data ? "no brush name" : "no terrain data");
+        return false;
+    }
+    *texture = CCTextureCache::sharedTextureCache()->addImage(name);
+    if (!*texture) {
+        CCLog(kLogMaintance, "CCDrawChunk: %s on slice %s refused: the brush %s cannot be read", what,
+              SliceOf(this).c_str(), name);
+        return false;
+    }
+    *id = data->getOrCreateTexResId(name);
+    return true;
+}
+
+void CCDrawChunk::writeBack() {
+    if (m_pOwner && m_pOwner->getDrawChunk() == this) m_pOwner->updateGridData();
+    m_bMaterialDirty = true;
+}
+
+bool CCDrawChunk::addLayer(const char* name) { return addLayer(getLayerCount(), name); }
+
+bool CCDrawChunk::addLayer(int index, const char* name) {
+    const int count = getLayerCount();
+    if (index < 0 || count >= kMaxLayers) {
+        // A fifth layer would take a byte of the next pixel as its channel,
+        // and there is no program for it.
+        CCLog(kLogMaintance, "CCDrawChunk: addLayer(%d, %s) on slice %s refused: %s", index, name ? name : "(null)",
+              SliceOf(this).c_str(), index < 0 ? "a negative index" : "it has four layers");
+        return false;
+    }
+    CCTexture2D* texture = nullptr;
+    int id = 0;
+    if (!brushFor("addLayer", name, &texture, &id)) return false;
+
+    const int at = index < count ? index : count;
+    m_layers.emplace(m_layers.begin() + at, new LayerInstance(id));
+    m_layers[static_cast<size_t>(at)]->setTexture(texture);
+    checkLayers(true);
+    if (at == getLayerCount() - 1) {
+        clearGPUBlendChannel(at);
+    } else {
+        shiftUpGPUBlendChannels(index);
+        deleteBlendMaps(at);
+    }
+    writeBack();
+    return true;
+}
+
+bool CCDrawChunk::removeLayer(int index) {
+    const int count = getLayerCount();
+    if (index < 0 || index >= count) {
+        CCLog(kLogMaintance, "CCDrawChunk: removeLayer(%d) on slice %s refused: it has %d layers", index,
+              SliceOf(this).c_str(), count);
+        return false;
+    }
+    checkLayers(true);
+    const int c = index;
+    // The count is still the old one: the last channel ends cleared.
+    shiftDownGPUBlendChannels(c);
+    m_layers.erase(m_layers.begin() + index);
+    if (!m_layerBlendMaps.empty()) {
+        DropMap(m_layerBlendMaps[static_cast<size_t>(c)]);
+        m_layerBlendMaps.erase(m_layerBlendMaps.begin() + c);
+        checkLayers(true);
+        deleteBlendMaps(c);
+    }
+    writeBack();
+    return true;
+}
+
+bool CCDrawChunk::replaceLayer(int index, bool keepBlend, const char* name) {
+    const int count = getLayerCount();
+    if (count == 0 || index < 0) {
+        CCLog(kLogMaintance, "CCDrawChunk: replaceLayer(%d) on slice %s refused: %s", index, SliceOf(this).c_str(),
+              count == 0 ? "it has no layers" : "a negative index");
+        return false;
+    }
+    const int at = index < count ? index : count - 1;
+    CCTexture2D* texture = nullptr;
+    int id = 0;
+    if (!brushFor("replaceLayer", name, &texture, &id)) return false;
+    LayerInstance& layer = *m_layers[static_cast<size_t>(at)];
+    layer.setBrushId(id);
+    layer.setTexture(texture);
+    if (!keepBlend && at > 0) {
+        // The replaced layer starts unseen: its channel cleared, and its own
+        // map (holding the old weights) made anew on request.
+        checkLayers(true);
+        DropMap(m_layerBlendMaps[static_cast<size_t>(at)]);
+        clearGPUBlendChannel(at);
+    }
+    writeBack();
+    return true;
+}
+
+PixelBox* CCDrawChunk::channelPixels(const char* what) {
+    if (!m_pBlendPixelBox)
+        CCLog(kLogMaintance, "CCDrawChunk: %s on slice %s: no blend pixels yet", what, SliceOf(this).c_str());
+    return m_pBlendPixelBox;
+}
+
+void CCDrawChunk::uploadBlendPixels() {
+    if (m_pBlendTexture && m_pBlendPixelBox)
+        m_pBlendTexture->upload(*m_pBlendPixelBox,
+                                Box(0, 0, m_pBlendPixelBox->getWidth(), m_pBlendPixelBox->getHeight()));
+}
+
+void CCDrawChunk::shiftUpGPUBlendChannels(int index) {
+    if (index < 0 || index >= kChannels) {
+        CCLog(kLogMaintance, "CCDrawChunk: no channel %d to shift up from", index);
+        return;
+    }
+    PixelBox* box = channelPixels("shiftUpGPUBlendChannels");
+    if (!box) return;
+    unsigned char* bytes = static_cast<unsigned char*>(box->data);
+    const size_t pixels = PixelCount(*box);
+    for (int c = std::min(getLayerCount(), kChannels) - 1; c > index; --c)
+        for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + c] = bytes[p * kPixelBytes + c - 1];
+    for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + index] = 0;
+    uploadBlendPixels();
+}
+
+void CCDrawChunk::shiftDownGPUBlendChannels(int index) {
+    if (index < 0 || index >= kChannels) {
+        CCLog(kLogMaintance, "CCDrawChunk: no channel %d to shift down to", index);
+        return;
+    }
+    PixelBox* box = channelPixels("shiftDownGPUBlendChannels");
+    if (!box) return;
+    unsigned char* bytes = static_cast<unsigned char*>(box->data);
+    const size_t pixels = PixelCount(*box);
+    const int count = std::min(getLayerCount(), kChannels);
+    for (int c = index; c <= count - 2; ++c)
+        for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + c] = bytes[p * kPixelBytes + c + 1];
+    if (count >= 1)
+        for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + count - 1] = 0;
+    uploadBlendPixels();
+}
+
+void CCDrawChunk::copyBlendTextureChannel(int from, int to) {
+    if (from < 0 || from >= kChannels || to < 0 || to >= kChannels) {
+        CCLog(kLogMaintance, "CCDrawChunk: no channel copy from %d to %d (channels are 0 to 3)", from, to);
+        return;
+    }
+    checkLayers(true);
+    unsigned char* bytes = static_cast<unsigned char*>(m_pBlendPixelBox->data);
+    const size_t pixels = PixelCount(*m_pBlendPixelBox);
+    for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + to] = bytes[p * kPixelBytes + from];
+    uploadBlendPixels();
+}
+
+void CCDrawChunk::clearGPUBlendChannel(int channel) {
+    if (channel < 0 || channel >= kChannels) {
+        CCLog(kLogMaintance, "CCDrawChunk: no channel %d to clear (channels are 0 to 3)", channel);
+        return;
+    }
+    PixelBox* box = channelPixels("clearGPUBlendChannel");
+    if (!box) return;
+    unsigned char* bytes = static_cast<unsigned char*>(box->data);
+    const size_t pixels = PixelCount(*box);
+    for (size_t p = 0; p < pixels; ++p) bytes[p * kPixelBytes + channel] = 0;
+    uploadBlendPixels();
+}
+
+void CCDrawChunk::deleteBlendMaps(int from) {
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < m_layerBlendMaps.size(); ++i)
+        DropMap(m_layerBlendMaps[i]);
+}
+
+void CCDrawChunk::enableBrightColor(bool on) {
+    if (on) {
+        if (!m_pBrightPixelBox) {
+            m_pBrightPixelBox = NewPixels(m_nNewBlendTextureEdge, m_nNewBlendTextureEdge);
+            if (m_pBrightTexture) m_pBrightTexture->download(*m_pBrightPixelBox);
+        }
+        if (!m_pBrightTexture) m_pBrightTexture = TextureOf(*m_pBrightPixelBox);
+        if (!m_pBrightBlendMap) m_pBrightBlendMap = new CCLayerBlendMap(m_pBrightPixelBox, m_pBrightTexture, 0);
+    } else {
+        if (m_pBrightTexture) {
+            m_pBrightTexture->release();
+            m_pBrightTexture = nullptr;
+        }
+        DropMap(m_pBrightBlendMap);
+        FreePixels(m_pBrightPixelBox);
+    }
+    m_bMaterialDirty = true;
+}
+
+std::string CCDrawChunk::getLayerTextureName(int layer) const {
+    if (layer < 0 || layer >= getLayerCount()) return "";
+    const SGlobalTerrainData* data = m_pOwner ? m_pOwner->getGlobalTerrainData() : nullptr;
+    const std::string* name = data ? data->getTexbrushName(m_layers[static_cast<size_t>(layer)]->getBrushId()) : nullptr;
+    return name ? *name : "";
+}
+
+void CCDrawChunk::freeTemporaryResources() {
+    deleteBlendMaps(0);
+    m_layerBlendMaps.clear();
+    FreePixels(m_pBlendPixelBox);
+    DropMap(m_pBrightBlendMap);
+    FreePixels(m_pBrightPixelBox);
+    if (m_pBrightTexture) {
+        m_pBrightTexture->release();
+        m_pBrightTexture = nullptr;
+    }
+}
+
+void CCDrawChunk::freeGPUResources() {
+    setAlphamap(nullptr);
+    m_layers.clear();
+}
+
+void CCDrawChunk::modifiedSave() {
+    if (!m_pBlendPixelBox || !m_bModified || !m_pOwner) return;
+    const std::string name = m_pOwner->getBlendTexName();
+    // The name comes from the map file's scene name: it must stay a name in
+    // the writable folder, not a path out of it.
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos) {
+        CCLog(kLogMaintance, "CCDrawChunk: blend pixels of slice %s not saved: %s is not a plain file name",
+              SliceOf(this).c_str(), name.c_str());
+        return;
+    }
+    // Without a caches folder the writable path is the file system's root.
+    if (PlatformPaths::GetCachesPath().empty()) {
+        CCLog(kLogMaintance, "CCDrawChunk: blend pixels of slice %s not saved: no caches folder",
+              SliceOf(this).c_str());
+        return;
+    }
+    const std::string path = CCFileUtils::sharedFileUtils()->getWriteablePath() + name;
+    CCImage* image = new CCImage();
+    const int width = m_pBlendPixelBox->getWidth(), height = m_pBlendPixelBox->getHeight();
+    const bool saved =
+        image->initWithImageData(m_pBlendPixelBox->data, static_cast<int>(PixelCount(*m_pBlendPixelBox) * kPixelBytes),
+                                 CCImage::kFmtRawData, width, height, 8) &&
+        image->saveStraightToFile(path.c_str());
+    image->release();
+    if (!saved) {
+        CCLog(kLogError, "CCDrawChunk: blend pixels of slice %s not saved to %s", SliceOf(this).c_str(),
+              path.c_str());
+        return;
+    }
+    m_bModified = false;
 }

@@ -27,7 +27,17 @@
 //
 //   unit 0 blend   1 layer 0   2 bright (when there is one)   3-5 layers 1-3
 //
-// The layer-editing operations build on this class.
+// Editing: layers added, removed or replaced while the map runs, and their
+// weights painted. The first operation that needs them makes a 64 x 64
+// RGBA copy of the blend pixels (layer i's weight byte i of a pixel) and a
+// CCLayerBlendMap per layer on request; moves and clears work on the copy
+// and hand it to the blend texture. The texture keeps its own pixels (the
+// copy starts at zero, edits stay in it): what an edit shows at once is its
+// textures and its program. A bright layer adds its own 64 x 64 buffer,
+// texture and map, and the "_s" programs.
+//
+// Layer edits refuse, with a log line and nothing changed, an index outside
+// the layers, a fifth layer, and a brush whose picture cannot be read.
 //
 // Main thread only.
 #pragma once
@@ -43,7 +53,9 @@
 #include "kite/terrain/SGridInfo.h"
 
 namespace kite {
+class CCLayerBlendMap;
 class CCTexture2D;
+class PixelBox;
 class ResObj;
 }  // namespace kite
 
@@ -130,11 +142,66 @@ public:
     void updateMaterial();
     void setMaterialDirty() { m_bMaterialDirty = true; }
     CCTerrainNode* getOwner() const { return m_pOwner; }
+    // The owner lets go of a chunk that others still hold: modified blend
+    // pixels are saved, then the chunk has no owner (edits needing the
+    // terrain data are refused from then on).
+    void ownerReleased();
+
+    // ---- editing
+    // The map painting `layer`'s channel, made on request; null, logged, for
+    // a layer the chunk does not have. The last layer's map is made anew
+    // whenever the maps are checked: keep none across edits.
+    kite::CCLayerBlendMap* getLayerBlendMap(int layer);
+    // With `create`: the blend pixels and texture, then the map list.
+    void checkLayers(bool create);
+    void createGPUBlendTextures();
+    void createLayerBlendMaps();
+    // Blend pixels of the blend texture's size (64 x 64 without one).
+    void allocateBuffer();
+    bool addLayer(const char* name);
+    // Below the layer count inserts at `index` (channels moved up, the new
+    // one at zero), else appends with its channel cleared.
+    bool addLayer(int index, const char* name);
+    // Later layers move down a channel; the last channel ends cleared.
+    bool removeLayer(int index);
+    // An index at or past the count is the last layer. Without `keepBlend`
+    // a layer above 0 starts at zero weight; layer 0 keeps its weights.
+    bool replaceLayer(int index, bool keepBlend, const char* name);
+    void shiftUpGPUBlendChannels(int index);
+    void shiftDownGPUBlendChannels(int index);
+    void copyBlendTextureChannel(int from, int to);
+    void clearGPUBlendChannel(int channel);
+    // Deletes the maps from `from` on, leaving empty entries.
+    void deleteBlendMaps(int from);
+    void enableBrightColor(bool on);
+    // The layer's brush file name; "" for a layer the chunk does not have.
+    std::string getLayerTextureName(int layer) const;
+    // The editing buffers and every map, the bright texture with them.
+    void freeTemporaryResources();
+    void freeGPUResources();
+    void freeCPUResources() {}
+    // The blend pixels, bytes as they are, as the PNG named by the owner's
+    // blend image name in the writable folder, when marked modified.
+    void modifiedSave();
+    // Nothing in the engine marks edits modified; an editor would.
+    void setModified(bool modified) { m_bModified = modified; }
+    bool isModified() const { return m_bModified; }
+    kite::PixelBox* getBlendPixelBuffer() const { return m_pBlendPixelBox; }
+    kite::PixelBox* getBrightPixelBuffer() const { return m_pBrightPixelBox; }
+    kite::CCLayerBlendMap* getBrightBlendMap() const { return m_pBrightBlendMap; }
+    const std::vector<kite::CCLayerBlendMap*>& getLayerBlendMaps() const { return m_layerBlendMaps; }
 
 private:
     explicit CCDrawChunk(CCTerrainNode* owner);
     // Cancels the batch's loads and lets the batch go.
     void dropBatch();
+    // The brush's texture from the texture cache and its id in the brush
+    // list; false, logged, when either cannot be had (nothing changed then).
+    bool brushFor(const char* what, const char* name, kite::CCTexture2D** texture, int* id);
+    // The blend pixels for a channel operation, null (logged) without.
+    kite::PixelBox* channelPixels(const char* what);
+    void uploadBlendPixels();
+    void writeBack();
 
     BatchLoader* m_pBatchLoader = nullptr;
     std::unique_ptr<TerrainBatchLoad> m_pBatchListener;
@@ -152,4 +219,9 @@ private:
     kite::CCTexture2D* m_pBrightTexture = nullptr;
     int m_nSpecColorLocation = -1;
     kite::ccColor4F m_tSpecColor = {0.0f, 0.0f, 0.0f, 1.0f};
+    std::vector<kite::CCLayerBlendMap*> m_layerBlendMaps;
+    kite::CCLayerBlendMap* m_pBrightBlendMap = nullptr;
+    kite::PixelBox* m_pBrightPixelBox = nullptr;
+    kite::PixelBox* m_pBlendPixelBox = nullptr;
+    bool m_bModified = false;
 };

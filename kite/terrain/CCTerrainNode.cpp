@@ -56,10 +56,7 @@ bool CCTerrainNode::load(SGridInfo* record) {
             chunk->retain();
             m_pChunk = chunk;
             // A layer 0 the brush list does not know leaves nothing to draw.
-            if (!m_pChunk->prepare(record)) {
-                m_pChunk->release();
-                m_pChunk = nullptr;
-            }
+            if (!m_pChunk->prepare(record)) dropChunk();
         }
     }
     return true;
@@ -88,10 +85,17 @@ void CCTerrainNode::unload() {
         m_pSprite->release();
         m_pSprite = nullptr;
     }
-    if (m_pChunk) {
-        m_pChunk->release();
-        m_pChunk = nullptr;
-    }
+    dropChunk();
+}
+
+// A chunk something else still holds (an autorelease pool, a caller) must
+// not keep a pointer to this node: its edits are saved now, and it forgets
+// the node.
+void CCTerrainNode::dropChunk() {
+    if (!m_pChunk) return;
+    if (m_pChunk->retainCount() > 1) m_pChunk->ownerReleased();
+    m_pChunk->release();
+    m_pChunk = nullptr;
 }
 
 void CCTerrainNode::visit(std::vector<CCNode*>& sprites, std::vector<CCDrawChunk*>& chunks) {
@@ -105,10 +109,7 @@ void CCTerrainNode::visit(std::vector<CCNode*>& sprites, std::vector<CCDrawChunk
 }
 
 CCDrawChunk* CCTerrainNode::createDrawChunk() {
-    if (m_pChunk) {
-        m_pChunk->release();
-        m_pChunk = nullptr;
-    }
+    dropChunk();
     CCDrawChunk* chunk = CCDrawChunk::create(this);
     if (!chunk) return nullptr;
     if (m_pGrid) placeAtCentre(chunk);

@@ -85,6 +85,7 @@ public:
 private:
     CCTerrainNode(SGlobalTerrainData* data, kite::CCNode* parent);
     void placeAtCentre(kite::CCNode* node) const;
+    void dropChunk();
 
     SGridInfo* m_pGrid = nullptr;
     SGlobalTerrainData* m_pData;

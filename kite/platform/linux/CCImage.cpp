@@ -184,4 +184,21 @@ bool CCImage::saveToFile(const char* path, bool toRGB) {
     return true;
 }
 
+bool CCImage::saveStraightToFile(const char* path) {
+    if (!path || !m_pData || m_nWidth == 0 || m_nHeight == 0 || !std::strstr(path, ".png")) {
+        CCLog(kLogError, "CCImage::saveStraightToFile: nothing to save as PNG to %s", path ? path : "(null)");
+        return false;
+    }
+    std::vector<uint8_t> encoded;
+    if (!EncodePng(m_pData.get(), m_nWidth, m_nHeight, true, &encoded)) {
+        CCLog(kLogError, "CCImage::saveStraightToFile: cannot encode %ux%u for %s", m_nWidth, m_nHeight, path);
+        return false;
+    }
+    if (!WriteFileAtomically(path, encoded.data(), encoded.size())) {
+        CCLog(kLogError, "CCImage::saveStraightToFile: cannot write %s", path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace kite

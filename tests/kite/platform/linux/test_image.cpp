@@ -430,6 +430,32 @@ TEST_F(ImageSave, FailuresReportFalseAndLeaveNoFile) {
     EXPECT_EQ(names, (std::vector<std::string>{"old.png", "taken.png"}));
 }
 
+// Pixels that are data, not colour: every byte goes out and comes back as
+// held, alpha 0 keeping its colour bytes; only PNG can hold them.
+TEST_F(ImageSave, StraightKeepsEveryByte) {
+    const uint8_t data[12] = {10, 20, 30, 0, 200, 100, 50, 128, 1, 2, 3, 255};
+    CCImage weights;
+    ASSERT_TRUE(weights.initWithImageData(data, 12, CCImage::kFmtRawData, 3, 1, 8));
+    const std::string path = m_dir / "weights_a.png";
+    ASSERT_TRUE(weights.saveStraightToFile(path.c_str()));
+    Bytes rgba;
+    bool alpha = false;
+    ASSERT_TRUE(ReadPngFile(path, &rgba, &alpha));
+    EXPECT_TRUE(alpha);
+    EXPECT_EQ(rgba, Bytes(data, data + 12));
+    const std::string bytes = ScratchDir::ReadAll(path);
+    CCImage back;
+    ASSERT_TRUE(back.initWithStraightImageData(bytes.data(), static_cast<int>(bytes.size())));
+    EXPECT_EQ(Bytes(back.getData(), back.getData() + 12), Bytes(data, data + 12));
+
+    LogCapture log;
+    EXPECT_FALSE(weights.saveStraightToFile((m_dir / "weights.jpg").c_str()));
+    CCImage empty;
+    EXPECT_FALSE(empty.saveStraightToFile(path.c_str()));
+    EXPECT_TRUE(log.Contains("CCImage::saveStraightToFile: nothing to save as PNG to"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "weights.jpg"));
+}
+
 TEST_F(ImageSave, RoundTripThroughTheBundle) {
     PlatformPaths::SetBundlePath(m_dir.path());
     ASSERT_TRUE(m_image.saveToFile((m_dir / "pic.png").c_str(), false));
