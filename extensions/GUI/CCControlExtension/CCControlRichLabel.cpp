@@ -135,6 +135,7 @@ CCControlRichLabel::CCControlRichLabel() { m_pszTypeName = TypeName; }
 
 CCControlRichLabel::~CCControlRichLabel() {
     clear();
+    ReleaseShownPictures();
     DetachCallbacks();
     removeTouchLinkEventHandler();
     unscheduleUpdate();
@@ -285,14 +286,20 @@ void CCControlRichLabel::refreshRichlabel() {
     // layout must never read a string it may replace.
     const std::string text = m_text;
     doParseAndLayout(text.c_str());
+    ReleaseShownPictures();
 }
 
 void CCControlRichLabel::clear() {
     DetachCallbacks();
+    ReleaseShownPictures();
     for (SubCtrlInfo* piece : m_pieces) {
         if (piece->node) {
             removeChild(piece->node, true);
-            piece->node->release();
+            CCSpriteUI* picture = piece->type == RT_SPRITE ? dynamic_cast<CCSpriteUI*>(piece->node) : nullptr;
+            if (picture && picture->IsResOk())
+                m_shownPictures.push_back(picture);  // the piece's hold passes on
+            else
+                piece->node->release();
             piece->node = nullptr;
         }
         delete piece;
@@ -300,6 +307,23 @@ void CCControlRichLabel::clear() {
     m_pieces.clear();
     m_linkTargets.clear();
     m_nLineStart = 0;
+}
+
+CCNode* CCControlRichLabel::TakeShownPicture(const std::string& package, const std::string& frame) {
+    for (auto it = m_shownPictures.begin(); it != m_shownPictures.end(); ++it) {
+        CCSpriteUI* picture = static_cast<CCSpriteUI*>(*it);
+        if (picture->getResName() == package && picture->getImageName() == frame) {
+            m_shownPictures.erase(it);
+            return picture;
+        }
+    }
+    return nullptr;
+}
+
+void CCControlRichLabel::ReleaseShownPictures() {
+    std::vector<CCNode*> pictures;
+    pictures.swap(m_shownPictures);
+    for (CCNode* picture : pictures) picture->release();
 }
 
 void CCControlRichLabel::DetachCallbacks() {
@@ -580,16 +604,22 @@ void CCControlRichLabel::appendLink(const std::string& text, const std::string& 
 void CCControlRichLabel::appendSprite(const std::string& package, const std::string& frame,
                                       RichTextHoriAligned hori, RichTextVertAligned vert, float width,
                                       float height) {
-    CCSpriteUI* sprite = CCSpriteUI::createWithResCSpriteLoader(package.c_str(), frame.c_str());
+    // A kept picture comes with the hold the list had; the piece takes its own.
+    CCSpriteUI* sprite = static_cast<CCSpriteUI*>(TakeShownPicture(package, frame));
+    const bool kept = sprite != nullptr;
     if (!sprite) {
-        CCLog(kLogError, "CCControlRichLabel: cannot make the picture '%s' of '%s'", frame.c_str(), package.c_str());
-        return;
+        sprite = CCSpriteUI::createWithResCSpriteLoader(package.c_str(), frame.c_str());
+        if (!sprite) {
+            CCLog(kLogError, "CCControlRichLabel: cannot make the picture '%s' of '%s'", frame.c_str(),
+                  package.c_str());
+            return;
+        }
+        RichPictureCallback* callback = new RichPictureCallback(this);
+        m_callbacks.push_back(callback);
+        // Called at once when the image is already there; the picture then
+        // shows it in this very layout.
+        sprite->registerUserCallback(callback);
     }
-    RichPictureCallback* callback = new RichPictureCallback(this);
-    m_callbacks.push_back(callback);
-    // Called at once when the image is already there; the picture then
-    // shows it in this very layout.
-    sprite->registerUserCallback(callback);
     if (getContentSize().width - static_cast<float>(m_nCursorX) < width) nextLine();
     SubCtrlInfo* info = new SubCtrlInfo();
     info->type = RT_SPRITE;
@@ -598,6 +628,7 @@ void CCControlRichLabel::appendSprite(const std::string& package, const std::str
     info->vert = vert;
     sprite->ignoreAnchorPointForPosition(true);
     AddPiece(info);
+    if (kept) sprite->release();
     sprite->setPosition(CCPoint(static_cast<float>(m_nCursorX), static_cast<float>(m_nLineTop) - height));
     m_nLineHeight = Whole(std::max(static_cast<float>(m_nLineHeight), height));
     m_nCursorX = Whole(static_cast<float>(m_nCursorX) + width);

@@ -21,7 +21,9 @@
 //
 // Layout, lazily: every change sets a dirty flag and the frame's update
 // lays out once (clear, parse, fill), from the top-left corner of the
-// content area, line by line:
+// content area, line by line. A picture's arrival lays out once more; the
+// pictures already shown are kept for that layout, so it is the last.
+//
 //
 //   line top ──►┌─────────────────────────── W ──┐
 //               │ [piece][piece][pic]            │  ◄ line height = tallest
@@ -203,6 +205,10 @@ private:
     void AddPiece(SubCtrlInfo* piece);
     // Detaches the waiting picture callbacks so none reaches a dead label.
     void DetachCallbacks();
+    // An arrived picture of the last layout showing that frame, with the
+    // list's hold, or null.
+    CCNode* TakeShownPicture(const std::string& package, const std::string& frame);
+    void ReleaseShownPictures();
 
     int m_nLineSpacing = 3;
     int m_nPadding = 0;
@@ -227,6 +233,10 @@ private:
     unsigned int m_nLayoutCount = 0;
     // The pictures' callbacks still waiting; they do not hold the label.
     std::vector<RichPictureCallback*> m_callbacks;
+    // Pictures whose images had arrived, kept from the last layout for the
+    // next (retained): a new picture's image arrives a frame later and
+    // would make every layout ask for another.
+    std::vector<CCNode*> m_shownPictures;
 };
 
 }  // namespace extension
