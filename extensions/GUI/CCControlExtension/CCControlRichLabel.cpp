@@ -428,6 +428,8 @@ void CCControlRichLabel::appendText(const std::string& text, const std::string& 
                                     const std::string& strokeColour, bool shadow, float shadowSize,
                                     const std::string& shadowColour, float shadowOpacity, bool glyphCache) {
     if (text.empty()) return;
+    // A size a script set that is no number makes labels of nothing.
+    if (!std::isfinite(fontSize)) fontSize = 0;
     const float width = getContentSize().width;
     int available = Whole(width - static_cast<float>(m_nCursorX));
     size_t offset = 0;
@@ -530,6 +532,7 @@ void CCControlRichLabel::appendLink(const std::string& text, const std::string& 
                                     const std::string& shadowColour, float shadowOpacity,
                                     const std::string& background) {
     if (text.empty()) return;
+    if (!std::isfinite(fontSize)) fontSize = 0;
     const float width = getContentSize().width;
     auto room = [&] { return Whole(width - static_cast<float>(m_nCursorX)) - kLinkMargins; };
     int available = room();
