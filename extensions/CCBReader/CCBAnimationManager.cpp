@@ -325,10 +325,13 @@ void CCBAnimationManager::sequenceCompleted() {
     if (m_pCompletionTarget && m_completionCallback) (m_pCompletionTarget->*m_completionCallback)();
     const int chained = finished->getChainedSequenceId();
     finished->release();
-    // A callback that started a sequence of its own has the last word.
+    // A callback that started a sequence of its own has the last word; one
+    // that took the document off the stage ends its chain (the actions of a
+    // chained run would hold the nodes with nothing left to stop them).
     if (m_pRunningSequence == finished) {
         m_pRunningSequence = nullptr;
-        if (chained != -1) runAnimationsForSequenceIdTweenDuration(chained, 0);
+        const bool onStage = !m_pRootNode || m_pRootNode->isRunning();
+        if (chained != -1 && onStage) runAnimationsForSequenceIdTweenDuration(chained, 0);
     }
     release();
 }

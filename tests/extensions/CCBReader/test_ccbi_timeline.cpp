@@ -223,6 +223,55 @@ TEST_F(CcbiTimeline, SelfChainedSequencesReplayUntilAnotherStarts) {
     EXPECT_EQ(ManagerOf(node)->getLastCompletedSequenceName(), "other");
 }
 
+// A delegate that drops the document, or starts another sequence, from its
+// own completion call: the manager and its root outlive the call, and a
+// sequence the delegate started is not replaced by the chained one.
+class Reentrant : public CCObject, public CCBAnimationManagerDelegate {
+public:
+    void onSequenceFinished(const char* name) override {
+        names.push_back(name);
+        if (start) manager->runAnimationsForSequenceNamed(start);
+        if (drop) drop->removeFromParentAndCleanup(true);
+        drop = nullptr;
+        start = nullptr;
+    }
+    std::vector<std::string> names;
+    CCBAnimationManager* manager = nullptr;
+    const char* start = nullptr;
+    CCNode* drop = nullptr;
+};
+
+TEST_F(CcbiTimeline, ADelegateMayStartAnotherSequenceOrDropTheDocument) {
+    const char* spec =
+        "sequence a duration=0.5 id=0 chained=0\nsequence b duration=0.5 id=1\nautoplay 0\n"
+        "node CCNode\n  animate 0 rotation degrees\n    key 0 0 0\n    key 0.5 0 90\n  prop degrees rotation 0\n";
+    CCNode* node = ReadRunning(spec);
+    ASSERT_NE(node, nullptr);
+    auto* delegate = new Reentrant();
+    delegate->manager = ManagerOf(node);
+    delegate->start = "b";
+    delegate->manager->setDelegate(delegate);
+    Step(0.6f);
+    EXPECT_STREQ(ManagerOf(node)->getRunningSequenceName(), "b") << "not the chained a";
+    Step(0.6f);
+    EXPECT_EQ(delegate->names, (std::vector<std::string>{"a", "b"}));
+
+    CCPoolManager::sharedPoolManager()->pop();
+    const unsigned int live = CCLiveObjectCount();
+    node = ReadRunning(spec);
+    ASSERT_NE(node, nullptr);
+    delegate->manager = ManagerOf(node);
+    delegate->drop = node;
+    delegate->manager->setDelegate(delegate);
+    Step(0.6f);
+    EXPECT_EQ(node->getParent(), nullptr);
+    CCPoolManager::sharedPoolManager()->pop();
+    Step(1.0f);
+    EXPECT_EQ(delegate->names.size(), 3u) << "the dropped document's loop ended with it";
+    EXPECT_EQ(CCLiveObjectCount(), live) << "nothing of the dropped document is left";
+    delegate->release();
+}
+
 TEST_F(CcbiTimeline, AZeroLengthSelfChainAdvancesOncePerFrame) {
     CCNode* node = ReadRunning(
         "sequence spin duration=0 id=0 chained=0\nautoplay 0\n"
