@@ -1,8 +1,19 @@
-// kite_ccbi: writes ".ccbi" documents from a text spec and prints what the
+// kite_ccbi: writes ".ccbi" documents from a text spec and shows what the
 // reader makes of one.
 //
 //   kite_ccbi write SPEC OUT          the document of SPEC (tools/ccbi/ccbi_writer.h)
 //   kite_ccbi dump FILE [--root PATH] reads FILE with the default loaders
+//   kite_ccbi render FILE --size WxH --out PNG [--run NAME] [--frames N]
+//   kite_ccbi trace FILE --run NAME --tag T --prop NAME --dt S --frames N
+//
+// render reads FILE into a running scene on a headless view of W x H,
+// starts sequence NAME (the auto-play one runs without it), steps the engine
+// clock N frames of 1/60 s (default 0) and writes the frame drawn then.
+// trace reads FILE the same way without drawing, starts NAME, and prints
+// one line per step of S seconds, the first before any: the time and the
+// property's value on the first node of tag T (depth first, the root
+// first), every number "%.3f": "position" and "scale" x y, "rotation",
+// "opacity", "color" r g b, "visible" 0 or 1.
 //
 // dump prints one line per node, indented two blanks a level:
 //   <class> children=<n> userObject=<class or none> [autoplay=<id or none>]
@@ -17,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -28,8 +40,18 @@
 #include "extensions/CCBReader/CCBReader.h"
 #include "extensions/CCBReader/CCNodeLoaderLibrary.h"
 #include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/CCScheduler.h"
+#include "kite/base_nodes/CCProtocols.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/doubles/Record.h"
+#include "kite/doubles/StandIns.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/textures/TextureServices.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "tests/support/test_view.h"
 #include "tools/ccbi/ccbi_writer.h"
 
 using namespace kite;
@@ -40,6 +62,9 @@ namespace {
 std::vector<std::string> g_log;
 
 void Observe(int level, const char* message, void*) {
+    // Level 4 is the engine's notes on the GL it found: they name the
+    // machine, not the document.
+    if (level >= 4) return;
     std::string text(message);
     while (!text.empty() && text.back() == '\n') text.pop_back();
     g_log.push_back("log " + std::to_string(level) + ": " + text);
@@ -100,15 +125,30 @@ int Write(const char* specPath, const char* outPath) {
     return 0;
 }
 
-int DumpFile(const std::string& file, const char* root) {
+// Moves into FILE's folder, so that the files it names are found there;
+// gives the file's own name, or "" when there is no such folder.
+std::string EnterFolderOf(const std::string& file) {
     const size_t slash = file.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
     if (::chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "kite_ccbi: no folder %s\n", folder.c_str());
-        return 2;
+        return "";
     }
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+int DumpFile(const std::string& file, const char* root) {
+    const std::string name = EnterFolderOf(file);
+    if (name.empty()) return 2;
+    // Sprites and labels measure their pictures on a GL context; without
+    // one (no GL here) they read as empty, and the lines say why.
+    GLContextConfig config;
+    config.width = 480;
+    config.height = 320;
+    std::string error;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &error);
     CCDirector* director = CCDirector::sharedDirector();
+    if (context) director->setOpenGLView(new test::SizedTestView(480, 320));
     CCSetLogObserver(&Observe, nullptr);
     std::ostringstream out;
     int status = 0;
@@ -138,7 +178,204 @@ int DumpFile(const std::string& file, const char* root) {
     director->end();
     director->mainLoop();
     CCPoolManager::purgePoolManager();
+    context.reset();
     return status;
+}
+
+// ----- render and trace
+
+struct RunOptions {
+    int width = 0, height = 0;
+    std::string out, run, prop;
+    int frames = 0;
+    bool hasTag = false;
+    int tag = 0;
+    float dt = 1.0f / 60;
+};
+
+bool ParseInt(const char* text, int lo, int hi, int* out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!end || *end != '\0' || v < lo || v > hi) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+// The options after FILE; false (with a line) on anything else.
+bool ParseRunOptions(int argc, char** argv, RunOptions* o) {
+    for (int i = 3; i < argc; ++i) {
+        const std::string key = argv[i];
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "kite_ccbi: %s needs a value\n", key.c_str());
+            return false;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (key == "--size") {
+            ok = std::sscanf(value, "%dx%d", &o->width, &o->height) == 2 && o->width > 0 && o->height > 0 &&
+                 o->width <= 4096 && o->height <= 4096;
+        } else if (key == "--out") {
+            o->out = value;
+        } else if (key == "--run") {
+            o->run = value;
+        } else if (key == "--prop") {
+            o->prop = value;
+        } else if (key == "--frames") {
+            ok = ParseInt(value, 0, 1000000, &o->frames);
+        } else if (key == "--tag") {
+            ok = ParseInt(value, -2147483647, 2147483647, &o->tag);
+            o->hasTag = ok;
+        } else if (key == "--dt") {
+            char* end = nullptr;
+            o->dt = std::strtof(value, &end);
+            ok = end && *end == '\0' && o->dt > 0 && o->dt <= 10;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "kite_ccbi: bad %s %s\n", key.c_str(), value);
+            return false;
+        }
+    }
+    return true;
+}
+
+CCNode* FindTag(CCNode* node, int tag) {
+    if (node->getTag() == tag) return node;
+    if (CCArray* children = node->getChildren())
+        for (CCObject* child : *children)
+            if (CCNode* found = FindTag(static_cast<CCNode*>(child), tag)) return found;
+    return nullptr;
+}
+
+// The property's value as trace prints it; "" for a name it does not know.
+std::string Value(CCNode* node, const std::string& prop) {
+    char buf[96];
+    if (prop == "position") {
+        std::snprintf(buf, sizeof buf, "%.3f %.3f", node->getPosition().x, node->getPosition().y);
+    } else if (prop == "scale") {
+        std::snprintf(buf, sizeof buf, "%.3f %.3f", node->getScaleX(), node->getScaleY());
+    } else if (prop == "rotation") {
+        std::snprintf(buf, sizeof buf, "%.3f", node->getRotation());
+    } else if (prop == "visible") {
+        std::snprintf(buf, sizeof buf, "%d", node->isVisible() ? 1 : 0);
+    } else if (auto* rgba = dynamic_cast<CCRGBAProtocol*>(node)) {
+        if (prop == "opacity") {
+            std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(rgba->getOpacity()));
+        } else if (prop == "color") {
+            const ccColor3B& c = rgba->getColor();
+            std::snprintf(buf, sizeof buf, "%.3f %.3f %.3f", static_cast<double>(c.r), static_cast<double>(c.g),
+                          static_cast<double>(c.b));
+        } else {
+            return "";
+        }
+    } else {
+        return "";
+    }
+    return buf;
+}
+
+// Reads FILE into a scene that runs and hands both to `body`.
+int WithRunningDocument(const std::string& file, const RunOptions& o, bool draw,
+                        const std::function<int(CCNode*, CCScene*, CCBAnimationManager*)>& body) {
+    const std::string name = EnterFolderOf(file);
+    if (name.empty()) return 2;
+    std::unique_ptr<GLContext> context;
+    if (draw) {
+        GLContextConfig config;
+        config.width = o.width;
+        config.height = o.height;
+        std::string error;
+        context = GLContext::Create(config, &error);
+        if (!context) {
+            std::fprintf(stderr, "kite_ccbi: no GL context: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    doubles::SetRecording(false);
+    RegisterTextureServices();
+    doubles::RegisterStandIns();
+    CCDirector* director = CCDirector::sharedDirector();
+    if (draw) {
+        director->setOpenGLView(new test::SizedTestView(static_cast<float>(o.width), static_cast<float>(o.height)));
+        // The engine's own projection, which puts the world's origin in the
+        // middle of the view (the scene is moved back by half the window
+        // below), so that clipping nodes cut where they would in the game.
+        director->setProjection(kCCDirectorProjection2D);
+    }
+    int status = 0;
+    {
+        auto* reader = new CCBReader(CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary());
+        CCNode* node = reader->readNodeGraphFromFile(name.c_str(), nullptr, CCSize(o.width, o.height));
+        if (!node) {
+            std::fprintf(stderr, "kite_ccbi: %s gave no node\n", file.c_str());
+            status = 1;
+        } else {
+            CCScene* scene = CCScene::create();
+            if (draw) scene->setPosition(CCPoint(-o.width / 2.0f, -o.height / 2.0f));
+            scene->addChild(node);
+            scene->onEnter();
+            scene->onEnterTransitionDidFinish();
+            CCBAnimationManager* manager = reader->getAnimationManager();
+            if (!o.run.empty()) manager->runAnimationsForSequenceNamed(o.run.c_str());
+            status = body(node, scene, manager);
+            scene->onExit();
+            scene->cleanup();
+        }
+        reader->release();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+    director->end();
+    director->mainLoop();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    context.reset();
+    return status;
+}
+
+int Render(const std::string& file, const RunOptions& o) {
+    if (o.width == 0 || o.out.empty()) {
+        std::fprintf(stderr, "kite_ccbi: render needs --size and --out\n");
+        return 2;
+    }
+    return WithRunningDocument(file, o, true, [&](CCNode*, CCScene* scene, CCBAnimationManager*) {
+        CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+        for (int i = 0; i < o.frames; ++i) scheduler->update(1.0f / 60);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        scene->visit();
+        std::string error;
+        if (!WritePNG(o.out, CaptureFrame(o.width, o.height), &error)) {
+            std::fprintf(stderr, "kite_ccbi: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    });
+}
+
+int Trace(const std::string& file, RunOptions o) {
+    if (o.run.empty() || !o.hasTag || o.prop.empty()) {
+        std::fprintf(stderr, "kite_ccbi: trace needs --run, --tag, --prop, --dt and --frames\n");
+        return 2;
+    }
+    // Positions of the root are relative to the window the client has.
+    if (o.width == 0) {
+        o.width = 480;
+        o.height = 320;
+    }
+    return WithRunningDocument(file, o, false, [&](CCNode* root, CCScene*, CCBAnimationManager*) {
+        CCNode* node = FindTag(root, o.tag);
+        if (!node || Value(node, o.prop).empty()) {
+            std::fprintf(stderr, "kite_ccbi: no node of tag %d with a property %s\n", o.tag, o.prop.c_str());
+            return 1;
+        }
+        CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
+        for (int i = 0; i <= o.frames; ++i) {
+            if (i > 0) scheduler->update(o.dt);
+            std::printf("%.3f %s\n", static_cast<double>(o.dt) * i, Value(node, o.prop).c_str());
+        }
+        return 0;
+    });
 }
 
 }  // namespace
@@ -148,6 +385,20 @@ int main(int argc, char** argv) {
     if (command == "write" && argc == 4) return Write(argv[2], argv[3]);
     if (command == "dump" && (argc == 3 || (argc == 5 && std::string(argv[3]) == "--root")))
         return DumpFile(argv[2], argc == 5 ? argv[4] : nullptr);
-    std::fprintf(stderr, "usage: kite_ccbi write SPEC OUT | kite_ccbi dump FILE [--root PATH]\n");
+    if ((command == "render" || command == "trace") && argc >= 3) {
+        RunOptions options;
+        if (!ParseRunOptions(argc, argv, &options)) return 2;
+        // The document's folder becomes the working one: the picture's path
+        // is taken before.
+        if (!options.out.empty() && options.out[0] != '/') {
+            char cwd[4096];
+            if (::getcwd(cwd, sizeof cwd)) options.out = std::string(cwd) + "/" + options.out;
+        }
+        return command == "render" ? Render(argv[2], options) : Trace(argv[2], options);
+    }
+    std::fprintf(stderr,
+                 "usage: kite_ccbi write SPEC OUT | kite_ccbi dump FILE [--root PATH]\n"
+                 "       kite_ccbi render FILE --size WxH --out PNG [--run NAME] [--frames N]\n"
+                 "       kite_ccbi trace FILE --run NAME --tag T --prop NAME --dt S --frames N\n");
     return 2;
 }

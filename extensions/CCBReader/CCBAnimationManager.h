@@ -9,8 +9,18 @@
 // field, the node keys of its two stores, its document node lists): a read
 // document is freed with its root. Every other node it names it holds.
 //
-// Starting a sequence here records which sequence runs; turning keyframes
-// into actions lives beside it.
+// Running a sequence turns each animated node's keyframes into engine
+// actions on that node (one CCSequence a property: an optional wait, then
+// one eased action per pair of neighbouring keyframes), resets what the
+// sequence leaves alone to its base value, and has the root run the
+// completion step: a wait of the sequence's duration, then
+// sequenceCompleted, which tells the delegate and the callback and starts
+// the chained sequence. The root stopping its actions is what cancels a
+// pending completion, so a sequence started over another one silences it.
+//
+// Keyframe values come from a hostile file: a value that is not of its
+// property's kind (a colour under "rotation", say) is logged and skipped,
+// and a time that is negative or not a number counts as 0.
 #pragma once
 
 #include <string>
@@ -18,13 +28,59 @@
 
 #include "enginesrc/common/memory/classmempool.h"
 #include "extensions/CCBReader/CCBSequence.h"
+#include "kite/actions/CCActionInstant.h"
+#include "kite/actions/CCActionInterval.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCDictionary.h"
 #include "kite/cocoa/CCGeometry.h"
 
 namespace kite {
+class CCSpriteFrame;
 namespace extension {
+
+// Turns its target from the rotation it finds at start to the destination,
+// unwrapped: 350 to 10 degrees goes back through 180.
+class CCBRotateTo : public CCActionInterval {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    static CCBRotateTo* create(float duration, float angle);
+    bool initWithDuration(float duration, float angle);
+
+    CCObject* copyWithZone(CCZone* zone) override;
+    void startWithTarget(CCNode* target) override;
+    void update(float t) override;
+
+private:
+    float m_fStartAngle = 0;
+    float m_fDstAngle = 0;
+    float m_fDiffAngle = 0;
+};
+
+// Shows a frame on its target sprite (a target that is no sprite is left
+// alone).
+class CCBSetSpriteFrame : public CCActionInstant {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    CCBSetSpriteFrame() = default;
+    ~CCBSetSpriteFrame() override;
+    CCBSetSpriteFrame(const CCBSetSpriteFrame&) = delete;
+    CCBSetSpriteFrame& operator=(const CCBSetSpriteFrame&) = delete;
+
+    static CCBSetSpriteFrame* create(CCSpriteFrame* frame);
+    // Holds the frame.
+    bool initWithSpriteFrame(CCSpriteFrame* frame);
+
+    CCObject* copyWithZone(CCZone* zone) override;
+    void update(float t) override;
+
+private:
+    CCSpriteFrame* m_pSpriteFrame = nullptr;
+};
+
+class CCBKeyframe;
 
 class CCBAnimationManagerDelegate {
 public:
@@ -84,6 +140,8 @@ public:
     void addNode(CCNode* node, CCDictionary* sequences);
     // Null when the node has none.
     CCDictionary* getNodeSequences(CCNode* node) const;
+    // Null when the node has none.
+    CCDictionary* getBaseValues(CCNode* node) const;
     void setBaseValue(CCObject* value, CCNode* node, const char* propertyName);
     CCObject* getBaseValue(CCNode* node, const char* propertyName) const;
     // The nodes with timelines or base values, for tools and tests.
@@ -96,7 +154,10 @@ public:
     // fromNode's timelines and base values become toNode's.
     void moveAnimationsFromNode(CCNode* fromNode, CCNode* toNode);
 
-    // Records the sequence as the running one (none for an unknown id).
+    // Stops what runs, sets every animated property to its first keyframe
+    // (over `tween` seconds when it is above 0), runs the keyframes and
+    // resets the rest to base values. An unknown id (-1) is logged and only
+    // stops and resets.
     void runAnimationsForSequenceIdTweenDuration(int id, float tween);
     void runAnimationsForSequenceNamedTweenDuration(const char* name, float tween);
     void runAnimationsForSequenceNamed(const char* name);
@@ -105,7 +166,21 @@ public:
     void runAnimations(int id, float tween) { runAnimationsForSequenceIdTweenDuration(id, tween); }
 
     void setAnimationCompletedCallback(CCObject* target, SEL_CCBCompletion callback);
+    // The completion step's call: records the name, tells the delegate and
+    // the callback, then starts the chained sequence (tween 0).
+    void sequenceCompleted();
     void debug() {}
+
+    // The steps of a run, open for tools and tests.
+    void setFirstFrame(CCNode* node, CCBSequenceProperty* property, float tween);
+    void runAction(CCNode* node, CCBSequenceProperty* property, float tween);
+    // The action moving the property from keyframe0 (none: from time 0) to
+    // keyframe1's value; none for a property without one.
+    CCActionInterval* getAction(CCBKeyframe* keyframe0, CCBKeyframe* keyframe1, const char* propertyName, CCNode* node);
+    // The action wrapped by the ease of the easing type; the action itself
+    // for types without one.
+    CCActionInterval* getEaseAction(CCActionInterval* action, int easingType, float easingOpt);
+    void setAnimatedProperty(const char* propertyName, CCNode* node, CCObject* value, float tween);
 
 private:
     // A node named by the manager, held unless it is the root.

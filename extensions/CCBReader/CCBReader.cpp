@@ -65,6 +65,7 @@ CCBReader::CCBReader(CCBReader* parent) {
     m_nRecordDepth = parent->m_nRecordDepth;
     m_fileChain = parent->m_fileChain;
     m_subFileReads = parent->m_subFileReads;
+    m_madeNodes = parent->m_madeNodes;
     init();
 }
 
@@ -84,6 +85,7 @@ bool CCBReader::init() {
     if (!m_ownerOutletNames) m_ownerOutletNames = std::make_shared<std::vector<std::string>>();
     if (!m_ownerCallbackNames) m_ownerCallbackNames = std::make_shared<std::vector<std::string>>();
     if (!m_subFileReads) m_subFileReads = std::make_shared<int>(0);
+    if (!m_madeNodes) m_madeNodes = std::make_shared<MadeNodes>();
     auto* manager = new CCBAnimationManager();
     manager->setRootContainerSize(CCDirector::sharedDirector()->getWinSize());
     setAnimationManager(manager);
@@ -163,6 +165,17 @@ CCNode* CCBReader::readNodeGraphFromData(CCData* data, CCObject* owner, const CC
     CCDictionary* managers = CCDictionary::create();
 
     CCNode* root = readFileWithCleanUp(true, managers);
+    // Timelines started in sub-files and particle systems hold their nodes
+    // through the engine's action manager and scheduler until the nodes are
+    // cleaned up. Whatever this read made that is not in the tree it gives
+    // (all of it after a fault; a sub-file whose property no loader took)
+    // is cleaned up here, or it would live on with nothing to reach it.
+    for (CCNode* node : m_madeNodes->nodes) {
+        CCNode* top = node;
+        while (top->getParent()) top = top->getParent();
+        if (!root || top != root) node->cleanup();
+    }
+    m_madeNodes->clear();
     if (!root) {
         // The nodes made so far go with the autorelease pool; their managers
         // must not name them afterwards.
@@ -264,6 +277,8 @@ CCNode* CCBReader::readNodeGraph(CCNode* parent) {
         fail("loader made no node");
         return nullptr;
     }
+    node->retain();
+    m_madeNodes->nodes.push_back(node);
     if (!m_pAnimationManager->getRootNode()) m_pAnimationManager->setRootNode(node);
     if (m_bJSControlled && node == m_pAnimationManager->getRootNode())
         m_pAnimationManager->setDocumentControllerName(controllerName);

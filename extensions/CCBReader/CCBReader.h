@@ -233,6 +233,17 @@ private:
     // The full paths of the files being read on this chain, outermost first.
     std::vector<std::string> m_fileChain;
     std::shared_ptr<int> m_subFileReads;
+    // Every node the loaders made in one top-level read, held until it ends
+    // (shared with nested readers).
+    struct MadeNodes {
+        std::vector<CCNode*> nodes;
+        void clear() {
+            for (CCNode* node : nodes) node->release();
+            nodes.clear();
+        }
+        ~MadeNodes() { clear(); }
+    };
+    std::shared_ptr<MadeNodes> m_madeNodes;
 };
 
 }  // namespace extension

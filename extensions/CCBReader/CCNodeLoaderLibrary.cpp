@@ -1,7 +1,19 @@
 #include "extensions/CCBReader/CCNodeLoaderLibrary.h"
 
 #include "extensions/CCBReader/CCBFileLoader.h"
+#include "extensions/CCBReader/CCControlButtonLoader.h"
+#include "extensions/CCBReader/CCLabelBMFontLoader.h"
+#include "extensions/CCBReader/CCLabelTTFLoader.h"
+#include "extensions/CCBReader/CCLayerColorLoader.h"
+#include "extensions/CCBReader/CCLayerGradientLoader.h"
+#include "extensions/CCBReader/CCLayerLoader.h"
+#include "extensions/CCBReader/CCMenuItemImageLoader.h"
+#include "extensions/CCBReader/CCMenuLoader.h"
 #include "extensions/CCBReader/CCNodeLoader.h"
+#include "extensions/CCBReader/CCParticleSystemQuadLoader.h"
+#include "extensions/CCBReader/CCScale9SpriteLoader.h"
+#include "extensions/CCBReader/CCScrollViewLoader.h"
+#include "extensions/CCBReader/CCSpriteLoader.h"
 
 namespace kite {
 namespace extension {
@@ -39,7 +51,19 @@ CCNodeLoaderLibrary* CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary() {
 
 void CCNodeLoaderLibrary::registerDefaultCCNodeLoaders() {
     registerCCNodeLoader("CCNode", CCNodeLoader::loader());
+    registerCCNodeLoader("CCLayer", CCLayerLoader::loader());
+    registerCCNodeLoader("CCLayerColor", CCLayerColorLoader::loader());
+    registerCCNodeLoader("CCLayerGradient", CCLayerGradientLoader::loader());
+    registerCCNodeLoader("CCSprite", CCSpriteLoader::loader());
+    registerCCNodeLoader("CCLabelBMFont", CCLabelBMFontLoader::loader());
+    registerCCNodeLoader("CCLabelTTF", CCLabelTTFLoader::loader());
+    registerCCNodeLoader("CCScale9Sprite", CCScale9SpriteLoader::loader());
+    registerCCNodeLoader("CCScrollView", CCScrollViewLoader::loader());
     registerCCNodeLoader("CCBFile", CCBFileLoader::loader());
+    registerCCNodeLoader("CCMenu", CCMenuLoader::loader());
+    registerCCNodeLoader("CCMenuItemImage", CCMenuItemImageLoader::loader());
+    registerCCNodeLoader("CCControlButton", CCControlButtonLoader::loader());
+    registerCCNodeLoader("CCParticleSystemQuad", CCParticleSystemQuadLoader::loader());
 }
 
 void CCNodeLoaderLibrary::registerCCNodeLoader(const char* className, CCNodeLoader* loader) {

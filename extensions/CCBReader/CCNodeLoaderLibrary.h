@@ -31,8 +31,8 @@ public:
     // A new autoreleased library with the default loaders.
     static CCNodeLoaderLibrary* newDefaultCCNodeLoaderLibrary();
 
-    // "CCNode" and "CCBFile"; the other node classes' loaders join them as
-    // they are built.
+    // The fourteen node classes a document may name, from "CCNode" to
+    // "CCParticleSystemQuad".
     void registerDefaultCCNodeLoaders();
     void registerCCNodeLoader(const char* className, CCNodeLoader* loader);
     void unregisterCCNodeLoader(const char* className);

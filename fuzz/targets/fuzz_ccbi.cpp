@@ -4,18 +4,21 @@
 // (sub.ccbi) and a document that names main.ccbi back (mutual.ccbi).
 // Seeds: the reader's test documents written by kite_ccbi at build time
 // (fuzz/CMakeLists.txt: every property type, a JS document, the first of the
-// pair) and the lying documents of its hostile-input tests.
+// pair, all fourteen node kinds with a sub-file, timelines) and the lying
+// documents of its hostile-input tests.
 // Properties: a read ends with none or a tree, allocates less than 64 times
 // the bytes of its files plus a fixed amount, and leaves the count of live
 // engine objects where it was once the autorelease pool drains.
 #include <string>
 
 #include "extensions/CCBReader/CCBReader.h"
+#include "extensions/CCBReader/CCNodeLoader.h"
 #include "extensions/CCBReader/CCNodeLoaderLibrary.h"
 #include "fuzz/fuzz_target.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/cocoa/CCObjectCount.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCSpriteFrameCache.h"
@@ -67,7 +70,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CCTextureCache::sharedTextureCache();
         CCSpriteFrameCache::sharedSpriteFrameCache();
         CCAnimationCache::sharedAnimationCache();
-        return CCDirector::sharedDirector();
+        CCDirector* made = CCDirector::sharedDirector();
+        // One node of every kind: their shader programs and fonts are
+        // cached on first use, as they are in the engine.
+        static const char* const kKinds[] = {"CCNode", "CCLayer", "CCLayerColor", "CCLayerGradient", "CCSprite",
+                                             "CCLabelBMFont", "CCLabelTTF", "CCScale9Sprite", "CCScrollView",
+                                             "CCMenu", "CCMenuItemImage", "CCControlButton", "CCParticleSystemQuad"};
+        CCNodeLoaderLibrary* library = CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary();
+        for (const char* kind : kKinds) {
+            CCNode* node = library->getCCNodeLoader(kind)->createCCNode(nullptr, nullptr);
+            // A label's first text starts the text renderer.
+            if (auto* label = dynamic_cast<CCLabelTTF*>(node)) {
+                label->setString("x");
+                label->setFontSize(12, true);
+            }
+            if (node) node->cleanup();
+        }
+        CCPoolManager::sharedPoolManager()->pop();
+        return made;
     }();
     (void)director;
     const size_t side = SideBytes();
@@ -80,7 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* reader = new CCBReader(CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary());
         reader->setCCBRootPath((kite::fuzz::ScratchRoot() + "/").c_str());
         CCNode* root = reader->readNodeGraphFromFile(path.c_str());
-        if (root) KITE_FUZZ_CHECK(Walk(root) >= 1);
+        if (root) {
+            KITE_FUZZ_CHECK(Walk(root) >= 1);
+            // Dropped as a scene drops it: running timelines and particle
+            // systems hold their nodes until they are cleaned up.
+            root->cleanup();
+        }
         reader->release();
         CCPoolManager::sharedPoolManager()->pop();
         if (kite::test::AllocationCount::supported())

@@ -65,6 +65,9 @@ protected:
             CCBReader* r = NewReader();
             CCNode* node = r->readNodeGraphFromFile("main.ccbi");
             tree = node != nullptr;
+            // Dropped as a scene drops it: the running timelines' actions
+            // hold their nodes until they are stopped.
+            if (node) node->cleanup();
             CCPoolManager::sharedPoolManager()->pop();
             const double ms = ThreadCpuMs() - start;
             if (baseline) {

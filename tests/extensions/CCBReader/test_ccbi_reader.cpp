@@ -138,7 +138,7 @@ TEST_F(CcbiReader, EmbeddedDocumentsTakeThePlaceholdersPlace) {
     CCNode* embedded = ChildAt(node, 0);
     EXPECT_EQ(dynamic_cast<CCBFile*>(embedded), nullptr);
     EXPECT_FLOAT_EQ(embedded->getPosition().x, 7);
-    EXPECT_FLOAT_EQ(embedded->getRotation(), 15);
+    EXPECT_FLOAT_EQ(embedded->getRotation(), 10) << "the auto-play timeline's first keyframe";
     EXPECT_FLOAT_EQ(embedded->getScaleY(), 3);
     EXPECT_EQ(embedded->getTag(), 9);
     EXPECT_TRUE(embedded->isIgnoreAnchorPointForPosition());
@@ -175,8 +175,8 @@ TEST_F(CcbiReader, ReadersWithoutLibraryOrLoaderGiveNone) {
     bare->autorelease();
     EXPECT_EQ(bare->readNodeGraphFromData(DataOf(Doc("node CCNode\n")), nullptr, CCSize()), nullptr);
     EXPECT_TRUE(log.Contains("without a loader library"));
-    EXPECT_EQ(Read("node CCNode\n  node CCSprite\n  node CCNode\n"), nullptr);
-    EXPECT_TRUE(log.Contains("no loader for class 'CCSprite'"));
+    EXPECT_EQ(Read("node CCNode\n  node CCWidget\n  node CCNode\n"), nullptr);
+    EXPECT_TRUE(log.Contains("no loader for class 'CCWidget'"));
     EXPECT_EQ(Read("node CCNode children=3\n  node CCNode\n  node CCNode\n"), nullptr) << "a child past the data";
     EXPECT_TRUE(log.Contains("past the end of the data"));
 
@@ -255,6 +255,9 @@ TEST_F(CcbiReader, ReadAndDropLeavesNothing) {
         CCNode* node = r->readNodeGraphFromData(DataOf(doc), nullptr, CCSize(100, 100));
         ASSERT_NE(node, nullptr);
         ASSERT_EQ(node->getChildrenCount(), 3u);
+        // Dropped as a scene drops it: the running timelines' actions hold
+        // their nodes until they are stopped.
+        node->cleanup();
         CCPoolManager::sharedPoolManager()->pop();
     };
     once();
@@ -272,6 +275,7 @@ TEST_F(CcbiReader, ReadAndDropLeavesNothing) {
     node->retain();
     CCPoolManager::sharedPoolManager()->pop();
     EXPECT_GT(CCLiveObjectCount(), live);
+    node->cleanup();
     node->release();
     EXPECT_EQ(CCLiveObjectCount(), live) << "no document keeps itself alive through its manager";
 }
