@@ -58,11 +58,15 @@ Bind file:
   T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
   allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
-  cref T, const T* (a plain reference under "const T"). 'nonnil' also
+  val const T (a copy the script owns, under "const T": a 'val T' parameter
+  takes it, a 'T*' one refuses it), cref T, const T* (a plain reference
+  under "const T"). 'nonnil' also
   applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref|object,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
-  reaches outside the process), own (on a new(...) row: 'new' too hands
+  reaches outside the process), noobj=N (the check for surplus arguments
+  starts at position N instead of just past the last parameter: the values
+  between are accepted and ignored), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do).
   call= is a member of self (or of the class, for a static row); one that
   starts with '::' or names $self is the whole expression ($self is self).
@@ -93,9 +97,10 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "noobj", "selfcheck", "nilskip",
+RESERVED_FLAGS = {"returns", "self", "ret", "fallback", "selfcheck", "nilskip",
                   "ptvec2", "mode"}
-KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own",
+               "noobj"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -322,6 +327,11 @@ def parse_type(text, path, line, is_result):
     m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
     if m:
         return (m.group(1), m.group(2))
+    # A copy the script owns under the const twin: it passes where a value is
+    # read ("val T") and is refused where the plain class is wanted.
+    m = re.fullmatch(r"val\s+const\s+([A-Za-z_]\w*)", t)
+    if m and is_result:
+        return ("val", "const " + m.group(1))
     m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
         return ("ptr", ("const " if m.group(1) else "") + m.group(2))
@@ -423,6 +433,10 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "else= takes nil or none")
         if key == "fuzz" and val != "skip":
             raise TableError(path, line, "fuzz= takes skip")
+        if key == "noobj":
+            if not val.isdigit() or int(val) < 1:
+                raise TableError(path, line, "noobj= takes the position the surplus check starts at")
+            val = int(val)
         row.flags[key] = val
     if "else" in row.flags and "guard" not in row.flags:
         raise TableError(path, line, "else= without guard=")
@@ -831,7 +845,8 @@ class Emitter:
         if k == "ptr":
             return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"  # cxx_of keeps a "const"
         if k == "val":
-            return "%s* r = nullptr;" % self.cxx_of(t), "r = new %s(%%s);" % self.cxx_of(t)
+            plain = self.cxx_of(t[6:] if t.startswith("const ") else t)
+            return "%s* r = nullptr;" % plain, "r = new %s(%%s);" % plain
         if k == "cref":
             return "const %s* r = nullptr;" % self.cxx_of(t), "r = &(%s);"
         raise AssertionError(k)
@@ -853,7 +868,13 @@ class Emitter:
         elif k == "voidp":
             out.append("::kite::luabind::PushVoidp(L, r);")
         elif k == "val" or push == "copy":
-            if k == "val":
+            if k == "val" and t.startswith("const "):
+                # Collected by the class's collector, which counts it back
+                # under the plain name.
+                out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(t))
+                out.append("::kite::luabind::NoteOwned(%s, -1);" % c_string(t))
+                out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(t[6:]))
+            elif k == "val":
                 out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(t))
             else:
                 out.append("if (r) ::kite::luabind::PushCopy(L, *r, %s); else lua_pushnil(L);" % c_string(t))
@@ -908,7 +929,7 @@ class Emitter:
             # a default fails its own) goes down the chain at once; only the
             # first registration's error record is ever raised.
             lead = 1 if cls is not None else 0
-            most = lead + len(row.params)
+            most = end_check(cls, row) - 1
             least = lead + sum(1 for p in row.params if p.default is None)
             if least == most:
                 lines.append("    if (top != %d) return %s(L);" % (most, prev))
@@ -928,7 +949,7 @@ class Emitter:
             pos = 2
         for i, p in enumerate(row.params):
             checks.append(self.check_expr(p, pos + i))
-        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % (pos + len(row.params)))
+        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % end_check(cls, row))
         cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
         lines.append("    if (%s) {" % cond)
         if prev:
@@ -1205,6 +1226,17 @@ def emit_class(model, pkg, cls):
     return "\n".join(out)
 
 
+def end_check(cls, row):
+    """The position the check for surplus arguments starts at: just past the
+    last parameter, or later where noobj= says so (the values between are
+    taken and ignored)."""
+    first = (2 if cls is not None else 1) + len(row.params)
+    at = row.flags.get("noobj", first)
+    if at < first:
+        raise TableError(row.path, row.line, "noobj=%d lies within the parameters" % at)
+    return at
+
+
 def chain_fn(prefix, name, i, row):
     return row.custom if row.custom else "%s_%s_%02d" % (prefix, cident(name), i)
 
@@ -1477,7 +1509,7 @@ def simulate(model, cls, row, args):
         r = check_one(model, p, pos + i, args)
         if r:
             return r
-    end = pos + len(row.params)
+    end = end_check(cls, row)
     if len(args) >= end:
         return (end, "[no object]")
     return None
