@@ -20,6 +20,7 @@
 #include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCAction.h"
+#include "kite/draw_nodes/CCDrawNode.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
@@ -43,6 +44,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/TextureServices.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "linux/HostOptions.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
@@ -229,18 +231,21 @@ int ObjectCount(lua_State* L) {
     return 1;
 }
 
-// The log lines since the last call with `true`, or since the start.
-int PushLines(lua_State* L, const std::vector<std::string>& lines) {
+// The log lines since the last call with `true`, or since the start. Taken
+// as a copy first: a push may run a collector whose finalizer logs, which
+// would add to the list while it is read.
+int PushLines(lua_State* L, const std::vector<std::string>& logged) {
     const bool clear = lua_toboolean(L, 1) != 0;
+    const std::vector<std::string> lines = logged;
+    if (clear) {
+        s_run->log.lines.clear();
+        s_run->log.tagged.clear();
+    }
     lua_newtable(L);
     int i = 0;
     for (const std::string& line : lines) {
         lua_pushstring(L, line.c_str());
         lua_rawseti(L, -2, ++i);
-    }
-    if (clear) {
-        s_run->log.lines.clear();
-        s_run->log.tagged.clear();
     }
     return 1;
 }
@@ -388,6 +393,26 @@ int MakeAction(lua_State* L) {
 int MakeLabel(lua_State* L) {
     CCLabelTTF* label = CCLabelTTF::create();
     luabind::PushObject(L, label, label->getTypeName(), "CCNode");
+    return 1;
+}
+
+// makeTouch(): an autoreleased touch, pushed as an engine object under
+// "CCTouch"; no binding makes one.
+int MakeTouch(lua_State* L) {
+    CCTouch* touch = new CCTouch();
+    touch->autorelease();
+    luabind::PushObject(L, touch, "CCTouch", "CCTouch");
+    return 1;
+}
+
+// drawVertexCount(node): the vertices a draw node holds; its bindings do not
+// tell.
+int DrawVertexCount(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) return luaL_error(L, "drawVertexCount: want a draw node");
+    auto* node = static_cast<CCDrawNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!node) return luaL_error(L, "drawVertexCount: the node was removed");
+    lua_pushnumber(L, node->getVertexCount());
     return 1;
 }
 
@@ -677,6 +702,7 @@ const luaL_Reg kNative[] = {
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},
+    {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
