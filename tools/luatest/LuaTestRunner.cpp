@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,12 +73,15 @@ const char kLibrary[] =
 constexpr int kViewSize = 64;
 
 // Every log line of the run, for KiteTest.logLines; nothing goes to files.
+// The engine's worker threads (the resource service's, for one) log too, so
+// the lists are kept under a lock.
 class CaptureLog : public LogModule {
 public:
     int RegisterCatagory(const char* name, const char* target, bool synchronous,
                          bool keepOld) override {
         (void)target;
         const int index = LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        std::lock_guard<std::mutex> hold(lock);
         if (index >= 0 && name) names[index] = name;
         return index;
     }
@@ -90,12 +94,24 @@ public:
         (void)catagory;
         if (level >= 0 && level > GetLogLevel()) return;
         if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
+        std::lock_guard<std::mutex> hold(lock);
         lines.push_back(text ? text : "");
         // The category and level as the client log's prefix names them.
         auto name = names.find(catagory);
         tagged.push_back((name == names.end() ? std::string("?") : name->second) + " (" +
                          GetLevelStr(level) + "): " + lines.back());
     }
+    // The lines of one list, emptying both lists when `clear`.
+    std::vector<std::string> Take(bool tagged_lines, bool clear) {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<std::string> out = tagged_lines ? tagged : lines;
+        if (clear) {
+            lines.clear();
+            tagged.clear();
+        }
+        return out;
+    }
+    std::mutex lock;
     std::vector<std::string> lines;
     std::vector<std::string> tagged;
     std::map<int, std::string> names;
@@ -234,13 +250,8 @@ int ObjectCount(lua_State* L) {
 // The log lines since the last call with `true`, or since the start. Taken
 // as a copy first: a push may run a collector whose finalizer logs, which
 // would add to the list while it is read.
-int PushLines(lua_State* L, const std::vector<std::string>& logged) {
-    const bool clear = lua_toboolean(L, 1) != 0;
-    const std::vector<std::string> lines = logged;
-    if (clear) {
-        s_run->log.lines.clear();
-        s_run->log.tagged.clear();
-    }
+int PushLines(lua_State* L, bool tagged) {
+    const std::vector<std::string> lines = s_run->log.Take(tagged, lua_toboolean(L, 1) != 0);
     lua_newtable(L);
     int i = 0;
     for (const std::string& line : lines) {
@@ -250,10 +261,10 @@ int PushLines(lua_State* L, const std::vector<std::string>& logged) {
     return 1;
 }
 
-int LogLines(lua_State* L) { return PushLines(L, s_run->log.lines); }
+int LogLines(lua_State* L) { return PushLines(L, false); }
 
 // The same lines as "category (Level): text".
-int LogTagged(lua_State* L) { return PushLines(L, s_run->log.tagged); }
+int LogTagged(lua_State* L) { return PushLines(L, true); }
 
 // A box of a registered type over zeroed memory of its own: for checks that
 // must fail before a call reaches the engine. Each box gets fresh memory, so
