@@ -757,9 +757,14 @@ class Emitter:
             return base
         if k in ("val", "cref"):
             # A value is read through the box: the box of a withdrawn
-            # reference (its pointer null) is refused as nil is.
-            return ("(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err) && "
-                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, c_string("const " + p.type), d, idx))
+            # reference (its pointer null) is refused as nil is. A box of an
+            # accepted class passes at the cost of one lookup of its
+            # metatable; anything else takes tolua++'s check by name, and
+            # its error.
+            t = c_string("const " + p.type)
+            return ("(!tolua_isvaluenil(L, %d, &err) && "
+                    "(::kite::luabind::IsBoxOf(L, %d, %s) || tolua_isusertype(L, %d, %s, %s, &err)) && "
+                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, t, idx, t, d, idx))
         if k == "handler":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
         if k == "table":

@@ -42,9 +42,9 @@ static int w_drawDot_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccColor4F") || tolua_isusertype(L, 4, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "drawDot", &err);
     }
@@ -61,10 +61,10 @@ static int w_drawSegment_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "drawSegment", &err);
     }
@@ -82,10 +82,10 @@ static int w_drawRectangle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccColor4F") || tolua_isusertype(L, 3, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
-        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "drawRectangle", &err);
     }

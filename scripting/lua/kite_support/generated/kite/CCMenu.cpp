@@ -78,7 +78,7 @@ static int w_alignItemsInColumns_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const va_list", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsInColumns", &err);
     }
@@ -95,7 +95,7 @@ static int w_alignItemsInRows_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const va_list", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsInRows", &err);
     }

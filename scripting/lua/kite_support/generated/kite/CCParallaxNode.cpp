@@ -23,8 +23,8 @@ static int w_addChild_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
