@@ -67,6 +67,13 @@
 // MathCall: ns per kmVec2Dot(a, b) from a Lua loop of 10^6 calls on two
 // vector records, against a bare lua_CFunction that reads both boxes and
 // calls the same function, same run.
+//
+// DrawDots: us per frame of node:clear(), 1,000 node:drawDot(p, 5, c) (one
+// point and one colour reused) and one visit of the draw node from Lua,
+// against the same calls from C++, over 500 frames each in the same run, by
+// the thread's CPU time. per_call_ns is the difference per binding call (the
+// clear and the 1,000 dots); the calls_ counters are the same frames without
+// the visit, where the rasteriser's share does not blur the difference.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,6 +92,7 @@
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/draw_nodes/CCDrawNode.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
@@ -675,6 +683,78 @@ void BM_ActionCycle(benchmark::State& state) {
     kite::CCScriptEngineManager::purgeSharedManager();
 }
 BENCHMARK(BM_ActionCycle)->Name("ActionCycle")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+constexpr int kDrawFrames = 500;
+constexpr int kDotsPerFrame = 1000;
+
+void BM_DrawDots(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCDrawNode* node = kite::CCDrawNode::create();
+    if (!node) {
+        state.SkipWithError("no draw node");
+        return;
+    }
+    node->retain();
+    if (luaL_loadstring(L, "local frames, dots, node, draw = ...\n"
+                           "local p, c = ccp(1, 2), ccc4f(1, 0.5, 0, 1)\n"
+                           "for f = 1, frames do\n"
+                           "  node:clear()\n"
+                           "  for i = 1, dots do node:drawDot(p, 5, c) end\n"
+                           "  if draw then node:visit() end\n"
+                           "end\n") != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const kite::CCPoint p(1, 2);
+    const kite::ccColor4F c = {1, 0.5f, 0, 1};
+    // The frames with their visit, then the calls alone: the software
+    // rasteriser's share of a frame varies more than the calls cost.
+    double seconds[2][2] = {{0, 0}, {0, 0}};  // [visit][lua, cpp]
+    for (auto _ : state) {
+        for (int draw = 1; draw >= 0; --draw) {
+            double start = ThreadSeconds();
+            lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+            lua_pushnumber(L, kDrawFrames);
+            lua_pushnumber(L, kDotsPerFrame);
+            kite::luabind::PushObject(L, node, "CCDrawNode", "CCDrawNode");
+            lua_pushboolean(L, draw);
+            if (lua_pcall(L, 4, 0, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[draw][0] += ThreadSeconds() - start;
+            const int luaVertices = node->getVertexCount();
+
+            start = ThreadSeconds();
+            for (int f = 0; f < kDrawFrames; ++f) {
+                node->clear();
+                for (int i = 0; i < kDotsPerFrame; ++i) node->drawDot(p, 5, c);
+                if (draw) node->visit();
+            }
+            seconds[draw][1] += ThreadSeconds() - start;
+            if (luaVertices != node->getVertexCount()) {
+                state.SkipWithError("the two loops drew different shapes");
+                return;
+            }
+        }
+    }
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double frames = static_cast<double>(state.iterations()) * kDrawFrames;
+    const double calls = frames * (kDotsPerFrame + 1);
+    state.counters["lua_us"] = seconds[1][0] * 1e6 / frames;
+    state.counters["cpp_us"] = seconds[1][1] * 1e6 / frames;
+    state.counters["ratio"] = seconds[1][0] / seconds[1][1];
+    state.counters["per_call_ns"] = (seconds[1][0] - seconds[1][1]) * 1e9 / calls;
+    state.counters["calls_lua_us"] = seconds[0][0] * 1e6 / frames;
+    state.counters["calls_cpp_us"] = seconds[0][1] * 1e6 / frames;
+    state.counters["calls_per_call_ns"] = (seconds[0][0] - seconds[0][1]) * 1e9 / calls;
+    node->release();
+}
+BENCHMARK(BM_DrawDots)->Name("DrawDots")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 
 constexpr int kFrames = 10000;

@@ -65,12 +65,15 @@ Bind file:
   T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
   allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
-  val const T (a copy the script owns, under "const T"), cref T, const T* (a
-  plain reference under "const T"). 'nonnil' also
+  val const T (a copy the script owns, under "const T": a 'val T' parameter
+  takes it, a 'T*' one refuses it), cref T, const T* (a plain reference
+  under "const T"). 'nonnil' also
   applies to texts: nil is then refused as for an object. Flags: push=typename|actiontype|plain|copy|fieldref|light|heldref|object,
   lognil, guard="expr" else=nil|none, errname=, selfname=, call="m($1)",
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
-  reaches outside the process), own (on a new(...) row: 'new' too hands
+  reaches outside the process), noobj=N (the check for surplus arguments
+  starts at position N instead of just past the last parameter: the values
+  between are accepted and ignored), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do).
   ret=self (a method row with a void result): the script gets the same
   userdata back, after the call when call= names one. NAME may be one of
@@ -105,8 +108,9 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "fallback", "noobj", "selfcheck", "nilskip", "ptvec2", "mode"}
-KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret"}
+RESERVED_FLAGS = {"returns", "self", "fallback", "selfcheck", "nilskip", "ptvec2", "mode"}
+KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
+               "noobj"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -334,10 +338,10 @@ def parse_type(text, path, line, is_result):
     m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
     if m:
         return (m.group(1), m.group(2))
+    # A copy the script owns under the const twin: it passes where a value is
+    # read ("val T") and is refused where the plain class is wanted.
     m = re.fullmatch(r"val\s+const\s+([A-Za-z_]\w*)", t)
     if m and is_result:
-        # A copy the script owns under the const twin: the plain class's
-        # arguments refuse it, so it cannot be handed back as a plain record.
         return ("val", "const " + m.group(1))
     m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
     if m:
@@ -443,6 +447,10 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "else= takes nil or none")
         if key == "fuzz" and val != "skip":
             raise TableError(path, line, "fuzz= takes skip")
+        if key == "noobj":
+            if not val.isdigit() or int(val) < 1:
+                raise TableError(path, line, "noobj= takes the position the surplus check starts at")
+            val = int(val)
         row.flags[key] = val
     if "else" in row.flags and "guard" not in row.flags:
         raise TableError(path, line, "else= without guard=")
@@ -790,9 +798,14 @@ class Emitter:
             return base
         if k in ("val", "cref"):
             # A value is read through the box: the box of a withdrawn
-            # reference (its pointer null) is refused as nil is.
-            return ("(!tolua_isvaluenil(L, %d, &err) && tolua_isusertype(L, %d, %s, %s, &err) && "
-                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, c_string("const " + p.type), d, idx))
+            # reference (its pointer null) is refused as nil is. A box of an
+            # accepted class passes at the cost of one lookup of its
+            # metatable; anything else takes tolua++'s check by name, and
+            # its error.
+            t = c_string("const " + p.type)
+            return ("(!tolua_isvaluenil(L, %d, &err) && "
+                    "(::kite::luabind::IsBoxOf(L, %d, %s) || tolua_isusertype(L, %d, %s, %s, &err)) && "
+                    "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, t, idx, t, d, idx))
         if k == "handler":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
         if k == "table":
@@ -878,7 +891,8 @@ class Emitter:
         if k == "ptr":
             return "%s* r = nullptr;" % self.cxx_of(t), "r = %s;"  # cxx_of keeps a "const"
         if k == "val":
-            return "%s* r = nullptr;" % self.cxx_of(t), "r = new %s(%%s);" % self.cxx_of(t)
+            plain = self.cxx_of(t[6:] if t.startswith("const ") else t)
+            return "%s* r = nullptr;" % plain, "r = new %s(%%s);" % plain
         if k == "cref":
             return "const %s* r = nullptr;" % self.cxx_of(t), "r = &(%s);"
         raise AssertionError(k)
@@ -958,7 +972,7 @@ class Emitter:
             # a default fails its own) goes down the chain at once; only the
             # first registration's error record is ever raised.
             lead = 1 if cls is not None else 0
-            most = lead + len(row.params)
+            most = end_check(cls, row) - 1
             least = lead + sum(1 for p in row.params if p.default is None)
             if least == most:
                 lines.append("    if (top != %d) return %s(L);" % (most, prev))
@@ -978,7 +992,7 @@ class Emitter:
             pos = 2
         for i, p in enumerate(row.params):
             checks.append(self.check_expr(p, pos + i))
-        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % (pos + len(row.params)))
+        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % end_check(cls, row))
         cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
         lines.append("    if (%s) {" % cond)
         if prev:
@@ -1281,6 +1295,17 @@ def emit_class(model, pkg, cls):
     return "\n".join(out)
 
 
+def end_check(cls, row):
+    """The position the check for surplus arguments starts at: just past the
+    last parameter, or later where noobj= says so (the values between are
+    taken and ignored)."""
+    first = (2 if cls is not None else 1) + len(row.params)
+    at = row.flags.get("noobj", first)
+    if at < first:
+        raise TableError(row.path, row.line, "noobj=%d lies within the parameters" % at)
+    return at
+
+
 def chain_fn(prefix, name, i, row):
     return row.custom if row.custom else "%s_%s_%02d" % (prefix, cident(name), i)
 
@@ -1557,7 +1582,7 @@ def simulate(model, cls, row, args):
         r = check_one(model, p, pos + i, args)
         if r:
             return r
-    end = pos + len(row.params)
+    end = end_check(cls, row)
     if len(args) >= end:
         return (end, "[no object]")
     return None

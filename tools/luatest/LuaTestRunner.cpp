@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Classes/Network/CCNetManager.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCAction.h"
+#include "kite/draw_nodes/CCDrawNode.h"
 #include "kite/keypad_dispatcher/CCKeypadDispatcher.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/mat4.h"
@@ -43,6 +45,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/TextureServices.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "linux/HostOptions.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
@@ -71,12 +74,15 @@ const char kLibrary[] =
 constexpr int kViewSize = 64;
 
 // Every log line of the run, for KiteTest.logLines; nothing goes to files.
+// The engine's worker threads (the resource service's, for one) log too, so
+// the lists are kept under a lock.
 class CaptureLog : public LogModule {
 public:
     int RegisterCatagory(const char* name, const char* target, bool synchronous,
                          bool keepOld) override {
         (void)target;
         const int index = LogModule::RegisterCatagory(name, "0", synchronous, keepOld);
+        std::lock_guard<std::mutex> hold(lock);
         if (index >= 0 && name) names[index] = name;
         return index;
     }
@@ -89,12 +95,24 @@ public:
         (void)catagory;
         if (level >= 0 && level > GetLogLevel()) return;
         if (text && std::strncmp(text, "[threadid]", 10) == 0) return;
+        std::lock_guard<std::mutex> hold(lock);
         lines.push_back(text ? text : "");
         // The category and level as the client log's prefix names them.
         auto name = names.find(catagory);
         tagged.push_back((name == names.end() ? std::string("?") : name->second) + " (" +
                          GetLevelStr(level) + "): " + lines.back());
     }
+    // The lines of one list, emptying both lists when `clear`.
+    std::vector<std::string> Take(bool tagged_lines, bool clear) {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<std::string> out = tagged_lines ? tagged : lines;
+        if (clear) {
+            lines.clear();
+            tagged.clear();
+        }
+        return out;
+    }
+    std::mutex lock;
     std::vector<std::string> lines;
     std::vector<std::string> tagged;
     std::map<int, std::string> names;
@@ -239,26 +257,24 @@ int ObjectCount(lua_State* L) {
     return 1;
 }
 
-// The log lines since the last call with `true`, or since the start.
-int PushLines(lua_State* L, const std::vector<std::string>& lines) {
-    const bool clear = lua_toboolean(L, 1) != 0;
+// The log lines since the last call with `true`, or since the start. Taken
+// as a copy first: a push may run a collector whose finalizer logs, which
+// would add to the list while it is read.
+int PushLines(lua_State* L, bool tagged) {
+    const std::vector<std::string> lines = s_run->log.Take(tagged, lua_toboolean(L, 1) != 0);
     lua_newtable(L);
     int i = 0;
     for (const std::string& line : lines) {
         lua_pushstring(L, line.c_str());
         lua_rawseti(L, -2, ++i);
     }
-    if (clear) {
-        s_run->log.lines.clear();
-        s_run->log.tagged.clear();
-    }
     return 1;
 }
 
-int LogLines(lua_State* L) { return PushLines(L, s_run->log.lines); }
+int LogLines(lua_State* L) { return PushLines(L, false); }
 
 // The same lines as "category (Level): text".
-int LogTagged(lua_State* L) { return PushLines(L, s_run->log.tagged); }
+int LogTagged(lua_State* L) { return PushLines(L, true); }
 
 // A box of a registered type over zeroed memory of its own: for checks that
 // must fail before a call reaches the engine. Each box gets fresh memory, so
@@ -398,6 +414,26 @@ int MakeAction(lua_State* L) {
 int MakeLabel(lua_State* L) {
     CCLabelTTF* label = CCLabelTTF::create();
     luabind::PushObject(L, label, label->getTypeName(), "CCNode");
+    return 1;
+}
+
+// makeTouch(): an autoreleased touch, pushed as an engine object under
+// "CCTouch"; no binding makes one.
+int MakeTouch(lua_State* L) {
+    CCTouch* touch = new CCTouch();
+    touch->autorelease();
+    luabind::PushObject(L, touch, "CCTouch", "CCTouch");
+    return 1;
+}
+
+// drawVertexCount(node): the vertices a draw node holds; its bindings do not
+// tell.
+int DrawVertexCount(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) return luaL_error(L, "drawVertexCount: want a draw node");
+    auto* node = static_cast<CCDrawNode*>(tolua_tousertype(L, 1, nullptr));
+    if (!node) return luaL_error(L, "drawVertexCount: the node was removed");
+    lua_pushnumber(L, node->getVertexCount());
     return 1;
 }
 
@@ -723,6 +759,7 @@ const luaL_Reg kNative[] = {
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},
+    {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"buildCsprite", BuildCsprite}, {"servePack", ServePack},

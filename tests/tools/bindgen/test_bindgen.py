@@ -71,6 +71,9 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "  void setScale(handler|nil h)\n", "nodes.bind", 7, "'handler|nil' is not supported yet"),
         (None, BIND + "  void setScale(float s) returns=handlerid\n", "nodes.bind", 7, "not supported yet"),
         (None, BIND + "  void setScale(float s) ptvec2\n", "nodes.bind", 7, "not supported yet"),
+        (None, BIND + "  void setScale(float s) noobj=2\n", "nodes.bind", 7, "noobj=2 lies within the parameters"),
+        (None, BIND + "  void setScale(float s) noobj=x\n", "nodes.bind", 7, "noobj= takes the position"),
+        (None, BIND + "  void setScale(val const CCSize s)\n", "nodes.bind", 7, "unknown type 'val const CCSize'"),
         (None, BIND + "  void setScale(float s) own\n", "nodes.bind", 7, "'own' applies to constructor rows only"),
         (None, BIND + "  void setScale(float s) own=yes\n", "nodes.bind", 7, "'own' takes no value"),
         (None, BIND + "  void setScale(float s) push=wrong\n", "nodes.bind", 7, "unknown push kind"),
@@ -332,6 +335,21 @@ class ChainConformance(unittest.TestCase):
         self.assertNotIn("argument 2 wrong (setScale#0)", cases)
         # A table fails both; the first registration's check is named.
         self.assertIn('"setScale", 2, "table", "boolean"', cases["argument 2 wrong (setScale#1)"])
+
+    def test_noobj_moves_the_surplus_check(self):
+        t = Tables(ORDER, "label bindings\nclass CCNode\n  void setScale() noobj=3\n")
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        row = [x for x in cls.members if x.name == "setScale"][0].chain[0]
+        box = bindgen.Val("b", "CCNode", "box", "CCNode")
+        one = bindgen.Val("1", "number", "number")
+        # One value after self of any kind is taken; a second is the error.
+        self.assertIsNone(bindgen.simulate(model, cls, row, [box, one]))
+        self.assertEqual(bindgen.simulate(model, cls, row, [box, one, one]), (3, "[no object]"))
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            self.assertIn("IsNoObj(top, 3, &err)", f.read())
 
     def test_const_box_is_refused_where_the_class_itself_is_expected(self):
         t = Tables()

@@ -342,7 +342,7 @@ static int g_kmGLLoadIdentity_00(lua_State* L) {
 static int g_kmGLLoadMatrix_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmMat4") || tolua_isusertype(L, 1, "const kmMat4", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLLoadMatrix", &err);
     }
@@ -354,7 +354,7 @@ static int g_kmGLLoadMatrix_00(lua_State* L) {
 static int g_kmGLMultMatrix_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmMat4", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmMat4") || tolua_isusertype(L, 1, "const kmMat4", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLMultMatrix", &err);
     }
@@ -468,7 +468,7 @@ static int g_ccc4_00(lua_State* L) {
 static int g_ccc4FFromccc3B_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const ccColor3B") || tolua_isusertype(L, 1, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FFromccc3B", &err);
     }
@@ -502,7 +502,7 @@ static int g_ccc4f_00(lua_State* L) {
 static int g_ccc4FFromccc4B_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4B", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const ccColor4B") || tolua_isusertype(L, 1, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FFromccc4B", &err);
     }
@@ -516,8 +516,8 @@ static int g_ccc4FFromccc4B_00(lua_State* L) {
 static int g_ccc4FEqual_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const ccColor4F") || tolua_isusertype(L, 1, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4F") || tolua_isusertype(L, 2, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccc4FEqual", &err);
     }
@@ -694,7 +694,7 @@ static int g_CCRectMake_00(lua_State* L) {
 static int g_ccpNeg_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpNeg", &err);
     }
@@ -708,8 +708,8 @@ static int g_ccpNeg_00(lua_State* L) {
 static int g_ccpAdd_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAdd", &err);
     }
@@ -724,8 +724,8 @@ static int g_ccpAdd_00(lua_State* L) {
 static int g_ccpSub_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpSub", &err);
     }
@@ -740,7 +740,7 @@ static int g_ccpSub_00(lua_State* L) {
 static int g_ccpMult_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpMult", &err);
@@ -756,8 +756,8 @@ static int g_ccpMult_00(lua_State* L) {
 static int g_ccpMidpoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpMidpoint", &err);
     }
@@ -772,8 +772,8 @@ static int g_ccpMidpoint_00(lua_State* L) {
 static int g_ccpDot_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDot", &err);
     }
@@ -788,8 +788,8 @@ static int g_ccpDot_00(lua_State* L) {
 static int g_ccpCross_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpCross", &err);
     }
@@ -804,7 +804,7 @@ static int g_ccpCross_00(lua_State* L) {
 static int g_ccpPerp_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpPerp", &err);
     }
@@ -818,7 +818,7 @@ static int g_ccpPerp_00(lua_State* L) {
 static int g_ccpRPerp_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpRPerp", &err);
     }
@@ -832,8 +832,8 @@ static int g_ccpRPerp_00(lua_State* L) {
 static int g_ccpProject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpProject", &err);
     }
@@ -848,8 +848,8 @@ static int g_ccpProject_00(lua_State* L) {
 static int g_ccpRotate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpRotate", &err);
     }
@@ -864,8 +864,8 @@ static int g_ccpRotate_00(lua_State* L) {
 static int g_ccpUnrotate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpUnrotate", &err);
     }
@@ -880,7 +880,7 @@ static int g_ccpUnrotate_00(lua_State* L) {
 static int g_ccpLengthSQ_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpLengthSQ", &err);
     }
@@ -894,8 +894,8 @@ static int g_ccpLengthSQ_00(lua_State* L) {
 static int g_ccpDistanceSQ_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDistanceSQ", &err);
     }
@@ -910,7 +910,7 @@ static int g_ccpDistanceSQ_00(lua_State* L) {
 static int g_ccpLength_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpLength", &err);
     }
@@ -924,8 +924,8 @@ static int g_ccpLength_00(lua_State* L) {
 static int g_ccpDistance_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpDistance", &err);
     }
@@ -940,7 +940,7 @@ static int g_ccpDistance_00(lua_State* L) {
 static int g_ccpNormalize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpNormalize", &err);
     }
@@ -968,7 +968,7 @@ static int g_ccpForAngle_00(lua_State* L) {
 static int g_ccpToAngle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpToAngle", &err);
     }
@@ -1000,9 +1000,9 @@ static int g_clampf_00(lua_State* L) {
 static int g_ccpClamp_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpClamp", &err);
     }
@@ -1018,7 +1018,7 @@ static int g_ccpClamp_00(lua_State* L) {
 static int g_ccpFromSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCSize") || tolua_isusertype(L, 1, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpFromSize", &err);
     }
@@ -1032,8 +1032,8 @@ static int g_ccpFromSize_00(lua_State* L) {
 static int g_ccpLerp_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpLerp", &err);
@@ -1050,8 +1050,8 @@ static int g_ccpLerp_00(lua_State* L) {
 static int g_ccpFuzzyEqual_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpFuzzyEqual", &err);
@@ -1068,8 +1068,8 @@ static int g_ccpFuzzyEqual_00(lua_State* L) {
 static int g_ccpCompMult_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpCompMult", &err);
     }
@@ -1084,8 +1084,8 @@ static int g_ccpCompMult_00(lua_State* L) {
 static int g_ccpAngleSigned_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAngleSigned", &err);
     }
@@ -1100,8 +1100,8 @@ static int g_ccpAngleSigned_00(lua_State* L) {
 static int g_ccpAngle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpAngle", &err);
     }
@@ -1116,8 +1116,8 @@ static int g_ccpAngle_00(lua_State* L) {
 static int g_ccpRotateByAngle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpRotateByAngle", &err);
@@ -1134,10 +1134,10 @@ static int g_ccpRotateByAngle_00(lua_State* L) {
 static int g_ccpLineIntersect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !tolua_isnumber(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
@@ -1160,10 +1160,10 @@ static int g_ccpLineIntersect_00(lua_State* L) {
 static int g_ccpSegmentIntersect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccpSegmentIntersect", &err);
     }
@@ -1180,10 +1180,10 @@ static int g_ccpSegmentIntersect_00(lua_State* L) {
 static int g_ccpIntersectPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccpIntersectPoint", &err);
     }
@@ -1200,8 +1200,8 @@ static int g_ccpIntersectPoint_00(lua_State* L) {
 static int g_ccpSmooth_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
@@ -1270,8 +1270,8 @@ static int g_CCAffineTransformMake_00(lua_State* L) {
 static int g___CCPointApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "__CCPointApplyAffineTransform", &err);
     }
@@ -1286,8 +1286,8 @@ static int g___CCPointApplyAffineTransform_00(lua_State* L) {
 static int g_CCPointApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCPointApplyAffineTransform", &err);
     }
@@ -1302,8 +1302,8 @@ static int g_CCPointApplyAffineTransform_00(lua_State* L) {
 static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCSize") || tolua_isusertype(L, 1, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCSizeApplyAffineTransform", &err);
     }
@@ -1318,8 +1318,8 @@ static int g_CCSizeApplyAffineTransform_00(lua_State* L) {
 static int g___CCSizeApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCSize") || tolua_isusertype(L, 1, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "__CCSizeApplyAffineTransform", &err);
     }
@@ -1346,8 +1346,8 @@ static int g_CCAffineTransformMakeIdentity_00(lua_State* L) {
 static int g_CCRectApplyAffineTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCRect") || tolua_isusertype(L, 1, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCRectApplyAffineTransform", &err);
     }
@@ -1362,7 +1362,7 @@ static int g_CCRectApplyAffineTransform_00(lua_State* L) {
 static int g_CCAffineTransformTranslate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -1380,7 +1380,7 @@ static int g_CCAffineTransformTranslate_00(lua_State* L) {
 static int g_CCAffineTransformRotate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformRotate", &err);
@@ -1396,7 +1396,7 @@ static int g_CCAffineTransformRotate_00(lua_State* L) {
 static int g_CCAffineTransformScale_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -1414,8 +1414,8 @@ static int g_CCAffineTransformScale_00(lua_State* L) {
 static int g_CCAffineTransformConcat_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformConcat", &err);
     }
@@ -1430,8 +1430,8 @@ static int g_CCAffineTransformConcat_00(lua_State* L) {
 static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCAffineTransform") || tolua_isusertype(L, 2, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformEqualToTransform", &err);
     }
@@ -1446,7 +1446,7 @@ static int g_CCAffineTransformEqualToTransform_00(lua_State* L) {
 static int g_CCAffineTransformInvert_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformInvert", &err);
     }

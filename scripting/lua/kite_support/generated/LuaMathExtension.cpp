@@ -24,7 +24,7 @@ namespace {
 static int g_kmVec2Length_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2Length", &err);
     }
@@ -38,7 +38,7 @@ static int g_kmVec2Length_00(lua_State* L) {
 static int g_kmVec2LengthSq_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2LengthSq", &err);
     }
@@ -52,8 +52,8 @@ static int g_kmVec2LengthSq_00(lua_State* L) {
 static int g_kmVec2Dot_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2Dot", &err);
     }
@@ -68,8 +68,8 @@ static int g_kmVec2Dot_00(lua_State* L) {
 static int g_kmVec2DAngleTo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2DAngleTo", &err);
     }
@@ -84,8 +84,8 @@ static int g_kmVec2DAngleTo_00(lua_State* L) {
 static int g_kmVec2Diatance_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2Diatance", &err);
     }
@@ -100,7 +100,7 @@ static int g_kmVec2Diatance_00(lua_State* L) {
 static int g_kmVec2NormalizeEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2NormalizeEx", &err);
     }
@@ -114,8 +114,8 @@ static int g_kmVec2NormalizeEx_00(lua_State* L) {
 static int g_kmVec2AddEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2AddEx", &err);
     }
@@ -130,8 +130,8 @@ static int g_kmVec2AddEx_00(lua_State* L) {
 static int g_kmVec2SubtractEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2SubtractEx", &err);
     }
@@ -146,8 +146,8 @@ static int g_kmVec2SubtractEx_00(lua_State* L) {
 static int g_kmVec2MultEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2MultEx", &err);
     }
@@ -162,8 +162,8 @@ static int g_kmVec2MultEx_00(lua_State* L) {
 static int g_kmVec2DivEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2DivEx", &err);
     }
@@ -178,7 +178,7 @@ static int g_kmVec2DivEx_00(lua_State* L) {
 static int g_kmVec2ScaleEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2ScaleEx", &err);
@@ -194,8 +194,8 @@ static int g_kmVec2ScaleEx_00(lua_State* L) {
 static int g_kmVec2MidPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmVec2", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec2") || tolua_isusertype(L, 2, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2MidPoint", &err);
     }
@@ -210,7 +210,7 @@ static int g_kmVec2MidPoint_00(lua_State* L) {
 static int g_kmQuaternionNormalizeFactor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionNormalizeFactor", &err);
     }
@@ -224,7 +224,7 @@ static int g_kmQuaternionNormalizeFactor_00(lua_State* L) {
 static int g_kmQuaternionNormalizeEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionNormalizeEx", &err);
     }
@@ -238,7 +238,7 @@ static int g_kmQuaternionNormalizeEx_00(lua_State* L) {
 static int g_kmQuaternionScaleEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionScaleEx", &err);
@@ -254,8 +254,8 @@ static int g_kmQuaternionScaleEx_00(lua_State* L) {
 static int g_kmQuaternionSubEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmQuaternion") || tolua_isusertype(L, 2, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionSubEx", &err);
     }
@@ -270,8 +270,8 @@ static int g_kmQuaternionSubEx_00(lua_State* L) {
 static int g_kmQuaternionAddEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const kmQuaternion", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmQuaternion") || tolua_isusertype(L, 2, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionAddEx", &err);
     }

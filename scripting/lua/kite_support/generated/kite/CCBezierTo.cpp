@@ -34,7 +34,7 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCBezierTo", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const ccBezierConfig", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccBezierConfig") || tolua_isusertype(L, 3, "const ccBezierConfig", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

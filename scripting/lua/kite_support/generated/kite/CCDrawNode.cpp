@@ -2,22 +2,113 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/draw_nodes/CCDrawNode.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCDrawNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCDrawNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCDrawNode::create(); });
+    ::kite::luabind::PushObject(L, r, "CCDrawNode", "CCDrawNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_clear_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "clear", &err);
+    }
+    CCDrawNode* self = static_cast<CCDrawNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "clear");
+    ::kite::luabind::Guarded(L, "clear", [&] { self->clear(); });
+    KITE_LB_RETURN(L, top, 0, "clear");
+}
+
+static int w_drawDot_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccColor4F") || tolua_isusertype(L, 4, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "drawDot", &err);
+    }
+    CCDrawNode* self = static_cast<CCDrawNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawDot");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const ccColor4F* a3 = static_cast<const ccColor4F*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::luabind::Guarded(L, "drawDot", [&] { self->drawDot(CCPoint((*a1)), a2, ccColor4F((*a3))); });
+    KITE_LB_RETURN(L, top, 0, "drawDot");
+}
+
+static int w_drawSegment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "drawSegment", &err);
+    }
+    CCDrawNode* self = static_cast<CCDrawNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawSegment");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const ccColor4F* a4 = static_cast<const ccColor4F*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::luabind::Guarded(L, "drawSegment", [&] { self->drawSegment(CCPoint((*a1)), CCPoint((*a2)), a3, ccColor4F((*a4))); });
+    KITE_LB_RETURN(L, top, 0, "drawSegment");
+}
+
+static int w_drawRectangle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccColor4F") || tolua_isusertype(L, 3, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "drawRectangle", &err);
+    }
+    CCDrawNode* self = static_cast<CCDrawNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "drawRectangle");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    const ccColor4F* a2 = static_cast<const ccColor4F*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const ccColor4F* a4 = static_cast<const ccColor4F*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::luabind::Guarded(L, "drawRectangle", [&] { self->drawRectangle(CCRect((*a1)), ccColor4F((*a2)), a3, ccColor4F((*a4))); });
+    KITE_LB_RETURN(L, top, 0, "drawRectangle");
+}
 
 }  // namespace
 
 void Register_CCDrawNode(lua_State* L) {
     tolua_cclass(L, "CCDrawNode", "CCDrawNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCDrawNode");
-    {
-        static const char* const names[] = {"create", "clear", "drawDot", "drawSegment", "drawRectangle", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCDrawNode");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCDrawNode");
+    ::kite::luabind::RegisterMember(L, "clear", w_clear_00, "CCDrawNode");
+    ::kite::luabind::RegisterMember(L, "drawDot", w_drawDot_00, "CCDrawNode");
+    ::kite::luabind::RegisterMember(L, "drawSegment", w_drawSegment_00, "CCDrawNode");
+    ::kite::luabind::RegisterMember(L, "drawRectangle", w_drawRectangle_00, "CCDrawNode");
     tolua_endmodule(L);
 }
 

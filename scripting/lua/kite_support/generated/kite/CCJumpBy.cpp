@@ -49,7 +49,7 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCJumpBy", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !tolua_isnumber(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {

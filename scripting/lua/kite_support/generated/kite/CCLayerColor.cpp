@@ -65,7 +65,7 @@ static int w_setContentSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentSize", &err);
     }
@@ -110,7 +110,7 @@ static int w_setColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
@@ -140,7 +140,7 @@ static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccBlendFunc") || tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }
@@ -200,7 +200,7 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isnumber(L, 3, 0, &err) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
@@ -220,7 +220,7 @@ static int w_create_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor4B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_create_00(L);
     }

@@ -2,22 +2,332 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_alignItemsVertically_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsVertically", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsVertically");
+    ::kite::luabind::Guarded(L, "alignItemsVertically", [&] { self->alignItemsVertically(); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsVertically");
+}
+
+static int w_alignItemsVerticallyWithPadding_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsVerticallyWithPadding", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsVerticallyWithPadding");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "alignItemsVerticallyWithPadding", [&] { self->alignItemsVerticallyWithPadding(a1); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsVerticallyWithPadding");
+}
+
+static int w_alignItemsHorizontally_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsHorizontally", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsHorizontally");
+    ::kite::luabind::Guarded(L, "alignItemsHorizontally", [&] { self->alignItemsHorizontally(); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsHorizontally");
+}
+
+static int w_alignItemsHorizontallyWithPadding_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsHorizontallyWithPadding", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsHorizontallyWithPadding");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "alignItemsHorizontallyWithPadding", [&] { self->alignItemsHorizontallyWithPadding(a1); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsHorizontallyWithPadding");
+}
+
+static int w_alignItemsInColumns_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsInColumns", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsInColumns");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "alignItemsInColumns", [&] { ::kite::LuaMenuWithoutArgumentList("alignItemsInColumns"); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsInColumns");
+}
+
+static int w_alignItemsInRows_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "alignItemsInRows", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "alignItemsInRows");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "alignItemsInRows", [&] { ::kite::LuaMenuWithoutArgumentList("alignItemsInRows"); });
+    KITE_LB_RETURN(L, top, 0, "alignItemsInRows");
+}
+
+static int w_setHandlerPriority_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHandlerPriority", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHandlerPriority");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setHandlerPriority", [&] { self->setHandlerPriority(a1); });
+    KITE_LB_RETURN(L, top, 0, "setHandlerPriority");
+}
+
+static int w_addChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
+        !tolua_isnumber(L, 3, 1, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "addChild", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCMenuItem* a1 = static_cast<CCMenuItem*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, -1));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_isEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isEnabled", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isEnabled");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isEnabled", [&] { r = self->isEnabled(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isEnabled");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenu", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCMenu* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenu::create(); });
+    ::kite::luabind::PushObject(L, r, "CCMenu", "CCMenu");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithItem_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenu", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithItem", &err);
+    }
+    CCMenuItem* a1 = static_cast<CCMenuItem*>(tolua_tousertype(L, 2, nullptr));
+    CCMenu* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithItem", [&] { r = CCMenu::createWithItem(a1); });
+    ::kite::luabind::PushObject(L, r, "CCMenu", "CCMenu");
+    KITE_LB_RETURN(L, top, 1, "createWithItem");
+}
+
+static int w_createWithArray_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenu", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithArray", &err);
+    }
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    CCMenu* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithArray", [&] { r = CCMenu::createWithArray(a1); });
+    ::kite::luabind::PushObject(L, r, "CCMenu", "CCMenu");
+    KITE_LB_RETURN(L, top, 1, "createWithArray");
+}
 
 }  // namespace
 
 void Register_CCMenu(lua_State* L) {
     tolua_cclass(L, "CCMenu", "CCMenu", "CCLayer", nullptr);
     tolua_beginmodule(L, "CCMenu");
-    {
-        static const char* const names[] = {"alignItemsVertically", "alignItemsVerticallyWithPadding", "alignItemsHorizontally", "alignItemsHorizontallyWithPadding", "alignItemsInColumns", "alignItemsInRows", "setHandlerPriority", "addChild", "setOpacity", "getOpacity", "setColor", "getColor", "setOpacityModifyRGB", "isOpacityModifyRGB", "isEnabled", "setEnabled", "create", "createWithItem", "createWithArray", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenu");
-    }
+    ::kite::luabind::RegisterMember(L, "alignItemsVertically", w_alignItemsVertically_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "alignItemsVerticallyWithPadding", w_alignItemsVerticallyWithPadding_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "alignItemsHorizontally", w_alignItemsHorizontally_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "alignItemsHorizontallyWithPadding", w_alignItemsHorizontallyWithPadding_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "alignItemsInColumns", w_alignItemsInColumns_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "alignItemsInRows", w_alignItemsInRows_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "setHandlerPriority", w_setHandlerPriority_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "isEnabled", w_isEnabled_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "createWithItem", w_createWithItem_00, "CCMenu");
+    ::kite::luabind::RegisterMember(L, "createWithArray", w_createWithArray_00, "CCMenu");
     tolua_endmodule(L);
 }
 

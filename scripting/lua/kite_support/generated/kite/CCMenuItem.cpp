@@ -2,22 +2,162 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_rect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "rect", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "rect");
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "rect", [&] { r = new CCRect(self->rect()); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "rect");
+}
+
+static int w_activate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "activate", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "activate");
+    ::kite::luabind::Guarded(L, "activate", [&] { self->activate(); });
+    KITE_LB_RETURN(L, top, 0, "activate");
+}
+
+static int w_selected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "selected", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "selected");
+    ::kite::luabind::Guarded(L, "selected", [&] { self->selected(); });
+    KITE_LB_RETURN(L, top, 0, "selected");
+}
+
+static int w_unselected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unselected", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unselected");
+    ::kite::luabind::Guarded(L, "unselected", [&] { self->unselected(); });
+    KITE_LB_RETURN(L, top, 0, "unselected");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_isEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isEnabled", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isEnabled");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isEnabled", [&] { r = self->isEnabled(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isEnabled");
+}
+
+static int w_isSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isSelected", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isSelected");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isSelected", [&] { r = self->isSelected(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isSelected");
+}
+
+static int w_registerScriptTapHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerScriptTapHandler", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerScriptTapHandler");
+    ::kite::luabind::Guarded(L, "registerScriptTapHandler", [&] { self->registerScriptTapHandler(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerScriptTapHandler");
+}
+
+static int w_unregisterScriptTapHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterScriptTapHandler", &err);
+    }
+    CCMenuItem* self = static_cast<CCMenuItem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterScriptTapHandler");
+    ::kite::luabind::Guarded(L, "unregisterScriptTapHandler", [&] { self->unregisterScriptTapHandler(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterScriptTapHandler");
+}
 
 }  // namespace
 
 void Register_CCMenuItem(lua_State* L) {
     tolua_cclass(L, "CCMenuItem", "CCMenuItem", "CCNode", nullptr);
     tolua_beginmodule(L, "CCMenuItem");
-    {
-        static const char* const names[] = {"rect", "activate", "selected", "unselected", "setEnabled", "isEnabled", "isSelected", "registerScriptTapHandler", "unregisterScriptTapHandler", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItem");
-    }
+    ::kite::luabind::RegisterMember(L, "rect", w_rect_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "activate", w_activate_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "selected", w_selected_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "unselected", w_unselected_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "isEnabled", w_isEnabled_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "isSelected", w_isSelected_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "registerScriptTapHandler", w_registerScriptTapHandler_00, "CCMenuItem");
+    ::kite::luabind::RegisterMember(L, "unregisterScriptTapHandler", w_unregisterScriptTapHandler_00, "CCMenuItem");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,50 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemAtlasFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const uint8_t a5 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 6, 0));
+    CCMenuItemAtlasFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemAtlasFont::create(a1, a2, a3, a4, static_cast<char>(a5)); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemAtlasFont", "CCMenuItemAtlasFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemAtlasFont(lua_State* L) {
     tolua_cclass(L, "CCMenuItemAtlasFont", "CCMenuItemAtlasFont", "CCMenuItemLabel", nullptr);
     tolua_beginmodule(L, "CCMenuItemAtlasFont");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemAtlasFont");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemAtlasFont");
     tolua_endmodule(L);
 }
 

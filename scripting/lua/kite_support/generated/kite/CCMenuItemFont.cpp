@@ -2,22 +2,162 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setFontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemFont", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontSize", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setFontSize", [&] { CCMenuItemFont::setFontSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFontSize");
+}
+
+static int w_fontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "fontSize", &err);
+    }
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "fontSize", [&] { r = CCMenuItemFont::fontSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "fontSize");
+}
+
+static int w_setFontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontName", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setFontName", [&] { CCMenuItemFont::setFontName(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFontName");
+}
+
+static int w_fontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "fontName", &err);
+    }
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "fontName", [&] { r = CCMenuItemFont::fontName(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "fontName");
+}
+
+static int w_setFontSizeObj_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontSizeObj", &err);
+    }
+    CCMenuItemFont* self = static_cast<CCMenuItemFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontSizeObj");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setFontSizeObj", [&] { self->setFontSizeObj(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFontSizeObj");
+}
+
+static int w_fontSizeObj_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "fontSizeObj", &err);
+    }
+    CCMenuItemFont* self = static_cast<CCMenuItemFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "fontSizeObj");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "fontSizeObj", [&] { r = self->fontSizeObj(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "fontSizeObj");
+}
+
+static int w_setFontNameObj_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontNameObj", &err);
+    }
+    CCMenuItemFont* self = static_cast<CCMenuItemFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontNameObj");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setFontNameObj", [&] { self->setFontNameObj(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFontNameObj");
+}
+
+static int w_fontNameObj_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "fontNameObj", &err);
+    }
+    CCMenuItemFont* self = static_cast<CCMenuItemFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "fontNameObj");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "fontNameObj", [&] { r = self->fontNameObj(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "fontNameObj");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCMenuItemFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemFont::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemFont", "CCMenuItemFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemFont(lua_State* L) {
     tolua_cclass(L, "CCMenuItemFont", "CCMenuItemFont", "CCMenuItemLabel", nullptr);
     tolua_beginmodule(L, "CCMenuItemFont");
-    {
-        static const char* const names[] = {"setFontSize", "fontSize", "setFontName", "fontName", "setFontSizeObj", "fontSizeObj", "setFontNameObj", "fontNameObj", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemFont");
-    }
+    ::kite::luabind::RegisterMember(L, "setFontSize", w_setFontSize_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "fontSize", w_fontSize_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "setFontName", w_setFontName_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "fontName", w_fontName_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "setFontSizeObj", w_setFontSizeObj_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "fontSizeObj", w_fontSizeObj_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "setFontNameObj", w_setFontNameObj_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "fontNameObj", w_fontNameObj_00, "CCMenuItemFont");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemFont");
     tolua_endmodule(L);
 }
 

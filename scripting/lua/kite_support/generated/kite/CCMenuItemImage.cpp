@@ -2,22 +2,192 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setNormalSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setNormalSpriteFrame", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setNormalSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setNormalSpriteFrame", [&] { self->setNormalSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setNormalSpriteFrame");
+}
+
+static int w_setSelectedSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelectedSpriteFrame", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelectedSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSelectedSpriteFrame", [&] { self->setSelectedSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelectedSpriteFrame");
+}
+
+static int w_setDisabledSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDisabledSpriteFrame", &err);
+    }
+    CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisabledSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDisabledSpriteFrame", [&] { self->setDisabledSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDisabledSpriteFrame");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    CCMenuItemImage* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemImage::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemImage", "CCMenuItemImage");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCMenuItemImage* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemImage::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemImage", "CCMenuItemImage");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_01(L);
+    }
+    CCMenuItemImage* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemImage::create(); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemImage", "CCMenuItemImage");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemImage(lua_State* L) {
     tolua_cclass(L, "CCMenuItemImage", "CCMenuItemImage", "CCMenuItemSprite", nullptr);
     tolua_beginmodule(L, "CCMenuItemImage");
-    {
-        static const char* const names[] = {"setColor", "getColor", "setOpacity", "getOpacity", "setNormalSpriteFrame", "setSelectedSpriteFrame", "setDisabledSpriteFrame", "create", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemImage");
-    }
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "setNormalSpriteFrame", w_setNormalSpriteFrame_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "setSelectedSpriteFrame", w_setSelectedSpriteFrame_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "setDisabledSpriteFrame", w_setDisabledSpriteFrame_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCMenuItemImage");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCMenuItemImage");
     tolua_endmodule(L);
 }
 

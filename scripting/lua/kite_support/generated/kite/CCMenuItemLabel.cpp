@@ -2,22 +2,277 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setDisabledColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDisabledColor", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisabledColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDisabledColor", [&] { self->setDisabledColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setDisabledColor");
+}
+
+static int w_getDisabledColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDisabledColor", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDisabledColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDisabledColor", [&] { r = new ccColor3B(self->getDisabledColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getDisabledColor");
+}
+
+static int w_setLabel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLabel", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLabel");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setLabel", [&] { self->setLabel(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLabel");
+}
+
+static int w_getLabel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLabel", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLabel");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLabel", [&] { r = self->getLabel(); });
+    if (!r) CCLog(kLogError, "## getLabel return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getLabel");
+}
+
+static int w_activate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "activate", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "activate");
+    ::kite::luabind::Guarded(L, "activate", [&] { self->activate(); });
+    KITE_LB_RETURN(L, top, 0, "activate");
+}
+
+static int w_selected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "selected", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "selected");
+    ::kite::luabind::Guarded(L, "selected", [&] { self->selected(); });
+    KITE_LB_RETURN(L, top, 0, "selected");
+}
+
+static int w_unselected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unselected", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unselected");
+    ::kite::luabind::Guarded(L, "unselected", [&] { self->unselected(); });
+    KITE_LB_RETURN(L, top, 0, "unselected");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCMenuItemLabel* self = static_cast<CCMenuItemLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemLabel", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCMenuItemLabel* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemLabel::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemLabel", "CCMenuItemLabel");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemLabel(lua_State* L) {
     tolua_cclass(L, "CCMenuItemLabel", "CCMenuItemLabel", "CCMenuItem", nullptr);
     tolua_beginmodule(L, "CCMenuItemLabel");
-    {
-        static const char* const names[] = {"setString", "setOpacity", "getOpacity", "setColor", "getColor", "setDisabledColor", "getDisabledColor", "setLabel", "getLabel", "activate", "selected", "unselected", "setEnabled", "setOpacityModifyRGB", "isOpacityModifyRGB", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemLabel");
-    }
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setDisabledColor", w_setDisabledColor_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "getDisabledColor", w_getDisabledColor_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setLabel", w_setLabel_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "getLabel", w_getLabel_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "activate", w_activate_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "selected", w_selected_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "unselected", w_unselected_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCMenuItemLabel");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemLabel");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,304 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setNormalImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setNormalImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setNormalImage");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setNormalImage", [&] { self->setNormalImage(a1); });
+    KITE_LB_RETURN(L, top, 0, "setNormalImage");
+}
+
+static int w_getNormalImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getNormalImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getNormalImage");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getNormalImage", [&] { r = self->getNormalImage(); });
+    if (!r) CCLog(kLogError, "## getNormalImage return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getNormalImage");
+}
+
+static int w_setSelectedImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelectedImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelectedImage");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSelectedImage", [&] { self->setSelectedImage(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelectedImage");
+}
+
+static int w_getSelectedImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSelectedImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSelectedImage");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSelectedImage", [&] { r = self->getSelectedImage(); });
+    if (!r) CCLog(kLogError, "## getSelectedImage return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getSelectedImage");
+}
+
+static int w_setDisabledImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDisabledImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDisabledImage");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDisabledImage", [&] { self->setDisabledImage(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDisabledImage");
+}
+
+static int w_getDisabledImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDisabledImage", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDisabledImage");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDisabledImage", [&] { r = self->getDisabledImage(); });
+    if (!r) CCLog(kLogError, "## getDisabledImage return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getDisabledImage");
+}
+
+static int w_selected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "selected", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "selected");
+    ::kite::luabind::Guarded(L, "selected", [&] { self->selected(); });
+    KITE_LB_RETURN(L, top, 0, "selected");
+}
+
+static int w_unselected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unselected", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unselected");
+    ::kite::luabind::Guarded(L, "unselected", [&] { self->unselected(); });
+    KITE_LB_RETURN(L, top, 0, "unselected");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemSprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCMenuItemSprite* self = static_cast<CCMenuItemSprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCNode* a2 = static_cast<CCNode*>(tolua_tousertype(L, 3, nullptr));
+    CCNode* a3 = static_cast<CCNode*>(tolua_tousertype(L, 4, nullptr));
+    CCMenuItemSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemSprite::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemSprite", "CCMenuItemSprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCNode* a2 = static_cast<CCNode*>(tolua_tousertype(L, 3, nullptr));
+    CCMenuItemSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemSprite::create(a1, a2, static_cast<CCNode*>(nullptr)); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemSprite", "CCMenuItemSprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemSprite(lua_State* L) {
     tolua_cclass(L, "CCMenuItemSprite", "CCMenuItemSprite", "CCMenuItem", nullptr);
     tolua_beginmodule(L, "CCMenuItemSprite");
-    {
-        static const char* const names[] = {"setColor", "getColor", "setOpacity", "getOpacity", "setNormalImage", "getNormalImage", "setSelectedImage", "getSelectedImage", "setDisabledImage", "getDisabledImage", "selected", "unselected", "setEnabled", "setOpacityModifyRGB", "isOpacityModifyRGB", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemSprite");
-    }
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setNormalImage", w_setNormalImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "getNormalImage", w_getNormalImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setSelectedImage", w_setSelectedImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "getSelectedImage", w_getSelectedImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setDisabledImage", w_setDisabledImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "getDisabledImage", w_getDisabledImage_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "selected", w_selected_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "unselected", w_unselected_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemSprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCMenuItemSprite");
     tolua_endmodule(L);
 }
 

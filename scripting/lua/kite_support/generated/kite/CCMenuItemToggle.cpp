@@ -2,22 +2,292 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setSelectedIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelectedIndex", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelectedIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setSelectedIndex", [&] { self->setSelectedIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelectedIndex");
+}
+
+static int w_getSelectedIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSelectedIndex", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSelectedIndex");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getSelectedIndex", [&] { r = self->getSelectedIndex(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getSelectedIndex");
+}
+
+static int w_setSubItems_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSubItems", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSubItems");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSubItems", [&] { self->setSubItems(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSubItems");
+}
+
+static int w_getSubItems_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSubItems", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSubItems");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSubItems", [&] { r = self->getSubItems(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getSubItems");
+}
+
+static int w_addSubItem_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addSubItem", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSubItem");
+    CCMenuItem* a1 = static_cast<CCMenuItem*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addSubItem", [&] { self->addSubItem(a1); });
+    KITE_LB_RETURN(L, top, 0, "addSubItem");
+}
+
+static int w_selectedItem_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "selectedItem", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "selectedItem");
+    CCMenuItem* r = nullptr;
+    ::kite::luabind::Guarded(L, "selectedItem", [&] { r = self->selectedItem(); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItem", "CCMenuItem");
+    KITE_LB_RETURN(L, top, 1, "selectedItem");
+}
+
+static int w_activate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "activate", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "activate");
+    ::kite::luabind::Guarded(L, "activate", [&] { self->activate(); });
+    KITE_LB_RETURN(L, top, 0, "activate");
+}
+
+static int w_selected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "selected", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "selected");
+    ::kite::luabind::Guarded(L, "selected", [&] { self->selected(); });
+    KITE_LB_RETURN(L, top, 0, "selected");
+}
+
+static int w_unselected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unselected", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unselected");
+    ::kite::luabind::Guarded(L, "unselected", [&] { self->unselected(); });
+    KITE_LB_RETURN(L, top, 0, "unselected");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemToggle", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCMenuItemToggle* self = static_cast<CCMenuItemToggle*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMenuItemToggle", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCMenuItem* a1 = static_cast<CCMenuItem*>(tolua_tousertype(L, 2, nullptr));
+    CCMenuItemToggle* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemToggle::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCMenuItemToggle", "CCMenuItemToggle");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCMenuItemToggle(lua_State* L) {
     tolua_cclass(L, "CCMenuItemToggle", "CCMenuItemToggle", "CCMenuItem", nullptr);
     tolua_beginmodule(L, "CCMenuItemToggle");
-    {
-        static const char* const names[] = {"setColor", "getColor", "setOpacity", "getOpacity", "setSelectedIndex", "getSelectedIndex", "setSubItems", "getSubItems", "addSubItem", "selectedItem", "activate", "selected", "unselected", "setEnabled", "setOpacityModifyRGB", "isOpacityModifyRGB", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMenuItemToggle");
-    }
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "setSelectedIndex", w_setSelectedIndex_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "getSelectedIndex", w_getSelectedIndex_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "setSubItems", w_setSubItems_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "getSubItems", w_getSubItems_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "addSubItem", w_addSubItem_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "selectedItem", w_selectedItem_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "activate", w_activate_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "selected", w_selected_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "unselected", w_unselected_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCMenuItemToggle");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMenuItemToggle");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,131 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/menu_nodes/CCMenu.h"
+#include "kite/menu_nodes/CCMenuItem.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/tilemap_parallax_nodes/CCParallaxNode.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/MenuBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_addChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "addChild", &err);
+    }
+    CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, CCPoint((*a3)), CCPoint((*a4))); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_addChild_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_addChild_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_addChild_00(L);
+    }
+    CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "addChild");
+}
+
+static int w_removeChild_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeChild", &err);
+    }
+    CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeChild");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "removeChild", [&] { self->removeChild(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeChild");
+}
+
+static int w_removeAllChildrenWithCleanup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAllChildrenWithCleanup", &err);
+    }
+    CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAllChildrenWithCleanup");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "removeAllChildrenWithCleanup", [&] { self->removeAllChildrenWithCleanup(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAllChildrenWithCleanup");
+}
+
+static int w_visit_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "visit", &err);
+    }
+    CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "visit");
+    ::kite::luabind::Guarded(L, "visit", [&] { self->visit(); });
+    KITE_LB_RETURN(L, top, 0, "visit");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParallaxNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCParallaxNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCParallaxNode::create(); });
+    ::kite::luabind::PushObject(L, r, "CCParallaxNode", "CCParallaxNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCParallaxNode(lua_State* L) {
     tolua_cclass(L, "CCParallaxNode", "CCParallaxNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCParallaxNode");
-    {
-        static const char* const names[] = {"addChild", "addChild", "removeChild", "removeAllChildrenWithCleanup", "visit", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParallaxNode");
-    }
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_00, "CCParallaxNode");
+    ::kite::luabind::RegisterMember(L, "addChild", w_addChild_01, "CCParallaxNode");
+    ::kite::luabind::RegisterMember(L, "removeChild", w_removeChild_00, "CCParallaxNode");
+    ::kite::luabind::RegisterMember(L, "removeAllChildrenWithCleanup", w_removeAllChildrenWithCleanup_00, "CCParallaxNode");
+    ::kite::luabind::RegisterMember(L, "visit", w_visit_00, "CCParallaxNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCParallaxNode");
     tolua_endmodule(L);
 }
 

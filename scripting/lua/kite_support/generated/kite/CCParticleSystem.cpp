@@ -37,7 +37,7 @@ static int w_setGravity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setGravity", &err);
     }
@@ -484,7 +484,7 @@ static int w_updateQuadWithParticle_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "updateQuadWithParticle", &err);
     }
@@ -878,8 +878,8 @@ static int w_getStartColor_00(lua_State* L) {
     }
     CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getStartColor");
-    const ccColor4F* r = nullptr;
-    ::kite::luabind::Guarded(L, "getStartColor", [&] { r = new const ccColor4F(self->getStartColor()); });
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getStartColor", [&] { r = new ccColor4F(self->getStartColor()); });
     ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
     KITE_LB_RETURN(L, top, 1, "getStartColor");
 }
@@ -908,8 +908,8 @@ static int w_getStartColorVar_00(lua_State* L) {
     }
     CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getStartColorVar");
-    const ccColor4F* r = nullptr;
-    ::kite::luabind::Guarded(L, "getStartColorVar", [&] { r = new const ccColor4F(self->getStartColorVar()); });
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getStartColorVar", [&] { r = new ccColor4F(self->getStartColorVar()); });
     ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
     KITE_LB_RETURN(L, top, 1, "getStartColorVar");
 }
@@ -938,8 +938,8 @@ static int w_getEndColor_00(lua_State* L) {
     }
     CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEndColor");
-    const ccColor4F* r = nullptr;
-    ::kite::luabind::Guarded(L, "getEndColor", [&] { r = new const ccColor4F(self->getEndColor()); });
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getEndColor", [&] { r = new ccColor4F(self->getEndColor()); });
     ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
     KITE_LB_RETURN(L, top, 1, "getEndColor");
 }
@@ -968,8 +968,8 @@ static int w_getEndColorVar_00(lua_State* L) {
     }
     CCParticleSystem* self = static_cast<CCParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getEndColorVar");
-    const ccColor4F* r = nullptr;
-    ::kite::luabind::Guarded(L, "getEndColorVar", [&] { r = new const ccColor4F(self->getEndColorVar()); });
+    ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "getEndColorVar", [&] { r = new ccColor4F(self->getEndColorVar()); });
     ::kite::luabind::PushConstOwned(L, const_cast<ccColor4F*>(r), "ccColor4F", "const ccColor4F");
     KITE_LB_RETURN(L, top, 1, "getEndColorVar");
 }
@@ -1248,7 +1248,7 @@ static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystem", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccBlendFunc") || tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }

@@ -131,7 +131,7 @@ static int w_setTextureWithRect_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTextureWithRect", &err);
     }
@@ -194,7 +194,7 @@ static int w_updateQuadWithParticle_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "updateQuadWithParticle", &err);
     }

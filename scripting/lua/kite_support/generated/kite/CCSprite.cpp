@@ -176,7 +176,7 @@ static int w_setBlendFunc_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccBlendFunc") || tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBlendFunc", &err);
     }
@@ -574,7 +574,7 @@ static int w_setAnchorPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
     }
@@ -634,7 +634,7 @@ static int w_setColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
@@ -737,7 +737,7 @@ static int w_setTextureRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTextureRect", &err);
     }
@@ -753,9 +753,9 @@ static int w_setTextureRect_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_setTextureRect_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCSize") || tolua_isusertype(L, 4, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_setTextureRect_00(L);
     }
@@ -772,7 +772,7 @@ static int w_setVertexRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVertexRect", &err);
     }
@@ -926,7 +926,7 @@ static int w_createWithTexture_01(lua_State* L) {
     if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);
     }
@@ -973,7 +973,7 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

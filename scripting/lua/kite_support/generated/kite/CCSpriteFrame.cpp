@@ -33,7 +33,7 @@ static int w_setRectInPixels_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRectInPixels", &err);
     }
@@ -93,7 +93,7 @@ static int w_setRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRect", &err);
     }
@@ -123,7 +123,7 @@ static int w_setOffsetInPixels_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOffsetInPixels", &err);
     }
@@ -153,7 +153,7 @@ static int w_setOriginalSizeInPixels_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOriginalSizeInPixels", &err);
     }
@@ -183,7 +183,7 @@ static int w_setOriginalSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOriginalSize", &err);
     }
@@ -243,7 +243,7 @@ static int w_setOffset_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOffset", &err);
     }
@@ -259,10 +259,10 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
-        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
-        !(!tolua_isvaluenil(L, 6, &err) && tolua_isusertype(L, 6, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !(!tolua_isvaluenil(L, 6, &err) && (::kite::luabind::IsBoxOf(L, 6, "const CCSize") || tolua_isusertype(L, 6, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -283,7 +283,7 @@ static int w_create_01(lua_State* L) {
     if (top != 3) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_create_00(L);
     }
@@ -300,10 +300,10 @@ static int w_createWithTexture_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
-        !(!tolua_isvaluenil(L, 5, &err) && tolua_isusertype(L, 5, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
-        !(!tolua_isvaluenil(L, 6, &err) && tolua_isusertype(L, 6, "const CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !(!tolua_isvaluenil(L, 6, &err) && (::kite::luabind::IsBoxOf(L, 6, "const CCSize") || tolua_isusertype(L, 6, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);
     }
@@ -324,7 +324,7 @@ static int w_createWithTexture_01(lua_State* L) {
     if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
         !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCRect", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);
     }

@@ -236,7 +236,7 @@ static int w_tileGIDAt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "tileGIDAt", &err);
     }
@@ -254,7 +254,7 @@ static int w_setTileGID_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTileGID", &err);
     }
@@ -272,7 +272,7 @@ static int w_setTileGID_01(lua_State* L) {
     if (top != 4) return w_setTileGID_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
         !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "const CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isnumber(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_setTileGID_00(L);

@@ -2,22 +2,137 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/platform/CCCommon.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLocation", &err);
+    }
+    const CCTouch* self = static_cast<const CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLocation");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLocation", [&] { r = new CCPoint(self->getLocation()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getLocation");
+}
+
+static int w_getPreviousLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPreviousLocation", &err);
+    }
+    const CCTouch* self = static_cast<const CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPreviousLocation");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPreviousLocation", [&] { r = new CCPoint(self->getPreviousLocation()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPreviousLocation");
+}
+
+static int w_getDelta_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDelta", &err);
+    }
+    const CCTouch* self = static_cast<const CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDelta");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDelta", [&] { r = new CCPoint(self->getDelta()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getDelta");
+}
+
+static int w_getLocationInView_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLocationInView", &err);
+    }
+    const CCTouch* self = static_cast<const CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLocationInView");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLocationInView", [&] { r = new CCPoint(self->getLocationInView()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getLocationInView");
+}
+
+static int w_getPreviousLocationInView_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPreviousLocationInView", &err);
+    }
+    const CCTouch* self = static_cast<const CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPreviousLocationInView");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPreviousLocationInView", [&] { r = new CCPoint(self->getPreviousLocationInView()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPreviousLocationInView");
+}
+
+static int w_setTouchInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTouch", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "setTouchInfo", &err);
+    }
+    CCTouch* self = static_cast<CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTouchInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setTouchInfo", [&] { self->setTouchInfo(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "setTouchInfo");
+}
+
+static int w_getID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTouch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getID", &err);
+    }
+    CCTouch* self = static_cast<CCTouch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getID");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getID", [&] { r = self->getID(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getID");
+}
 
 }  // namespace
 
 void Register_CCTouch(lua_State* L) {
     tolua_cclass(L, "CCTouch", "CCTouch", "CCObject", nullptr);
     tolua_beginmodule(L, "CCTouch");
-    {
-        static const char* const names[] = {"getLocation", "getPreviousLocation", "getDelta", "getLocationInView", "getPreviousLocationInView", "setTouchInfo", "getID", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTouch");
-    }
+    ::kite::luabind::RegisterMember(L, "getLocation", w_getLocation_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "getPreviousLocation", w_getPreviousLocation_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "getDelta", w_getDelta_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "getLocationInView", w_getLocationInView_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "getPreviousLocationInView", w_getPreviousLocationInView_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "setTouchInfo", w_setTouchInfo_00, "CCTouch");
+    ::kite::luabind::RegisterMember(L, "getID", w_getID_00, "CCTouch");
     tolua_endmodule(L);
 }
 

@@ -21,7 +21,7 @@ static int w_create_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCTransitionFade", 0, &err) ||
         !tolua_isnumber(L, 2, 0, &err) ||
         !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "const ccColor3B", 1, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccColor3B") || tolua_isusertype(L, 4, "const ccColor3B", 1, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

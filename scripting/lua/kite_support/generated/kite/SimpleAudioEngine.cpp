@@ -2,22 +2,333 @@
 #include <cstdint>
 #include <string>
 
+#include "KiteAudio/SimpleAudioEngine.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_sharedEngine_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "SimpleAudioEngine", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedEngine", &err);
+    }
+    KiteAudio::SimpleAudioEngine* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedEngine", [&] { r = KiteAudio::SimpleAudioEngine::sharedEngine(); });
+    ::kite::luabind::PushRef(L, r, "SimpleAudioEngine");
+    KITE_LB_RETURN(L, top, 1, "sharedEngine");
+}
+
+static int w_preloadBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "preloadBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "preloadBackgroundMusic");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "preloadBackgroundMusic", [&] { self->preloadBackgroundMusic(a1); });
+    KITE_LB_RETURN(L, top, 0, "preloadBackgroundMusic");
+}
+
+static int w_playBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "playBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "playBackgroundMusic");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "playBackgroundMusic", [&] { self->playBackgroundMusic(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "playBackgroundMusic");
+}
+
+static int w_stopBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isboolean(L, 2, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "stopBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopBackgroundMusic");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "stopBackgroundMusic", [&] { self->stopBackgroundMusic(a1); });
+    KITE_LB_RETURN(L, top, 0, "stopBackgroundMusic");
+}
+
+static int w_pauseBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "pauseBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "pauseBackgroundMusic");
+    ::kite::luabind::Guarded(L, "pauseBackgroundMusic", [&] { self->pauseBackgroundMusic(); });
+    KITE_LB_RETURN(L, top, 0, "pauseBackgroundMusic");
+}
+
+static int w_resumeBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "resumeBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resumeBackgroundMusic");
+    ::kite::luabind::Guarded(L, "resumeBackgroundMusic", [&] { self->resumeBackgroundMusic(); });
+    KITE_LB_RETURN(L, top, 0, "resumeBackgroundMusic");
+}
+
+static int w_rewindBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "rewindBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "rewindBackgroundMusic");
+    ::kite::luabind::Guarded(L, "rewindBackgroundMusic", [&] { self->rewindBackgroundMusic(); });
+    KITE_LB_RETURN(L, top, 0, "rewindBackgroundMusic");
+}
+
+static int w_willPlayBackgroundMusic_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "willPlayBackgroundMusic", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "willPlayBackgroundMusic");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "willPlayBackgroundMusic", [&] { r = self->willPlayBackgroundMusic(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "willPlayBackgroundMusic");
+}
+
+static int w_isBackgroundMusicPlaying_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isBackgroundMusicPlaying", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isBackgroundMusicPlaying");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isBackgroundMusicPlaying", [&] { r = self->isBackgroundMusicPlaying(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isBackgroundMusicPlaying");
+}
+
+static int w_getBackgroundMusicVolume_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBackgroundMusicVolume", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBackgroundMusicVolume");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getBackgroundMusicVolume", [&] { r = self->getBackgroundMusicVolume(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getBackgroundMusicVolume");
+}
+
+static int w_setBackgroundMusicVolume_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBackgroundMusicVolume", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBackgroundMusicVolume");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setBackgroundMusicVolume", [&] { self->setBackgroundMusicVolume(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBackgroundMusicVolume");
+}
+
+static int w_getEffectsVolume_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getEffectsVolume", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEffectsVolume");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getEffectsVolume", [&] { r = self->getEffectsVolume(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getEffectsVolume");
+}
+
+static int w_setEffectsVolume_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEffectsVolume", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEffectsVolume");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setEffectsVolume", [&] { self->setEffectsVolume(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEffectsVolume");
+}
+
+static int w_playEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "playEffect", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "playEffect");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "playEffect", [&] { r = self->playEffect(a1, a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "playEffect");
+}
+
+static int w_stopEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "stopEffect", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopEffect");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "stopEffect", [&] { self->stopEffect(a1); });
+    KITE_LB_RETURN(L, top, 0, "stopEffect");
+}
+
+static int w_preloadEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "preloadEffect", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "preloadEffect");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "preloadEffect", [&] { self->preloadEffect(a1); });
+    KITE_LB_RETURN(L, top, 0, "preloadEffect");
+}
+
+static int w_unloadEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "unloadEffect", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unloadEffect");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "unloadEffect", [&] { self->unloadEffect(a1); });
+    KITE_LB_RETURN(L, top, 0, "unloadEffect");
+}
+
+static int w_pauseAllEffects_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "pauseAllEffects", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "pauseAllEffects");
+    ::kite::luabind::Guarded(L, "pauseAllEffects", [&] { self->pauseAllEffects(); });
+    KITE_LB_RETURN(L, top, 0, "pauseAllEffects");
+}
+
+static int w_resumeAllEffects_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "resumeAllEffects", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resumeAllEffects");
+    ::kite::luabind::Guarded(L, "resumeAllEffects", [&] { self->resumeAllEffects(); });
+    KITE_LB_RETURN(L, top, 0, "resumeAllEffects");
+}
+
+static int w_stopAllEffects_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stopAllEffects", &err);
+    }
+    KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopAllEffects");
+    ::kite::luabind::Guarded(L, "stopAllEffects", [&] { self->stopAllEffects(); });
+    KITE_LB_RETURN(L, top, 0, "stopAllEffects");
+}
 
 }  // namespace
 
 void Register_SimpleAudioEngine(lua_State* L) {
     tolua_cclass(L, "SimpleAudioEngine", "SimpleAudioEngine", "", nullptr);
     tolua_beginmodule(L, "SimpleAudioEngine");
-    {
-        static const char* const names[] = {"sharedEngine", "preloadBackgroundMusic", "playBackgroundMusic", "stopBackgroundMusic", "pauseBackgroundMusic", "resumeBackgroundMusic", "rewindBackgroundMusic", "willPlayBackgroundMusic", "isBackgroundMusicPlaying", "getBackgroundMusicVolume", "setBackgroundMusicVolume", "getEffectsVolume", "setEffectsVolume", "playEffect", "stopEffect", "preloadEffect", "unloadEffect", "pauseAllEffects", "resumeAllEffects", "stopAllEffects", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "SimpleAudioEngine");
-    }
+    ::kite::luabind::RegisterMember(L, "sharedEngine", w_sharedEngine_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "preloadBackgroundMusic", w_preloadBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "playBackgroundMusic", w_playBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "stopBackgroundMusic", w_stopBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "pauseBackgroundMusic", w_pauseBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "resumeBackgroundMusic", w_resumeBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "rewindBackgroundMusic", w_rewindBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "willPlayBackgroundMusic", w_willPlayBackgroundMusic_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "isBackgroundMusicPlaying", w_isBackgroundMusicPlaying_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "getBackgroundMusicVolume", w_getBackgroundMusicVolume_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "setBackgroundMusicVolume", w_setBackgroundMusicVolume_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "getEffectsVolume", w_getEffectsVolume_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "setEffectsVolume", w_setEffectsVolume_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "playEffect", w_playEffect_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "stopEffect", w_stopEffect_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "preloadEffect", w_preloadEffect_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "unloadEffect", w_unloadEffect_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "pauseAllEffects", w_pauseAllEffects_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "resumeAllEffects", w_resumeAllEffects_00, "SimpleAudioEngine");
+    ::kite::luabind::RegisterMember(L, "stopAllEffects", w_stopAllEffects_00, "SimpleAudioEngine");
     tolua_endmodule(L);
 }
 

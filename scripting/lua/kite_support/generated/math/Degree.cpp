@@ -114,7 +114,7 @@ static int w__add_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__add_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__add_00(L);
     }
@@ -132,7 +132,7 @@ static int w__add_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__add_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__add_01(L);
     }
@@ -165,7 +165,7 @@ static int w__sub_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__sub_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__sub_00(L);
     }
@@ -183,7 +183,7 @@ static int w__sub_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__sub_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__sub_01(L);
     }
@@ -218,7 +218,7 @@ static int w__mul_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__mul_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__mul_00(L);
     }
@@ -252,7 +252,7 @@ static int w__lt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".lt", &err);
     }
@@ -269,7 +269,7 @@ static int w__le_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".le", &err);
     }
@@ -286,7 +286,7 @@ static int w__eq_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".eq", &err);
     }

@@ -70,7 +70,7 @@ static int w_new_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_new_00(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_new_00(L);
     }
@@ -87,7 +87,7 @@ static int w_new_local_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_new_local_00(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_new_local_00(L);
     }
@@ -103,7 +103,7 @@ static int w__call_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__call_00(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__call_00(L);
     }
@@ -162,7 +162,7 @@ static int w__add_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__add_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__add_00(L);
     }
@@ -180,7 +180,7 @@ static int w__add_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__add_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__add_01(L);
     }
@@ -213,7 +213,7 @@ static int w__sub_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__sub_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__sub_00(L);
     }
@@ -231,7 +231,7 @@ static int w__sub_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__sub_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Degree", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Degree") || tolua_isusertype(L, 2, "const Degree", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__sub_01(L);
     }
@@ -266,7 +266,7 @@ static int w__mul_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w__mul_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w__mul_00(L);
     }
@@ -300,7 +300,7 @@ static int w__lt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".lt", &err);
     }
@@ -317,7 +317,7 @@ static int w__le_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".le", &err);
     }
@@ -334,7 +334,7 @@ static int w__eq_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "const Radian", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const Radian") || tolua_isusertype(L, 2, "const Radian", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".eq", &err);
     }
