@@ -1026,6 +1026,12 @@ class Emitter:
         # The call expression.
         if "call" in row.flags:
             expr = row.flags["call"]
+            # A call= that leaves an argument out still checked it; the
+            # converted value goes unused.
+            for i, p in enumerate(row.params):
+                if "$%d" % (i + 1) not in expr and "$%d" % (i + 1) not in row.flags.get("guard", "") \
+                        and p.kind not in ("inout", "stdstrref"):
+                    lines.append("    (void)a%d;" % (i + 1))
             for i in range(len(row.params), 0, -1):
                 expr = expr.replace("$%d" % i, call_args[i - 1])
             if expr.startswith("::") or "$self" in expr:

@@ -86,6 +86,8 @@ static int w_alignItemsInColumns_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "alignItemsInColumns");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
     const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
+    (void)a1;
+    (void)a2;
     ::kite::luabind::Guarded(L, "alignItemsInColumns", [&] { ::kite::LuaMenuWithoutArgumentList("alignItemsInColumns"); });
     KITE_LB_RETURN(L, top, 0, "alignItemsInColumns");
 }
@@ -103,6 +105,8 @@ static int w_alignItemsInRows_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "alignItemsInRows");
     const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
     const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
+    (void)a1;
+    (void)a2;
     ::kite::luabind::Guarded(L, "alignItemsInRows", [&] { ::kite::LuaMenuWithoutArgumentList("alignItemsInRows"); });
     KITE_LB_RETURN(L, top, 0, "alignItemsInRows");
 }
