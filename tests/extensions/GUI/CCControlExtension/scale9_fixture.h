@@ -62,7 +62,7 @@ protected:
         RegisterTextureServices();
         RegisterSpriteServices();
         director = CCDirector::sharedDirector();
-        director->setOpenGLView(new SizedTestView(kWidth, kHeight));
+        director->setOpenGLView(new SizedTestView(viewWidth, viewHeight));
         director->setProjection(kCCDirectorProjection2D);
         ResService* service = ResService::sharedResService();
         service->SetGameRootPath(KITE_GUI_DATA);
@@ -86,6 +86,8 @@ protected:
         clock.AdvanceMicros(16667);
         director->mainLoop();
     }
+    // The view's size; a test that needs another sets it in its constructor.
+    float viewWidth = kWidth, viewHeight = kHeight;
     // Frames until `done` holds (the csprite reads and decodes run on
     // workers), bounded.
     bool TickUntil(const std::function<bool()>& done) {

@@ -10,23 +10,12 @@
 // versions: a channel may differ by 8.
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
-#include "kite/CCDirector.h"
-#include "kite/CCEngineServices.h"
-#include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
-#include "kite/layers_scenes_transitions_nodes/CCScene.h"
-#include "kite/resource/CCResService.h"
 #include "kite/sprite_nodes/CCSpriteUI.h"
-#include "kite/sprite_nodes/SpriteServices.h"
-#include "kite/textures/TextureServices.h"
+#include "tests/extensions/GUI/CCControlExtension/scale9_fixture.h"
 #include "tests/extensions/GUI/offscreen_picture.h"
-#include "tests/support/fake_clock.h"
-#include "tests/support/gl_test.h"
-#include "tests/support/test_view.h"
 
 namespace kite {
 namespace test {
@@ -37,41 +26,12 @@ using extension::CCControlRichLabel;
 constexpr int kTextTolerance = 8;
 constexpr float kTargetW = 200, kTargetH = 100;
 
-class RichTextGolden : public GLTest {
+class RichTextGolden : public Scale9Test {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ResService::RegisterWithDirector();
-        RegisterTextureServices();
-        RegisterSpriteServices();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(new SizedTestView(kTargetW, kTargetH));
-        director->setProjection(kCCDirectorProjection2D);
-        ResService* service = ResService::sharedResService();
-        service->SetGameRootPath(KITE_GUI_DATA);
-        service->AddDevelopFilePack("/ui", "gui");
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        Tick();
+    RichTextGolden() {
+        viewWidth = kTargetW;
+        viewHeight = kTargetH;
     }
-    void TearDown() override {
-        if (director) {
-            director->end();
-            director->mainLoop();
-            director = nullptr;
-        }
-        CCPoolManager::purgePoolManager();
-        CCClearEngineServices();
-    }
-    void Tick() {
-        clock.AdvanceMicros(16667);
-        director->mainLoop();
-    }
-
-    FakeClock clock;
-    CCDirector* director = nullptr;
-    CCScene* scene = nullptr;
 };
 
 // Every picture shows its image and every link its background.
@@ -110,9 +70,7 @@ TEST_F(RichTextGolden, Sample) {
     label->setIsClipToBound(true);
     holder->addChild(label);
     // The images load on workers: frames until they are in, bounded in time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Arrived(label) && std::chrono::steady_clock::now() < deadline) Tick();
-    ASSERT_TRUE(Arrived(label)) << "the fixtures' images did not arrive";
+    ASSERT_TRUE(TickUntil([&] { return Arrived(label); })) << "the fixtures' images did not arrive";
     Tick();
     EXPECT_MATCHES_GOLDEN_TOL(OffscreenPicture(holder, int(kTargetW), int(kTargetH)), "RichTextGolden.sample",
                               kTextTolerance);

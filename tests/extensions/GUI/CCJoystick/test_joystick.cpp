@@ -10,10 +10,8 @@
 // that never loads; and one golden picture of the stick deflected.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "extensions/GUI/CCJoystick/CCJoystick.h"
@@ -29,10 +27,8 @@
 #include "kite/textures/TextureServices.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "kite/touch_dispatcher/CCTouchHandler.h"
-#include "tests/support/fake_clock.h"
-#include "tests/support/gl_test.h"
+#include "tests/extensions/GUI/CCControlExtension/scale9_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/test_view.h"
 #include "tests/support/touch_injector.h"
 
 namespace kite {
@@ -53,37 +49,8 @@ private:
     bool* m_gone;
 };
 
-class Joystick : public GLTest {
+class Joystick : public Scale9Test {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        ResService::RegisterWithDirector();
-        RegisterTextureServices();
-        RegisterSpriteServices();
-        director = CCDirector::sharedDirector();
-        director->setOpenGLView(new SizedTestView(kWidth, kHeight));
-        director->setProjection(kCCDirectorProjection2D);
-        ResService* service = ResService::sharedResService();
-        service->SetGameRootPath(KITE_GUI_DATA);
-        service->AddDevelopFilePack("/ui", "gui");
-        scene = CCScene::create();
-        director->runWithScene(scene);
-        Tick();
-    }
-    void TearDown() override {
-        if (director) {
-            director->end();
-            director->mainLoop();
-            director = nullptr;
-        }
-        CCPoolManager::purgePoolManager();
-        CCClearEngineServices();
-    }
-    void Tick() {
-        clock.AdvanceMicros(16667);
-        director->mainLoop();
-    }
     // A finger at a world point, as the view reports it.
     static Finger At(int id, float x, float y) {
         const CCPoint view = CCDirector::sharedDirector()->convertToUI(CCPoint(x, y));
@@ -114,19 +81,10 @@ protected:
     // Frames until both images are in (the decoder and the file reads run
     // on workers).
     bool Loaded(CCJoystick* stick) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            Tick();
-            if (stick->getBaseSprite()->IsResOk() && stick->getThumbSprite()->IsResOk()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return TickUntil([stick] { return stick->getBaseSprite()->IsResOk() && stick->getThumbSprite()->IsResOk(); });
     }
 
-    FakeClock clock;
     TouchInjector fingers;
-    CCDirector* director = nullptr;
-    CCScene* scene = nullptr;
 };
 
 TEST_F(Joystick, FixedModeTakesTouchesWithinTheRadiusAndClampsTheThumbToIt) {
