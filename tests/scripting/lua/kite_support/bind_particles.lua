@@ -8,17 +8,9 @@ local dir = os.getenv("KITE_PT_DATA")
 local spark = dir .. "/spark.plist"
 local fire = dir .. "/fire.png"
 
--- Lists compared item by item.
-local function same(actual, expected, what)
-  T.eq(#actual, #expected, what)
-  for i = 1, #expected do T.eq(actual[i], expected[i], (what or "") .. " [" .. i .. "]") end
-end
+local same = T.same
 
-local function argerr(fn, member)
-  local ok, message = pcall(fn)
-  T.eq(ok, false, member)
-  T.has(tostring(message), "error in function '" .. member .. "'.")
-end
+local function argerr(fn, member) T.raises(fn, "error in function '" .. member .. "'.", member) end
 
 local function system()
   return CCParticleSystemQuad:create(spark)

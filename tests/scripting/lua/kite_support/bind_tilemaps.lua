@@ -10,16 +10,9 @@ local grid = dir .. "/grid.tmx"
 T.writePng("sheet.png", 32, 16)
 local sheet = T.dataDir() .. "/sheet.png"
 
-local function same(actual, expected, what)
-  T.eq(#actual, #expected, what)
-  for i = 1, #expected do T.eq(actual[i], expected[i], (what or "") .. " [" .. i .. "]") end
-end
+local same = T.same
 
-local function argerr(fn, member)
-  local ok, message = pcall(fn)
-  T.eq(ok, false, member)
-  T.has(tostring(message), "error in function '" .. member .. "'.")
-end
+local function argerr(fn, member) T.raises(fn, "error in function '" .. member .. "'.", member) end
 
 local function ground()
   local map = CCTMXTiledMap:create(grid)

@@ -14,13 +14,6 @@ local function sendAndWait(m, got, count)
   T.stepUntil(function() return #got >= count end)
 end
 
--- Fails unless fn raises an error whose text holds `part`.
-local function raises(fn, part)
-  local ok, message = pcall(fn)
-  T.eq(ok, false, part)
-  T.has(tostring(message), part)
-end
-
 local function recorder(got, tag)
   return function(code, text, length, flag) got[#got + 1] = {tag, code, text, length, flag} end
 end
@@ -91,8 +84,8 @@ T.case("delete empties the box, and the collection after it destroys nothing mor
     m:delete()
     T.eq(T.poolInUse("HttpManager"), 0)
     T.eq(tolua.isnull(m), true)
-    raises(function() return m:GetUrl() end, "invalid 'self' in function 'GetUrl'")
-    raises(function() m:delete() end, "delete")
+    T.raises(function() return m:GetUrl() end, "invalid 'self' in function 'GetUrl'")
+    T.raises(function() m:delete() end, "delete")
     m = nil
     T.fullGC()
     -- Collected without a delete: the box's builder goes, and its callback.
@@ -110,9 +103,9 @@ T.case("settings, URL coding and the shared time-outs", function()
   T.eq(m:GetUploadFilePath("file"), nil)
   m:SetUploadFilePath("file", "logs/a.txt")
   T.eq(m:GetUploadFilePath("file"), "logs/a.txt")
-  raises(function() return m:GetUploadFilePath({}) end, "'GetUploadFilePathByKey'")
-  raises(function() return HttpManager:new(1) end, "'new'")
-  raises(function() return HttpManager(1) end, "'new'")
+  T.raises(function() return m:GetUploadFilePath({}) end, "'GetUploadFilePathByKey'")
+  T.raises(function() return HttpManager:new(1) end, "'new'")
+  T.raises(function() return HttpManager(1) end, "'new'")
   m:SetIsPost(true)
   T.eq(m:GetIsPost(), true)
   m:SetLoadPriority(3)

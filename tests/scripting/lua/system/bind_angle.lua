@@ -31,9 +31,7 @@ T.case("comparisons within one kind; across kinds the argument error", function(
     T.eq(Radian(2) <= Radian(1), false)
     T.eq(Degree(3) <= Degree(3), true)
     for _, op in ipairs({".lt", ".le", ".eq"}) do
-      local ok, message = pcall(Radian[op], Radian(1), Degree(1))
-      T.eq(ok, false, op)
-      T.has(message, "error in function '" .. op .. "'.", op)
+      T.raises(function() return Radian[op](Radian(1), Degree(1)) end, "error in function '" .. op .. "'.", op)
     end
   end)
 end)
@@ -45,9 +43,7 @@ T.case("unary forms: .add hands back the same value, .sub its negation", functio
     T.eq(Radian[".sub"](r):valueRadians(), -2)
     T.eq(Degree[".sub"](Degree(5)):valueDegrees(), -5)
     -- A number on the left has no route to the angle's members.
-    local ok, message = pcall(function() return 3 * Radian(2) end)
-    T.eq(ok, false)
-    T.has(message, "Attempt to perform operation on an invalid operand")
+    T.raises(function() return 3 * Radian(2) end, "Attempt to perform operation on an invalid operand")
   end)
 end)
 
