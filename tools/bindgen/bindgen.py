@@ -74,7 +74,8 @@ Bind file:
   reaches outside the process), noobj=N (the check for surplus arguments
   starts at position N instead of just past the last parameter: the values
   between are accepted and ignored), own (on a new(...) row: 'new' too hands
-  the object to the class's collector, as new_local and .call always do).
+  the object to the class's collector, as new_local and .call always do;
+  on a static row making an object, the result is the script's).
   ret=self (a method row with a void result): the script gets the same
   userdata back, after the call when call= names one. NAME may be one of
   the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
@@ -322,6 +323,11 @@ class Row:
         self.var = None       # (kind, type) for variable rows
 
 
+# A Lua type name: an identifier, or names joined by "::" ("kite::CCPoint",
+# a type the packages name apart from the Kite package's CCPoint).
+TYPE_NAME = r"[A-Za-z_]\w*(?:::[A-Za-z_]\w*)*"
+
+
 def parse_type(text, path, line, is_result):
     """('int', None), ('ptr', 'CCNode'), ('val', 'CCPoint') ..."""
     t = text.strip()
@@ -335,15 +341,15 @@ def parse_type(text, path, line, is_result):
         return (t, None)
     if t == "handler|nil":
         raise TableError(path, line, "'handler|nil' is not supported yet")
-    m = re.fullmatch(r"(val|cref)\s+([A-Za-z_]\w*)", t)
+    m = re.fullmatch(r"(val|cref)\s+(%s)" % TYPE_NAME, t)
     if m:
         return (m.group(1), m.group(2))
     # A copy the script owns under the const twin: it passes where a value is
     # read ("val T") and is refused where the plain class is wanted.
-    m = re.fullmatch(r"val\s+const\s+([A-Za-z_]\w*)", t)
+    m = re.fullmatch(r"val\s+const\s+(%s)" % TYPE_NAME, t)
     if m and is_result:
         return ("val", "const " + m.group(1))
-    m = re.fullmatch(r"(const\s+)?([A-Za-z_]\w*)\s*\*", t)
+    m = re.fullmatch(r"(const\s+)?(%s)\s*\*" % TYPE_NAME, t)
     if m:
         return ("ptr", ("const " if m.group(1) else "") + m.group(2))
     if t == "inout float" and not is_result:
@@ -513,8 +519,8 @@ def parse_row(text, path, line):
     parse_flags(flags, row, path, line)
     if "push" in row.flags and row.result[0] not in ("ptr", "val", "cref", "voidp"):
         raise TableError(path, line, "push= needs a pointer or value result")
-    if "own" in row.flags and not row.ctor:
-        raise TableError(path, line, "'own' applies to constructor rows only")
+    if "own" in row.flags and not row.ctor and not (row.static and row.result[0] == "ptr"):
+        raise TableError(path, line, "'own' applies to constructor rows and static rows making an object")
     if "lognil" in row.flags and row.result[0] != "ptr":
         raise TableError(path, line, "lognil needs a pointer result")
     if row.flags.get("push") == "heldref" and (row.result[0] != "cref" or row.static):
@@ -933,6 +939,9 @@ class Emitter:
         elif k == "ptr" and t.startswith("const "):
             # A const result is a plain reference under the const twin.
             out.append("::kite::luabind::PushRef(L, const_cast<%s*>(r), %s);" % (self.cxx_of(t[6:]), c_string(t)))
+        elif k == "ptr" and row.flags.get("own"):
+            # A new object the script owns: its collector frees it.
+            out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(t))
         elif k == "ptr":
             if row.flags.get("lognil"):
                 out.append("if (!r) CCLog(kLogError, \"## %s return nil\");" % name)

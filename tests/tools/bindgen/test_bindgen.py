@@ -74,7 +74,7 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "  void setScale(float s) noobj=2\n", "nodes.bind", 7, "noobj=2 lies within the parameters"),
         (None, BIND + "  void setScale(float s) noobj=x\n", "nodes.bind", 7, "noobj= takes the position"),
         (None, BIND + "  void setScale(val const CCSize s)\n", "nodes.bind", 7, "unknown type 'val const CCSize'"),
-        (None, BIND + "  void setScale(float s) own\n", "nodes.bind", 7, "'own' applies to constructor rows only"),
+        (None, BIND + "  void setScale(float s) own\n", "nodes.bind", 7, "'own' applies to constructor rows and static rows making an object"),
         (None, BIND + "  void setScale(float s) own=yes\n", "nodes.bind", 7, "'own' takes no value"),
         (None, BIND + "  void setScale(float s) push=wrong\n", "nodes.bind", 7, "unknown push kind"),
         (None, BIND + "  void setScale(float s) else=nil\n", "nodes.bind", 7, "else= without guard="),
@@ -251,6 +251,17 @@ class Output(unittest.TestCase):
         self.assertNotIn("Guarded", unary, "ret=self without call= calls nothing")
         with open(os.path.join(t.out, "conformance", "nodes.lua")) as f:
             self.assertIn('CCNode[".add"](', f.read())
+
+    def test_qualified_type_names_and_an_owned_static_result(self):
+        order = ORDER.replace("types CCObject CCNode CCSize", "types CCObject CCNode CCSize kite::CCPoint")
+        t = Tables(order, BIND + "  void setScale(val kite::CCPoint p) call=\"setTag(0)\"\n"
+                   "  static CCNode* create() call=\"::new CCNode()\" own\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        self.assertIn('"const kite::CCPoint"', node)
+        self.assertIn('PushOwned(L, r, "CCNode");', node)
 
     def test_plain_delete_takes_the_box_before_the_object_goes(self):
         t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=plain\n")

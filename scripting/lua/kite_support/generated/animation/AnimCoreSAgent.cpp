@@ -2,22 +2,394 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/animation/AnimCoreSAgent.h"
+#include "kite/animation/AnimValue.h"
+#include "kite/animation/IAnimationModule.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_AnimCoreSAgent(lua_State* L) {
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("AnimCoreSAgent", -1);
+    delete self;
+    return 0;
+}
+
+static int w_New_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "AnimCoreSAgent", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    AnimCoreSAgent* r = nullptr;
+    ::kite::luabind::Guarded(L, "New", [&] { r = ::new AnimCoreSAgent(); });
+    ::kite::luabind::PushOwned(L, r, "AnimCoreSAgent");
+    KITE_LB_RETURN(L, top, 1, "New");
+}
+
+static int w_delete_00(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err) || !::kite::luabind::IsNoObj(lua_gettop(L), 2, &err))
+        ::kite::luabind::ArgError(L, "delete", &err);
+    auto* self = static_cast<AnimCoreSAgent*>(::kite::luabind::TakeBoxForDelete(L, 1, "AnimCoreSAgent"));
+    if (!self) ::kite::luabind::SelfError(L, "delete");
+    ::kite::luabind::Guarded(L, "delete", [&] { delete self; });
+    return 0;
+}
+
+static int w_Init_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !tolua_isusertype(L, 2, "IAnimationModule", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "Init", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Init");
+    IAnimationModule* a1 = static_cast<IAnimationModule*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "Init", [&] { self->Init(a1); });
+    KITE_LB_RETURN(L, top, 0, "Init");
+}
+
+static int w_SaveKeyFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const KeyFrameSet") || tolua_isusertype(L, 3, "const KeyFrameSet", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !tolua_isboolean(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "SaveKeyFrame", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SaveKeyFrame");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const KeyFrameSet* a2 = static_cast<const KeyFrameSet*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const bool a4 = ::kite::luabind::BoolArg(L, 5, 0);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "SaveKeyFrame", [&] { r = self->SaveKeyFrame(a1_text.c_str(), (*a2), a3, a4); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "SaveKeyFrame");
+}
+
+static int w_CreateFastAnimThreeOther_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !tolua_isboolean(L, 7, 0, &err) ||
+        !(!tolua_isvaluenil(L, 8, &err) && toluafix_isfunction(L, 8, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 9, &err)) {
+        ::kite::luabind::ArgError(L, "CreateFastAnimThreeOther", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a7 = toluafix_ref_function(L, 8, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimThreeOther");
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimThreeOther", [&] { r = self->CreateFastAnimThreeOther(a1, a2, a3, a4, a5, a6, a7); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimThreeOther");
+}
+
+static int w_CreateFastAnimThreeOther_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 8) return w_CreateFastAnimThreeOther_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !tolua_isboolean(L, 7, 0, &err) ||
+        !(!tolua_isvaluenil(L, 8, &err) && toluafix_isfunction(L, 8, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 9, &err)) {
+        return w_CreateFastAnimThreeOther_00(L);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a7 = toluafix_ref_function(L, 8, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimThreeOther");
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimThreeOther", [&] { r = self->CreateFastAnimThreeOther(a1, (*a2), (*a3), a4, a5, a6, a7); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimThreeOther");
+}
+
+static int w_CreateFastAnimTwoOther_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !tolua_isboolean(L, 7, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        ::kite::luabind::ArgError(L, "CreateFastAnimTwoOther", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimTwoOther");
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimTwoOther", [&] { r = self->CreateFastAnimTwoOther(a1, a2, a3, a4, a5, a6); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimTwoOther");
+}
+
+static int w_CreateFastAnimTwoOther_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 7) return w_CreateFastAnimTwoOther_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !tolua_isboolean(L, 7, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        return w_CreateFastAnimTwoOther_00(L);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimTwoOther");
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimTwoOther", [&] { r = self->CreateFastAnimTwoOther(a1, (*a2), (*a3), a4, a5, a6); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimTwoOther");
+}
+
+static int w_CreateFastAnimOneOther_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "CreateFastAnimOneOther", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimOneOther");
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimOneOther", [&] { r = self->CreateFastAnimOneOther(a1, a2, a3, a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimOneOther");
+}
+
+static int w_CreateFastAnimOneOther_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 6) return w_CreateFastAnimOneOther_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isboolean(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        return w_CreateFastAnimOneOther_00(L);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimOneOther");
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimOneOther", [&] { r = self->CreateFastAnimOneOther(a1, (*a2), (*a3), a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimOneOther");
+}
+
+static int w_CreateFastAnimNoOther_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "CreateFastAnimNoOther", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimNoOther");
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimNoOther", [&] { r = self->CreateFastAnimNoOther(a1, a2, a3, a4); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimNoOther");
+}
+
+static int w_CreateFastAnimNoOther_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 5) return w_CreateFastAnimNoOther_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        return w_CreateFastAnimNoOther_00(L);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimNoOther");
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateFastAnimNoOther", [&] { r = self->CreateFastAnimNoOther(a1, (*a2), (*a3), a4); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateFastAnimNoOther");
+}
+
+static int w_CreateKeyAnim_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const KeyFrameSet") || tolua_isusertype(L, 3, "const KeyFrameSet", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !tolua_isboolean(L, 5, 0, &err) ||
+        !(!tolua_isvaluenil(L, 6, &err) && toluafix_isfunction(L, 6, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "CreateKeyAnim", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a5 = toluafix_ref_function(L, 6, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateKeyAnim");
+    const KeyFrameSet* a2 = static_cast<const KeyFrameSet*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const bool a4 = ::kite::luabind::BoolArg(L, 5, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateKeyAnim", [&] { r = self->CreateKeyAnim(a1, (*a2), a3, a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateKeyAnim");
+}
+
+static int w_CreateKeyAnimFromSave_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && toluafix_isfunction(L, 4, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "CreateKeyAnimFromSave", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a3 = toluafix_ref_function(L, 4, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateKeyAnimFromSave");
+    const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
+    std::string a2_text(a2);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateKeyAnimFromSave", [&] { r = self->CreateKeyAnimFromSave(a1, a2_text.c_str(), a3); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a2_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "CreateKeyAnimFromSave");
+}
+
+static int w_CreateCustomAnim_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !(!tolua_isvaluenil(L, 6, &err) && toluafix_isfunction(L, 6, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "CreateCustomAnim", &err);
+    }
+    AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    const int a5 = toluafix_ref_function(L, 6, 0);
+    if (!self) ::kite::luabind::SelfError(L, "CreateCustomAnim");
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "CreateCustomAnim", [&] { r = self->CreateCustomAnim(a1, a2, a3, a4, a5); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "CreateCustomAnim");
+}
+
 }  // namespace
 
 void Register_AnimCoreSAgent(lua_State* L) {
-    tolua_cclass(L, "AnimCoreSAgent", "AnimCoreSAgent", "", nullptr);
+    tolua_cclass(L, "AnimCoreSAgent", "AnimCoreSAgent", "", gc_AnimCoreSAgent);
     tolua_beginmodule(L, "AnimCoreSAgent");
-    {
-        static const char* const names[] = {"New", "delete", "Init", "SaveKeyFrame", "CreateFastAnimThreeOther", "CreateFastAnimThreeOther", "CreateFastAnimTwoOther", "CreateFastAnimTwoOther", "CreateFastAnimOneOther", "CreateFastAnimOneOther", "CreateFastAnimNoOther", "CreateFastAnimNoOther", "CreateKeyAnim", "CreateKeyAnimFromSave", "CreateCustomAnim", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "AnimCoreSAgent");
-    }
+    ::kite::luabind::RegisterMember(L, "New", w_New_00, "AnimCoreSAgent");
+    tolua_function(L, "delete", w_delete_00);
+    ::kite::luabind::RegisterMember(L, "Init", w_Init_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "SaveKeyFrame", w_SaveKeyFrame_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimThreeOther", w_CreateFastAnimThreeOther_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimThreeOther", w_CreateFastAnimThreeOther_01, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimTwoOther", w_CreateFastAnimTwoOther_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimTwoOther", w_CreateFastAnimTwoOther_01, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimOneOther", w_CreateFastAnimOneOther_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimOneOther", w_CreateFastAnimOneOther_01, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimNoOther", w_CreateFastAnimNoOther_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateFastAnimNoOther", w_CreateFastAnimNoOther_01, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateKeyAnim", w_CreateKeyAnim_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateKeyAnimFromSave", w_CreateKeyAnimFromSave_00, "AnimCoreSAgent");
+    ::kite::luabind::RegisterMember(L, "CreateCustomAnim", w_CreateCustomAnim_00, "AnimCoreSAgent");
     tolua_endmodule(L);
 }
 

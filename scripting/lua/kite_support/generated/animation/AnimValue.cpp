@@ -2,22 +2,217 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/animation/AnimValue.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_GetAsNumeric_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetAsNumeric", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAsNumeric");
+    double r = 0;
+    ::kite::luabind::Guarded(L, "GetAsNumeric", [&] { r = self->GetAsNumeric(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetAsNumeric");
+}
+
+static int w_GetAsVector2_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetAsVector2", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAsVector2");
+    kite::CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetAsVector2", [&] { r = const_cast<kite::CCPoint*>(&self->GetAsVector2()); });
+    ::kite::luabind::PushRef(L, r, "kite::CCPoint");
+    KITE_LB_RETURN(L, top, 1, "GetAsVector2");
+}
+
+static int w_GetAsVector3_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetAsVector3", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAsVector3");
+    kmVec3* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetAsVector3", [&] { r = const_cast<kite::kmVec3*>(&self->GetAsVector3()); });
+    ::kite::luabind::PushRef(L, r, "kmVec3");
+    KITE_LB_RETURN(L, top, 1, "GetAsVector3");
+}
+
+static int w_GetAsQuaternion_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetAsQuaternion", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAsQuaternion");
+    kmQuaternion* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetAsQuaternion", [&] { r = const_cast<kite::kmQuaternion*>(&self->GetAsQuaternion()); });
+    ::kite::luabind::PushRef(L, r, "kmQuaternion");
+    KITE_LB_RETURN(L, top, 1, "GetAsQuaternion");
+}
+
+static int w_GetAsColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetAsColor", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetAsColor");
+    kite::ccColor4F* r = nullptr;
+    ::kite::luabind::Guarded(L, "GetAsColor", [&] { r = const_cast<kite::ccColor4F*>(&self->GetAsColor()); });
+    ::kite::luabind::PushRef(L, r, "kite::ccColor4F");
+    KITE_LB_RETURN(L, top, 1, "GetAsColor");
+}
+
+static int w_SetAsNumeric_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAsNumeric", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAsNumeric");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetAsNumeric", [&] { self->SetAsNumeric(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetAsNumeric");
+}
+
+static int w_SetAsVector2_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kite::CCPoint") || tolua_isusertype(L, 2, "const kite::CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAsVector2", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAsVector2");
+    const kite::CCPoint* a1 = static_cast<const kite::CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "SetAsVector2", [&] { self->SetAsVector2((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "SetAsVector2");
+}
+
+static int w_SetAsVector3_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmVec3") || tolua_isusertype(L, 2, "const kmVec3", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAsVector3", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAsVector3");
+    const kmVec3* a1 = static_cast<const kmVec3*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "SetAsVector3", [&] { self->SetAsVector3((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "SetAsVector3");
+}
+
+static int w_SetAsQuaternion_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kmQuaternion") || tolua_isusertype(L, 2, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAsQuaternion", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAsQuaternion");
+    const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "SetAsQuaternion", [&] { self->SetAsQuaternion((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "SetAsQuaternion");
+}
+
+static int w_SetAsColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const kite::ccColor4F") || tolua_isusertype(L, 2, "const kite::ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAsColor", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAsColor");
+    const kite::ccColor4F* a1 = static_cast<const kite::ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "SetAsColor", [&] { self->SetAsColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "SetAsColor");
+}
+
+static int w_Set_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "Set", &err);
+    }
+    AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Set");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "Set", [&] { self->Set(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "Set");
+}
+
+static int w_Get_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "Get", &err);
+    }
+    const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "Get");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    double r = 0;
+    ::kite::luabind::Guarded(L, "Get", [&] { r = self->Get(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "Get");
+}
 
 }  // namespace
 
 void Register_AnimValue(lua_State* L) {
     tolua_cclass(L, "AnimValue", "AnimValue", "", nullptr);
     tolua_beginmodule(L, "AnimValue");
-    {
-        static const char* const names[] = {"GetAsNumeric", "GetAsVector2", "GetAsVector3", "GetAsQuaternion", "GetAsColor", "SetAsNumeric", "SetAsVector2", "SetAsVector3", "SetAsQuaternion", "SetAsColor", "Set", "Get", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "AnimValue");
-    }
+    ::kite::luabind::RegisterMember(L, "GetAsNumeric", w_GetAsNumeric_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "GetAsVector2", w_GetAsVector2_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "GetAsVector3", w_GetAsVector3_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "GetAsQuaternion", w_GetAsQuaternion_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "GetAsColor", w_GetAsColor_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "SetAsNumeric", w_SetAsNumeric_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "SetAsVector2", w_SetAsVector2_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "SetAsVector3", w_SetAsVector3_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "SetAsQuaternion", w_SetAsQuaternion_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "SetAsColor", w_SetAsColor_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "Set", w_Set_00, "AnimValue");
+    ::kite::luabind::RegisterMember(L, "Get", w_Get_00, "AnimValue");
     tolua_endmodule(L);
 }
 

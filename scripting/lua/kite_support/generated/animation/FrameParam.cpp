@@ -2,42 +2,116 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/animation/AnimValue.h"
+#include "kite/animation/KeyFrameSet.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_val_0(lua_State* L) {
-    return luaL_error(L, "'val_0' of FrameParam is not bound yet");
+static int gc_FrameParam(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("FrameParam", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_val_1(lua_State* L) {
-    return luaL_error(L, "'val_1' of FrameParam is not bound yet");
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "FrameParam", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    FrameParam* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new FrameParam(); });
+    ::kite::luabind::PushOwned(L, r, "FrameParam");
+    KITE_LB_RETURN(L, top, 1, "new");
 }
 
-static int vstub_val_2(lua_State* L) {
-    return luaL_error(L, "'val_2' of FrameParam is not bound yet");
+static int vget_val_0(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_0'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->val_0));
+    return 1;
 }
 
-static int vstub_val_3(lua_State* L) {
-    return luaL_error(L, "'val_3' of FrameParam is not bound yet");
+static int vset_val_0(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_0'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->val_0 = tolua_tonumber(L, 2, 0);
+    return 0;
+}
+
+static int vget_val_1(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_1'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->val_1));
+    return 1;
+}
+
+static int vset_val_1(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_1'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->val_1 = tolua_tonumber(L, 2, 0);
+    return 0;
+}
+
+static int vget_val_2(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_2'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->val_2));
+    return 1;
+}
+
+static int vset_val_2(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_2'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->val_2 = tolua_tonumber(L, 2, 0);
+    return 0;
+}
+
+static int vget_val_3(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_3'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->val_3));
+    return 1;
+}
+
+static int vset_val_3(lua_State* L) {
+    FrameParam* self = static_cast<FrameParam*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'val_3'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->val_3 = tolua_tonumber(L, 2, 0);
+    return 0;
 }
 
 }  // namespace
 
 void Register_FrameParam(lua_State* L) {
-    tolua_cclass(L, "FrameParam", "FrameParam", "", nullptr);
+    tolua_cclass(L, "FrameParam", "FrameParam", "", gc_FrameParam);
     tolua_beginmodule(L, "FrameParam");
-    {
-        static const char* const names[] = {"new", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "FrameParam");
-    }
-    tolua_variable(L, "val_0", vstub_val_0, vstub_val_0);
-    tolua_variable(L, "val_1", vstub_val_1, vstub_val_1);
-    tolua_variable(L, "val_2", vstub_val_2, vstub_val_2);
-    tolua_variable(L, "val_3", vstub_val_3, vstub_val_3);
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "FrameParam");
+    tolua_variable(L, "val_0", vget_val_0, vset_val_0);
+    tolua_variable(L, "val_1", vget_val_1, vset_val_1);
+    tolua_variable(L, "val_2", vget_val_2, vset_val_2);
+    tolua_variable(L, "val_3", vget_val_3, vset_val_3);
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,64 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/animation/AnimValue.h"
+#include "kite/animation/GameAnimationModule.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_ManualUpdate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameAnimationModule", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ManualUpdate", &err);
+    }
+    ::kite::GameAnimationModule* self = static_cast<::kite::GameAnimationModule*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ManualUpdate");
+    ::kite::luabind::Guarded(L, "ManualUpdate", [&] { self->ManualUpdate(); });
+    KITE_LB_RETURN(L, top, 0, "ManualUpdate");
+}
+
+static int w_Create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "GameAnimationModule", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Create", &err);
+    }
+    ::kite::GameAnimationModule* r = nullptr;
+    ::kite::luabind::Guarded(L, "Create", [&] { r = ::kite::GameAnimationModule::Create(); });
+    ::kite::luabind::PushRef(L, r, "GameAnimationModule");
+    KITE_LB_RETURN(L, top, 1, "Create");
+}
+
+static int w_Instance_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "GameAnimationModule", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "Instance", &err);
+    }
+    ::kite::GameAnimationModule* r = nullptr;
+    ::kite::luabind::Guarded(L, "Instance", [&] { r = ::kite::GameAnimationModule::Instance(); });
+    ::kite::luabind::PushRef(L, r, "GameAnimationModule");
+    KITE_LB_RETURN(L, top, 1, "Instance");
+}
 
 }  // namespace
 
 void Register_GameAnimationModule(lua_State* L) {
     tolua_cclass(L, "GameAnimationModule", "GameAnimationModule", "IAnimationModule", nullptr);
     tolua_beginmodule(L, "GameAnimationModule");
-    {
-        static const char* const names[] = {"ManualUpdate", "Create", "Instance", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "GameAnimationModule");
-    }
+    ::kite::luabind::RegisterMember(L, "ManualUpdate", w_ManualUpdate_00, "GameAnimationModule");
+    ::kite::luabind::RegisterMember(L, "Create", w_Create_00, "GameAnimationModule");
+    ::kite::luabind::RegisterMember(L, "Instance", w_Instance_00, "GameAnimationModule");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,123 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/animation/AnimValue.h"
+#include "kite/animation/KeyFrameSet.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_KeyFrameSet(lua_State* L) {
+    KeyFrameSet* self = static_cast<KeyFrameSet*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("KeyFrameSet", -1);
+    delete self;
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const FrameParam") || tolua_isusertype(L, 2, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    const FrameParam* a1 = static_cast<const FrameParam*>(tolua_tousertype(L, 2, nullptr));
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    KeyFrameSet* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new KeyFrameSet((*a1), (*a2), a3); });
+    ::kite::luabind::PushOwned(L, r, "KeyFrameSet");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_new_00(L);
+    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_new_00(L);
+    }
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    KeyFrameSet* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new KeyFrameSet(a1, a2, a3); });
+    ::kite::luabind::PushOwned(L, r, "KeyFrameSet");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_new_01(L);
+    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_new_01(L);
+    }
+    KeyFrameSet* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new KeyFrameSet(); });
+    ::kite::luabind::PushOwned(L, r, "KeyFrameSet");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_AddTimeValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "KeyFrameSet", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "AddTimeValue", &err);
+    }
+    KeyFrameSet* self = static_cast<KeyFrameSet*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddTimeValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "AddTimeValue", [&] { self->AddTimeValue(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "AddTimeValue");
+}
+
+static int w_AddTimeValue_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_AddTimeValue_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "KeyFrameSet", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_AddTimeValue_00(L);
+    }
+    KeyFrameSet* self = static_cast<KeyFrameSet*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddTimeValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "AddTimeValue", [&] { self->AddTimeValue(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "AddTimeValue");
+}
+
 }  // namespace
 
 void Register_KeyFrameSet(lua_State* L) {
-    tolua_cclass(L, "KeyFrameSet", "KeyFrameSet", "", nullptr);
+    tolua_cclass(L, "KeyFrameSet", "KeyFrameSet", "", gc_KeyFrameSet);
     tolua_beginmodule(L, "KeyFrameSet");
-    {
-        static const char* const names[] = {"new", "new", "new", "AddTimeValue", "AddTimeValue", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "KeyFrameSet");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "KeyFrameSet");
+    ::kite::luabind::RegisterMember(L, "new", w_new_01, "KeyFrameSet");
+    ::kite::luabind::RegisterMember(L, "new", w_new_02, "KeyFrameSet");
+    ::kite::luabind::RegisterMember(L, "AddTimeValue", w_AddTimeValue_00, "KeyFrameSet");
+    ::kite::luabind::RegisterMember(L, "AddTimeValue", w_AddTimeValue_01, "KeyFrameSet");
     tolua_endmodule(L);
 }
 
