@@ -68,6 +68,11 @@
 // vector records, against a bare lua_CFunction that reads both boxes and
 // calls the same function, same run.
 //
+// AnimUpdate/N: the animation module's ManualUpdate, called from C++, with
+// N looping animations each handing its value to one Lua handler that reads
+// the number: ns per animation per update over 1,000 updates, against
+// lua_pcall of a handler taking the number itself, pushed by hand, same run.
+//
 // DrawDots: us per frame of node:clear(), 1,000 node:drawDot(p, 5, c) (one
 // point and one colour reused) and one visit of the draw node from Lua,
 // against the same calls from C++, over 500 frames each in the same run, by
@@ -85,6 +90,7 @@
 #include <vector>
 
 #include "Classes/GameStateMachine.h"
+#include "kite/animation/GameAnimationModule.h"
 #include "bench/grid_stage.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCActionInstant.h"
@@ -982,5 +988,52 @@ void BM_MathCall(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, pair);
 }
 BENCHMARK(BM_MathCall)->Name("MathCall")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kAnimUpdates = 1000;
+
+void BM_AnimUpdate(benchmark::State& state) {
+    // The handlers are reached through the default engine, which the shared
+    // manager owns from here on.
+    kite::RegisterBindingPackages();
+    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
+    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    struct Uninstall {
+        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
+    } uninstall;
+    lua_State* L = engine->getLuaState();
+    const int animations = static_cast<int>(state.range(0));
+    const std::string chunk = "sum = 0\n"
+                              "function onValue(v) sum = sum + v:GetAsNumeric() end\n"
+                              "function onNumber(x) sum = sum + x end\n"
+                              "module = GameAnimationModule:Create()\n"
+                              "agent = AnimCoreSAgent:New()\n"
+                              "agent:Init(module)\n"
+                              "for i = 1, " +
+                              std::to_string(animations) +
+                              " do assert(agent:CreateFastAnimTwoOther(onValue, 0, 1, 1, true, false)) end\n";
+    if (!Do(state, L, chunk.c_str())) return;
+    lua_getglobal(L, "onNumber");
+    const int onNumber = luaL_ref(L, LUA_REGISTRYINDEX);
+    kite::GameAnimationModule* module = kite::GameAnimationModule::Instance();
+    double inUpdates = 0, inCalls = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kAnimUpdates; ++i) module->ManualUpdate();
+        inUpdates += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kAnimUpdates * animations; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, onNumber);
+            lua_pushnumber(L, 0.5);
+            lua_pcall(L, 1, 0, 0);
+        }
+        inCalls += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double deliveries = static_cast<double>(state.iterations()) * kAnimUpdates * animations;
+    state.counters["ns_per_anim"] = inUpdates * 1e9 / deliveries;
+    state.counters["ns_pcall"] = inCalls * 1e9 / deliveries;
+    state.counters["anim_to_pcall"] = inUpdates / inCalls;
+    Do(state, L, "agent:delete()\nagent = nil\ncollectgarbage()");
+}
+BENCHMARK(BM_AnimUpdate)->Name("AnimUpdate")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
