@@ -134,6 +134,21 @@ struct Engine {
     lua_State* L() { return engine.getLuaState(); }
 };
 
+// The default engine installed as the shared one, for the cases whose
+// calls reach the scripts through the engine manager (the network manager,
+// the state machine, the animation module); the manager owns it and
+// destroys it when the case ends.
+struct SharedEngine {
+    CCLuaEngine* engine;
+    SharedEngine() {
+        kite::RegisterBindingPackages();
+        engine = CCLuaEngine::defaultEngine();
+        kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+    }
+    ~SharedEngine() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
+    lua_State* L() { return engine->getLuaState(); }
+};
+
 void RunChunk(benchmark::State& state, const char* chunk, const char* liveType) {
     Engine e;
     lua_State* L = e.L();
@@ -774,15 +789,8 @@ bool Do(benchmark::State& state, lua_State* L, const char* chunk) {
 }
 
 void BM_NetUpdate(benchmark::State& state) {
-    // The manager reaches the scripts' handlers through the default engine,
-    // which the shared manager owns from here on.
-    kite::RegisterBindingPackages();
-    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-    lua_State* L = engine->getLuaState();
-    struct Uninstall {
-        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
-    } uninstall;
+    SharedEngine e;
+    lua_State* L = e.L();
     kite::test::GamePeer peer;
     if (!peer.ok()) {
         state.SkipWithError("no loopback peer");
@@ -894,15 +902,8 @@ constexpr int kStateUpdates = 10000;
 constexpr int kSinks = 16;
 
 void BM_StateUpdate(benchmark::State& state) {
-    // The machine reaches its handlers through the default engine, which the
-    // shared manager owns from here on.
-    kite::RegisterBindingPackages();
-    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-    struct Uninstall {
-        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
-    } uninstall;
-    lua_State* L = engine->getLuaState();
+    SharedEngine e;
+    lua_State* L = e.L();
     const bool tableMode = state.range(0) == 1;
     const std::string chunk = std::string("tableMode = ") + (tableMode ? "true" : "false") + "\n" +
                               "calls = 0\n"
@@ -992,15 +993,8 @@ BENCHMARK(BM_MathCall)->Name("MathCall")->Unit(benchmark::kMillisecond)->Iterati
 constexpr int kAnimUpdates = 1000;
 
 void BM_AnimUpdate(benchmark::State& state) {
-    // The handlers are reached through the default engine, which the shared
-    // manager owns from here on.
-    kite::RegisterBindingPackages();
-    CCLuaEngine* engine = CCLuaEngine::defaultEngine();
-    kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
-    struct Uninstall {
-        ~Uninstall() { kite::CCScriptEngineManager::sharedManager()->removeScriptEngine(); }
-    } uninstall;
-    lua_State* L = engine->getLuaState();
+    SharedEngine e;
+    lua_State* L = e.L();
     const int animations = static_cast<int>(state.range(0));
     const std::string chunk = "sum = 0\n"
                               "function onValue(v) sum = sum + v:GetAsNumeric() end\n"
