@@ -293,16 +293,19 @@ public:
     // ensure's finish and progress handlers.
     void AsyncLoadTerrianFile(const char* path, unsigned int finish, unsigned int spare, unsigned int ensureFinish,
                               unsigned int ensureProgress);
+    // What the map-file loader hands in is virtual, beside the IMapInstance
+    // calls it also makes, so that a map can be watched receiving a file in
+    // order (the tests' recording map).
     // The map file has been read: the resource ensure starts.
-    void SetTerrianLoadFinish();
+    virtual void SetTerrianLoadFinish();
     void AddSceneResInfo(const char* path);
-    void SetSceneInfo(int width, int height, int tileSize);
-    void SetMiniMapInfo(int width, int height, const char* path);
-    bool AddGridResInfo(const SGlobalTerrainData& data, const SGridInfo& grid);
-    bool LoadTerrainData(const SGlobalTerrainData& data, const SGridInfo* grids, int count);
+    virtual void SetSceneInfo(int width, int height, int tileSize);
+    virtual void SetMiniMapInfo(int width, int height, const char* path);
+    virtual bool AddGridResInfo(const SGlobalTerrainData& data, const SGridInfo& grid);
+    virtual bool LoadTerrainData(const SGlobalTerrainData& data, const SGridInfo* grids, int count);
 
     // ----- tiles
-    void UpdateObject(TerrianSegInfo* tile);
+    virtual void UpdateObject(TerrianSegInfo* tile);
     bool RenderTile(const std::string& name);
     bool ClearRenderTile(const std::string& name);
     // The placement steps of drawing. RenderBuild: anchor (0, 0) at
@@ -313,8 +316,8 @@ public:
     void RenderCSprite(kite::CCSprite* sprite, TerrianSegInfo* tile, const kite::CCPoint& sortPoint);
     void RenderListnerCSprite(kite::CCResCsprite* csprite, TerrianSegInfo* tile);
     // The shared water manager, for this map's scene; both answer true.
-    bool CreateWaterEffect(const std::string& name, float value);
-    bool SetWaterSpeedRadio(const std::string& name, float ratio);
+    virtual bool CreateWaterEffect(const std::string& name, float value);
+    virtual bool SetWaterSpeedRadio(const std::string& name, float ratio);
     void SetParticalShowLevel(int level) { SetCurShowLevel(level); }
 
     // ----- objects, zones, main role
@@ -322,7 +325,7 @@ public:
     unsigned int CreateZoneInfo(int first, int second, const kite::kmVec2& position, const kite::kmVec2& halfSize);
     // The zone grid: width x height cells, column by column, from the
     // `available` bytes (cells past them read blocked).
-    bool CreateZoneInfo(const void* bytes, size_t available, int width, int height);
+    virtual bool CreateZoneInfo(const void* bytes, size_t available, int width, int height);
     void SceneObjectEnterAOI(unsigned int id);
     void SceneObjectLeaveAOI(unsigned int id);
     void SetObjectAOICallback(unsigned int enter, unsigned int leave, unsigned int enterZone, unsigned int leaveZone);
@@ -341,7 +344,7 @@ public:
     // ----- resource ensure
     void ResEnsureProcesss(double doneMiB, double totalMiB, double speed, unsigned int finished,
                            unsigned int total);
-    void ResEnsureFinish(bool success);
+    virtual void ResEnsureFinish(bool success);
     void onEnsureFinish(int tag, kite::ResLoadInfo& info);
     // Null goes back to the shared resource service. Not owned.
     void SetEnsureService(MapEnsureService* service);

@@ -6,15 +6,22 @@
 // to the map's loader as the resource service would deliver them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kite/kazmath/quaternion.h"
+#include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/stat/PerformanceModule.h"
@@ -22,7 +29,9 @@
 #include "kite/water/CCWaterEffect.h"
 #include "kite/water/CCWaterEffectManager.h"
 #include "tests/kite/terrain/map_instance_fixture.h"
+#include "tests/kite/terrain/recording_map_instance.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/mapfile/mapfile.h"
 
 namespace kite {
@@ -73,8 +82,8 @@ protected:
         MapInstanceTest::TearDown();
     }
     // Delivers the bytes to the map's pending load, as the service would.
-    void Deliver(const std::string& bytes) {
-        TerrianResLoader* loader = map->GetLoader();
+    void Deliver(const std::string& bytes, CCMapInstance* to = nullptr) {
+        TerrianResLoader* loader = (to ? to : map)->GetLoader();
         ASSERT_NE(loader, nullptr);
         ResLoadInfo info;
         info.data = bytes.empty() ? nullptr : reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
@@ -173,6 +182,216 @@ TEST_F(MapTilesTest, EmptyMiniMapAndBackgroundTextsSetNothing) {
     ASSERT_EQ(map->GetSceneWidth(), 64);
     EXPECT_EQ(map->GetMiniMapRes(), "keep.jpg");
     EXPECT_EQ(map->GetBackGroundName(), "keep");
+}
+
+// The order of the hand-in, on a map that writes down every call it gets.
+// The small map has a tile whose CreateTile fails (the record is skipped,
+// the count goes on), a particle whose CreateTile fails (its calls are made
+// all the same), a stored centre the box overrides, a particle centre
+// outside its box, and water cells as written ("01") and of one number.
+const char kHandInSpec[] =
+    "scene name=h tile=32 width=64 height=48\n"
+    "minimap width=8 height=6 path=res/map/minimap/h.jpg\n"
+    "background name=bg values=1,-2,0.5,3,4,5,-6\n"
+    "brushes a.png,b.png\n"
+    "grids all layers=1,0,0,0 flags=0\n"
+    "tile kind=1 path=res/tile/a.csprite layer=3 box=100,40,201,90 centre=9,9 rot=90 scale=2,1\n"
+    "tile kind=3 path=res/tile/gone.csprite layer=2 box=0,0,8,8\n"
+    "tile kind=3 path=res/tile/b.csprite layer=1 box=0,0,64,32\n"
+    "particle kind=5 path=fx layer=4 box=0,0,8,8 centre=500,-20 rot=-30 show=2\n"
+    "particle kind=5 path=fx2 layer=4 box=8,8,16,16 show=1\n"
+    "water name=lake effect=0.25 cells=1,0;7;0,01 speed=2\n"
+    "zone fill=0\n";
+
+TEST_F(MapTilesTest, AMapFileReachesItsMapInFileOrder) {
+    const Lines grids = {"AddGridResInfo 1,1 of 2,2", "AddGridResInfo 2,1 of 2,2", "AddGridResInfo 1,2 of 2,2",
+                         "AddGridResInfo 2,2 of 2,2"};
+    Lines whole = {
+        "SetSceneInfo 64,48,32",
+        "UpdateSenceInfo height=48",
+        "SetMiniMapInfo 8,6 res/map/minimap/h.jpg",
+        "SetBackGroundInfo bg 1,-2,0.5,3,4,5,-6",
+    };
+    whole.insert(whole.end(), grids.begin(), grids.end());
+    const Lines rest = {
+        "LoadTerrainData 4",
+        // Box 100,40-201,90 under H = 48; centre (150, 65) from the box.
+        "CreateTile 1 ter_sprite_1 res/tile/a.csprite",
+        "SetTileOutLayer ter_sprite_1 3",
+        "UpdateObject ter_sprite_1 100,-42-201,8 at 150,-17 scale 2,1 turn 90 layer 3",
+        "CreateTile 3 ter_sprite_2 res/tile/gone.csprite",
+        "CreateTile 3 ter_sprite_3 res/tile/b.csprite",
+        "SetTileOutLayer ter_sprite_3 1",
+        "UpdateObject ter_sprite_3 0,16-64,48 at 32,32 scale 1,1 turn 0 layer 1",
+        "CreateTile 5 ter_partical_1 fx",
+        "SetTileBox ter_partical_1 0,40-8,48",
+        "SetTilePosition ter_partical_1 500,68",
+        "SetTileScale ter_partical_1 1,1",
+        "SetTileOrient ter_partical_1 -30",
+        "SetTileOutLayer ter_partical_1 4",
+        "SetTileShowLevel ter_partical_1 2",
+        "CreateTile 5 ter_partical_2 fx2",
+        "SetTileBox ter_partical_2 8,32-16,40",
+        "SetTilePosition ter_partical_2 12,36",
+        "SetTileScale ter_partical_2 1,1",
+        "SetTileOrient ter_partical_2 0",
+        "SetTileOutLayer ter_partical_2 4",
+        "SetTileShowLevel ter_partical_2 1",
+        "CreateWaterEffect lake 0.25",
+        "SetWaterSpeedRadio lake 2",
+        "CreateTile 4 ter_water_1_1_0 lake",
+        "SetTileBox ter_water_1_1_0 32,16-64,48",
+        "SetTilePosition ter_water_1_1_0 1,0",
+        "CreateTile 4 ter_water_1_0_01 lake",
+        "SetTileBox ter_water_1_0_01 0,-16-32,16",
+        "SetTilePosition ter_water_1_0_01 0,1",
+        // 32-pixel logic cells: 2 x 2.
+        "GetLogicTileWidth",
+        "GetLogicTileHeight",
+        "CreateZoneInfo 4 bytes 2,2",
+        "listener finish",
+        "listener free",
+        "SetTerrianLoadFinish",
+    };
+    whole.insert(whole.end(), rest.begin(), rest.end());
+    // Refused: the listener is told, and the map hears a failed ensure
+    // rather than the end of a load.
+    const Lines refused = {"listener finish", "listener free", "ResEnsureFinish false"};
+    const struct {
+        const char* name;
+        std::string spec;
+        const Lines& expected;
+    } cases[] = {
+        {"whole", kHandInSpec, whole},
+        {"version 12", std::string(kHandInSpec) + "version 12\n", refused},
+        {"cut short", std::string(kHandInSpec) + "cut 9\n", refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        mapfile::Output out;
+        std::string error;
+        ASSERT_TRUE(mapfile::Build(c.spec, ".", out, error)) << error;
+        CCWaterEffectManager::SharedWaterEffectMgr()->UpdateSenceInfo(1, 1);
+        Lines lines;
+        auto* recording = new RecordingMapInstance(lines);
+        recording->Init(scene);
+        recording->setScheduler(scheduler);
+        recording->SetEnsureService(&ensure);
+        recording->failCreate = {"ter_sprite_2", "ter_partical_2"};
+        recording->AsyncLoadTerrianFile("/res/map/h.map", new JournalLoad("listener", lines));
+        Deliver(out.file, recording);
+        EXPECT_EQ(lines, c.expected);
+        if (&c.expected == &whole) {
+            size_t skipped = 0;
+            for (const LogCapture::Line& line : log.Lines())
+                skipped += line.text.find("'7'") != std::string::npos && line.text.find("/res/map/h.map") != std::string::npos;
+            EXPECT_EQ(skipped, 1u) << "the one-number water cell is reported";
+        }
+        recording->unscheduleAllSelectors();
+        recording->release();
+    }
+}
+
+// The request the loader makes, seen by the real resource service over a
+// loose-file folder. The service's worker is held inside a first request
+// while the others queue behind it: one at 0xFFE1 before the map, one at
+// 0xFFE3 after it, so the map's queue place shows its priority byte. A
+// second listener on the map's path joins the map's request with settings
+// of its own; the service keeps the first caller's, and the record both
+// receive shows them.
+TEST_F(MapTilesTest, TheMapFileRequestAsTheResourceServiceSeesIt) {
+    ScratchDir dir;
+    mapfile::Output out;
+    std::string error;
+    ASSERT_TRUE(mapfile::Build(kHandInSpec, ".", out, error)) << error;
+    dir.Write("res/map/served.map", out.file);
+    for (const char* name : {"hold.bin", "before.bin", "after.bin"}) dir.Write(name, name);
+    ResService* service = ResService::sharedResService();
+    service->SetGameRootPath(dir.path());
+    service->AddDevelopFilePack("/", "loose");
+
+    // The worker's gate; shared with the worker, which may outlive a
+    // failing test body until the director stops it.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+        void Release() {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    struct OpenAtExit {
+        std::shared_ptr<Gate> gate;
+        ~OpenAtExit() { gate->Release(); }
+    } openAtExit{gate};
+    Lines lines;
+    // Notes its delivery; the holder also waits in its parse step.
+    class Listener final : public IResourceLoadListner {
+    public:
+        using Parse = std::function<void()>;
+        Listener(std::string tag, Lines& lines, Parse parse = nullptr)
+            : m_tag(std::move(tag)), m_lines(lines), m_parse(std::move(parse)) {}
+        void ParserResource(ResLoadInfo&) override {
+            if (m_parse) m_parse();
+        }
+        void OperationCompleted(uint64_t, ResLoadInfo& info) override {
+            m_lines.push_back(m_tag + " result=" + std::to_string(info.load_result) + " type=" +
+                              std::to_string(info.request_type) + " retry=" +
+                              std::to_string(info.http_info.retry_type) + " md5=" +
+                              std::to_string(info.path_info.check_md5) + " bytes=" + std::to_string(info.data_len));
+        }
+        void Free() override { delete this; }
+
+    private:
+        std::string m_tag;
+        Lines& m_lines;
+        Parse m_parse;
+    };
+    service->RequestAsyncLoad("/hold.bin", new Listener("hold", lines, [gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        gate->held = true;
+        gate->changed.notify_all();
+        gate->changed.wait(lock, [&] { return gate->released; });
+    }), 0xFFFF, RES_REQUEST_LOCAL, 0, std::string());
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->held; }))
+            << "the worker never read the first file";
+    }
+    service->RequestAsyncLoad("/after.bin", new Listener("after", lines), 0xFFE1, RES_REQUEST_LOCAL, 0,
+                              std::string());
+    map->AsyncLoadTerrianFile("/res/map/served.map", new JournalLoad("map", lines));
+    service->RequestAsyncLoad("/res/map/served.map", new Listener("joined", lines), 0x0001, RES_REQUEST_HTTP, 6,
+                              "0123456789abcdef0123456789abcdef");
+    service->RequestAsyncLoad("/before.bin", new Listener("before", lines), 0xFFE3, RES_REQUEST_LOCAL, 0,
+                              std::string());
+    gate->Release();
+
+    const std::string size = std::to_string(out.file.size());
+    const Lines expected = {
+        "hold result=0 type=0 retry=0 md5=0 bytes=8",
+        "before result=0 type=0 retry=0 md5=0 bytes=10",
+        "map finish",
+        "map free",
+        "joined result=0 type=0 retry=0 md5=0 bytes=" + size,
+        "after result=0 type=0 retry=0 md5=0 bytes=9",
+    };
+    // Delivered frame by frame as the worker files them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (lines.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+        service->update(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(map->GetSceneWidth(), 64) << "the map read what the service delivered";
+    EXPECT_EQ(map->GetTileCount(), 7u);
 }
 
 TEST(MapLoaderPaths, TheMiniMapSitsBesideTheMapsFolder) {
