@@ -1,9 +1,12 @@
 // The map file's header check, inflation and checked body reading
 // (MapFileReader.h).
 //
-// Every record is first measured against the body from a table of its fields
-// (fixed widths and strings), so the stream readers of MapFileRecords.h then
-// run only over bytes that are there, and a refusal can name the field.
+// The few leading records are measured against the body from a table of their
+// fields (fixed widths and strings) and then read through the stream readers
+// of MapFileRecords.h, which then run only over bytes that are there. The
+// thousands of tile and water records are read in one pass by a cursor that
+// checks each field as it reads it; only when one does not fit is the table
+// walked, to name the field in the refusal.
 #include "kite/terrain/MapFileReader.h"
 
 #include <zlib.h>
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "kite/platform/CCCommon.h"
 
@@ -63,20 +67,32 @@ constexpr uint64_t kGridBytes = 16;
 constexpr uint64_t kTileMinBytes = 52;
 constexpr uint64_t kWaterMinBytes = 16;
 
+// The name of a record in a refusal: "tile 12", "mini map", or nothing for
+// the scene record. Made only when a refusal is written.
+struct RecordName {
+    const char* kind;
+    int32_t index;  // 0: the kind alone
+};
+
+std::string FieldName(const RecordName& record, const char* field) {
+    if (!record.kind || !*record.kind) return field;
+    if (record.index == 0) return Format("%s %s", record.kind, field);
+    return Format("%s %d %s", record.kind, record.index, field);
+}
+
 // Walks the body below `size` from `pos` over the record's fields. Answers the
 // offset after the record, or false with the reason naming the first field
 // that runs past the body. `offsets`, when given, gets each field's offset.
 template <size_t N>
 bool MeasureRecord(const uint8_t* body, uint64_t size, uint64_t pos, const Field (&fields)[N],
-                   const std::string& record, uint64_t& end, std::string& reason, uint64_t* offsets = nullptr) {
+                   const RecordName& record, uint64_t& end, std::string& reason, uint64_t* offsets = nullptr) {
     for (size_t i = 0; i < N; ++i) {
         if (offsets) offsets[i] = pos;
         const uint64_t left = size - pos;
-        const std::string what = record.empty() ? fields[i].name : record + " " + fields[i].name;
         if (fields[i].size != kString) {
             if (fields[i].size > left) {
                 reason = Format("%s at body offset %" PRIu64 " runs past the body (%u bytes, %" PRIu64 " left)",
-                                what.c_str(), pos, fields[i].size, left);
+                                FieldName(record, fields[i].name).c_str(), pos, fields[i].size, left);
                 return false;
             }
             pos += fields[i].size;
@@ -84,13 +100,13 @@ bool MeasureRecord(const uint8_t* body, uint64_t size, uint64_t pos, const Field
         }
         if (left < 4) {
             reason = Format("%s at body offset %" PRIu64 " runs past the body (its length field, %" PRIu64 " left)",
-                            what.c_str(), pos, left);
+                            FieldName(record, fields[i].name).c_str(), pos, left);
             return false;
         }
         const uint32_t length = LoadU32(body + pos);
         if (length > left - 4) {
             reason = Format("%s at body offset %" PRIu64 " runs past the body (length %u, %" PRIu64 " left)",
-                            what.c_str(), pos, length, left - 4);
+                            FieldName(record, fields[i].name).c_str(), pos, length, left - 4);
             return false;
         }
         pos += 4 + uint64_t(length);
@@ -107,6 +123,68 @@ Record ReadRecord(const uint8_t* body, uint64_t size, uint64_t pos) {
     Record record;
     stream >> record;
     return record;
+}
+
+// Reads fields straight from the body, checking each against the bytes left
+// before it is read (and a string's length before anything is copied). The
+// first field that does not fit stops it: nothing more is read. This is the
+// bulk records' one pass; measuring them first and then reading them through
+// a stream walked every byte twice.
+class BoundedCursor {
+public:
+    BoundedCursor(const uint8_t* body, uint64_t size, uint64_t pos) : m_body(body), m_size(size), m_pos(pos) {}
+
+    template <typename T>
+    BoundedCursor& operator>>(T& value) {
+        static_assert(std::is_arithmetic<T>::value, "fixed-width fields only");
+        if (!m_ok || m_size - m_pos < sizeof value) {
+            m_ok = false;
+            return *this;
+        }
+        std::memcpy(&value, m_body + m_pos, sizeof value);
+        m_pos += sizeof value;
+        return *this;
+    }
+    BoundedCursor& operator>>(std::string& text) {
+        if (!m_ok || m_size - m_pos < 4) {
+            m_ok = false;
+            return *this;
+        }
+        const uint32_t length = LoadU32(m_body + m_pos);
+        if (length > m_size - m_pos - 4) {
+            m_ok = false;
+            return *this;
+        }
+        text.assign(reinterpret_cast<const char*>(m_body + m_pos + 4), length);
+        m_pos += 4 + uint64_t(length);
+        return *this;
+    }
+
+    bool ok() const { return m_ok; }
+    uint64_t pos() const { return m_pos; }
+
+private:
+    const uint8_t* m_body;
+    uint64_t m_size;
+    uint64_t m_pos;
+    bool m_ok = true;
+};
+
+// Reads a record at `pos` in one checked pass and moves `pos` past it. When
+// it does not fit, the field table names the field that runs past the body.
+template <typename Record, size_t N>
+bool ReadBounded(const uint8_t* body, uint64_t size, uint64_t& pos, const Field (&fields)[N],
+                 const RecordName& name, Record& record, std::string& reason) {
+    BoundedCursor in(body, size, pos);
+    ReadRecordFields(in, record);
+    if (in.ok()) {
+        pos = in.pos();
+        return true;
+    }
+    uint64_t end = 0;
+    if (MeasureRecord(body, size, pos, fields, name, end, reason))
+        reason = Format("%s at body offset %" PRIu64 " runs past the body", FieldName(name, "record").c_str(), pos);
+    return false;
 }
 
 }  // namespace
@@ -207,7 +285,7 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
 
     uint64_t at[kSceneFieldCount];
     uint64_t pos = 0;
-    if (!MeasureRecord(body, size, 0, kSceneFields, "", pos, reason, at)) return false;
+    if (!MeasureRecord(body, size, 0, kSceneFields, RecordName{"", 0}, pos, reason, at)) return false;
     read.scene = ReadRecord<SceneInfo>(body, size, 0);
     const SceneInfo& scene = read.scene;
 
@@ -260,10 +338,10 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
     }
 
     uint64_t end = 0;
-    if (!MeasureRecord(body, size, pos, kMiniMapFields, "mini map", end, reason)) return false;
+    if (!MeasureRecord(body, size, pos, kMiniMapFields, RecordName{"mini map", 0}, end, reason)) return false;
     read.miniMap = ReadRecord<MiniMapInfo>(body, size, pos);
     pos = end;
-    if (!MeasureRecord(body, size, pos, kBackgroundFields, "background", end, reason)) return false;
+    if (!MeasureRecord(body, size, pos, kBackgroundFields, RecordName{"background", 0}, end, reason)) return false;
     read.background = ReadRecord<BackGroundInfo>(body, size, pos);
     pos = end;
 
@@ -295,27 +373,22 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
         pos += kGridBytes;
     }
 
+    // The needs above bound these allocations by the bytes left.
     const struct {
         std::vector<TileSpriteInfo>* list;
         int32_t count;
         const char* record;
     } tiles[] = {{&read.tileSprites, scene.tileSpriteCount, "tile"}, {&read.particles, scene.particleCount, "particle"}};
     for (const auto& t : tiles) {
-        t.list->reserve(static_cast<size_t>(t.count));
-        for (int32_t i = 1; i <= t.count; ++i) {
-            if (!MeasureRecord(body, size, pos, kTileFields, std::string(t.record) + " " + std::to_string(i), end,
-                               reason))
+        t.list->resize(static_cast<size_t>(t.count));
+        for (int32_t i = 0; i < t.count; ++i)
+            if (!ReadBounded(body, size, pos, kTileFields, RecordName{t.record, i + 1}, (*t.list)[size_t(i)], reason))
                 return false;
-            t.list->push_back(ReadRecord<TileSpriteInfo>(body, size, pos));
-            pos = end;
-        }
     }
-    read.waters.reserve(static_cast<size_t>(scene.waterCount));
-    for (int32_t i = 1; i <= scene.waterCount; ++i) {
-        if (!MeasureRecord(body, size, pos, kWaterFields, "water " + std::to_string(i), end, reason)) return false;
-        read.waters.push_back(ReadRecord<WaterObjectData>(body, size, pos));
-        pos = end;
-    }
+    read.waters.resize(static_cast<size_t>(scene.waterCount));
+    for (int32_t i = 0; i < scene.waterCount; ++i)
+        if (!ReadBounded(body, size, pos, kWaterFields, RecordName{"water", i + 1}, read.waters[size_t(i)], reason))
+            return false;
 
     if (scene.zoneByteCount > size - pos) {
         reason = Format("zoneByteCount %u at body offset %" PRIu64 " runs past the body (%" PRIu64

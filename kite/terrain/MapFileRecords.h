@@ -28,7 +28,8 @@
 //
 // The stream readers read the fields in file order and trust the stream:
 // they are the whole reading of a record once MapFileReader has checked that
-// its bytes are there. Each record is a plain base holding the fields and a
+// its bytes are there. Their field lists (ReadRecordFields) are also what
+// MapFileReader's checked cursor reads. Each record is a plain base holding the fields and a
 // derived record of the same content that the stream reads. Numbers start at
 // 0, strings empty.
 #pragma once
@@ -102,6 +103,44 @@ struct WaterObjectBase {
     float speedRatio = 0.0f;
 };
 struct WaterObjectData : WaterObjectBase {};
+
+// The fields of each record in file order, over any stream whose >> reads
+// int32_t, uint32_t, float and std::string: the engine's XReadStream below,
+// and MapFileReader's own cursor, which checks each field against the bytes
+// left as it reads it. One list of the fields serves both.
+template <class In>
+In& ReadRecordFields(In& in, SceneInfo& scene) {
+    in >> scene.tileSize >> scene.name >> scene.height >> scene.width >> scene.reserved0 >> scene.reserved1 >>
+        scene.reserved2 >> scene.tileSpriteCount >> scene.particleCount >> scene.zoneByteCount >>
+        scene.waterCount >> scene.gridCount >> scene.brushList;
+    return in;
+}
+
+template <class In>
+In& ReadRecordFields(In& in, MiniMapInfo& miniMap) {
+    in >> miniMap.height >> miniMap.width >> miniMap.path;
+    return in;
+}
+
+template <class In>
+In& ReadRecordFields(In& in, BackGroundInfo& background) {
+    in >> background.name >> background.value1 >> background.value2 >> background.value3 >> background.value4 >>
+        background.value5 >> background.value6 >> background.value7;
+    return in;
+}
+
+template <class In>
+In& ReadRecordFields(In& in, TileSpriteInfo& tile) {
+    in >> tile.kind >> tile.path >> tile.outLayer >> tile.centreX >> tile.centreY >> tile.left >> tile.top >>
+        tile.right >> tile.bottom >> tile.rotation >> tile.scaleX >> tile.scaleY >> tile.showLevel;
+    return in;
+}
+
+template <class In>
+In& ReadRecordFields(In& in, WaterObjectData& water) {
+    in >> water.name >> water.effectValue >> water.cellList >> water.speedRatio;
+    return in;
+}
 
 kite::XReadStream& operator>>(kite::XReadStream& in, SceneInfo& scene);
 kite::XReadStream& operator>>(kite::XReadStream& in, MiniMapInfo& miniMap);
