@@ -26,8 +26,13 @@ bool AStarFindPath::Init(const void* bytes, size_t available, int width, int hei
     }
     const size_t count = static_cast<size_t>(cells);
     const size_t copied = bytes ? std::min(available, count) : 0;
-    m_zone.assign(count, 1);
-    if (copied > 0) std::memcpy(m_zone.data(), bytes, copied);
+    // Each cell written once: the bytes there are, then blocked cells.
+    m_zone.clear();
+    if (copied > 0) {
+        const uint8_t* cells = static_cast<const uint8_t*>(bytes);
+        m_zone.assign(cells, cells + copied);
+    }
+    m_zone.resize(count, 1);
     if (copied < count) {
         kite::CCLog(kite::kLogError, "zone grid of %d x %d cells has %zu bytes: the %zu cells past them read blocked",
                     width, height, copied, count - copied);

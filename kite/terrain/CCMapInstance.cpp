@@ -324,6 +324,7 @@ void CCMapInstance::ApplyQueued() {
         for (const std::string& name : tiles) {
             auto found = m_tiles.find(name);
             ReleaseDrawing(found->second);
+            if (found->second == m_lastTile) m_lastTile = nullptr;
             delete found->second;
             m_tiles.erase(found);
             m_doomedTiles.erase(name);
@@ -478,12 +479,18 @@ bool CCMapInstance::LoadTerrainData(const SGlobalTerrainData& data, const SGridI
 // ------------------------------------------------------------ tiles
 
 TerrianSegInfo* CCMapInstance::FindTile(const std::string& name) {
+    if (m_lastTile && m_lastTile->name == name) return m_lastTile;
     auto found = m_tiles.find(name);
-    return found == m_tiles.end() ? nullptr : found->second;
+    if (found == m_tiles.end()) return nullptr;
+    m_lastTile = found->second;
+    return m_lastTile;
 }
 
 TerrianSegInfo* CCMapInstance::CreateTile(TerrianType type, const std::string& name, const std::string& resPath) {
-    if (m_tiles.count(name)) return nullptr;
+    // One walk of the tree: the slot is taken first and given back when the
+    // set has no room.
+    const auto slot = m_tiles.emplace(name, nullptr);
+    if (!slot.second) return nullptr;
     std::unique_ptr<TerrianSegInfo> tile(new TerrianSegInfo());
     tile->type = type;
     tile->name = name;
@@ -491,13 +498,15 @@ TerrianSegInfo* CCMapInstance::CreateTile(TerrianType type, const std::string& n
     tile->box = ZeroBox();
     tile->sapId = m_sap.AddObject(tile.get(), tile->box, kViewGroup, kViewMask);
     if (tile->sapId == ArraySAP::kInvalidHandle) {
+        m_tiles.erase(slot.first);
         kite::CCLog(kite::kLogError, "CCMapInstance::CreateTile: no room for the tile '%s'", name.c_str());
         return nullptr;
     }
     if (type == TERRIAN_ANIMATION || type == TERRIAN_UNUSED || type == TERRIAN_CSPRITE)
         m_resList.push_back(kite::PathTool::NormalizePath(resPath));
     TerrianSegInfo* stored = tile.release();
-    m_tiles[name] = stored;
+    slot.first->second = stored;
+    m_lastTile = stored;
     return stored;
 }
 

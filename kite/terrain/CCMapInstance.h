@@ -418,6 +418,9 @@ private:
 
     // Tiles, the camera box, the set and its listener, pick infos.
     std::map<std::string, TerrianSegInfo*> m_tiles;
+    // The tile last made or found: the loader and scripts make a tile, then
+    // set its fields by name call after call, and each would walk the tree.
+    TerrianSegInfo* m_lastTile = nullptr;
     kite::kmAABB m_cameraBox = {};
     unsigned int m_cameraId = kite::SweepAndPrune::ArraySAP::kInvalidHandle;
     unsigned int m_roleId = kite::SweepAndPrune::ArraySAP::kInvalidHandle;

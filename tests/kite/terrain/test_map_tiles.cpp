@@ -404,6 +404,25 @@ TEST(MapLoaderPaths, TheMiniMapSitsBesideTheMapsFolder) {
     for (const auto& c : cases) EXPECT_EQ(TerrianResLoader::MiniMapPathOf(c.first), c.second) << c.first;
 }
 
+// The map remembers the tile it last made or found, since the loader sets
+// one tile's fields call after call; a deleted tile must not be found
+// through that memory (ASan would show the freed record being read).
+TEST_F(MapTilesTest, ATileMadeAgainUnderItsNameIsTheNewOne) {
+    TerrianSegInfo* first = map->CreateTile(TERRIAN_NONE, "t", "a");
+    ASSERT_EQ(map->FindTile("t"), first);
+    EXPECT_TRUE(map->DelTile("t"));
+    EXPECT_EQ(map->FindTile("t"), nullptr);
+    EXPECT_FALSE(map->SetTilePosition("t", V(1, 2)));
+    TerrianSegInfo* second = map->CreateTile(TERRIAN_NONE, "t", "b");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(map->FindTile("t"), second);
+    EXPECT_EQ(map->CreateTile(TERRIAN_NONE, "t", "c"), nullptr) << "a name is made once";
+    EXPECT_EQ(map->FindTile("t")->resPath, "b");
+    map->ClearAllTile();
+    EXPECT_EQ(map->FindTile("t"), nullptr);
+    EXPECT_FALSE(map->SetTileShowLevel("t", 2));
+}
+
 // ------------------------------------------------------------ refused files
 
 TEST_F(MapTilesTest, ARefusedFileSetsNothingYetEndsTheLoadOnceAsFailed) {
