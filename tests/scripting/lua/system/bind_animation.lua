@@ -219,6 +219,39 @@ T.case("components: setters keep what they do not name; records of the Kite pack
   end)
 end)
 
+T.case("handlers that start animations, and one that raises", function()
+  T.noLeaks(function()
+    local a = agent()
+    local journal = {}
+    local function note(what) journal[#journal + 1] = what end
+    -- From a value handler the module refuses; from an end handler it takes
+    -- the new animation, which runs from the next update.
+    T.eq(a:CreateFastAnimThreeOther(function()
+      if #journal == 0 then note("nested in value: " .. tostring(a:CreateFastAnimNoOther(function() end, 0, 1, 1))) end
+    end, 0, 1, 0.05, false, false, function()
+      note("nested in end: " .. tostring(a:CreateFastAnimNoOther(function() note("second runs") end, 0, 1, 0.01)))
+    end), true)
+    frames(6)
+    T.same(journal, {"nested in value: false", "nested in end: true", "second runs"})
+    -- A looping animation runs until its value handler raises: that ends it,
+    -- without the end handler, and the error is reported under the
+    -- handler's debug name.
+    local calls, ended = 0, false
+    local said = T.said(function()
+      T.eq(a:CreateFastAnimThreeOther(function()
+        calls = calls + 1
+        if calls == 3 then error("enough") end
+      end, 0, 1, 0.05, true, false, function() ended = true end), true)
+      frames(10)
+    end)
+    T.eq(calls, 3)
+    T.eq(ended, false)
+    T.has(said, "enough")
+    T.has(said, "11windowTopSetterCreator")
+    a:delete()
+  end)
+end)
+
 T.case("an agent without a module refuses and lets its handlers go", function()
   T.noLeaks(function()
     local a = AnimCoreSAgent:New()
