@@ -63,7 +63,9 @@ Bind file:
                                    hand-written in custom/
   Parameter types: int uint u8 u16 i16 float double bool cstr stdstr stdstr&
   T* (nonnil T*: nil and the box of a removed object refused), const T* (nil
-  allowed, checked as "const T"), val T, cref T, handler, table, voidp, inout float.
+  allowed, checked as "const T"), val T, cref T, handler, handler|nil (the
+  position must be written: a function, or nil for the id 0), table, voidp,
+  inout float.
   Results: void, the number types, bool, cstr, stdstr, voidp, T*, val T,
   val const T (a copy the script owns, under "const T": a 'val T' parameter
   takes it, a 'T*' one refuses it), cref T, const T* (a plain reference
@@ -76,6 +78,9 @@ Bind file:
   between are accepted and ignored), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do;
   on a static row making an object, the result is the script's).
+  release (a row taking handlers or tables): a nil self lets go of the
+  ids the row took before its self error is raised; without the flag they
+  stay taken, as every other handler row keeps them.
   ret=self (a method row with a void result): the script gets the same
   userdata back, after the call when call= names one. NAME may be one of
   the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
@@ -111,7 +116,10 @@ COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
 RESERVED_FLAGS = {"returns", "self", "fallback", "selfcheck", "nilskip", "ptvec2", "mode"}
 KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
-               "noobj"}
+               "noobj", "release"}
+# Parameter kinds stored in the script host's registries before the self
+# check: each call takes an id.
+HANDLER_KINDS = {"handler", "handlernil", "table"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -339,8 +347,8 @@ def parse_type(text, path, line, is_result):
         return ("stdstrref", None)
     if t in ("handler", "table", "voidp") and (not is_result or t == "voidp"):
         return (t, None)
-    if t == "handler|nil":
-        raise TableError(path, line, "'handler|nil' is not supported yet")
+    if t == "handler|nil" and not is_result:
+        return ("handlernil", None)
     m = re.fullmatch(r"(val|cref)\s+(%s)" % TYPE_NAME, t)
     if m:
         return (m.group(1), m.group(2))
@@ -395,7 +403,7 @@ def parse_param(text, path, line):
     kind, tname = parse_type(type_text, path, line, is_result=False)
     if nonnil and kind not in ("ptr", "cstr", "stdstr", "stdstrref"):
         raise TableError(path, line, "'nonnil' applies to object pointers and texts only")
-    if kind in ("handler", "table") and default is not None:
+    if kind in HANDLER_KINDS and default is not None:
         raise TableError(path, line, "a %s parameter has no default" % kind)
     return Param(kind, tname, name, default, nonnil)
 
@@ -440,7 +448,7 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "'%s' is not supported yet" % key)
         if key not in KNOWN_FLAGS:
             raise TableError(path, line, "unknown flag '%s'" % tok)
-        if key in ("lognil", "own"):
+        if key in ("lognil", "own", "release"):
             if eq:
                 raise TableError(path, line, "'%s' takes no value" % key)
             row.flags[key] = True
@@ -514,13 +522,15 @@ def parse_row(text, path, line):
     for p in row.params:
         if p.default is not None:
             seen_default = True
-        elif seen_default and p.kind != "handler":
+        elif seen_default and p.kind not in ("handler", "handlernil"):
             raise TableError(path, line, "a parameter without default follows one with a default")
     parse_flags(flags, row, path, line)
     if "push" in row.flags and row.result[0] not in ("ptr", "val", "cref", "voidp"):
         raise TableError(path, line, "push= needs a pointer or value result")
     if "own" in row.flags and not row.ctor and not (row.static and row.result[0] == "ptr"):
         raise TableError(path, line, "'own' applies to constructor rows and static rows making an object")
+    if "release" in row.flags and not any(p.kind in HANDLER_KINDS for p in row.params):
+        raise TableError(path, line, "'release' needs a handler or table parameter")
     if "lognil" in row.flags and row.result[0] != "ptr":
         raise TableError(path, line, "lognil needs a pointer result")
     if row.flags.get("push") == "heldref" and (row.result[0] != "cref" or row.static):
@@ -814,6 +824,8 @@ class Emitter:
                     "::kite::luabind::IsLiveBox(L, %d, &err))" % (idx, idx, t, idx, t, d, idx))
         if k == "handler":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_isfunction(L, %d, \"LUA_FUNCTION\", 0, &err))" % (idx, idx)
+        if k == "handlernil":
+            return "::kite::luabind::IsHandlerOrNil(L, %d, top, &err)" % idx
         if k == "table":
             return "(!tolua_isvaluenil(L, %d, &err) && toluafix_istable(L, %d, \"LUA_TABLE\", 0, &err))" % (idx, idx)
         if k == "voidp":
@@ -864,7 +876,8 @@ class Emitter:
                 # Absent: a copy of the default (nil was refused by the check).
                 return decl, "(%s ? *%s : %s(%s))" % (var, var, ct, d)
             return decl, "(*%s)" % var
-        if k == "handler":
+        if k in ("handler", "handlernil"):
+            # nil stores nothing and gives the id 0.
             return "const int %s = toluafix_ref_function(L, %d, 0);" % (var, idx), var
         if k == "table":
             return "const int %s = toluafix_ref_table(L, %d, 0);" % (var, idx), var
@@ -1020,12 +1033,21 @@ class Emitter:
         decls_late = []
         for i, p in enumerate(row.params):
             decl, expr = self.convert(p, pos + i, "a%d" % (i + 1))
-            if p.kind in ("handler", "table"):
+            if p.kind in HANDLER_KINDS:
                 lines.append("    " + decl)
             else:
                 decls_late.append(decl)
             call_args.append(expr)
-        if selfvar:
+        if selfvar and "release" in row.flags:
+            lines.append("    if (!self) {")
+            for i, p in enumerate(row.params):
+                if p.kind in ("handler", "handlernil"):
+                    lines.append("        toluafix_remove_function_by_refid(L, a%d);" % (i + 1))
+                elif p.kind == "table":
+                    lines.append("        toluafix_remove_table_by_refid(L, a%d);" % (i + 1))
+            lines.append("        ::kite::luabind::SelfError(L, %s);" % c_string(selfname))
+            lines.append("    }")
+        elif selfvar:
             lines.append("    if (!self) ::kite::luabind::SelfError(L, %s);" % c_string(selfname))
         for d in decls_late:
             lines.append("    " + d)
@@ -1498,7 +1520,7 @@ def valid_value(p):
         return Val('"a"', "string", "string")
     if k in ("ptr", "val", "cref"):
         return Val('KiteTest.fakeBox("%s")' % p.type, p.type, "box", p.type)
-    if k == "handler":
+    if k in ("handler", "handlernil"):
         return Val("function() end", "function", "function")
     if k == "table":
         return Val("{}", "table", "table")
@@ -1511,7 +1533,7 @@ def wrong_value(p):
     k = p.kind
     if k in NUMBER_TYPES or k == "inout" or k in ("cstr", "stdstr", "stdstrref"):
         return Val("{}", "table", "table")
-    if k in ("bool", "ptr", "val", "cref", "handler", "table", "voidp"):
+    if k in ("bool", "ptr", "val", "cref", "handler", "handlernil", "table", "voidp"):
         return Val("1", "number", "number")
     raise AssertionError(k)
 
@@ -1550,6 +1572,10 @@ def check_one(model, p, idx, args):
         if (k != "ptr" or p.nonnil) and v.freed:
             return (idx, "value")
         return None
+    if k == "handlernil":
+        if present and v.kind in ("nil", "function"):
+            return None
+        return (idx, "[not function]")
     if k in ("handler", "table"):
         if present and v.kind == "nil":
             return (idx, "value")
@@ -1769,7 +1795,7 @@ def fuzz_param(p):
         return "o:" + (p.type[6:] if p.type.startswith("const ") else p.type)
     if k in ("val", "cref"):
         return "v:" + p.type
-    if k == "handler":
+    if k in ("handler", "handlernil"):
         return "h"
     if k == "table":
         return "t"

@@ -344,6 +344,46 @@ int MatchGolden(lua_State* L) {
     return 0;
 }
 
+bool WriteFixture(const std::string& path, const void* bytes, size_t length);
+
+// matchText(name, text): compares text with the golden file <golden>/<name>.
+// On a mismatch (or with no golden yet) the text is written to
+// <output>/<name>, ready to be reviewed and copied over, and the error names
+// the first line that differs.
+int MatchText(lua_State* L) {
+    const std::string name = luaL_checkstring(L, 1);
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    const std::string actual(text, length);
+    std::string golden;
+    bool found = false;
+    if (FILE* f = std::fopen((s_run->goldenDir + "/" + name).c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) golden.append(buffer, n);
+        std::fclose(f);
+        found = true;
+    }
+    if (found && golden == actual) return 0;
+    const std::string written = s_run->outputDir + "/" + name;
+    WriteFixture(written, actual.data(), actual.size());
+    if (!found)
+        return luaL_error(L, "matchText: no golden %s; this run's text is in %s", name.c_str(),
+                          written.c_str());
+    size_t line = 1, at = 0;
+    while (at < golden.size() && at < actual.size() && golden[at] == actual[at]) {
+        if (golden[at] == '\n') ++line;
+        ++at;
+    }
+    auto lineAt = [](const std::string& s, size_t pos) {
+        const size_t begin = s.rfind('\n', pos == 0 ? 0 : pos - 1);
+        const size_t from = begin == std::string::npos || pos == 0 ? 0 : begin + 1;
+        return s.substr(from, s.find('\n', from) - from);
+    };
+    return luaL_error(L, "matchText: %s differs at line %d: expected \"%s\", got \"%s\" (all of it in %s)",
+                      name.c_str(), static_cast<int>(line), lineAt(golden, at).c_str(),
+                      lineAt(actual, at).c_str(), written.c_str());
+}
+
 // The platform view the host's touches arrive on, made on first use (it
 // brings a GL context of its own, which scripts that never touch do not
 // need) and handing its touches to the director's view. The runner's own
@@ -756,6 +796,7 @@ const luaL_Reg kNative[] = {
     {"fakeBox", FakeBox},         {"freedBox", FreedBox},         {"makeMat4", MakeMat4},
     {"makeVec2", MakeVec2},       {"makeQuat", MakeQuat},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
+    {"matchText", MatchText},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},

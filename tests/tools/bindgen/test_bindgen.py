@@ -68,7 +68,9 @@ class TableErrors(unittest.TestCase):
     CASES = [
         (None, BIND.replace("int getTag() const", "int getTag( const"), "nodes.bind", 6, "cannot read row"),
         (None, BIND.replace("int z, int tag", "int z, tag t"), "nodes.bind", 5, "unknown type 'tag'"),
-        (None, BIND + "  void setScale(handler|nil h)\n", "nodes.bind", 7, "'handler|nil' is not supported yet"),
+        (None, BIND + "  void setScale(handler|nil h = 0)\n", "nodes.bind", 7, "a handlernil parameter has no default"),
+        (None, BIND + "  void setScale(float s) release\n", "nodes.bind", 7, "'release' needs a handler or table parameter"),
+        (None, BIND + "  void setScale(handler h) release=yes\n", "nodes.bind", 7, "'release' takes no value"),
         (None, BIND + "  void setScale(float s) returns=handlerid\n", "nodes.bind", 7, "not supported yet"),
         (None, BIND + "  void setScale(float s) ptvec2\n", "nodes.bind", 7, "not supported yet"),
         (None, BIND + "  void setScale(float s) noobj=2\n", "nodes.bind", 7, "noobj=2 lies within the parameters"),
@@ -262,6 +264,37 @@ class Output(unittest.TestCase):
             node = f.read()
         self.assertIn('"const kite::CCPoint"', node)
         self.assertIn('PushOwned(L, r, "CCNode");', node)
+
+    def test_handlers_or_nil_and_ids_let_go_before_the_self_error(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  setHandlers\n"),
+                   BIND + "  void setHandlers(handler|nil a, table t, handler|nil b) release\n"
+                   "  void setScale(handler|nil a, handler b)\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        def body(name):
+            start = node.index("static int w_%s_00" % name)
+            return node[start:node.index("\n}\n", start)]
+        released = body("setHandlers")
+        self.assertIn("IsHandlerOrNil(L, 2, top, &err)", released)
+        self.assertIn("IsHandlerOrNil(L, 4, top, &err)", released)
+        # Every id is taken before the self check and let go before its error.
+        self_check = released.index("if (!self) {")
+        for taken in ("a1 = toluafix_ref_function(L, 2, 0)", "a2 = toluafix_ref_table(L, 3, 0)",
+                      "a3 = toluafix_ref_function(L, 4, 0)"):
+            self.assertLess(released.index(taken), self_check, taken)
+        error = released.index("SelfError", self_check)
+        for let_go in ("toluafix_remove_function_by_refid(L, a1)", "toluafix_remove_table_by_refid(L, a2)",
+                       "toluafix_remove_function_by_refid(L, a3)"):
+            self.assertTrue(self_check < released.index(let_go) < error, let_go)
+        self.assertNotIn("remove_function_by_refid", body("setScale"))
+        # nil passes a handler-or-nil position: no conformance case expects
+        # its error; a number there fails as a wrong handler does.
+        with open(os.path.join(t.out, "conformance", "nodes.lua")) as f:
+            conformance = f.read()
+        self.assertIn('"setHandlers", 2, "number", "[not function]"', conformance)
+        self.assertNotIn('"setHandlers", 2, "nil"', conformance)
 
     def test_plain_delete_takes_the_box_before_the_object_goes(self):
         t = Tables(ORDER.replace("  .call x2\n", "  .call x2\n  delete\n"), BIND + "class CCSize\n  delete mode=plain\n")

@@ -416,9 +416,26 @@ void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char
 }
 
 bool IsBoxOf(lua_State* L, int idx, const char* type) {
-    if (!lua_getmetatable(L, idx)) return false;
-    toluafix_push_accepted_set(L, type);
-    lua_insert(L, -2);
+    if (!type) return false;
+    if (idx < 0 && idx > LUA_REGISTRYINDEX) idx = lua_gettop(L) + idx + 1;
+    // Every value argument of every generated call passes here: the set is
+    // kept in the registry itself under the address of the type's text (of
+    // static storage), one read where the shared cache takes three. The sets
+    // are filled in place as classes register, so the table kept is never
+    // stale.
+    lua_pushlightuserdata(L, const_cast<char*>(type));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_type(L, -1) != LUA_TTABLE) {
+        lua_pop(L, 1);
+        toluafix_push_accepted_set(L, type);
+        lua_pushlightuserdata(L, const_cast<char*>(type));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    if (!lua_getmetatable(L, idx)) {
+        lua_pop(L, 1);
+        return false;
+    }
     lua_rawget(L, -2);
     const bool accepted = lua_toboolean(L, -1) != 0;
     lua_pop(L, 2);

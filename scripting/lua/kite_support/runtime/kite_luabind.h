@@ -151,6 +151,15 @@ inline bool IsNoObj(int top, int index, tolua_Error* err) {
     err->type = "[no object]";
     return false;
 }
+// A handler position that must be written and holds nil or a function
+// (nil gives the id 0). A missing position fails as a wrong value does.
+inline bool IsHandlerOrNil(lua_State* L, int index, int top, tolua_Error* err) {
+    if (top >= index && (lua_isnil(L, index) || lua_isfunction(L, index))) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "[not function]";
+    return false;
+}
 // Whether the argument at `index` holds a live object: a box whose object
 // the engine removed holds null, and a parameter that refuses nil refuses
 // it too (the argument error expects "value"). An absent argument passes:

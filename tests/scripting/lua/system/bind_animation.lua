@@ -25,6 +25,40 @@ T.case("one module, made once", function()
   T.eq(GameAnimationModule:Create(), module)
 end)
 
+-- The first case that moves the clock: the module's timer counts whole
+-- milliseconds, so the values depend on where the engine clock stands within
+-- its millisecond, and here it still stands where the run began.
+T.case("the trace of 0 to 10 over a second; the end handler once, right after the last value", function()
+  T.noLeaks(function()
+    local a = agent()
+    local before = T.handlerCount()
+    local frame = 0
+    local trace, three = {"frame component0"}, {}
+    local function line(v) return string.format("%d %.4f", frame, v:GetAsNumeric()) end
+    T.eq(a:CreateFastAnimNoOther(function(v) trace[#trace + 1] = line(v) end, 0, 10, 1), true)
+    T.eq(a:CreateFastAnimThreeOther(function(v) three[#three + 1] = line(v) end, 0, 10, 1, false, false,
+                                    function() three[#three + 1] = "end " .. frame end), true)
+    for f = 1, 70 do
+      frame = f
+      frames(1)
+    end
+    T.matchText("anim_fast_linear.txt", table.concat(trace, "\n") .. "\n")
+    local last = trace[#trace]
+    T.eq(last:match(" (%S+)$"), "10.0000", "the last value")
+    -- The other form saw the same values, then its end handler in the frame
+    -- of the last one.
+    local expected = {unpack(trace, 2)}
+    expected[#expected + 1] = "end " .. last:match("^%d+")
+    T.same(three, expected, "ThreeOther")
+    -- Both animations are gone, and their handlers with them.
+    T.eq(T.handlerCount(), before)
+    local count = #trace + #three
+    frames(5)
+    T.eq(#trace + #three, count, "nothing more once they ended")
+    a:delete()
+  end)
+end)
+
 T.case("a fast animation from 0 to 10 over a second moves linearly, ends at 10 and is gone", function()
   T.noLeaks(function()
     local a = agent()
@@ -128,6 +162,92 @@ T.case("the views share one record each", function()
     T.eq(rawequal(first, second), true)
     T.eq(second.x, 7)
     frames(40)
+    a:delete()
+  end)
+end)
+
+-- What one value handler does to the value it is given; each row reads
+-- the four components after its step.
+T.case("components: setters keep what they do not name; records of the Kite package are refused", function()
+  T.noLeaks(function()
+    local a = agent()
+    local rows, errors = {}, {}
+    local function components(v) return string.format("%g %g %g %g", v:Get(0), v:Get(1), v:Get(2), v:Get(3)) end
+    local steps = {
+      {"as delivered", function() end, "1 2 3 4"},
+      {"Set(4) and Set(-1) change nothing", function(v) v:Set(4, 99); v:Set(-1, 99) end, "1 2 3 4"},
+      {"SetAsNumeric sets component 0 only", function(v) v:SetAsNumeric(5) end, "5 2 3 4"},
+      {"Set(3)", function(v) v:Set(3, -1) end, "5 2 3 -1"},
+      {"SetAsVector2 takes the shared point record back", function(v)
+         local p = v:GetAsVector2()
+         v:Set(0, 0); v:Set(1, 0)
+         v:SetAsVector2(p)
+       end, "5 2 3 -1"},
+      {"SetAsQuaternion takes a quaternion", function(v) v:SetAsQuaternion(T.makeQuat(1, 1, 1, 1)) end, "1 1 1 1"},
+      {"SetAsVector3 takes the shared record", function(v)
+         local r = v:GetAsVector3()
+         r.z = 9
+         v:SetAsVector3(r)
+       end, "1 1 9 1"},
+    }
+    local refused = {
+      {"SetAsVector2", function(v) v:SetAsVector2(ccp(1, 2)) end},
+      {"SetAsColor", function(v) v:SetAsColor(ccc4f(1, 0, 0, 1)) end},
+      {"SetAsVector3", function(v) v:SetAsVector3(nil) end},
+      {"SetAsQuaternion", function(v) v:SetAsQuaternion(T.makeVec2(1, 1)) end},
+    }
+    local from = FrameParam:new()
+    from.val_0, from.val_1, from.val_2, from.val_3 = 1, 2, 3, 4
+    T.eq(a:CreateFastAnimNoOther(function(v)
+      if #rows > 0 then return end
+      for _, step in ipairs(steps) do
+        step[2](v)
+        rows[#rows + 1] = components(v)
+      end
+      for _, r in ipairs(refused) do
+        local ok, message = pcall(r[2], v)
+        errors[#errors + 1] = ok and (r[1] .. " accepted") or T.strip(message)
+      end
+    end, from, from, 0.1), true)
+    frames(10)
+    for i, step in ipairs(steps) do T.eq(rows[i], step[3], step[1]) end
+    for i, r in ipairs(refused) do
+      T.has(errors[i], "error in function '" .. r[1] .. "'", r[1])
+      T.has(errors[i], "argument #2", r[1])
+    end
+    a:delete()
+  end)
+end)
+
+T.case("handlers that start animations, and one that raises", function()
+  T.noLeaks(function()
+    local a = agent()
+    local journal = {}
+    local function note(what) journal[#journal + 1] = what end
+    -- From a value handler the module refuses; from an end handler it takes
+    -- the new animation, which runs from the next update.
+    T.eq(a:CreateFastAnimThreeOther(function()
+      if #journal == 0 then note("nested in value: " .. tostring(a:CreateFastAnimNoOther(function() end, 0, 1, 1))) end
+    end, 0, 1, 0.05, false, false, function()
+      note("nested in end: " .. tostring(a:CreateFastAnimNoOther(function() note("second runs") end, 0, 1, 0.01)))
+    end), true)
+    frames(6)
+    T.same(journal, {"nested in value: false", "nested in end: true", "second runs"})
+    -- A looping animation runs until its value handler raises: that ends it,
+    -- without the end handler, and the error is reported under the
+    -- handler's debug name.
+    local calls, ended = 0, false
+    local said = T.said(function()
+      T.eq(a:CreateFastAnimThreeOther(function()
+        calls = calls + 1
+        if calls == 3 then error("enough") end
+      end, 0, 1, 0.05, true, false, function() ended = true end), true)
+      frames(10)
+    end)
+    T.eq(calls, 3)
+    T.eq(ended, false)
+    T.has(said, "enough")
+    T.has(said, "11windowTopSetterCreator")
     a:delete()
   end)
 end)

@@ -44,6 +44,25 @@ T.case("curTimeSecond counts whole seconds of the engine's clock", function()
   T.eq(CCTime:curTimeSecond() - t, 2)
 end)
 
+-- The level the frames feed, steered from a script: slow frames (15 a
+-- second) in steps, each row the level after its step.
+T.case("the quality level follows the frames and its switches", function()
+  local function slow(seconds) T.stepFrames(seconds * 15, 1 / 15) end
+  local steps = {
+    {"stopped: slow frames change nothing", function() StopSCLevel(); slow(12) end, SC_HIGH},
+    {"resumed: the history refilled with 60 keeps it", function() ResumeSCLevel(); slow(3) end, SC_HIGH},
+    {"the slow seconds pull it down", function() slow(9) end, SC_LOW},
+    {"reset", function() ResetSCLevel() end, SC_HIGH},
+    {"ignored for 15 s", function() IgnoreSCLevelFTS(); slow(12) end, SC_HIGH},
+    {"no longer ignored", function() slow(4) end, SC_VERY_LOW},
+  }
+  for _, step in ipairs(steps) do
+    step[2]()
+    T.eq(GetClientSCLevel(), step[3], step[1])
+  end
+  ResetSCLevel()
+end)
+
 T.case("the quality level's switches and the application's requests", function()
   T.eq(GetClientSCLevel(), SC_HIGH)
   StopSCLevel(); ResumeSCLevel(); ResetSCLevel(); IgnoreSCLevelFTS()

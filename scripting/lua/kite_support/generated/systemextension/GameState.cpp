@@ -10,8 +10,6 @@
 #include "tolua++.h"
 
 namespace kite {
-int LuaGameStateSetCallbackAsMultiFuctions(lua_State* L);  // hand-written, custom/
-
 namespace {
 
 static int w_GetSinkId_00(lua_State* L) {
@@ -275,6 +273,25 @@ static int w_DestroyAllSubStates_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 0, "DestroyAllSubStates");
 }
 
+static int w_SetCallbackAsMultiFuctions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
+        !::kite::luabind::IsHandlerOrNil(L, 2, top, &err) ||
+        !::kite::luabind::IsHandlerOrNil(L, 3, top, &err) ||
+        !::kite::luabind::IsHandlerOrNil(L, 4, top, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "SetCallbackAsMultiFuctions", &err);
+    }
+    GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    const int a3 = toluafix_ref_function(L, 4, 0);
+    if (!self) ::kite::luabind::SelfError(L, "SetCallbackAsMultiFuctions");
+    ::kite::luabind::Guarded(L, "SetCallbackAsMultiFuctions", [&] { self->SetCallbackAsMultiFuctions(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "SetCallbackAsMultiFuctions");
+}
+
 static int w_SetCallbackAsTable_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
@@ -312,7 +329,7 @@ void Register_GameState(lua_State* L) {
     ::kite::luabind::RegisterMember(L, "IsStateReEnter", w_IsStateReEnter_00, "GameState");
     ::kite::luabind::RegisterMember(L, "SetStateCanReEnter", w_SetStateCanReEnter_00, "GameState");
     ::kite::luabind::RegisterMember(L, "DestroyAllSubStates", w_DestroyAllSubStates_00, "GameState");
-    tolua_function(L, "SetCallbackAsMultiFuctions", LuaGameStateSetCallbackAsMultiFuctions);
+    ::kite::luabind::RegisterMember(L, "SetCallbackAsMultiFuctions", w_SetCallbackAsMultiFuctions_00, "GameState");
     ::kite::luabind::RegisterMember(L, "SetCallbackAsTable", w_SetCallbackAsTable_00, "GameState");
     tolua_endmodule(L);
 }

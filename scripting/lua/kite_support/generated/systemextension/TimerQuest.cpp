@@ -10,12 +10,6 @@
 #include "tolua++.h"
 
 namespace kite {
-int LuaTimerQuestAddDelayQuest(lua_State* L);  // hand-written, custom/
-
-int LuaTimerQuestAddPeriodQuest(lua_State* L);  // hand-written, custom/
-
-int LuaTimerQuestAddRunTimesQuest(lua_State* L);  // hand-written, custom/
-
 namespace {
 
 static int gc_TimerQuest(lua_State* L) {
@@ -106,6 +100,76 @@ static int w_Stop_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 0, "Stop");
 }
 
+static int w_AddDelayQuest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "AddDelayQuest", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) {
+        toluafix_remove_function_by_refid(L, a1);
+        ::kite::luabind::SelfError(L, "AddDelayQuest");
+    }
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "AddDelayQuest", [&] { r = self->AddDelayQuest(a1, a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "AddDelayQuest");
+}
+
+static int w_AddPeriodQuest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "AddPeriodQuest", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) {
+        toluafix_remove_function_by_refid(L, a1);
+        ::kite::luabind::SelfError(L, "AddPeriodQuest");
+    }
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "AddPeriodQuest", [&] { r = self->AddPeriodQuest(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "AddPeriodQuest");
+}
+
+static int w_AddRunTimesQuest_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "AddRunTimesQuest", &err);
+    }
+    TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) {
+        toluafix_remove_function_by_refid(L, a1);
+        ::kite::luabind::SelfError(L, "AddRunTimesQuest");
+    }
+    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "AddRunTimesQuest", [&] { r = self->AddRunTimesQuest(a1, a2, a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "AddRunTimesQuest");
+}
+
 static int w_CancelQuest_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
@@ -132,9 +196,9 @@ void Register_TimerQuest(lua_State* L) {
     tolua_function(L, "delete", w_delete_00);
     ::kite::luabind::RegisterMember(L, "Update", w_Update_00, "TimerQuest");
     ::kite::luabind::RegisterMember(L, "Stop", w_Stop_00, "TimerQuest");
-    tolua_function(L, "AddDelayQuest", LuaTimerQuestAddDelayQuest);
-    tolua_function(L, "AddPeriodQuest", LuaTimerQuestAddPeriodQuest);
-    tolua_function(L, "AddRunTimesQuest", LuaTimerQuestAddRunTimesQuest);
+    ::kite::luabind::RegisterMember(L, "AddDelayQuest", w_AddDelayQuest_00, "TimerQuest");
+    ::kite::luabind::RegisterMember(L, "AddPeriodQuest", w_AddPeriodQuest_00, "TimerQuest");
+    ::kite::luabind::RegisterMember(L, "AddRunTimesQuest", w_AddRunTimesQuest_00, "TimerQuest");
     ::kite::luabind::RegisterMember(L, "CancelQuest", w_CancelQuest_00, "TimerQuest");
     tolua_endmodule(L);
 }
