@@ -589,6 +589,21 @@ int BuildCsprite(lua_State* L) {
     return 0;
 }
 
+// writeMap(spec, out): writes the world map the spec gives (and its
+// pictures, beside it) with kite_map; raises with the tool's status on
+// failure.
+int WriteMap(lua_State* L) {
+    size_t length = 0;
+    const char* spec = luaL_checklstring(L, 1, &length);
+    const std::string out = DataPath(luaL_checkstring(L, 2));
+    const std::string specPath = out + ".mapspec";
+    if (!WriteFixture(specPath, spec, length)) return luaL_error(L, "writeMap: cannot write %s", specPath.c_str());
+    const std::string command = std::string("'") + KITE_MAP_TOOL + "' write '" + specPath + "' '" + out + "'";
+    const int status = std::system(command.c_str());
+    if (status != 0) return luaL_error(L, "writeMap: %s exited with %d", KITE_MAP_TOOL, status);
+    return 0;
+}
+
 // setBundle(dir): the bundle folder relative file names resolve in.
 int SetBundle(lua_State* L) {
     PlatformPaths::SetBundlePath(DataPath(luaL_checkstring(L, 1)));
@@ -762,7 +777,7 @@ const luaL_Reg kNative[] = {
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
-    {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
+    {"buildCsprite", BuildCsprite}, {"writeMap", WriteMap}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},
     {"httpServer", HttpServerNew},
