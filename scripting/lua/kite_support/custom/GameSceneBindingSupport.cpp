@@ -3,9 +3,11 @@
 #include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "kite/CCCamera.h"
 #include "kite/actions/sprite/CCResSpriteAnimate.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/label_nodes/CCLabelArtFont.h"
@@ -30,7 +32,36 @@ bool IsPointArg(lua_State* L, int idx, tolua_Error* err) {
            luabind::IsLiveBox(L, idx, err);
 }
 
+// The camera each scene was given by a script, one reference held.
+std::unordered_map<CCGameScene*, CCCamera*>& HeldCameras() {
+    static std::unordered_map<CCGameScene*, CCCamera*> held;
+    return held;
+}
+
+// A scene going lets go of its camera at the end of the frame: the rest of
+// the scene's destructor may still reach the camera it used.
+void ReleaseHeldCamera(CCGameScene* scene) {
+    auto found = HeldCameras().find(scene);
+    if (found == HeldCameras().end()) return;
+    CCCamera* camera = found->second;
+    HeldCameras().erase(found);
+    camera->autorelease();
+}
+
 }  // namespace
+
+void LuaGameSceneSetCamera(CCGameScene* scene, CCCamera* camera) {
+    if (!camera || camera == scene->getCamera()) {
+        scene->setCamera(camera);
+        return;
+    }
+    CCGameScene::addEndObserver(ReleaseHeldCamera);
+    camera->retain();
+    scene->setCamera(camera);
+    CCCamera*& held = HeldCameras()[scene];
+    if (held) held->autorelease();
+    held = camera;
+}
 
 CCTexture2D* LuaRenderToTextureTexture(CCRenderToTextureHelper* helper) {
     return dynamic_cast<CCTexture2D*>(helper->getTexture2D());

@@ -15,6 +15,8 @@ class CCMapInstance;
 
 namespace kite {
 
+class CCCamera;
+class CCGameScene;
 class CCLabelArtFont;
 class CCRenderToTextureHelper;
 class CCResSpriteAnimate;
@@ -30,6 +32,13 @@ struct PickObject {
 // The helper's render target as the CCTexture2D the scripts know (null when
 // the helper could make none).
 CCTexture2D* LuaRenderToTextureTexture(CCRenderToTextureHelper* helper);
+
+// The scene's camera from a script. The scene keeps no reference to the
+// camera it uses, and a script's camera may belong to something that lets
+// it go (a group's custom camera, another scene's own): the binding holds
+// one reference to the camera a script gave each scene, until the script
+// gives another or the scene ends.
+void LuaGameSceneSetCamera(CCGameScene* scene, CCCamera* camera);
 
 // The script form of the map's load. The second id is stored nowhere and its
 // handler never called, so it goes back to the script engine at once.

@@ -193,6 +193,28 @@ T.case("the scene's camera: setCamera with nil or the same camera changes nothin
   scene:visit()
 end)
 
+T.case("a camera given to a scene outlives its owner's hold on it", function()
+  T.noLeaks(function()
+    local scene = CCGameScene:create()
+    local group = CCRenderGroup:create(1)
+    group:setUseCustomCamera(true)
+    local camera = group:getCustomCamera()
+    scene:setCamera(camera)
+    group:setUseCustomCamera(false)
+    T.drainAutorelease()
+    T.eq(tolua.isnull(camera), false, "the scene's camera is still there")
+    T.eq(addr(scene:getCamera()), addr(camera))
+    scene:visit()
+    local other = CCGameScene:create()
+    scene:setCamera(other:getCamera())
+    other = nil
+    T.drainAutorelease()
+    T.fullGC()
+    scene:visit()
+    camera = nil
+  end)
+end)
+
 T.case("render-to-texture: a texture of the asked size; start, swap and stop", function()
   local helper = CCRenderToTextureHelper:create(16, 8)
   T.eq(tolua.type(helper), "CCRenderToTextureHelper")

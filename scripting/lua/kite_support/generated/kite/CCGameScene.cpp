@@ -58,7 +58,7 @@ static int w_setCamera_00(lua_State* L) {
     CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setCamera");
     CCCamera* a1 = static_cast<CCCamera*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setCamera", [&] { self->setCamera(a1); });
+    ::kite::luabind::Guarded(L, "setCamera", [&] { ::kite::LuaGameSceneSetCamera(self, a1); });
     KITE_LB_RETURN(L, top, 0, "setCamera");
 }
 
