@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "enginesrc/common/syspath.h"
+#include "kite/common/DataDeflate.h"
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
@@ -574,6 +575,21 @@ int WriteText(lua_State* L) {
     return 0;
 }
 
+// writeDeflated(path, text): the text deflated, as the update server serves
+// effect scripts to the resource service.
+int WriteDeflated(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    // zlib's worst case for stored blocks, with room for its header.
+    std::string packed(length + length / 1000 + 64, '\0');
+    const int n = DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()), text,
+                                       static_cast<unsigned int>(length));
+    if (n < 0 || !WriteFixture(path, packed.data(), static_cast<size_t>(n)))
+        return luaL_error(L, "writeDeflated: cannot write %s", path.c_str());
+    return 0;
+}
+
 // buildCsprite(spec, out): writes the package the description gives with
 // kite_csprite (the description's file names are relative to the data
 // folder); raises with the tool's status on failure.
@@ -777,6 +793,7 @@ const luaL_Reg kNative[] = {
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
+    {"writeDeflated", WriteDeflated},
     {"buildCsprite", BuildCsprite}, {"writeMap", WriteMap}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},

@@ -81,25 +81,29 @@ T.case("colours are values and may not be nil", function()
 end)
 
 T.case("the hit effect keeps 64 key frames: the 65th changes nothing", function()
-  -- 64 frames in place, then one far off: kept, the last segment would hold
-  -- it (x 100) near the end; dropped, the node stays where it started.
-  local function xNearEnd(count)
+  -- Frames from `far` on are 100 to the right; near the end the last
+  -- segment holds the last frame kept. The 64th far off shows that the probe
+  -- sees it; a far 65th, kept, would show the same.
+  local function xNearEnd(count, far)
     local s = sprite()
+    s:retain()
     s:setPosition(10, 0)
     local hit = CCAttackEffectAction:create(1)
     T.eq(tolua.type(hit), "CCAttackEffectAction")
-    for i = 1, count do hit:addFrameValue(i, i > 64 and 100 or 0, 0, 100, 100) end
+    for i = 1, count do hit:addFrameValue(i, i >= far and 100 or 0, 0, 100, 100) end
     s:runAction(hit)
     T.stepFrames(1, 0)
     T.stepFrames(1, 0.99)
     local x = s:getPositionX()
     s:stopAllActions()
     s:removeFromParentAndCleanup(true)
+    s:release()
     return x
   end
-  T.eq(xNearEnd(64), 10)
-  T.eq(xNearEnd(65), 10)
-  T.eq(xNearEnd(66), 10)
+  T.eq(xNearEnd(64, 64), 110)
+  T.eq(xNearEnd(64, 65), 10)
+  T.eq(xNearEnd(65, 65), 10)
+  T.eq(xNearEnd(66, 65), 10)
 end)
 
 T.case("setAnimEndFunc: only the newest handler, once, on a looping animate", function()
@@ -154,12 +158,12 @@ T.case("a missing package, a nil path or a nil name: the failure handler with th
       local target
       anim:RegisterLuaCallBackFunc(rec("loaded"), function(node)
         target = node
-        lines[#lines + 1] = "failed " .. tolua.type(node)
+        lines[#lines + 1] = "failed " .. tostring(T.isa(node, "CCNode"))
       end)
       s:runAction(anim)
       T.stepUntil(function() return #lines > 0 end)
       T.stepFrames(3)
-      T.same(lines, {"failed CCNode"}, tostring(c.path) .. " " .. tostring(c.name))
+      T.same(lines, {"failed true"}, tostring(c.path) .. " " .. tostring(c.name))
       T.eq(addr(target), addr(s))
       target = nil
       s:stopAllActions()
@@ -197,14 +201,23 @@ T.case("TimeOut ends the animate at its next step", function()
   s:removeFromParentAndCleanup(true)
 end)
 
-T.case("an empty name on a .csprite path plays the whole package", function()
-  local s = sprite()
-  local anim = CCResSpriteAnimate:create("res/fx.csprite", "")
-  s:runAction(anim)
-  T.stepUntil(function() return s:getTexture() ~= nil end)
-  T.eq(anim:isDone(), false)
-  s:stopAllActions()
-  s:removeFromParentAndCleanup(true)
+T.case("an empty name on a .csprite path is the whole package, not a missing animation", function()
+  -- A missing animation ends the action once its package is in; the whole
+  -- package ("default") keeps it running.
+  local function doneAfterLoad(name)
+    local s = sprite()
+    local anim = CCResSpriteAnimate:create("res/fx.csprite", name)
+    anim:retain()
+    s:runAction(anim)
+    T.stepFrames(30)
+    local done = anim:isDone()
+    s:stopAllActions()
+    s:removeFromParentAndCleanup(true)
+    anim:release()
+    return done
+  end
+  T.eq(doneAfterLoad("nope"), true)
+  T.eq(doneAfterLoad(""), false)
 end)
 
 T.case("setMainSpriteDelayReleaseTime takes a number, nil or nothing", function()

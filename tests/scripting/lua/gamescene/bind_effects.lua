@@ -17,8 +17,9 @@ frame tex=0 px=4,0,6,8 offset=0,0 orig=6,8
 sprite star loop=0 delay=100 sort=0,0
 frame tex=0 px=10,0,8,8 offset=0,0 orig=8,8
 ]], "res/glyphs.csprite")
--- An effect that plays once for a tenth of a second and draws nothing.
-T.writeFile("res/fx/once.xml", [[
+-- An effect that plays once and draws nothing, deflated as the update
+-- server serves effect scripts.
+T.writeDeflated("res/fx/once.xml", [[
 <ParticleSystem is_cycle="false">
   <cycle_total_time>0.1</cycle_total_time>
 </ParticleSystem>
@@ -26,6 +27,8 @@ T.writeFile("res/fx/once.xml", [[
 T.servePack("/res")
 
 local manager = CCParticleDataManager:SharedParticleDataMgr()
+T.stepFrames(1)
+local stage = CCDirector:sharedDirector():getRunningScene()
 
 T.case("root paths come back as given", function()
   local setters = {"SetTextureRootPath", "SetMeshRootPath", "SetScriptRootPath"}
@@ -40,8 +43,10 @@ end)
 
 T.case("the script root gains its slash: an effect loads from it and ends once", function()
   manager:SetScriptRootPath("/res/fx")
+  local scene = CCGameScene:create()
+  CCDirector:sharedDirector():pushScene(scene)
+  T.stepFrames(2)
   T.noLeaks(function()
-    local scene = CCGameScene:create()
     local effect = CCMyParticleSystem:Create("once", scene)
     T.eq(tolua.type(effect), "CCMyParticleSystem")
     effect:SetCycle(false)
@@ -60,6 +65,8 @@ T.case("the script root gains its slash: an effect loads from it and ends once",
     T.same({manager:IsParticleTemplateExist("once")}, {true, "once"})
     effect:removeFromParentAndCleanup(true)
   end)
+  CCDirector:sharedDirector():popScene()
+  T.stepFrames(2)
 end)
 
 T.case("effect values pass through", function()
@@ -115,6 +122,7 @@ end)
 T.case("art-font glyphs: one per byte with a prefix, one by name", function()
   local label = CCLabelArtFont:createWithSpriteFile("res/glyphs.csprite")
   T.eq(tolua.type(label), "CCLabelArtFont")
+  stage:addChild(label)
   T.eq(CCLabelArtFont.ALIGN_TOP, 0)
   T.eq(CCLabelArtFont.ALIGN_CENTER, 1)
   T.eq(CCLabelArtFont.ALIGN_BOTTOM, 2)
@@ -143,7 +151,8 @@ T.case("a clipping node keeps the very stencil it was made with", function()
   clip:setStencil(other)
   T.eq(tolua.type(CCClippingNode:create()), "CCClippingNode")
   T.eq(tolua.type(CCClippingNode:create(nil)), "CCClippingNode")
-  T.argerr(function() CCClippingNode:create(1) end, "create", 2, "number", "CCNode")
+  -- The stencil form hands a mismatch to the plain one, whose error it is.
+  T.argerr(function() CCClippingNode:create(1) end, "create", 2, "number", "[no object]")
 end)
 
 T.case("interface sprites and the two-sprite blender", function()

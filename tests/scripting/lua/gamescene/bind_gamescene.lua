@@ -19,12 +19,13 @@ local function pickable(scene, group, pickType, pickInfo)
 end
 
 -- The (type, info) pairs of a pick, sorted so the scene's order of equal
--- places does not matter.
+-- places does not matter. Mask 0 also takes the render groups themselves,
+-- pick type 0 and pick info 0: they are left out here.
 local function picked(list)
   local out = {}
   for i, p in ipairs(list) do
     T.eq(tolua.type(p), "PickObject", "entry " .. i)
-    out[#out + 1] = p.pick_type .. ":" .. p.pick_info
+    if p.pick_info ~= 0 then out[#out + 1] = p.pick_type .. ":" .. p.pick_info end
   end
   table.sort(out)
   return out
@@ -89,22 +90,24 @@ T.case("intersectQuery filters by mask; mask 0 takes every pick type", function(
   for _, c in ipairs(cases) do
     T.same(picked(scene:intersectQuery(5, TOP - 5, c.mask)), c.want, "mask " .. c.mask)
   end
-  T.same(picked(scene:intersectQuery(50, TOP - 50, 0)), {}, "a point beside both")
+  T.same(scene:intersectQuery(50, TOP - 50, 14), {}, "a point beside both")
+  local all = scene:intersectQuery(5, TOP - 5, 0)
+  T.eq(#all, 3, "mask 0: both nodes and the first group")
 end)
 
 T.case("terrain and interface groups are never picked", function()
   local scene = CCGameScene:create()
   for i, group in ipairs({100, 30, 88, 122}) do pickable(scene, group, 1, i) end
-  T.same(picked(scene:intersectQuery(5, TOP - 5, 0)), {})
+  T.same(scene:intersectQuery(5, TOP - 5, 1), {})
   pickable(scene, 87, 1, 9)
   pickable(scene, 123, 1, 10)
-  T.same(picked(scene:intersectQuery(5, TOP - 5, 0)), {"1:10", "1:9"})
+  T.same(picked(scene:intersectQuery(5, TOP - 5, 1)), {"1:10", "1:9"})
 end)
 
 T.case("a PickObject keeps its values after its node goes; fields convert as integers", function()
   local scene = CCGameScene:create()
   local node = pickable(scene, 60, 6, 42)
-  local hits = scene:intersectQuery(5, TOP - 5, 0)
+  local hits = scene:intersectQuery(5, TOP - 5, 2)
   T.eq(#hits, 1)
   node:removeFromParentAndCleanup(true)
   node = nil
@@ -123,12 +126,14 @@ end)
 
 T.case("the pick records are the script's: collected with their table", function()
   local scene = CCGameScene:create()
+  scene:retain()
   pickable(scene, 60, 1, 1)
   pickable(scene, 60, 1, 2)
   T.noLeaks(function()
-    local hits = scene:intersectQuery(5, TOP - 5, 0)
+    local hits = scene:intersectQuery(5, TOP - 5, 1)
     T.eq(#hits, 2)
   end)
+  scene:release()
 end)
 
 T.case("intersectQuery refuses bad arguments", function()
@@ -196,6 +201,7 @@ end)
 T.case("a camera given to a scene outlives its owner's hold on it", function()
   T.noLeaks(function()
     local scene = CCGameScene:create()
+    scene:retain()
     local group = CCRenderGroup:create(1)
     group:setUseCustomCamera(true)
     local camera = group:getCustomCamera()
@@ -211,6 +217,7 @@ T.case("a camera given to a scene outlives its owner's hold on it", function()
     T.drainAutorelease()
     T.fullGC()
     scene:visit()
+    scene:release()
     camera = nil
   end)
 end)
@@ -223,6 +230,8 @@ T.case("render-to-texture: a texture of the asked size; start, swap and stop", f
   T.eq(texture:getPixelsWide() >= 16, true)
   T.eq(addr(helper:getTexture2D()), addr(texture), "the same texture for the helper's life")
   local a, b = CCGameScene:create(), CCGameScene:create()
+  -- Frames drain the autorelease pool: the script keeps what it looks at.
+  for _, o in ipairs({helper, a, b}) do o:retain() end
   helper:setGameScene(a)
   helper:setUpdateInterval(0)
   helper:startRender()
@@ -236,6 +245,7 @@ T.case("render-to-texture: a texture of the asked size; start, swap and stop", f
   T.eq(b:isRunning(), false)
   helper:setGameScene(a)
   T.eq(a:isRunning(), false, "a swap while stopped starts nothing")
+  for _, o in ipairs({helper, a, b}) do o:release() end
 end)
 
 T.case("bad arguments give the binding's errors", function()

@@ -1,9 +1,11 @@
 -- Two pictures scripts build with the game-scene additions. bind_rtt: a
 -- second game scene of two colour layers (red over its left half, blue over
--- its top-right quarter) rendered by the helper into a texture, which a
--- sprite of the running scene shows. bind_clip_artfont: a clipping node
--- with a round stencil over a four-colour sprite, beside the art-font
--- label "12". The view is 64 x 64 with the world's origin at its centre.
+-- its top-right quarter, black below that) rendered by the helper into a
+-- texture, which a sprite of the running scene shows upright.
+-- bind_clip_artfont: a clipping node with a round stencil over a
+-- four-colour sprite, beside the art-font label "12" (glyph 1 yellow over
+-- magenta, glyph 2 cyan over white, so their order shows). The view is
+-- 64 x 64 with the world's origin at its centre.
 local T = KiteTest
 
 T.buildCsprite([[
@@ -14,7 +16,7 @@ frame tex=0 px=0,0,16,16 offset=0,0 orig=16,16
 ]], "res/pic.csprite")
 T.buildCsprite([[
 scale 100
-texture png 16x8 quad=FFFF00FF,FFFF00FF,FF00FFFF,FF00FFFF
+texture png 16x8 quad=FFFF00FF,00FFFFFF,FF00FFFF,FFFFFFFF
 sprite num_1 loop=0 delay=100 sort=0,0
 frame tex=0 px=0,0,4,8 offset=0,0 orig=4,8
 sprite num_2 loop=0 delay=100 sort=0,0
@@ -43,7 +45,9 @@ T.case("a game scene rendered into a texture, shown by a sprite", function()
   local helper = CCRenderToTextureHelper:create(32, 32)
   helper:setGameScene(world)
   helper:startRender()
+  -- A render target's rows run from the bottom: the sprite flips it upright.
   local shown = CCSprite:createWithTexture(helper:getTexture2D())
+  shown:setFlipY(true)
   stage:addChild(shown)
   T.stepFrames(2)
   T.matchGolden("bind_rtt")
@@ -57,8 +61,15 @@ end)
 
 T.case("a round stencil over a sprite, beside an art-font label", function()
   clear()
+  -- The stencil buffer takes whole shapes: the disc of radius 12 is laid
+  -- as bands two pixels high.
   local stencil = CCDrawNode:create()
-  stencil:drawDot(ccp(0, 0), 12, ccc4f(1, 1, 1, 1))
+  local white = ccc4f(1, 1, 1, 1)
+  for y = -12, 10, 2 do
+    local mid = y + 1
+    local half = math.floor(math.sqrt(144 - mid * mid) + 0.5)
+    stencil:drawRectangle(CCRectMake(-half, y, 2 * half, 2), white, 0, white)
+  end
   local clip = CCClippingNode:create(stencil)
   clip:setPosition(-14, 0)
   local pic = CCSprite:create("res/pic.csprite")
