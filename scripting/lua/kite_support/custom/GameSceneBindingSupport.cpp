@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kite/CCCamera.h"
+#include "kite/actions/CCActionTrail.h"
 #include "kite/actions/sprite/CCResSpriteAnimate.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/label_nodes/CCLabelArtFont.h"
@@ -76,6 +77,14 @@ void LuaMapAsyncLoad(::CCMapInstance* map, const char* path, int loaded, int spa
 CCResSpriteAnimate* LuaResSpriteAnimateCreate(const char* path, const char* name, bool customFrames) {
     if (path && name && !name[0] && std::string(path).find(".csprite") != std::string::npos) name = "default";
     return CCResSpriteAnimate::create(path, name, customFrames);
+}
+
+void LuaActionTrailSetNumber(CCActionTrail* trail, int count) {
+    if (count > kMaxTrailImages) {
+        CCLog(kLogError, "CCActionTrail:SetTrailNumber: %d after-images refused; at most %d", count, kMaxTrailImages);
+        return;
+    }
+    trail->SetTrailNumber(count);
 }
 
 void LuaLabelArtFontSetAlign(CCLabelArtFont* label, int type) {

@@ -15,6 +15,7 @@ class CCMapInstance;
 
 namespace kite {
 
+class CCActionTrail;
 class CCCamera;
 class CCGameScene;
 class CCLabelArtFont;
@@ -48,6 +49,11 @@ void LuaMapAsyncLoad(::CCMapInstance* map, const char* path, int loaded, int spa
 // the whole package ("default"). A null path or name reaches the engine,
 // which reports it and ends the action at its first step.
 CCResSpriteAnimate* LuaResSpriteAnimateCreate(const char* path, const char* name, bool customFrames);
+
+// The trail makes one sprite per after-image at once and never frees them
+// before it ends: a count past kMaxTrailImages is logged and changes nothing.
+constexpr int kMaxTrailImages = 256;
+void LuaActionTrailSetNumber(CCActionTrail* trail, int count);
 
 // ALIGN_TOP, ALIGN_CENTER or ALIGN_BOTTOM; any other number is logged and
 // changes nothing (it is never cast to the engine's enum).

@@ -72,6 +72,15 @@ T.case("view-mode actions: created on a node, tuned, never done by themselves", 
   T.eq(CCActionBlackWhite:create(nil), nil)
 end)
 
+T.case("a trail of 4294967295 after-images is refused; its sprites are made at once", function()
+  local trail = CCActionTrail:create(sprite())
+  for _, n in ipairs({4294967295, 257}) do
+    T.has(T.said(function() trail:SetTrailNumber(n) end), "after-images refused", tostring(n))
+  end
+  T.eq(T.said(function() trail:SetTrailNumber(256) end), "")
+  trail:SetTrailNumber(-5)
+end)
+
 T.case("colours are values and may not be nil", function()
   local stroke = CCActionStroke:create(sprite())
   T.argerr(function() stroke:setStrokeColor(nil) end, "setStrokeColor", 2, "nil", "value")

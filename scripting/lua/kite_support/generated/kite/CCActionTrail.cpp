@@ -74,7 +74,7 @@ static int w_SetTrailNumber_00(lua_State* L) {
     CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTrailNumber");
     const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    ::kite::luabind::Guarded(L, "SetTrailNumber", [&] { self->SetTrailNumber(a1); });
+    ::kite::luabind::Guarded(L, "SetTrailNumber", [&] { ::kite::LuaActionTrailSetNumber(self, a1); });
     KITE_LB_RETURN(L, top, 0, "SetTrailNumber");
 }
 
