@@ -67,6 +67,11 @@ T.case("view-mode actions: created on a node, tuned, never done by themselves", 
   trail:NotifyEndTrail()
   T.stepFrames(2)
   s:stopAllActions()
+  -- A copy comes back as an object of the base class; the copy is the
+  -- caller's to release.
+  local copy = CCActionStroke:create(s):copyWithZone(nil)
+  T.eq(tolua.type(copy), "CCObject")
+  copy:release()
   s:removeFromParentAndCleanup(true)
   T.eq(CCActionBlackWhite:create(CCNode:create()), nil)
   T.eq(CCActionBlackWhite:create(nil), nil)
