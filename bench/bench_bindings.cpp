@@ -73,6 +73,16 @@
 // the number: ns per animation per update over 1,000 updates, against
 // lua_pcall of a handler taking the number itself, pushed by hand, same run.
 //
+// GroupCall: ns per group:isNeedSort() from a Lua loop of 10^6 calls on a
+// render group, against a bare lua_CFunction that reads the box and calls
+// the same accessor, same run: the generated call through a box.
+//
+// IntersectQuery: us per scene:intersectQuery(x, y, 0) from Lua over a game
+// scene of 1,000 sprites of which 10 lie under the point (10,000 queries),
+// against the engine's IntersectQuery alone on the same scene in the same
+// run; per_query_us is the difference, the table and the records the
+// binding makes, with their collection counted in.
+//
 // DrawDots: us per frame of node:clear(), 1,000 node:drawDot(p, 5, c) (one
 // point and one colour reused) and one visit of the draw node from Lua,
 // against the same calls from C++, over 500 frames each in the same run, by
@@ -103,6 +113,8 @@
 #include "kite/layers_scenes_transitions_nodes/CCLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "kite/kazmath/vec2.h"
 #include "kite/platform/linux/CCDevice.h"
@@ -1031,3 +1043,93 @@ void BM_AnimUpdate(benchmark::State& state) {
 BENCHMARK(BM_AnimUpdate)->Name("AnimUpdate")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// The bare form of group:isNeedSort(): the box's pointer, the call, the push.
+int BareIsNeedSort(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    lua_pushboolean(L, static_cast<kite::CCRenderGroup*>(*box)->isNeedSort());
+    return 1;
+}
+
+void BM_GroupCall(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCRenderGroup* group = kite::CCRenderGroup::create(60);
+    group->retain();
+    kite::luabind::PushObject(L, group, "CCRenderGroup", "CCRenderGroup");
+    const int groupRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareIsNeedSort);
+    lua_setglobal(L, "bareIsNeedSort");
+    CompareChunks(state, L,
+                  "local n, g = ...\nlocal s = 0\nfor i = 1, n do if g:isNeedSort() then s = s + 1 end end\n"
+                  "return s\n",
+                  "local n, g = ...\nlocal f, s = bareIsNeedSort, 0\nfor i = 1, n do if f(g) then s = s + 1 end end\n"
+                  "return s\n",
+                  groupRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, groupRef);
+    group->release();
+}
+BENCHMARK(BM_GroupCall)->Name("GroupCall")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+constexpr int kQueries = 10000;
+
+void BM_IntersectQuery(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCGameScene* scene = kite::CCGameScene::create();
+    scene->retain();
+    // The scene is never visited: screen (x, y) is world (x, 16383 - y). Ten
+    // sprites over world (5, 5), the rest in a row beside them.
+    for (int i = 0; i < 1000; ++i) {
+        kite::CCSprite* sprite = kite::CCSprite::create();
+        sprite->setContentSize(kite::CCSize(10, 10));
+        sprite->setAnchorPoint(kite::CCPoint(0, 0));
+        sprite->setPosition(i < 10 ? kite::CCPoint(0, 0) : kite::CCPoint(100.0f + 20.0f * i, 0));
+        sprite->setPickType(1);
+        sprite->setPickInfo(i + 1);
+        scene->addToRenderGroup(sprite, 60, 0, 0);
+    }
+    kite::luabind::PushObject(L, scene, "CCGameScene", "CCGameScene");
+    const int sceneRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const char* chunk =
+        "local n, scene = ...\nlocal s = 0\nfor i = 1, n do s = s + #scene:intersectQuery(5, 16378, 0) end\n"
+        "collectgarbage()\nreturn s\n";
+    if (luaL_loadstring(L, chunk) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    double luaSeconds = 0, cppSeconds = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
+        lua_pushnumber(L, kQueries);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, sceneRef);
+        if (lua_pcall(L, 2, 1, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        hits = static_cast<size_t>(lua_tonumber(L, -1)) / kQueries;
+        lua_pop(L, 1);
+        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kQueries; ++i) {
+            kite::IntersectResult result;
+            scene->IntersectQuery(5, 16378, result, 0);
+            benchmark::DoNotOptimize(result.nodes.data());
+        }
+        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double queries = static_cast<double>(state.iterations()) * kQueries;
+    state.counters["lua_us"] = luaSeconds * 1e6 / queries;
+    state.counters["cpp_us"] = cppSeconds * 1e6 / queries;
+    state.counters["per_query_us"] = (luaSeconds - cppSeconds) * 1e6 / queries;
+    state.counters["hits"] = static_cast<double>(hits);
+    luaL_unref(L, LUA_REGISTRYINDEX, fn);
+    luaL_unref(L, LUA_REGISTRYINDEX, sceneRef);
+    scene->release();
+}
+BENCHMARK(BM_IntersectQuery)->Name("IntersectQuery")->Unit(benchmark::kMillisecond)->Iterations(3);

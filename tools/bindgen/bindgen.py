@@ -81,6 +81,11 @@ Bind file:
   release (a row taking handlers or tables): a nil self lets go of the
   ids the row took before its self error is raised; without the flag they
   stay taken, as every other handler row keeps them.
+  ptvec2: the row's 'val CCPoint' parameters reach the engine as two-float
+  vectors (kmVec2), and a 'val CCPoint' result is built from the vector
+  the engine answers. fallback=Class.member (a class member's first row):
+  when its checks fail the call goes, whole, to that member as the script
+  would reach it, with that member's overloads and errors.
   ret=self (a method row with a void result): the script gets the same
   userdata back, after the call when call= names one. NAME may be one of
   the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
@@ -114,9 +119,9 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "fallback", "selfcheck", "nilskip", "ptvec2", "mode"}
+RESERVED_FLAGS = {"returns", "self", "selfcheck", "nilskip", "mode"}
 KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
-               "noobj", "release"}
+               "noobj", "release", "ptvec2", "fallback"}
 # Parameter kinds stored in the script host's registries before the self
 # check: each call takes an id.
 HANDLER_KINDS = {"handler", "handlernil", "table"}
@@ -448,7 +453,7 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "'%s' is not supported yet" % key)
         if key not in KNOWN_FLAGS:
             raise TableError(path, line, "unknown flag '%s'" % tok)
-        if key in ("lognil", "own", "release"):
+        if key in ("lognil", "own", "release", "ptvec2"):
             if eq:
                 raise TableError(path, line, "'%s' takes no value" % key)
             row.flags[key] = True
@@ -461,6 +466,8 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "else= takes nil or none")
         if key == "fuzz" and val != "skip":
             raise TableError(path, line, "fuzz= takes skip")
+        if key == "fallback" and not re.fullmatch(r"[A-Za-z_]\w*\.[A-Za-z_]\w*", val):
+            raise TableError(path, line, "fallback= takes Class.member")
         if key == "noobj":
             if not val.isdigit() or int(val) < 1:
                 raise TableError(path, line, "noobj= takes the position the surplus check starts at")
@@ -543,6 +550,9 @@ def parse_row(text, path, line):
         raise TableError(path, line, "an operator member needs call= or ret=self")
     if "ret" in row.flags and (row.static or row.result[0] != "void"):
         raise TableError(path, line, "ret=self needs a method row with a void result")
+    if "ptvec2" in row.flags and not any(p.kind == "val" and p.type == "CCPoint" for p in row.params) \
+            and row.result != ("val", "CCPoint"):
+        raise TableError(path, line, "ptvec2 needs a 'val CCPoint' parameter or result")
     return row
 
 
@@ -1019,6 +1029,11 @@ class Emitter:
         lines.append("    if (%s) {" % cond)
         if prev:
             lines.append("        return %s(L);" % prev)
+        elif "fallback" in row.flags:
+            # The checks failed: the named member of another class takes the
+            # whole call, with its own overloads and errors.
+            owner, member = row.flags["fallback"].split(".")
+            lines.append("        return ::kite::luabind::CallFallback(L, %s, %s);" % (c_string(owner), c_string(member)))
         else:
             lines.append("        ::kite::luabind::ArgError(L, %s, &err);" % c_string(errname))
         lines.append("    }")
@@ -1037,6 +1052,11 @@ class Emitter:
                 lines.append("    " + decl)
             else:
                 decls_late.append(decl)
+            if "ptvec2" in row.flags and p.kind == "val" and p.type == "CCPoint":
+                # The engine takes the point as a two-float vector.
+                if p.default is not None:
+                    raise TableError(row.path, row.line, "a ptvec2 point has no default")
+                expr = "::kite::kmVec2{a%d->x, a%d->y}" % (i + 1, i + 1)
             call_args.append(expr)
         if selfvar and "release" in row.flags:
             lines.append("    if (!self) {")
@@ -1352,6 +1372,8 @@ def register_chain(em, cls, m, prefix, body, reg):
     registration before it in the name's whole chain."""
     for i in range(m.offset, m.offset + len(m.rows)):
         row = m.chain[i]
+        if "fallback" in row.flags and (i > 0 or cls is None):
+            raise TableError(row.path, row.line, "fallback= belongs on a class member's first row")
         fn = chain_fn(prefix, m.name, i, row)
         if row.delete_mode:
             body.append(em.plain_delete(cls, fn))
@@ -1657,6 +1679,8 @@ def conformance_cases(model, cls, m):
     rows = m.chain
     if not rows or m.offset != 0 or any(r.custom for r in rows) or m.kind != "function":
         return []
+    if any("fallback" in r.flags for r in rows):
+        return []  # a failed check is the other member's call, with its errors
     if rows[0].ctor and cls is not None:
         present = [c.name for c in cls.members if c.name in CTOR_NAMES]
         if m.name != present[0]:

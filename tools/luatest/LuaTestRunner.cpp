@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "enginesrc/common/syspath.h"
+#include "kite/common/DataDeflate.h"
 #include "enginesrc/log/_logmodule.h"
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
@@ -614,6 +615,21 @@ int WriteText(lua_State* L) {
     return 0;
 }
 
+// writeDeflated(path, text): the text deflated, as the update server serves
+// effect scripts to the resource service.
+int WriteDeflated(lua_State* L) {
+    const std::string path = DataPath(luaL_checkstring(L, 1));
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    // zlib's worst case for stored blocks, with room for its header.
+    std::string packed(length + length / 1000 + 64, '\0');
+    const int n = DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()), text,
+                                       static_cast<unsigned int>(length));
+    if (n < 0 || !WriteFixture(path, packed.data(), static_cast<size_t>(n)))
+        return luaL_error(L, "writeDeflated: cannot write %s", path.c_str());
+    return 0;
+}
+
 // buildCsprite(spec, out): writes the package the description gives with
 // kite_csprite (the description's file names are relative to the data
 // folder); raises with the tool's status on failure.
@@ -626,6 +642,21 @@ int BuildCsprite(lua_State* L) {
     const std::string command = std::string("'") + KITE_CSPRITE_TOOL + "' build '" + specPath + "' '" + out + "'";
     const int status = std::system(command.c_str());
     if (status != 0) return luaL_error(L, "buildCsprite: %s exited with %d", KITE_CSPRITE_TOOL, status);
+    return 0;
+}
+
+// writeMap(spec, out): writes the world map the spec gives (and its
+// pictures, beside it) with kite_map; raises with the tool's status on
+// failure.
+int WriteMap(lua_State* L) {
+    size_t length = 0;
+    const char* spec = luaL_checklstring(L, 1, &length);
+    const std::string out = DataPath(luaL_checkstring(L, 2));
+    const std::string specPath = out + ".mapspec";
+    if (!WriteFixture(specPath, spec, length)) return luaL_error(L, "writeMap: cannot write %s", specPath.c_str());
+    const std::string command = std::string("'") + KITE_MAP_TOOL + "' write '" + specPath + "' '" + out + "'";
+    const int status = std::system(command.c_str());
+    if (status != 0) return luaL_error(L, "writeMap: %s exited with %d", KITE_MAP_TOOL, status);
     return 0;
 }
 
@@ -803,7 +834,8 @@ const luaL_Reg kNative[] = {
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
-    {"buildCsprite", BuildCsprite}, {"servePack", ServePack},
+    {"writeDeflated", WriteDeflated},
+    {"buildCsprite", BuildCsprite}, {"writeMap", WriteMap}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},
     {"httpServer", HttpServerNew},

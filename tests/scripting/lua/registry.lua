@@ -155,7 +155,6 @@ end)
 T.case("members not bound yet say so; calls of class tables and boxes are refused", function()
   T.err(function() CCLabelTTF:create("a", "b", 1) end, "'create' of CCLabelTTF is not bound yet")
   T.err(function() ccDrawLine() end, "'ccDrawLine' is not bound yet")
-  T.err(function() return KiteTest.fakeBox("PickObject").pick_type end, "'pick_type' of PickObject is not bound yet")
   T.err(function() CCNode() end, "Attempt to call a non-callable object.")
   T.err(function() KiteTest.fakeBox("CCNode")() end, "Attempt to call a non-callable object.")
   T.err(function() return KiteTest.fakeBox("CCNode") + 1 end,

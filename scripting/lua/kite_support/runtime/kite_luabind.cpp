@@ -454,6 +454,24 @@ void RegisterStubs(lua_State* L, const char* const* names, const char* owner) {
     for (; *names; ++names) RegisterStub(L, *names, owner);
 }
 
+int CallFallback(lua_State* L, const char* owner, const char* member) {
+    const int top = lua_gettop(L);
+    luaL_getmetatable(L, owner);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, member);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+    }
+    if (!lua_isfunction(L, -1)) {
+        // A package without the owner's member: a table error, not a script's.
+        CCLog(kLogError, "lua binding: no fallback %s.%s", owner, member);
+        return luaL_error(L, "error in function '%s': no fallback %s.%s", member, owner, member);
+    }
+    lua_insert(L, 1);
+    lua_call(L, top, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 void RaiseCaught(lua_State* L, const char* member, const char* what) {
     CCLog(kLogError, "lua binding '%s': %s", member, what);
     luaL_error(L, "error in function '%s': %s", member, what);

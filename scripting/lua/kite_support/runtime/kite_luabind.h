@@ -178,6 +178,11 @@ inline void* SelfPointer(lua_State* L) {
     return box ? *box : nullptr;
 }
 
+// A row whose checks failed hands the whole call on to the member `member`
+// of the class `owner` (both names of static storage), as a script reaching
+// it through that class would: every argument, every result, its errors.
+int CallFallback(lua_State* L, const char* owner, const char* member);
+
 // ---- registration helpers
 // What the packages need of the runtime beyond tolua_open: tolua.isnull,
 // which tells a removed object's box (or nil) from a live one. Safe to run

@@ -2,22 +2,43 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCActionBlackWhite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCActionBlackWhite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCActionBlackWhite::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCActionBlackWhite", "CCActionBlackWhite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCActionBlackWhite(lua_State* L) {
     tolua_cclass(L, "CCActionBlackWhite", "CCActionBlackWhite", "CCAction", nullptr);
     tolua_beginmodule(L, "CCActionBlackWhite");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionBlackWhite");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCActionBlackWhite");
     tolua_endmodule(L);
 }
 

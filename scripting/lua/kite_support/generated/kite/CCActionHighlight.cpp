@@ -2,22 +2,121 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCActionHighlight", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCActionHighlight* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCActionHighlight::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCActionHighlight", "CCActionHighlight");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionHighlight", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCActionHighlight* self = static_cast<CCActionHighlight*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_stop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionHighlight", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stop", &err);
+    }
+    CCActionHighlight* self = static_cast<CCActionHighlight*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stop");
+    ::kite::luabind::Guarded(L, "stop", [&] { self->stop(); });
+    KITE_LB_RETURN(L, top, 0, "stop");
+}
+
+static int w_step_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionHighlight", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "step", &err);
+    }
+    CCActionHighlight* self = static_cast<CCActionHighlight*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "step");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "step", [&] { self->step(a1); });
+    KITE_LB_RETURN(L, top, 0, "step");
+}
+
+static int w_setHighlightZOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionHighlight", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHighlightZOrder", &err);
+    }
+    CCActionHighlight* self = static_cast<CCActionHighlight*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHighlightZOrder");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setHighlightZOrder", [&] { self->setHighlightZOrder(a1); });
+    KITE_LB_RETURN(L, top, 0, "setHighlightZOrder");
+}
+
+static int w_setHighlightColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionHighlight", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHighlightColor", &err);
+    }
+    CCActionHighlight* self = static_cast<CCActionHighlight*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHighlightColor");
+    const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setHighlightColor", [&] { self->setHighlightColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setHighlightColor");
+}
 
 }  // namespace
 
 void Register_CCActionHighlight(lua_State* L) {
     tolua_cclass(L, "CCActionHighlight", "CCActionHighlight", "CCAction", nullptr);
     tolua_beginmodule(L, "CCActionHighlight");
-    {
-        static const char* const names[] = {"create", "isDone", "stop", "step", "setHighlightZOrder", "setHighlightColor", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionHighlight");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCActionHighlight");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCActionHighlight");
+    ::kite::luabind::RegisterMember(L, "stop", w_stop_00, "CCActionHighlight");
+    ::kite::luabind::RegisterMember(L, "step", w_step_00, "CCActionHighlight");
+    ::kite::luabind::RegisterMember(L, "setHighlightZOrder", w_setHighlightZOrder_00, "CCActionHighlight");
+    ::kite::luabind::RegisterMember(L, "setHighlightColor", w_setHighlightColor_00, "CCActionHighlight");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,155 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCActionStroke", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCActionStroke* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCActionStroke::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCActionStroke", "CCActionStroke");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_startWithTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "startWithTarget", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "startWithTarget");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "startWithTarget", [&] { self->startWithTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "startWithTarget");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_isDone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDone", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDone");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDone", [&] { r = self->isDone(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDone");
+}
+
+static int w_stop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stop", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stop");
+    ::kite::luabind::Guarded(L, "stop", [&] { self->stop(); });
+    KITE_LB_RETURN(L, top, 0, "stop");
+}
+
+static int w_setStrokeWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStrokeWidth", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStrokeWidth");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStrokeWidth", [&] { self->setStrokeWidth(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStrokeWidth");
+}
+
+static int w_setStrokeColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStrokeColor", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStrokeColor");
+    const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setStrokeColor", [&] { self->setStrokeColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setStrokeColor");
+}
+
+static int w_setStrokeZOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionStroke", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStrokeZOrder", &err);
+    }
+    CCActionStroke* self = static_cast<CCActionStroke*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStrokeZOrder");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setStrokeZOrder", [&] { self->setStrokeZOrder(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStrokeZOrder");
+}
 
 }  // namespace
 
 void Register_CCActionStroke(lua_State* L) {
     tolua_cclass(L, "CCActionStroke", "CCActionStroke", "CCAction", nullptr);
     tolua_beginmodule(L, "CCActionStroke");
-    {
-        static const char* const names[] = {"create", "startWithTarget", "copyWithZone", "isDone", "stop", "setStrokeWidth", "setStrokeColor", "setStrokeZOrder", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionStroke");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "startWithTarget", w_startWithTarget_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "isDone", w_isDone_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "stop", w_stop_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "setStrokeWidth", w_setStrokeWidth_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "setStrokeColor", w_setStrokeColor_00, "CCActionStroke");
+    ::kite::luabind::RegisterMember(L, "setStrokeZOrder", w_setStrokeZOrder_00, "CCActionStroke");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,137 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCActionTrail", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCActionTrail* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCActionTrail::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCActionTrail", "CCActionTrail");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_SetColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4F") || tolua_isusertype(L, 2, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetColor", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetColor");
+    const ccColor4F* a1 = static_cast<const ccColor4F*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "SetColor", [&] { self->SetColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "SetColor");
+}
+
+static int w_SetAlpha_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAlpha", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAlpha");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetAlpha", [&] { self->SetAlpha(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetAlpha");
+}
+
+static int w_SetTrailNumber_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTrailNumber", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTrailNumber");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTrailNumber", [&] { ::kite::LuaActionTrailSetNumber(self, a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTrailNumber");
+}
+
+static int w_SetTrailInterval_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTrailInterval", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTrailInterval");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTrailInterval", [&] { self->SetTrailInterval(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTrailInterval");
+}
+
+static int w_SetTrailZOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTrailZOrder", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTrailZOrder");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTrailZOrder", [&] { self->SetTrailZOrder(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTrailZOrder");
+}
+
+static int w_NotifyEndTrail_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "NotifyEndTrail", &err);
+    }
+    CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "NotifyEndTrail");
+    ::kite::luabind::Guarded(L, "NotifyEndTrail", [&] { self->NotifyEndTrail(); });
+    KITE_LB_RETURN(L, top, 0, "NotifyEndTrail");
+}
 
 }  // namespace
 
 void Register_CCActionTrail(lua_State* L) {
     tolua_cclass(L, "CCActionTrail", "CCActionTrail", "CCAction", nullptr);
     tolua_beginmodule(L, "CCActionTrail");
-    {
-        static const char* const names[] = {"create", "SetColor", "SetAlpha", "SetTrailNumber", "SetTrailInterval", "SetTrailZOrder", "NotifyEndTrail", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionTrail");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "SetColor", w_SetColor_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "SetAlpha", w_SetAlpha_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "SetTrailNumber", w_SetTrailNumber_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "SetTrailInterval", w_SetTrailInterval_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "SetTrailZOrder", w_SetTrailZOrder_00, "CCActionTrail");
+    ::kite::luabind::RegisterMember(L, "NotifyEndTrail", w_NotifyEndTrail_00, "CCActionTrail");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,46 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_createWithSpriteFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCArtFontBatchNode", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFile", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCArtFontBatchNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFile", [&] { r = CCArtFontBatchNode::createWithSpriteFile(a1); });
+    ::kite::luabind::PushObject(L, r, "CCArtFontBatchNode", "CCArtFontBatchNode");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFile");
+}
 
 }  // namespace
 
 void Register_CCArtFontBatchNode(lua_State* L) {
     tolua_cclass(L, "CCArtFontBatchNode", "CCArtFontBatchNode", "CCSpriteBatchNode", nullptr);
     tolua_beginmodule(L, "CCArtFontBatchNode");
-    {
-        static const char* const names[] = {"createWithSpriteFile", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCArtFontBatchNode");
-    }
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFile", w_createWithSpriteFile_00, "CCArtFontBatchNode");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,67 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAttackEffectAction", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCAttackEffectAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAttackEffectAction::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCAttackEffectAction", "CCAttackEffectAction");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_addFrameValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAttackEffectAction", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "addFrameValue", &err);
+    }
+    CCAttackEffectAction* self = static_cast<CCAttackEffectAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addFrameValue");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    ::kite::luabind::Guarded(L, "addFrameValue", [&] { self->addFrameValue(a1, a2, a3, a4, a5); });
+    KITE_LB_RETURN(L, top, 0, "addFrameValue");
+}
 
 }  // namespace
 
 void Register_CCAttackEffectAction(lua_State* L) {
     tolua_cclass(L, "CCAttackEffectAction", "CCAttackEffectAction", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCAttackEffectAction");
-    {
-        static const char* const names[] = {"create", "addFrameValue", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAttackEffectAction");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCAttackEffectAction");
+    ::kite::luabind::RegisterMember(L, "addFrameValue", w_addFrameValue_00, "CCAttackEffectAction");
     tolua_endmodule(L);
 }
 

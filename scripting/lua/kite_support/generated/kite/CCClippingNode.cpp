@@ -2,22 +2,93 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setInverted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCClippingNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInverted", &err);
+    }
+    CCClippingNode* self = static_cast<CCClippingNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInverted");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setInverted", [&] { self->setInverted(a1); });
+    KITE_LB_RETURN(L, top, 0, "setInverted");
+}
+
+static int w_setStencil_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCClippingNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStencil", &err);
+    }
+    CCClippingNode* self = static_cast<CCClippingNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStencil");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setStencil", [&] { self->setStencil(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStencil");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCClippingNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCClippingNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCClippingNode::create(); });
+    ::kite::luabind::PushObject(L, r, "CCClippingNode", "CCClippingNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCClippingNode", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_00(L);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCClippingNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCClippingNode::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCClippingNode", "CCClippingNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCClippingNode(lua_State* L) {
     tolua_cclass(L, "CCClippingNode", "CCClippingNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCClippingNode");
-    {
-        static const char* const names[] = {"setInverted", "setStencil", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCClippingNode");
-    }
+    ::kite::luabind::RegisterMember(L, "setInverted", w_setInverted_00, "CCClippingNode");
+    ::kite::luabind::RegisterMember(L, "setStencil", w_setStencil_00, "CCClippingNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCClippingNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCClippingNode");
     tolua_endmodule(L);
 }
 

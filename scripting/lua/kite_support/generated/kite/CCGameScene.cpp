@@ -2,22 +2,167 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/rtt_scene/CCRenderToTextureHelper.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaGameSceneIntersectQuery(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCGameScene", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCGameScene* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCGameScene::create(); });
+    ::kite::luabind::PushObject(L, r, "CCGameScene", "CCGameScene");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCamera", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCamera");
+    CCCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "getCamera", [&] { r = self->getCamera(); });
+    ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    KITE_LB_RETURN(L, top, 1, "getCamera");
+}
+
+static int w_setCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCamera", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCamera");
+    CCCamera* a1 = static_cast<CCCamera*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setCamera", [&] { ::kite::LuaGameSceneSetCamera(self, a1); });
+    KITE_LB_RETURN(L, top, 0, "setCamera");
+}
+
+static int w_addToRenderGroup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !tolua_isnumber(L, 5, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "addToRenderGroup", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addToRenderGroup");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    ::kite::luabind::Guarded(L, "addToRenderGroup", [&] { self->addToRenderGroup(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "addToRenderGroup");
+}
+
+static int w_getRenderGroup_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getRenderGroup", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRenderGroup");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCRenderGroup* r = nullptr;
+    ::kite::luabind::Guarded(L, "getRenderGroup", [&] { r = self->getRenderGroup(a1); });
+    ::kite::luabind::PushObject(L, r, "CCRenderGroup", "CCRenderGroup");
+    KITE_LB_RETURN(L, top, 1, "getRenderGroup");
+}
+
+static int w_visit_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "visit", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "visit");
+    ::kite::luabind::Guarded(L, "visit", [&] { self->visit(); });
+    KITE_LB_RETURN(L, top, 0, "visit");
+}
+
+static int w_screenToWorld_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "screenToWorld", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "screenToWorld");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "screenToWorld", [&] { r = new CCPoint(self->screenToWorld(a1, a2)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "screenToWorld");
+}
+
+static int w_setGroupVisibleExcept_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setGroupVisibleExcept", &err);
+    }
+    CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setGroupVisibleExcept");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setGroupVisibleExcept", [&] { self->setGroupVisibleExcept(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setGroupVisibleExcept");
+}
 
 }  // namespace
 
 void Register_CCGameScene(lua_State* L) {
     tolua_cclass(L, "CCGameScene", "CCGameScene", "CCScene", nullptr);
     tolua_beginmodule(L, "CCGameScene");
-    {
-        static const char* const names[] = {"create", "getCamera", "setCamera", "addToRenderGroup", "getRenderGroup", "visit", "screenToWorld", "intersectQuery", "setGroupVisibleExcept", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCGameScene");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "getCamera", w_getCamera_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "setCamera", w_setCamera_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "addToRenderGroup", w_addToRenderGroup_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "getRenderGroup", w_getRenderGroup_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "visit", w_visit_00, "CCGameScene");
+    ::kite::luabind::RegisterMember(L, "screenToWorld", w_screenToWorld_00, "CCGameScene");
+    tolua_function(L, "intersectQuery", LuaGameSceneIntersectQuery);
+    ::kite::luabind::RegisterMember(L, "setGroupVisibleExcept", w_setGroupVisibleExcept_00, "CCGameScene");
     tolua_endmodule(L);
 }
 

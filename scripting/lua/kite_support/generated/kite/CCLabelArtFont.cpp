@@ -2,22 +2,127 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelArtFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCLabelArtFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelArtFont::create(); });
+    ::kite::luabind::PushObject(L, r, "CCLabelArtFont", "CCLabelArtFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithSpriteFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelArtFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFile", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCLabelArtFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFile", [&] { r = CCLabelArtFont::createWithSpriteFile(a1); });
+    ::kite::luabind::PushObject(L, r, "CCLabelArtFont", "CCLabelArtFont");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFile");
+}
+
+static int w_AddContent_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "AddContent", &err);
+    }
+    CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddContent");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "AddContent", [&] { self->AddContent(a1); });
+    KITE_LB_RETURN(L, top, 0, "AddContent");
+}
+
+static int w_AddContent_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_AddContent_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_AddContent_00(L);
+    }
+    CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddContent");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "AddContent", [&] { self->AddContent(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "AddContent");
+}
+
+static int w_SetAlignType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetAlignType", &err);
+    }
+    CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetAlignType");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetAlignType", [&] { ::kite::LuaLabelArtFontSetAlign(self, a1); });
+    KITE_LB_RETURN(L, top, 0, "SetAlignType");
+}
+
+static int w_SetHorzSpace_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetHorzSpace", &err);
+    }
+    CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetHorzSpace");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetHorzSpace", [&] { self->SetHorzSpace(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetHorzSpace");
+}
 
 }  // namespace
 
 void Register_CCLabelArtFont(lua_State* L) {
     tolua_cclass(L, "CCLabelArtFont", "CCLabelArtFont", "CCSprite", nullptr);
     tolua_beginmodule(L, "CCLabelArtFont");
-    {
-        static const char* const names[] = {"create", "createWithSpriteFile", "AddContent", "AddContent", "SetAlignType", "SetHorzSpace", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLabelArtFont");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLabelArtFont");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFile", w_createWithSpriteFile_00, "CCLabelArtFont");
+    ::kite::luabind::RegisterMember(L, "AddContent", w_AddContent_00, "CCLabelArtFont");
+    ::kite::luabind::RegisterMember(L, "AddContent", w_AddContent_01, "CCLabelArtFont");
+    ::kite::luabind::RegisterMember(L, "SetAlignType", w_SetAlignType_00, "CCLabelArtFont");
+    ::kite::luabind::RegisterMember(L, "SetHorzSpace", w_SetHorzSpace_00, "CCLabelArtFont");
     tolua_constant(L, "ALIGN_TOP", 0.0);
     tolua_constant(L, "ALIGN_CENTER", 1.0);
     tolua_constant(L, "ALIGN_BOTTOM", 2.0);

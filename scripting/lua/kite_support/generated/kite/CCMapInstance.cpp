@@ -2,22 +2,697 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCScheduler.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/terrain/CCMapInstance.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaMapFindWay(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_setScheduler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCScheduler", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScheduler", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScheduler");
+    CCScheduler* a1 = static_cast<CCScheduler*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setScheduler", [&] { self->setScheduler(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScheduler");
+}
+
+static int w_unscheduleAllSelectors_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unscheduleAllSelectors", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unscheduleAllSelectors");
+    ::kite::luabind::Guarded(L, "unscheduleAllSelectors", [&] { self->unscheduleAllSelectors(); });
+    KITE_LB_RETURN(L, top, 0, "unscheduleAllSelectors");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMapInstance", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCGameScene", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCScheduler", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCGameScene* a1 = static_cast<CCGameScene*>(tolua_tousertype(L, 2, nullptr));
+    CCScheduler* a2 = static_cast<CCScheduler*>(tolua_tousertype(L, 3, nullptr));
+    ::CCMapInstance* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::CCMapInstance::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCMapInstance", "CCMapInstance");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_SetMainRolePos_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "SetMainRolePos", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetMainRolePos");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "SetMainRolePos", [&] { self->SetMainRolePos(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "SetMainRolePos");
+}
+
+static int w_SetTileLogicWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTileLogicWidth", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTileLogicWidth");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTileLogicWidth", [&] { self->SetTileLogicWidth(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTileLogicWidth");
+}
+
+static int w_SetTileLogicHeight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTileLogicHeight", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTileLogicHeight");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTileLogicHeight", [&] { self->SetTileLogicHeight(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTileLogicHeight");
+}
+
+static int w_SetUseZoneInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetUseZoneInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetUseZoneInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetUseZoneInfo", [&] { self->SetUseZoneInfo(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetUseZoneInfo");
+}
+
+static int w_GetLogicTileWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetLogicTileWidth", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetLogicTileWidth");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetLogicTileWidth", [&] { r = self->GetLogicTileWidth(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetLogicTileWidth");
+}
+
+static int w_GetLogicTileHeight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetLogicTileHeight", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetLogicTileHeight");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetLogicTileHeight", [&] { r = self->GetLogicTileHeight(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetLogicTileHeight");
+}
+
+static int w_SetCurShowLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetCurShowLevel", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetCurShowLevel");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "SetCurShowLevel", [&] { r = self->SetCurShowLevel(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "SetCurShowLevel");
+}
+
+static int w_DelTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "DelTile", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DelTile");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "DelTile", [&] { r = self->DelTile(std::string(a1)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "DelTile");
+}
+
+static int w_ClearAllTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ClearAllTile", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "ClearAllTile");
+    ::kite::luabind::Guarded(L, "ClearAllTile", [&] { self->ClearAllTile(); });
+    KITE_LB_RETURN(L, top, 0, "ClearAllTile");
+}
+
+static int w_CancelAsyncLoad_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "CancelAsyncLoad", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CancelAsyncLoad");
+    ::kite::luabind::Guarded(L, "CancelAsyncLoad", [&] { self->CancelAsyncLoad(); });
+    KITE_LB_RETURN(L, top, 0, "CancelAsyncLoad");
+}
+
+static int w_GetZoneInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "GetZoneInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetZoneInfo");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "GetZoneInfo", [&] { r = self->GetZoneInfo(::kite::kmVec2{a1->x, a1->y}); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetZoneInfo");
+}
+
+static int w_CreateObjectInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "CreateObjectInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateObjectInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "CreateObjectInfo", [&] { r = self->CreateObjectInfo(a1, a2, ::kite::kmVec2{a3->x, a3->y}, ::kite::kmVec2{a4->x, a4->y}); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "CreateObjectInfo");
+}
+
+static int w_CreateZoneInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "CreateZoneInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "CreateZoneInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "CreateZoneInfo", [&] { r = self->CreateZoneInfo(a1, a2, ::kite::kmVec2{a3->x, a3->y}, ::kite::kmVec2{a4->x, a4->y}); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "CreateZoneInfo");
+}
+
+static int w_DelObjectInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "DelObjectInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "DelObjectInfo");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "DelObjectInfo", [&] { r = self->DelObjectInfo(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "DelObjectInfo");
+}
+
+static int w_IsObjectActive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsObjectActive", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsObjectActive");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsObjectActive", [&] { r = self->IsObjectActive(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsObjectActive");
+}
+
+static int w_SetObjectAOICallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && toluafix_isfunction(L, 4, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && toluafix_isfunction(L, 5, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "SetObjectAOICallback", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    const int a3 = toluafix_ref_function(L, 4, 0);
+    const int a4 = toluafix_ref_function(L, 5, 0);
+    if (!self) ::kite::luabind::SelfError(L, "SetObjectAOICallback");
+    ::kite::luabind::Guarded(L, "SetObjectAOICallback", [&] { self->SetObjectAOICallback(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "SetObjectAOICallback");
+}
+
+static int w_GetSceneHeight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetSceneHeight", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSceneHeight");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetSceneHeight", [&] { r = self->GetSceneHeight(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetSceneHeight");
+}
+
+static int w_GetSceneWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetSceneWidth", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetSceneWidth");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetSceneWidth", [&] { r = self->GetSceneWidth(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetSceneWidth");
+}
+
+static int w_GetTileSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetTileSize", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetTileSize");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetTileSize", [&] { r = self->GetTileSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetTileSize");
+}
+
+static int w_GetMiniMapWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetMiniMapWidth", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetMiniMapWidth");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetMiniMapWidth", [&] { r = self->GetMiniMapWidth(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetMiniMapWidth");
+}
+
+static int w_GetMiniMapHeight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetMiniMapHeight", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetMiniMapHeight");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "GetMiniMapHeight", [&] { r = self->GetMiniMapHeight(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetMiniMapHeight");
+}
+
+static int w_GetMiniMapRes_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetMiniMapRes", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetMiniMapRes");
+    std::string r;
+    ::kite::luabind::Guarded(L, "GetMiniMapRes", [&] { r = self->GetMiniMapRes(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "GetMiniMapRes");
+}
+
+static int w_GetMiniMapBaseRes_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetMiniMapBaseRes", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetMiniMapBaseRes");
+    std::string r;
+    ::kite::luabind::Guarded(L, "GetMiniMapBaseRes", [&] { r = self->GetMiniMapBaseRes(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "GetMiniMapBaseRes");
+}
+
+static int w_IsBlock_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsBlock", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsBlock");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsBlock", [&] { r = self->IsBlock(::kite::kmVec2{a1->x, a1->y}); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsBlock");
+}
+
+static int w_IsSafeArea_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsSafeArea", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsSafeArea");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsSafeArea", [&] { r = self->IsSafeArea(::kite::kmVec2{a1->x, a1->y}); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsSafeArea");
+}
+
+static int w_IsShadowArea_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsShadowArea", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsShadowArea");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsShadowArea", [&] { r = self->IsShadowArea(::kite::kmVec2{a1->x, a1->y}); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsShadowArea");
+}
+
+static int w_IsStraightLine_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "IsStraightLine", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsStraightLine");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsStraightLine", [&] { r = self->IsStraightLine(::kite::kmVec2{a1->x, a1->y}, ::kite::kmVec2{a2->x, a2->y}); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsStraightLine");
+}
+
+static int w_SetParticalShowLevel_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetParticalShowLevel", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetParticalShowLevel");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetParticalShowLevel", [&] { self->SetParticalShowLevel(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetParticalShowLevel");
+}
+
+static int w_FindStraightEnd_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "FindStraightEnd", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "FindStraightEnd");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "FindStraightEnd", [&] { r = new CCPoint(self->FindStraightEnd(::kite::kmVec2{a1->x, a1->y}, ::kite::kmVec2{a2->x, a2->y}, a3)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "FindStraightEnd");
+}
+
+static int w_SetMiniMapInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "SetMiniMapInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetMiniMapInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    ::kite::luabind::Guarded(L, "SetMiniMapInfo", [&] { self->SetMiniMapInfo(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "SetMiniMapInfo");
+}
+
+static int w_SetSceneInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "SetSceneInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetSceneInfo");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "SetSceneInfo", [&] { self->SetSceneInfo(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "SetSceneInfo");
+}
+
+static int w_SceneObjectEnterAOI_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SceneObjectEnterAOI", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SceneObjectEnterAOI");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SceneObjectEnterAOI", [&] { self->SceneObjectEnterAOI(a1); });
+    KITE_LB_RETURN(L, top, 0, "SceneObjectEnterAOI");
+}
+
+static int w_SceneObjectLeaveAOI_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SceneObjectLeaveAOI", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SceneObjectLeaveAOI");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SceneObjectLeaveAOI", [&] { self->SceneObjectLeaveAOI(a1); });
+    KITE_LB_RETURN(L, top, 0, "SceneObjectLeaveAOI");
+}
+
+static int w_AsyncLoadTerrianFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && toluafix_isfunction(L, 4, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 5, &err) && toluafix_isfunction(L, 5, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 6, &err) && toluafix_isfunction(L, 6, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "AsyncLoadTerrianFile", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    const int a3 = toluafix_ref_function(L, 4, 0);
+    const int a4 = toluafix_ref_function(L, 5, 0);
+    const int a5 = toluafix_ref_function(L, 6, 0);
+    if (!self) ::kite::luabind::SelfError(L, "AsyncLoadTerrianFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "AsyncLoadTerrianFile", [&] { ::kite::LuaMapAsyncLoad(self, a1, a2, a3, a4, a5); });
+    KITE_LB_RETURN(L, top, 0, "AsyncLoadTerrianFile");
+}
+
+static int w_AddSceneResInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "AddSceneResInfo", &err);
+    }
+    ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddSceneResInfo");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "AddSceneResInfo", [&] { self->AddSceneResInfo(a1); });
+    KITE_LB_RETURN(L, top, 0, "AddSceneResInfo");
+}
 
 }  // namespace
 
 void Register_CCMapInstance(lua_State* L) {
     tolua_cclass(L, "CCMapInstance", "CCMapInstance", "CCObject", nullptr);
     tolua_beginmodule(L, "CCMapInstance");
-    {
-        static const char* const names[] = {"setScheduler", "unscheduleAllSelectors", "create", "SetMainRolePos", "SetTileLogicWidth", "SetTileLogicHeight", "SetUseZoneInfo", "GetLogicTileWidth", "GetLogicTileHeight", "SetCurShowLevel", "DelTile", "ClearAllTile", "CancelAsyncLoad", "GetZoneInfo", "CreateObjectInfo", "CreateZoneInfo", "DelObjectInfo", "IsObjectActive", "SetObjectAOICallback", "GetSceneHeight", "GetSceneWidth", "GetTileSize", "GetMiniMapWidth", "GetMiniMapHeight", "GetMiniMapRes", "GetMiniMapBaseRes", "IsBlock", "IsSafeArea", "IsShadowArea", "IsStraightLine", "SetParticalShowLevel", "FindStraightEnd", "SetMiniMapInfo", "SetSceneInfo", "SceneObjectEnterAOI", "SceneObjectLeaveAOI", "AsyncLoadTerrianFile", "FindWay", "AddSceneResInfo", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMapInstance");
-    }
+    ::kite::luabind::RegisterMember(L, "setScheduler", w_setScheduler_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "unscheduleAllSelectors", w_unscheduleAllSelectors_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetMainRolePos", w_SetMainRolePos_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetTileLogicWidth", w_SetTileLogicWidth_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetTileLogicHeight", w_SetTileLogicHeight_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetUseZoneInfo", w_SetUseZoneInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetLogicTileWidth", w_GetLogicTileWidth_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetLogicTileHeight", w_GetLogicTileHeight_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetCurShowLevel", w_SetCurShowLevel_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "DelTile", w_DelTile_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "ClearAllTile", w_ClearAllTile_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "CancelAsyncLoad", w_CancelAsyncLoad_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetZoneInfo", w_GetZoneInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "CreateObjectInfo", w_CreateObjectInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "CreateZoneInfo", w_CreateZoneInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "DelObjectInfo", w_DelObjectInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "IsObjectActive", w_IsObjectActive_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetObjectAOICallback", w_SetObjectAOICallback_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetSceneHeight", w_GetSceneHeight_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetSceneWidth", w_GetSceneWidth_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetTileSize", w_GetTileSize_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetMiniMapWidth", w_GetMiniMapWidth_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetMiniMapHeight", w_GetMiniMapHeight_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetMiniMapRes", w_GetMiniMapRes_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "GetMiniMapBaseRes", w_GetMiniMapBaseRes_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "IsBlock", w_IsBlock_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "IsSafeArea", w_IsSafeArea_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "IsShadowArea", w_IsShadowArea_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "IsStraightLine", w_IsStraightLine_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetParticalShowLevel", w_SetParticalShowLevel_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "FindStraightEnd", w_FindStraightEnd_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetMiniMapInfo", w_SetMiniMapInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SetSceneInfo", w_SetSceneInfo_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SceneObjectEnterAOI", w_SceneObjectEnterAOI_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "SceneObjectLeaveAOI", w_SceneObjectLeaveAOI_00, "CCMapInstance");
+    ::kite::luabind::RegisterMember(L, "AsyncLoadTerrianFile", w_AsyncLoadTerrianFile_00, "CCMapInstance");
+    tolua_function(L, "FindWay", LuaMapFindWay);
+    ::kite::luabind::RegisterMember(L, "AddSceneResInfo", w_AddSceneResInfo_00, "CCMapInstance");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,410 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_SetForceDrawFromPs_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetForceDrawFromPs", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetForceDrawFromPs");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetForceDrawFromPs", [&] { self->SetForceDrawFromPs(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetForceDrawFromPs");
+}
+
+static int w_IsForceDrawFromPs_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "IsForceDrawFromPs", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsForceDrawFromPs");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsForceDrawFromPs", [&] { r = self->IsForceDrawFromPs(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsForceDrawFromPs");
+}
+
+static int w_setPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return ::kite::luabind::CallFallback(L, "CCNode", "setPosition");
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPosition");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "setPosition");
+}
+
+static int w_SetEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetEnabled", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetEnabled", [&] { self->SetEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetEnabled");
+}
+
+static int w_IsCycle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "IsCycle", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsCycle");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsCycle", [&] { r = self->IsCycle(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "IsCycle");
+}
+
+static int w_SetCycle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetCycle", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetCycle");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetCycle", [&] { self->SetCycleCustom(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetCycle");
+}
+
+static int w_GetTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetTimeOut", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetTimeOut");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "GetTimeOut", [&] { r = self->GetTimeOut(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetTimeOut");
+}
+
+static int w_SetTimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTimeOut", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTimeOut");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetTimeOut", [&] { self->SetTimeOut(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetTimeOut");
+}
+
+static int w_SetParticleSystemScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "SetParticleSystemScale", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetParticleSystemScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "SetParticleSystemScale", [&] { self->SetParticleSystemScale(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "SetParticleSystemScale");
+}
+
+static int w_SetCycleTotalTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetCycleTotalTime", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetCycleTotalTime");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetCycleTotalTime", [&] { self->SetCycleTotalTime(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetCycleTotalTime");
+}
+
+static int w_GetCycleTotalTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetCycleTotalTime", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetCycleTotalTime");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "GetCycleTotalTime", [&] { r = self->GetCycleTotalTime(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetCycleTotalTime");
+}
+
+static int w_SetScaleSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetScaleSpeed", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetScaleSpeed");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetScaleSpeed", [&] { self->SetScaleSpeed(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetScaleSpeed");
+}
+
+static int w_GetScaleSpeed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetScaleSpeed", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetScaleSpeed");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "GetScaleSpeed", [&] { r = self->GetScaleSpeed(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetScaleSpeed");
+}
+
+static int w_SetScaleTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetScaleTime", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetScaleTime");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetScaleTime", [&] { self->SetScaleTime(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetScaleTime");
+}
+
+static int w_GetScaleTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "GetScaleTime", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "GetScaleTime");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "GetScaleTime", [&] { r = self->GetScaleTime(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "GetScaleTime");
+}
+
+static int w_Create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCGameScene", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "Create", &err);
+    }
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    CCGameScene* a2 = static_cast<CCGameScene*>(tolua_tousertype(L, 3, nullptr));
+    CCMyParticleSystem* r = nullptr;
+    ::kite::luabind::Guarded(L, "Create", [&] { r = CCMyParticleSystem::Create(std::string(a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCMyParticleSystem", "CCMyParticleSystem");
+    KITE_LB_RETURN(L, top, 1, "Create");
+}
+
+static int w_ParticleWithFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCGameScene", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ParticleWithFile", &err);
+    }
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    CCGameScene* a2 = static_cast<CCGameScene*>(tolua_tousertype(L, 3, nullptr));
+    CCMyParticleSystem* r = nullptr;
+    ::kite::luabind::Guarded(L, "ParticleWithFile", [&] { r = CCMyParticleSystem::ParticleWithFile(std::string(a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCMyParticleSystem", "CCMyParticleSystem");
+    KITE_LB_RETURN(L, top, 1, "ParticleWithFile");
+}
+
+static int w_SetRenderGroupID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetRenderGroupID", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetRenderGroupID");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetRenderGroupID", [&] { self->SetRenderGroupID(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetRenderGroupID");
+}
+
+static int w_SetZRotation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetZRotation", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetZRotation");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetZRotation", [&] { self->SetZRotation(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetZRotation");
+}
+
+static int w_SetStopEmitted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetStopEmitted", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetStopEmitted");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "SetStopEmitted", [&] { self->SetStopEmitted(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetStopEmitted");
+}
+
+static int w_SetPlayEndListener_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetPlayEndListener", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "SetPlayEndListener");
+    ::kite::luabind::Guarded(L, "SetPlayEndListener", [&] { self->SetPlayEndListener(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetPlayEndListener");
+}
+
+static int w_SetLoopTime_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetLoopTime", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetLoopTime");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetLoopTime", [&] { self->SetLoopTime(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetLoopTime");
+}
+
+static int w_AddToCustomCCNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "AddToCustomCCNode", &err);
+    }
+    CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddToCustomCCNode");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "AddToCustomCCNode", [&] { self->AddToCustomCCNode(a1); });
+    KITE_LB_RETURN(L, top, 0, "AddToCustomCCNode");
+}
 
 }  // namespace
 
 void Register_CCMyParticleSystem(lua_State* L) {
     tolua_cclass(L, "CCMyParticleSystem", "CCMyParticleSystem", "CCNode", nullptr);
     tolua_beginmodule(L, "CCMyParticleSystem");
-    {
-        static const char* const names[] = {"SetForceDrawFromPs", "IsForceDrawFromPs", "setPosition", "SetEnabled", "IsCycle", "SetCycle", "GetTimeOut", "SetTimeOut", "SetParticleSystemScale", "SetCycleTotalTime", "GetCycleTotalTime", "SetScaleSpeed", "GetScaleSpeed", "SetScaleTime", "GetScaleTime", "Create", "ParticleWithFile", "SetRenderGroupID", "SetZRotation", "SetStopEmitted", "SetPlayEndListener", "SetLoopTime", "AddToCustomCCNode", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMyParticleSystem");
-    }
+    ::kite::luabind::RegisterMember(L, "SetForceDrawFromPs", w_SetForceDrawFromPs_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "IsForceDrawFromPs", w_IsForceDrawFromPs_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetEnabled", w_SetEnabled_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "IsCycle", w_IsCycle_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetCycle", w_SetCycle_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "GetTimeOut", w_GetTimeOut_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetTimeOut", w_SetTimeOut_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetParticleSystemScale", w_SetParticleSystemScale_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetCycleTotalTime", w_SetCycleTotalTime_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "GetCycleTotalTime", w_GetCycleTotalTime_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetScaleSpeed", w_SetScaleSpeed_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "GetScaleSpeed", w_GetScaleSpeed_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetScaleTime", w_SetScaleTime_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "GetScaleTime", w_GetScaleTime_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "Create", w_Create_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "ParticleWithFile", w_ParticleWithFile_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetRenderGroupID", w_SetRenderGroupID_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetZRotation", w_SetZRotation_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetStopEmitted", w_SetStopEmitted_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetPlayEndListener", w_SetPlayEndListener_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "SetLoopTime", w_SetLoopTime_00, "CCMyParticleSystem");
+    ::kite::luabind::RegisterMember(L, "AddToCustomCCNode", w_AddToCustomCCNode_00, "CCMyParticleSystem");
     tolua_endmodule(L);
 }
 

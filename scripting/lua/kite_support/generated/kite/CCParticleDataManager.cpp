@@ -2,22 +2,118 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_SharedParticleDataMgr_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCParticleDataManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "SharedParticleDataMgr", &err);
+    }
+    CCParticleDataManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "SharedParticleDataMgr", [&] { r = CCParticleDataManager::SharedParticleDataMgr(); });
+    ::kite::luabind::PushObject(L, r, "CCParticleDataManager", "CCParticleDataManager");
+    KITE_LB_RETURN(L, top, 1, "SharedParticleDataMgr");
+}
+
+static int w_IsParticleTemplateExist_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleDataManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "IsParticleTemplateExist", &err);
+    }
+    CCParticleDataManager* self = static_cast<CCParticleDataManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "IsParticleTemplateExist");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "IsParticleTemplateExist", [&] { r = self->IsParticleTemplateExist(a1_text); });
+    lua_pushboolean(L, r ? 1 : 0);
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "IsParticleTemplateExist");
+}
+
+static int w_SetTextureRootPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleDataManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetTextureRootPath", &err);
+    }
+    CCParticleDataManager* self = static_cast<CCParticleDataManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetTextureRootPath");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "SetTextureRootPath", [&] { self->SetTextureRootPath(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "SetTextureRootPath");
+}
+
+static int w_SetMeshRootPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleDataManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetMeshRootPath", &err);
+    }
+    CCParticleDataManager* self = static_cast<CCParticleDataManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetMeshRootPath");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "SetMeshRootPath", [&] { self->SetMeshRootPath(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "SetMeshRootPath");
+}
+
+static int w_SetScriptRootPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleDataManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetScriptRootPath", &err);
+    }
+    CCParticleDataManager* self = static_cast<CCParticleDataManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetScriptRootPath");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    std::string a1_text(a1);
+    ::kite::luabind::Guarded(L, "SetScriptRootPath", [&] { self->SetScriptRootPath(a1_text); });
+    lua_pushstring(L, a1_text.c_str());
+    KITE_LB_RETURN(L, top, 1, "SetScriptRootPath");
+}
 
 }  // namespace
 
 void Register_CCParticleDataManager(lua_State* L) {
     tolua_cclass(L, "CCParticleDataManager", "CCParticleDataManager", "CCObject", nullptr);
     tolua_beginmodule(L, "CCParticleDataManager");
-    {
-        static const char* const names[] = {"SharedParticleDataMgr", "IsParticleTemplateExist", "SetTextureRootPath", "SetMeshRootPath", "SetScriptRootPath", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCParticleDataManager");
-    }
+    ::kite::luabind::RegisterMember(L, "SharedParticleDataMgr", w_SharedParticleDataMgr_00, "CCParticleDataManager");
+    ::kite::luabind::RegisterMember(L, "IsParticleTemplateExist", w_IsParticleTemplateExist_00, "CCParticleDataManager");
+    ::kite::luabind::RegisterMember(L, "SetTextureRootPath", w_SetTextureRootPath_00, "CCParticleDataManager");
+    ::kite::luabind::RegisterMember(L, "SetMeshRootPath", w_SetMeshRootPath_00, "CCParticleDataManager");
+    ::kite::luabind::RegisterMember(L, "SetScriptRootPath", w_SetScriptRootPath_00, "CCParticleDataManager");
     tolua_endmodule(L);
 }
 

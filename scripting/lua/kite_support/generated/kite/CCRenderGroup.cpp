@@ -2,22 +2,154 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/rtt_scene/CCRenderToTextureHelper.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCRenderGroup", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCRenderGroup* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderGroup::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCRenderGroup", "CCRenderGroup");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getGroupID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGroupID", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGroupID");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getGroupID", [&] { r = self->getGroupID(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getGroupID");
+}
+
+static int w_isNeedSort_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isNeedSort", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isNeedSort");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isNeedSort", [&] { r = self->isNeedSort(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isNeedSort");
+}
+
+static int w_setNeedSort_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setNeedSort", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setNeedSort");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setNeedSort", [&] { self->setNeedSort(a1); });
+    KITE_LB_RETURN(L, top, 0, "setNeedSort");
+}
+
+static int w_setUseCustomCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setUseCustomCamera", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setUseCustomCamera");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setUseCustomCamera", [&] { self->setUseCustomCamera(a1); });
+    KITE_LB_RETURN(L, top, 0, "setUseCustomCamera");
+}
+
+static int w_isUseCustomCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isUseCustomCamera", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isUseCustomCamera");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isUseCustomCamera", [&] { r = self->isUseCustomCamera(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isUseCustomCamera");
+}
+
+static int w_getCustomCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCustomCamera", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCustomCamera");
+    CCCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "getCustomCamera", [&] { r = self->getCustomCamera(); });
+    ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    KITE_LB_RETURN(L, top, 1, "getCustomCamera");
+}
+
+static int w_setCustomCamera_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCustomCamera", &err);
+    }
+    CCRenderGroup* self = static_cast<CCRenderGroup*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCustomCamera");
+    CCCamera* a1 = static_cast<CCCamera*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setCustomCamera", [&] { self->setCustomCamera(a1); });
+    KITE_LB_RETURN(L, top, 0, "setCustomCamera");
+}
 
 }  // namespace
 
 void Register_CCRenderGroup(lua_State* L) {
     tolua_cclass(L, "CCRenderGroup", "CCRenderGroup", "CCNode", nullptr);
     tolua_beginmodule(L, "CCRenderGroup");
-    {
-        static const char* const names[] = {"create", "getGroupID", "isNeedSort", "setNeedSort", "setUseCustomCamera", "isUseCustomCamera", "getCustomCamera", "setCustomCamera", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCRenderGroup");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "getGroupID", w_getGroupID_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "isNeedSort", w_isNeedSort_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "setNeedSort", w_setNeedSort_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "setUseCustomCamera", w_setUseCustomCamera_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "isUseCustomCamera", w_isUseCustomCamera_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "getCustomCamera", w_getCustomCamera_00, "CCRenderGroup");
+    ::kite::luabind::RegisterMember(L, "setCustomCamera", w_setCustomCamera_00, "CCRenderGroup");
     tolua_endmodule(L);
 }
 

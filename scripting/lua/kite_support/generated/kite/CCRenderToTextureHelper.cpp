@@ -2,22 +2,120 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/rtt_scene/CCRenderToTextureHelper.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCRenderToTextureHelper", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCRenderToTextureHelper* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderToTextureHelper::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCRenderToTextureHelper", "CCRenderToTextureHelper");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getTexture2D_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture2D", &err);
+    }
+    CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture2D");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture2D", [&] { r = ::kite::LuaRenderToTextureTexture(self); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture2D");
+}
+
+static int w_setGameScene_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCGameScene", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setGameScene", &err);
+    }
+    CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setGameScene");
+    CCGameScene* a1 = static_cast<CCGameScene*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setGameScene", [&] { self->setGameScene(a1); });
+    KITE_LB_RETURN(L, top, 0, "setGameScene");
+}
+
+static int w_setUpdateInterval_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setUpdateInterval", &err);
+    }
+    CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setUpdateInterval");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setUpdateInterval", [&] { self->setUpdateInterval(a1); });
+    KITE_LB_RETURN(L, top, 0, "setUpdateInterval");
+}
+
+static int w_startRender_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "startRender", &err);
+    }
+    CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "startRender");
+    ::kite::luabind::Guarded(L, "startRender", [&] { self->startRender(); });
+    KITE_LB_RETURN(L, top, 0, "startRender");
+}
+
+static int w_stopRender_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stopRender", &err);
+    }
+    CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stopRender");
+    ::kite::luabind::Guarded(L, "stopRender", [&] { self->stopRender(); });
+    KITE_LB_RETURN(L, top, 0, "stopRender");
+}
 
 }  // namespace
 
 void Register_CCRenderToTextureHelper(lua_State* L) {
     tolua_cclass(L, "CCRenderToTextureHelper", "CCRenderToTextureHelper", "CCObject", nullptr);
     tolua_beginmodule(L, "CCRenderToTextureHelper");
-    {
-        static const char* const names[] = {"create", "getTexture2D", "setGameScene", "setUpdateInterval", "startRender", "stopRender", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCRenderToTextureHelper");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCRenderToTextureHelper");
+    ::kite::luabind::RegisterMember(L, "getTexture2D", w_getTexture2D_00, "CCRenderToTextureHelper");
+    ::kite::luabind::RegisterMember(L, "setGameScene", w_setGameScene_00, "CCRenderToTextureHelper");
+    ::kite::luabind::RegisterMember(L, "setUpdateInterval", w_setUpdateInterval_00, "CCRenderToTextureHelper");
+    ::kite::luabind::RegisterMember(L, "startRender", w_startRender_00, "CCRenderToTextureHelper");
+    ::kite::luabind::RegisterMember(L, "stopRender", w_stopRender_00, "CCRenderToTextureHelper");
     tolua_endmodule(L);
 }
 

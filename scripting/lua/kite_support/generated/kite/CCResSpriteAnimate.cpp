@@ -2,22 +2,128 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionTrail.h"
+#include "kite/actions/sprite/CCActionStroke.h"
+#include "kite/actions/sprite/CCAttackEffectAction.h"
+#include "kite/actions/sprite/CCResSpriteAnimate.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/cocoa/CCObject.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaResSpriteAnimateSetDelayRelease(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_setAnimEndFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAnimEndFuncId", &err);
+    }
+    CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "setAnimEndFuncId");
+    ::kite::luabind::Guarded(L, "setAnimEndFunc", [&] { self->setAnimEndFuncId(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAnimEndFunc");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCResSpriteAnimate", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isboolean(L, 4, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    CCResSpriteAnimate* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::LuaResSpriteAnimateCreate(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCResSpriteAnimate", "CCResSpriteAnimate");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_stop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "stop", &err);
+    }
+    CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "stop");
+    ::kite::luabind::Guarded(L, "stop", [&] { self->stop(); });
+    KITE_LB_RETURN(L, top, 0, "stop");
+}
+
+static int w_setCurFrameByIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCurFrameByIndex", &err);
+    }
+    CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCurFrameByIndex");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setCurFrameByIndex", [&] { self->setCurFrameByIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "setCurFrameByIndex");
+}
+
+static int w_TimeOut_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "TimeOut", &err);
+    }
+    CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "TimeOut");
+    ::kite::luabind::Guarded(L, "TimeOut", [&] { self->TimeOut(); });
+    KITE_LB_RETURN(L, top, 0, "TimeOut");
+}
+
+static int w_RegisterLuaCallBackFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "RegisterLuaCallBackFunc", &err);
+    }
+    CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    if (!self) ::kite::luabind::SelfError(L, "RegisterLuaCallBackFunc");
+    ::kite::luabind::Guarded(L, "RegisterLuaCallBackFunc", [&] { self->RegisterLuaCallBackFunc(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "RegisterLuaCallBackFunc");
+}
 
 }  // namespace
 
 void Register_CCResSpriteAnimate(lua_State* L) {
     tolua_cclass(L, "CCResSpriteAnimate", "CCResSpriteAnimate", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCResSpriteAnimate");
-    {
-        static const char* const names[] = {"setAnimEndFunc", "create", "stop", "setCurFrameByIndex", "TimeOut", "setMainSpriteDelayReleaseTime", "RegisterLuaCallBackFunc", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCResSpriteAnimate");
-    }
+    ::kite::luabind::RegisterMember(L, "setAnimEndFunc", w_setAnimEndFunc_00, "CCResSpriteAnimate");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCResSpriteAnimate");
+    ::kite::luabind::RegisterMember(L, "stop", w_stop_00, "CCResSpriteAnimate");
+    ::kite::luabind::RegisterMember(L, "setCurFrameByIndex", w_setCurFrameByIndex_00, "CCResSpriteAnimate");
+    ::kite::luabind::RegisterMember(L, "TimeOut", w_TimeOut_00, "CCResSpriteAnimate");
+    tolua_function(L, "setMainSpriteDelayReleaseTime", LuaResSpriteAnimateSetDelayRelease);
+    ::kite::luabind::RegisterMember(L, "RegisterLuaCallBackFunc", w_RegisterLuaCallBackFunc_00, "CCResSpriteAnimate");
     tolua_endmodule(L);
 }
 

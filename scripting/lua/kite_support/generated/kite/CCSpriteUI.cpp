@@ -2,22 +2,68 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_createWithResCSpriteLoader_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteUI", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithResCSpriteLoader", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCSpriteUI* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithResCSpriteLoader", [&] { r = CCSpriteUI::createWithResCSpriteLoader(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteUI", "CCSpriteUI");
+    KITE_LB_RETURN(L, top, 1, "createWithResCSpriteLoader");
+}
+
+static int w_initWithResCspriteLoader_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteUI", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "initWithResCspriteLoader", &err);
+    }
+    CCSpriteUI* self = static_cast<CCSpriteUI*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initWithResCspriteLoader");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "initWithResCspriteLoader", [&] { r = self->initWithResCspriteLoader(a1, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "initWithResCspriteLoader");
+}
 
 }  // namespace
 
 void Register_CCSpriteUI(lua_State* L) {
     tolua_cclass(L, "CCSpriteUI", "CCSpriteUI", "CCSprite", nullptr);
     tolua_beginmodule(L, "CCSpriteUI");
-    {
-        static const char* const names[] = {"createWithResCSpriteLoader", "initWithResCspriteLoader", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteUI");
-    }
+    ::kite::luabind::RegisterMember(L, "createWithResCSpriteLoader", w_createWithResCSpriteLoader_00, "CCSpriteUI");
+    ::kite::luabind::RegisterMember(L, "initWithResCspriteLoader", w_initWithResCspriteLoader_00, "CCSpriteUI");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,48 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpritesBlender", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSpritesBlender* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpritesBlender::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCSpritesBlender", "CCSpritesBlender");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCSpritesBlender(lua_State* L) {
     tolua_cclass(L, "CCSpritesBlender", "CCSpritesBlender", "CCNode", nullptr);
     tolua_beginmodule(L, "CCSpritesBlender");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpritesBlender");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpritesBlender");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,70 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCArtFontBatchNode.h"
+#include "kite/label_nodes/CCLabelArtFont.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/misc_nodes/CCClippingNode.h"
+#include "kite/particle_system/CCMyParticleSystem.h"
+#include "kite/particle_system/CCParticleDataManager.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
+#include "kite/sprite_nodes/CCSpritesBlender.h"
+#include "kite/water/CCWaterEffectManager.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_SharedWaterEffectMgr_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCWaterEffectManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "SharedWaterEffectMgr", &err);
+    }
+    CCWaterEffectManager* r = nullptr;
+    ::kite::luabind::Guarded(L, "SharedWaterEffectMgr", [&] { r = CCWaterEffectManager::SharedWaterEffectMgr(); });
+    ::kite::luabind::PushObject(L, r, "CCWaterEffectManager", "CCWaterEffectManager");
+    KITE_LB_RETURN(L, top, 1, "SharedWaterEffectMgr");
+}
+
+static int w_InitWaterPath_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCWaterEffectManager", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "InitWaterPath", &err);
+    }
+    CCWaterEffectManager* self = static_cast<CCWaterEffectManager*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "InitWaterPath");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    std::string a1_text(a1);
+    std::string a2_text(a2);
+    ::kite::luabind::Guarded(L, "InitWaterPath", [&] { self->InitWaterPath(a1_text, a2_text, a3, a4); });
+    lua_pushstring(L, a1_text.c_str());
+    lua_pushstring(L, a2_text.c_str());
+    KITE_LB_RETURN(L, top, 2, "InitWaterPath");
+}
 
 }  // namespace
 
 void Register_CCWaterEffectManager(lua_State* L) {
     tolua_cclass(L, "CCWaterEffectManager", "CCWaterEffectManager", "CCObject", nullptr);
     tolua_beginmodule(L, "CCWaterEffectManager");
-    {
-        static const char* const names[] = {"SharedWaterEffectMgr", "InitWaterPath", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCWaterEffectManager");
-    }
+    ::kite::luabind::RegisterMember(L, "SharedWaterEffectMgr", w_SharedWaterEffectMgr_00, "CCWaterEffectManager");
+    ::kite::luabind::RegisterMember(L, "InitWaterPath", w_InitWaterPath_00, "CCWaterEffectManager");
     tolua_endmodule(L);
 }
 

@@ -2,28 +2,70 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
+#include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/rtt_scene/CCRenderToTextureHelper.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
-static int vstub_pick_type(lua_State* L) {
-    return luaL_error(L, "'pick_type' of PickObject is not bound yet");
+static int gc_PickObject(lua_State* L) {
+    PickObject* self = static_cast<PickObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("PickObject", -1);
+    delete self;
+    return 0;
 }
 
-static int vstub_pick_info(lua_State* L) {
-    return luaL_error(L, "'pick_info' of PickObject is not bound yet");
+static int vget_pick_type(lua_State* L) {
+    PickObject* self = static_cast<PickObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pick_type'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->pick_type));
+    return 1;
+}
+
+static int vset_pick_type(lua_State* L) {
+    PickObject* self = static_cast<PickObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pick_type'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->pick_type = ::kite::luabind::ToInt(tolua_tonumber(L, 2, 0));
+    return 0;
+}
+
+static int vget_pick_info(lua_State* L) {
+    PickObject* self = static_cast<PickObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pick_info'", nullptr);
+    lua_pushnumber(L, static_cast<lua_Number>(self->pick_info));
+    return 1;
+}
+
+static int vset_pick_info(lua_State* L) {
+    PickObject* self = static_cast<PickObject*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) tolua_error(L, "invalid 'self' in accessing variable 'pick_info'", nullptr);
+    tolua_Error err;
+    if (!tolua_isnumber(L, 2, 0, &err))
+        tolua_error(L, "#vinvalid type in variable assignment.", &err);
+    self->pick_info = ::kite::luabind::ToInt(tolua_tonumber(L, 2, 0));
+    return 0;
 }
 
 }  // namespace
 
 void Register_PickObject(lua_State* L) {
-    tolua_cclass(L, "PickObject", "PickObject", "", nullptr);
+    tolua_cclass(L, "PickObject", "PickObject", "", gc_PickObject);
     tolua_beginmodule(L, "PickObject");
-    tolua_variable(L, "pick_type", vstub_pick_type, vstub_pick_type);
-    tolua_variable(L, "pick_info", vstub_pick_info, vstub_pick_info);
+    tolua_variable(L, "pick_type", vget_pick_type, vset_pick_type);
+    tolua_variable(L, "pick_info", vget_pick_info, vset_pick_info);
     tolua_endmodule(L);
 }
 
