@@ -103,6 +103,7 @@
 #include "kite/animation/GameAnimationModule.h"
 #include "bench/grid_stage.h"
 #include "kite/CCDirector.h"
+#include "kite/actions/CCActionEase.h"
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
 #include "kite/actions/CCActionManager.h"
@@ -209,6 +210,14 @@ void BM_ValueCopyTable(benchmark::State& state) {
 }
 BENCHMARK(BM_ValueCopyTable)->Name("ValueCopy/table")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// DeepCall/getTag: ns per e:getTag() on a CCEaseBounceIn, whose getTag is
+// registered five classes up (on CCAction), and per e:getDuration() (three
+// up), from Lua loops of 10^6 calls, against node:getTag() on a CCNode and
+// the Getter case's bare lua_CFunction on that node, in the same run: what a
+// member found far up the class chain, and the self check of a box of a
+// derived class, add. deep_ns, duration_ns, direct_ns, bare_ns; ratio is
+// deep_ns / direct_ns.
+//
 // The least a binding can do: the box's pointer, the call, the push.
 int BareGetTag(lua_State* L) {
     void** box = static_cast<void**>(lua_touserdata(L, 1));
@@ -355,6 +364,67 @@ BENCHMARK(BM_MethodDepth)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+void BM_DeepCall(benchmark::State& state) {
+    Engine e;
+    lua_State* L = e.L();
+    kite::CCActionInterval* ease = kite::CCEaseBounceIn::create(kite::CCMoveBy::create(1.0f, kite::CCPoint(1, 0)));
+    kite::CCNode* node = kite::CCNode::create();
+    if (!ease || !node) {
+        state.SkipWithError("the objects could not be made");
+        return;
+    }
+    ease->retain();
+    ease->setTag(3);
+    node->retain();
+    node->setTag(3);
+    kite::luabind::PushObject(L, ease, "CCEaseBounceIn", "CCEaseBounceIn");
+    const int easeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    kite::luabind::PushObject(L, node, "CCNode", "CCNode");
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareGetTag);
+    lua_setglobal(L, "bareGetTag");
+    // chunk, the box it is given
+    const struct {
+        const char* chunk;
+        int box;
+    } runs[] = {
+        {"local n, o = ...\nlocal s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n", easeRef},
+        {"local n, o = ...\nlocal s = 0\nfor i = 1, n do s = s + o:getDuration() end\nreturn s\n", easeRef},
+        {"local n, o = ...\nlocal s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n", nodeRef},
+        {"local n, o = ...\nlocal f, s = bareGetTag, 0\nfor i = 1, n do s = s + f(o) end\nreturn s\n", nodeRef},
+    };
+    int refs[4];
+    for (int i = 0; i < 4; ++i) {
+        if (luaL_loadstring(L, runs[i].chunk) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    double seconds[4] = {0, 0, 0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            const double t = TimeChunk(L, refs[i], runs[i].box);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[i] += t;
+        }
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    const char* const names[] = {"deep_ns", "duration_ns", "direct_ns", "bare_ns"};
+    for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds[i] * 1e9 / calls;
+    state.counters["ratio"] = seconds[0] / seconds[2];
+    luaL_unref(L, LUA_REGISTRYINDEX, easeRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, nodeRef);
+    ease->release();
+    node->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_DeepCall)->Name("DeepCall/getTag")->Unit(benchmark::kMillisecond)->Iterations(5);
+
 
 // The least a setPosition binding can do.
 int BareSetPosition(lua_State* L) {

@@ -186,13 +186,14 @@ struct ccAnimationFrameData {
     KITE_MEM_POOL_DECLARE();
 };
 
-// Text alignment of labels and text fields.
-enum CCTextAlignment {
+// Text alignment of labels and text fields. Scripts may pass any int: a fixed
+// underlying type keeps a value outside the names a defined value.
+enum CCTextAlignment : int {
     kCCTextAlignmentLeft = 0,
     kCCTextAlignmentCenter = 1,
     kCCTextAlignmentRight = 2,
 };
-enum CCVerticalTextAlignment {
+enum CCVerticalTextAlignment : int {
     kCCVerticalTextAlignmentTop = 0,
     kCCVerticalTextAlignmentCenter = 1,
     kCCVerticalTextAlignmentBottom = 2,

@@ -54,7 +54,9 @@ namespace kite {
 
 class CCSprite;
 
-enum CCProgressTimerType {
+// Scripts may set any int: a fixed underlying type keeps a value outside the
+// names a defined value (drawn as neither kind).
+enum CCProgressTimerType : int {
     kCCProgressTimerTypeRadial = 0,
     kCCProgressTimerTypeBar = 1,
 };

@@ -2,22 +2,92 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAccelAmplitude", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCAccelAmplitude* self = static_cast<CCAccelAmplitude*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_getRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAccelAmplitude", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRate", &err);
+    }
+    CCAccelAmplitude* self = static_cast<CCAccelAmplitude*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRate");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getRate", [&] { r = self->getRate(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getRate");
+}
+
+static int w_setRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAccelAmplitude", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRate", &err);
+    }
+    CCAccelAmplitude* self = static_cast<CCAccelAmplitude*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRate");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setRate", [&] { self->setRate(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRate");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAccelAmplitude", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCAccelAmplitude* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAccelAmplitude::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCAccelAmplitude", "CCAccelAmplitude");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCAccelAmplitude(lua_State* L) {
     tolua_cclass(L, "CCAccelAmplitude", "CCAccelAmplitude", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCAccelAmplitude");
-    {
-        static const char* const names[] = {"reverse", "getRate", "setRate", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAccelAmplitude");
-    }
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCAccelAmplitude");
+    ::kite::luabind::RegisterMember(L, "getRate", w_getRate_00, "CCAccelAmplitude");
+    ::kite::luabind::RegisterMember(L, "setRate", w_setRate_00, "CCAccelAmplitude");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCAccelAmplitude");
     tolua_endmodule(L);
 }
 

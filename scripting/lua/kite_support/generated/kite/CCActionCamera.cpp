@@ -2,22 +2,55 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/base_nodes/CCNode.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_startWithTarget_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionCamera", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "startWithTarget", &err);
+    }
+    CCActionCamera* self = static_cast<CCActionCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "startWithTarget");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "startWithTarget", [&] { self->startWithTarget(a1); });
+    KITE_LB_RETURN(L, top, 0, "startWithTarget");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCActionCamera* self = static_cast<CCActionCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
 
 }  // namespace
 
 void Register_CCActionCamera(lua_State* L) {
     tolua_cclass(L, "CCActionCamera", "CCActionCamera", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCActionCamera");
-    {
-        static const char* const names[] = {"startWithTarget", "reverse", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCActionCamera");
-    }
+    ::kite::luabind::RegisterMember(L, "startWithTarget", w_startWithTarget_00, "CCActionCamera");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCActionCamera");
     tolua_endmodule(L);
 }
 

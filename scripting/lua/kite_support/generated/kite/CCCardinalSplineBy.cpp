@@ -2,22 +2,58 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCardinalSplineBy", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCCardinalSplineBy* self = static_cast<CCCardinalSplineBy*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCardinalSplineBy", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCPointArray", 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCPointArray* a2 = static_cast<CCPointArray*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCCardinalSplineBy* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCCardinalSplineBy::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCCardinalSplineBy", "CCCardinalSplineBy");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCCardinalSplineBy(lua_State* L) {
     tolua_cclass(L, "CCCardinalSplineBy", "CCCardinalSplineBy", "CCCardinalSplineTo", nullptr);
     tolua_beginmodule(L, "CCCardinalSplineBy");
-    {
-        static const char* const names[] = {"reverse", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCCardinalSplineBy");
-    }
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCCardinalSplineBy");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCCardinalSplineBy");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,108 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCardinalSplineTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCCardinalSplineTo* self = static_cast<CCCardinalSplineTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCCardinalSplineTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = static_cast<::kite::CCCardinalSplineTo*>(self->copyWithZone(a1)); });
+    ::kite::luabind::PushObject(L, r, "CCCardinalSplineTo", "CCCardinalSplineTo");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCardinalSplineTo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCCardinalSplineTo* self = static_cast<CCCardinalSplineTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_getPoints_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCardinalSplineTo", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPoints", &err);
+    }
+    CCCardinalSplineTo* self = static_cast<CCCardinalSplineTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPoints");
+    CCPointArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPoints", [&] { r = self->getPoints(); });
+    ::kite::luabind::PushObject(L, r, "CCPointArray", "CCPointArray");
+    KITE_LB_RETURN(L, top, 1, "getPoints");
+}
+
+static int w_setPoints_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCardinalSplineTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCPointArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPoints", &err);
+    }
+    CCCardinalSplineTo* self = static_cast<CCCardinalSplineTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPoints");
+    CCPointArray* a1 = static_cast<CCPointArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPoints", [&] { self->setPoints(a1); });
+    KITE_LB_RETURN(L, top, 0, "setPoints");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCardinalSplineTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCPointArray", 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCPointArray* a2 = static_cast<CCPointArray*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCCardinalSplineTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCCardinalSplineTo::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCCardinalSplineTo", "CCCardinalSplineTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCCardinalSplineTo(lua_State* L) {
     tolua_cclass(L, "CCCardinalSplineTo", "CCCardinalSplineTo", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCCardinalSplineTo");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "getPoints", "setPoints", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCCardinalSplineTo");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCCardinalSplineTo");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCCardinalSplineTo");
+    ::kite::luabind::RegisterMember(L, "getPoints", w_getPoints_00, "CCCardinalSplineTo");
+    ::kite::luabind::RegisterMember(L, "setPoints", w_setPoints_00, "CCCardinalSplineTo");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCCardinalSplineTo");
     tolua_endmodule(L);
 }
 

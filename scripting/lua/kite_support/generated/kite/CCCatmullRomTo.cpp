@@ -2,22 +2,40 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCatmullRomTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isusertype(L, 3, "CCPointArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCPointArray* a2 = static_cast<CCPointArray*>(tolua_tousertype(L, 3, nullptr));
+    CCCatmullRomTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCCatmullRomTo::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCCatmullRomTo", "CCCatmullRomTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCCatmullRomTo(lua_State* L) {
     tolua_cclass(L, "CCCatmullRomTo", "CCCatmullRomTo", "CCCardinalSplineTo", nullptr);
     tolua_beginmodule(L, "CCCatmullRomTo");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCCatmullRomTo");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCCatmullRomTo");
     tolua_endmodule(L);
 }
 

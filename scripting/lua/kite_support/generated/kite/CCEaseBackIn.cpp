@@ -2,22 +2,71 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionEase.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseBackIn", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCEaseBackIn* self = static_cast<CCEaseBackIn*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseBackIn", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCEaseBackIn* self = static_cast<CCEaseBackIn*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCEaseBackIn", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCActionInterval* a1 = static_cast<CCActionInterval*>(tolua_tousertype(L, 2, nullptr));
+    CCEaseBackIn* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCEaseBackIn::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCEaseBackIn", "CCEaseBackIn");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCEaseBackIn(lua_State* L) {
     tolua_cclass(L, "CCEaseBackIn", "CCEaseBackIn", "CCActionEase", nullptr);
     tolua_beginmodule(L, "CCEaseBackIn");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCEaseBackIn");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCEaseBackIn");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCEaseBackIn");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCEaseBackIn");
     tolua_endmodule(L);
 }
 

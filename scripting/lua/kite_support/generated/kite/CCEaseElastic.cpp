@@ -2,22 +2,105 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionEase.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCEaseElastic* self = static_cast<CCEaseElastic*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCEaseElastic* self = static_cast<CCEaseElastic*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_getPeriod_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPeriod", &err);
+    }
+    CCEaseElastic* self = static_cast<CCEaseElastic*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPeriod");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getPeriod", [&] { r = self->getPeriod(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPeriod");
+}
+
+static int w_setPeriod_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPeriod", &err);
+    }
+    CCEaseElastic* self = static_cast<CCEaseElastic*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPeriod");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setPeriod", [&] { self->setPeriod(a1); });
+    KITE_LB_RETURN(L, top, 0, "setPeriod");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCEaseElastic", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
+        !tolua_isnumber(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCActionInterval* a1 = static_cast<CCActionInterval*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0.3));
+    CCEaseElastic* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCEaseElastic::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCEaseElastic", "CCEaseElastic");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCEaseElastic(lua_State* L) {
     tolua_cclass(L, "CCEaseElastic", "CCEaseElastic", "CCActionEase", nullptr);
     tolua_beginmodule(L, "CCEaseElastic");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "getPeriod", "setPeriod", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCEaseElastic");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCEaseElastic");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCEaseElastic");
+    ::kite::luabind::RegisterMember(L, "getPeriod", w_getPeriod_00, "CCEaseElastic");
+    ::kite::luabind::RegisterMember(L, "setPeriod", w_setPeriod_00, "CCEaseElastic");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCEaseElastic");
     tolua_endmodule(L);
 }
 

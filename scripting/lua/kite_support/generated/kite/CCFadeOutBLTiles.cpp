@@ -2,22 +2,44 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCFadeOutBLTiles", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCFadeOutBLTiles* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFadeOutBLTiles::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCFadeOutBLTiles", "CCFadeOutBLTiles");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCFadeOutBLTiles(lua_State* L) {
     tolua_cclass(L, "CCFadeOutBLTiles", "CCFadeOutBLTiles", "CCFadeOutTRTiles", nullptr);
     tolua_beginmodule(L, "CCFadeOutBLTiles");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFadeOutBLTiles");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCFadeOutBLTiles");
     tolua_endmodule(L);
 }
 

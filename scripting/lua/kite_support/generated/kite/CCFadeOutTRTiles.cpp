@@ -2,22 +2,106 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_turnOnTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFadeOutTRTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "turnOnTile", &err);
+    }
+    CCFadeOutTRTiles* self = static_cast<CCFadeOutTRTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "turnOnTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "turnOnTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "turnOnTile");
+    }
+    ::kite::luabind::Guarded(L, "turnOnTile", [&] { self->turnOnTile((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "turnOnTile");
+}
+
+static int w_turnOffTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFadeOutTRTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "turnOffTile", &err);
+    }
+    CCFadeOutTRTiles* self = static_cast<CCFadeOutTRTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "turnOffTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "turnOffTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "turnOffTile");
+    }
+    ::kite::luabind::Guarded(L, "turnOffTile", [&] { self->turnOffTile((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "turnOffTile");
+}
+
+static int w_transformTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFadeOutTRTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "transformTile", &err);
+    }
+    CCFadeOutTRTiles* self = static_cast<CCFadeOutTRTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "transformTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "transformTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "transformTile");
+    }
+    ::kite::luabind::Guarded(L, "transformTile", [&] { self->transformTile((*a1), a2); });
+    KITE_LB_RETURN(L, top, 0, "transformTile");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCFadeOutTRTiles", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCFadeOutTRTiles* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFadeOutTRTiles::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCFadeOutTRTiles", "CCFadeOutTRTiles");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCFadeOutTRTiles(lua_State* L) {
     tolua_cclass(L, "CCFadeOutTRTiles", "CCFadeOutTRTiles", "CCTiledGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCFadeOutTRTiles");
-    {
-        static const char* const names[] = {"turnOnTile", "turnOffTile", "transformTile", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFadeOutTRTiles");
-    }
+    ::kite::luabind::RegisterMember(L, "turnOnTile", w_turnOnTile_00, "CCFadeOutTRTiles");
+    ::kite::luabind::RegisterMember(L, "turnOffTile", w_turnOffTile_00, "CCFadeOutTRTiles");
+    ::kite::luabind::RegisterMember(L, "transformTile", w_transformTile_00, "CCFadeOutTRTiles");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCFadeOutTRTiles");
     tolua_endmodule(L);
 }
 

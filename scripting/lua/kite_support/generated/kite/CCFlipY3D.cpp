@@ -2,22 +2,60 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCFlipY3D", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCFlipY3D* self = static_cast<CCFlipY3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCFlipY3D", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    CCFlipY3D* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCFlipY3D::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCFlipY3D", "CCFlipY3D");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCFlipY3D(lua_State* L) {
     tolua_cclass(L, "CCFlipY3D", "CCFlipY3D", "CCFlipX3D", nullptr);
     tolua_beginmodule(L, "CCFlipY3D");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCFlipY3D");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCFlipY3D");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCFlipY3D");
     tolua_endmodule(L);
 }
 

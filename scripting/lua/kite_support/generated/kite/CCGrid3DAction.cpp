@@ -2,22 +2,110 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getGrid_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGrid3DAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGrid", &err);
+    }
+    CCGrid3DAction* self = static_cast<CCGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGrid");
+    CCGridBase* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGrid", [&] { r = self->getGrid(); });
+    ::kite::luabind::PushObject(L, r, "CCGridBase", "CCGridBase");
+    KITE_LB_RETURN(L, top, 1, "getGrid");
+}
+
+static int w_vertex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "vertex", &err);
+    }
+    CCGrid3DAction* self = static_cast<CCGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "vertex");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasVertex(self, (*a1)))) {
+        CCLog(kLogError, "vertex: refused (GridHasVertex($self, $1))");
+        lua_pushnil(L);
+        KITE_LB_RETURN(L, top, 1, "vertex");
+    }
+    ccVertex3F* r = nullptr;
+    ::kite::luabind::Guarded(L, "vertex", [&] { r = new ccVertex3F(self->vertex((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex3F");
+    KITE_LB_RETURN(L, top, 1, "vertex");
+}
+
+static int w_originalVertex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "originalVertex", &err);
+    }
+    CCGrid3DAction* self = static_cast<CCGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "originalVertex");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasVertex(self, (*a1)))) {
+        CCLog(kLogError, "originalVertex: refused (GridHasVertex($self, $1))");
+        lua_pushnil(L);
+        KITE_LB_RETURN(L, top, 1, "originalVertex");
+    }
+    ccVertex3F* r = nullptr;
+    ::kite::luabind::Guarded(L, "originalVertex", [&] { r = new ccVertex3F(self->originalVertex((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccVertex3F");
+    KITE_LB_RETURN(L, top, 1, "originalVertex");
+}
+
+static int w_setVertex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccVertex3F") || tolua_isusertype(L, 3, "const ccVertex3F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setVertex", &err);
+    }
+    CCGrid3DAction* self = static_cast<CCGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVertex");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const ccVertex3F* a2 = static_cast<const ccVertex3F*>(tolua_tousertype(L, 3, nullptr));
+    if (!(GridHasVertex(self, (*a1)))) {
+        CCLog(kLogError, "setVertex: refused (GridHasVertex($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "setVertex");
+    }
+    ::kite::luabind::Guarded(L, "setVertex", [&] { self->setVertex((*a1), (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "setVertex");
+}
 
 }  // namespace
 
 void Register_CCGrid3DAction(lua_State* L) {
     tolua_cclass(L, "CCGrid3DAction", "CCGrid3DAction", "CCGridAction", nullptr);
     tolua_beginmodule(L, "CCGrid3DAction");
-    {
-        static const char* const names[] = {"getGrid", "vertex", "originalVertex", "setVertex", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCGrid3DAction");
-    }
+    ::kite::luabind::RegisterMember(L, "getGrid", w_getGrid_00, "CCGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "vertex", w_vertex_00, "CCGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "originalVertex", w_originalVertex_00, "CCGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "setVertex", w_setVertex_00, "CCGrid3DAction");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,94 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGridAction", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCGridAction* self = static_cast<CCGridAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGridAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCGridAction* self = static_cast<CCGridAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCActionInterval* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCActionInterval", "CCActionInterval");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_getGrid_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGridAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGrid", &err);
+    }
+    CCGridAction* self = static_cast<CCGridAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGrid");
+    CCGridBase* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGrid", [&] { r = self->getGrid(); });
+    ::kite::luabind::PushObject(L, r, "CCGridBase", "CCGridBase");
+    KITE_LB_RETURN(L, top, 1, "getGrid");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCGridAction", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCGridAction* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCGridAction::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCGridAction", "CCGridAction");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCGridAction(lua_State* L) {
     tolua_cclass(L, "CCGridAction", "CCGridAction", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCGridAction");
-    {
-        static const char* const names[] = {"copyWithZone", "reverse", "getGrid", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCGridAction");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCGridAction");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCGridAction");
+    ::kite::luabind::RegisterMember(L, "getGrid", w_getGrid_00, "CCGridAction");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCGridAction");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,130 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLens3D", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCLens3D* self = static_cast<CCLens3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_getLensEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLens3D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLensEffect", &err);
+    }
+    CCLens3D* self = static_cast<CCLens3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLensEffect");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getLensEffect", [&] { r = self->getLensEffect(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLensEffect");
+}
+
+static int w_setLensEffect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLens3D", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLensEffect", &err);
+    }
+    CCLens3D* self = static_cast<CCLens3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLensEffect");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLensEffect", [&] { self->setLensEffect(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLensEffect");
+}
+
+static int w_getPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLens3D", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPosition", &err);
+    }
+    CCLens3D* self = static_cast<CCLens3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPosition");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPosition", [&] { r = new CCPoint(self->getPosition()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPosition");
+}
+
+static int w_setPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLens3D", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPosition", &err);
+    }
+    CCLens3D* self = static_cast<CCLens3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPosition");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPosition");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLens3D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccGridSize") || tolua_isusertype(L, 4, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const ccGridSize* a3 = static_cast<const ccGridSize*>(tolua_tousertype(L, 4, nullptr));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    CCLens3D* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLens3D::create((*a1), a2, (*a3), a4); });
+    ::kite::luabind::PushObject(L, r, "CCLens3D", "CCLens3D");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCLens3D(lua_State* L) {
     tolua_cclass(L, "CCLens3D", "CCLens3D", "CCGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCLens3D");
-    {
-        static const char* const names[] = {"copyWithZone", "getLensEffect", "setLensEffect", "getPosition", "setPosition", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLens3D");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCLens3D");
+    ::kite::luabind::RegisterMember(L, "getLensEffect", w_getLensEffect_00, "CCLens3D");
+    ::kite::luabind::RegisterMember(L, "setLensEffect", w_setLensEffect_00, "CCLens3D");
+    ::kite::luabind::RegisterMember(L, "getPosition", w_getPosition_00, "CCLens3D");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_00, "CCLens3D");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLens3D");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,91 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCOrbitCamera", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCOrbitCamera* self = static_cast<CCOrbitCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_sphericalRadius_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCOrbitCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "sphericalRadius", &err);
+    }
+    CCOrbitCamera* self = static_cast<CCOrbitCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "sphericalRadius");
+    float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "sphericalRadius", [&] { self->sphericalRadius(&a1, &a2, &a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    lua_pushnumber(L, static_cast<lua_Number>(a2));
+    lua_pushnumber(L, static_cast<lua_Number>(a3));
+    KITE_LB_RETURN(L, top, 3, "sphericalRadius");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCOrbitCamera", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnumber(L, 7, 0, &err) ||
+        !tolua_isnumber(L, 8, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 9, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 0));
+    const float a7 = static_cast<float>(::kite::luabind::NumberArg(L, 8, 0));
+    CCOrbitCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCOrbitCamera::create(a1, a2, a3, a4, a5, a6, a7); });
+    ::kite::luabind::PushObject(L, r, "CCOrbitCamera", "CCOrbitCamera");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCOrbitCamera(lua_State* L) {
     tolua_cclass(L, "CCOrbitCamera", "CCOrbitCamera", "CCActionCamera", nullptr);
     tolua_beginmodule(L, "CCOrbitCamera");
-    {
-        static const char* const names[] = {"copyWithZone", "sphericalRadius", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCOrbitCamera");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCOrbitCamera");
+    ::kite::luabind::RegisterMember(L, "sphericalRadius", w_sphericalRadius_00, "CCOrbitCamera");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCOrbitCamera");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,239 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCamera.h"
+#include "kite/actions/CCActionCatmullRom.h"
+#include "kite/cocoa/CCArray.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_initWithCapacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "initWithCapacity", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initWithCapacity");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "initWithCapacity", [&] { r = self->initWithCapacity(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "initWithCapacity");
+}
+
+static int w_addControlPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addControlPoint", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addControlPoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addControlPoint", [&] { self->addControlPoint(*a1); });
+    KITE_LB_RETURN(L, top, 0, "addControlPoint");
+}
+
+static int w_insertControlPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "insertControlPoint", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertControlPoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "insertControlPoint", [&] { self->insertControlPoint(*a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "insertControlPoint");
+}
+
+static int w_replaceControlPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "replaceControlPoint", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "replaceControlPoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "replaceControlPoint", [&] { self->replaceControlPoint(*a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "replaceControlPoint");
+}
+
+static int w_getControlPointAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getControlPointAtIndex", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getControlPointAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getControlPointAtIndex", [&] { r = new CCPoint(self->getControlPointAtIndex(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getControlPointAtIndex");
+}
+
+static int w_removeControlPointAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeControlPointAtIndex", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeControlPointAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "removeControlPointAtIndex", [&] { self->removeControlPointAtIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeControlPointAtIndex");
+}
+
+static int w_count_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "count", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "count");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "count", [&] { r = self->count(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "count");
+}
+
+static int w_reverse_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverse", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverse");
+    CCPointArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "reverse", [&] { r = self->reverse(); });
+    ::kite::luabind::PushObject(L, r, "CCPointArray", "CCPointArray");
+    KITE_LB_RETURN(L, top, 1, "reverse");
+}
+
+static int w_reverseInline_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reverseInline", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reverseInline");
+    ::kite::luabind::Guarded(L, "reverseInline", [&] { self->reverseInline(); });
+    KITE_LB_RETURN(L, top, 0, "reverseInline");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_getControlPoints_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getControlPoints", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getControlPoints");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getControlPoints", [&] { r = self->getControlPoints(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getControlPoints");
+}
+
+static int w_setControlPoints_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setControlPoints", &err);
+    }
+    CCPointArray* self = static_cast<CCPointArray*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setControlPoints");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setControlPoints", [&] { self->setControlPoints(a1); });
+    KITE_LB_RETURN(L, top, 0, "setControlPoints");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCPointArray", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCPointArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCPointArray::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCPointArray", "CCPointArray");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCPointArray(lua_State* L) {
     tolua_cclass(L, "CCPointArray", "CCPointArray", "CCNode", nullptr);
     tolua_beginmodule(L, "CCPointArray");
-    {
-        static const char* const names[] = {"initWithCapacity", "addControlPoint", "insertControlPoint", "replaceControlPoint", "getControlPointAtIndex", "removeControlPointAtIndex", "count", "reverse", "reverseInline", "copyWithZone", "getControlPoints", "setControlPoints", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCPointArray");
-    }
+    ::kite::luabind::RegisterMember(L, "initWithCapacity", w_initWithCapacity_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "addControlPoint", w_addControlPoint_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "insertControlPoint", w_insertControlPoint_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "replaceControlPoint", w_replaceControlPoint_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "getControlPointAtIndex", w_getControlPointAtIndex_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "removeControlPointAtIndex", w_removeControlPointAtIndex_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "count", w_count_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "reverse", w_reverse_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "reverseInline", w_reverseInline_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "getControlPoints", w_getControlPoints_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "setControlPoints", w_setControlPoints_00, "CCPointArray");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCPointArray");
     tolua_endmodule(L);
 }
 

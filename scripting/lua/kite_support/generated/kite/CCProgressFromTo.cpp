@@ -2,22 +2,80 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressFromTo", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCProgressFromTo* self = static_cast<CCProgressFromTo*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCProgressFromTo", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCProgressFromTo* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCProgressFromTo::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCProgressFromTo", "CCProgressFromTo");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_RegistFinishCallBackFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressFromTo", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "RegistFinishCallBackFunc", &err);
+    }
+    CCProgressFromTo* self = static_cast<CCProgressFromTo*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "RegistFinishCallBackFunc");
+    ::kite::luabind::Guarded(L, "RegistFinishCallBackFunc", [&] { self->RegistFinishCallBackFunc(a1); });
+    KITE_LB_RETURN(L, top, 0, "RegistFinishCallBackFunc");
+}
 
 }  // namespace
 
 void Register_CCProgressFromTo(lua_State* L) {
     tolua_cclass(L, "CCProgressFromTo", "CCProgressFromTo", "CCActionInterval", nullptr);
     tolua_beginmodule(L, "CCProgressFromTo");
-    {
-        static const char* const names[] = {"copyWithZone", "create", "RegistFinishCallBackFunc", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCProgressFromTo");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCProgressFromTo");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCProgressFromTo");
+    ::kite::luabind::RegisterMember(L, "RegistFinishCallBackFunc", w_RegistFinishCallBackFunc_00, "CCProgressFromTo");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,359 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/misc_nodes/CCProgressTimer.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/text_input_node/CCTextFieldTTF.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getType", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getType");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getType", [&] { r = self->getType(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getType");
+}
+
+static int w_getPercentage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPercentage", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPercentage");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getPercentage", [&] { r = self->getPercentage(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getPercentage");
+}
+
+static int w_getSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSprite", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSprite");
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSprite", [&] { r = self->getSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getSprite");
+}
+
+static int w_setPercentage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPercentage", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPercentage");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setPercentage", [&] { self->setPercentage(a1); });
+    KITE_LB_RETURN(L, top, 0, "setPercentage");
+}
+
+static int w_setSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSprite", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSprite");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSprite", [&] { self->setSprite(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSprite");
+}
+
+static int w_setType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setType", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setType");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setType", [&] { self->setType(static_cast<CCProgressTimerType>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setType");
+}
+
+static int w_setReverseProgress_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setReverseProgress", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setReverseProgress");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setReverseProgress", [&] { self->setReverseProgress(a1); });
+    KITE_LB_RETURN(L, top, 0, "setReverseProgress");
+}
+
+static int w_setAnchorPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAnchorPoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setAnchorPoint", [&] { self->setAnchorPoint(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setAnchorPoint");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCProgressTimer", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    CCProgressTimer* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCProgressTimer::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCProgressTimer", "CCProgressTimer");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getMidpoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMidpoint", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMidpoint");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getMidpoint", [&] { r = new CCPoint(self->getMidpoint()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getMidpoint");
+}
+
+static int w_setMidpoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMidpoint", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMidpoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setMidpoint", [&] { self->setMidpoint(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setMidpoint");
+}
+
+static int w_getBarChangeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBarChangeRate", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBarChangeRate");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBarChangeRate", [&] { r = new CCPoint(self->getBarChangeRate()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getBarChangeRate");
+}
+
+static int w_setBarChangeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBarChangeRate", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBarChangeRate");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBarChangeRate", [&] { self->setBarChangeRate(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setBarChangeRate");
+}
+
+static int w_isReverseDirection_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isReverseDirection", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isReverseDirection");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isReverseDirection", [&] { r = self->isReverseDirection(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isReverseDirection");
+}
+
+static int w_setReverseDirection_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCProgressTimer", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setReverseDirection", &err);
+    }
+    CCProgressTimer* self = static_cast<CCProgressTimer*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setReverseDirection");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setReverseDirection", [&] { self->setReverseDirection(a1); });
+    KITE_LB_RETURN(L, top, 0, "setReverseDirection");
+}
 
 }  // namespace
 
 void Register_CCProgressTimer(lua_State* L) {
     tolua_cclass(L, "CCProgressTimer", "CCProgressTimer", "CCNode", nullptr);
     tolua_beginmodule(L, "CCProgressTimer");
-    {
-        static const char* const names[] = {"getType", "getPercentage", "getSprite", "setPercentage", "setSprite", "setType", "setReverseProgress", "setAnchorPoint", "setColor", "getColor", "getOpacity", "setOpacity", "setOpacityModifyRGB", "isOpacityModifyRGB", "create", "getMidpoint", "setMidpoint", "getBarChangeRate", "setBarChangeRate", "isReverseDirection", "setReverseDirection", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCProgressTimer");
-    }
+    ::kite::luabind::RegisterMember(L, "getType", w_getType_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getPercentage", w_getPercentage_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getSprite", w_getSprite_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setPercentage", w_setPercentage_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setSprite", w_setSprite_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setType", w_setType_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setReverseProgress", w_setReverseProgress_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setAnchorPoint", w_setAnchorPoint_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getMidpoint", w_getMidpoint_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setMidpoint", w_setMidpoint_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "getBarChangeRate", w_getBarChangeRate_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setBarChangeRate", w_setBarChangeRate_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "isReverseDirection", w_isReverseDirection_00, "CCProgressTimer");
+    ::kite::luabind::RegisterMember(L, "setReverseDirection", w_setReverseDirection_00, "CCProgressTimer");
     tolua_endmodule(L);
 }
 

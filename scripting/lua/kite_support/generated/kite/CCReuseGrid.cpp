@@ -2,22 +2,42 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCReuseGrid", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCReuseGrid* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCReuseGrid::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCReuseGrid", "CCReuseGrid");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCReuseGrid(lua_State* L) {
     tolua_cclass(L, "CCReuseGrid", "CCReuseGrid", "CCActionInstant", nullptr);
     tolua_beginmodule(L, "CCReuseGrid");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCReuseGrid");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCReuseGrid");
     tolua_endmodule(L);
 }
 

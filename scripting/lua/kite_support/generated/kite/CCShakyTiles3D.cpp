@@ -2,22 +2,66 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShakyTiles3D", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCShakyTiles3D* self = static_cast<CCShakyTiles3D*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCShakyTiles3D", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccGridSize") || tolua_isusertype(L, 4, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    const ccGridSize* a3 = static_cast<const ccGridSize*>(tolua_tousertype(L, 4, nullptr));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    CCShakyTiles3D* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCShakyTiles3D::create(a1, a2, (*a3), a4); });
+    ::kite::luabind::PushObject(L, r, "CCShakyTiles3D", "CCShakyTiles3D");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCShakyTiles3D(lua_State* L) {
     tolua_cclass(L, "CCShakyTiles3D", "CCShakyTiles3D", "CCTiledGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCShakyTiles3D");
-    {
-        static const char* const names[] = {"copyWithZone", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCShakyTiles3D");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCShakyTiles3D");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCShakyTiles3D");
     tolua_endmodule(L);
 }
 

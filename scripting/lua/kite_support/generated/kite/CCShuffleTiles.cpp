@@ -2,22 +2,107 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaShuffleTilesShuffle(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShuffleTiles", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCShuffleTiles* self = static_cast<CCShuffleTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_getDelta_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShuffleTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getDelta", &err);
+    }
+    CCShuffleTiles* self = static_cast<CCShuffleTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDelta");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    ccGridSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDelta", [&] { r = new ccGridSize(self->getDelta((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccGridSize");
+    KITE_LB_RETURN(L, top, 1, "getDelta");
+}
+
+static int w_placeTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShuffleTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "Tile", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "placeTile", &err);
+    }
+    CCShuffleTiles* self = static_cast<CCShuffleTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "placeTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    Tile* a2 = static_cast<Tile*>(tolua_tousertype(L, 3, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "placeTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "placeTile");
+    }
+    ::kite::luabind::Guarded(L, "placeTile", [&] { self->placeTile((*a1), a2); });
+    KITE_LB_RETURN(L, top, 0, "placeTile");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCShuffleTiles", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccGridSize") || tolua_isusertype(L, 3, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const ccGridSize* a2 = static_cast<const ccGridSize*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCShuffleTiles* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCShuffleTiles::create(a1, (*a2), a3); });
+    ::kite::luabind::PushObject(L, r, "CCShuffleTiles", "CCShuffleTiles");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCShuffleTiles(lua_State* L) {
     tolua_cclass(L, "CCShuffleTiles", "CCShuffleTiles", "CCTiledGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCShuffleTiles");
-    {
-        static const char* const names[] = {"copyWithZone", "shuffle", "getDelta", "placeTile", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCShuffleTiles");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCShuffleTiles");
+    tolua_function(L, "shuffle", LuaShuffleTilesShuffle);
+    ::kite::luabind::RegisterMember(L, "getDelta", w_getDelta_00, "CCShuffleTiles");
+    ::kite::luabind::RegisterMember(L, "placeTile", w_placeTile_00, "CCShuffleTiles");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCShuffleTiles");
     tolua_endmodule(L);
 }
 

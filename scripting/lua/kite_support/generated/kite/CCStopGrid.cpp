@@ -2,22 +2,40 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCStopGrid", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCStopGrid* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCStopGrid::create(); });
+    ::kite::luabind::PushObject(L, r, "CCStopGrid", "CCStopGrid");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCStopGrid(lua_State* L) {
     tolua_cclass(L, "CCStopGrid", "CCStopGrid", "CCActionInstant", nullptr);
     tolua_beginmodule(L, "CCStopGrid");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCStopGrid");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCStopGrid");
     tolua_endmodule(L);
 }
 

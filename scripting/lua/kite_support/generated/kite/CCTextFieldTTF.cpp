@@ -2,22 +2,212 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/misc_nodes/CCProgressTimer.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/text_input_node/CCTextFieldTTF.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_attachWithIME_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "attachWithIME", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "attachWithIME");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "attachWithIME", [&] { r = self->attachWithIME(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "attachWithIME");
+}
+
+static int w_detachWithIME_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "detachWithIME", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "detachWithIME");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "detachWithIME", [&] { r = self->detachWithIME(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "detachWithIME");
+}
+
+static int w_getCharCount_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCharCount", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCharCount");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getCharCount", [&] { r = self->getCharCount(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getCharCount");
+}
+
+static int w_setColorSpaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColorSpaceHolder", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColorSpaceHolder");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColorSpaceHolder", [&] { self->setColorSpaceHolder(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setColorSpaceHolder");
+}
+
+static int w_getColorSpaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColorSpaceHolder", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColorSpaceHolder");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColorSpaceHolder", [&] { r = new ccColor3B(self->getColorSpaceHolder()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColorSpaceHolder");
+}
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_getString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getString", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getString");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getString", [&] { r = self->getString(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getString");
+}
+
+static int w_setPlaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPlaceHolder", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPlaceHolder");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setPlaceHolder", [&] { self->setPlaceHolder(a1); });
+    KITE_LB_RETURN(L, top, 0, "setPlaceHolder");
+}
+
+static int w_getPlaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPlaceHolder", &err);
+    }
+    CCTextFieldTTF* self = static_cast<CCTextFieldTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPlaceHolder");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPlaceHolder", [&] { r = self->getPlaceHolder(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getPlaceHolder");
+}
+
+static int w_textFieldWithPlaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCSize") || tolua_isusertype(L, 3, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isstring(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "textFieldWithPlaceHolder", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCSize* a2 = static_cast<const CCSize*>(tolua_tousertype(L, 3, nullptr));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    CCTextFieldTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "textFieldWithPlaceHolder", [&] { r = CCTextFieldTTF::textFieldWithPlaceHolder(a1, (*a2), static_cast<CCTextAlignment>(a3), a4, a5); });
+    ::kite::luabind::PushObject(L, r, "CCTextFieldTTF", "CCTextFieldTTF");
+    KITE_LB_RETURN(L, top, 1, "textFieldWithPlaceHolder");
+}
+
+static int w_textFieldWithPlaceHolder_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_textFieldWithPlaceHolder_00(L);
+    if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_textFieldWithPlaceHolder_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCTextFieldTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "textFieldWithPlaceHolder", [&] { r = CCTextFieldTTF::textFieldWithPlaceHolder(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCTextFieldTTF", "CCTextFieldTTF");
+    KITE_LB_RETURN(L, top, 1, "textFieldWithPlaceHolder");
+}
 
 }  // namespace
 
 void Register_CCTextFieldTTF(lua_State* L) {
     tolua_cclass(L, "CCTextFieldTTF", "CCTextFieldTTF", "CCLabelTTF", nullptr);
     tolua_beginmodule(L, "CCTextFieldTTF");
-    {
-        static const char* const names[] = {"attachWithIME", "detachWithIME", "getCharCount", "setColorSpaceHolder", "getColorSpaceHolder", "setString", "getString", "setPlaceHolder", "getPlaceHolder", "textFieldWithPlaceHolder", "textFieldWithPlaceHolder", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTextFieldTTF");
-    }
+    ::kite::luabind::RegisterMember(L, "attachWithIME", w_attachWithIME_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "detachWithIME", w_detachWithIME_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "getCharCount", w_getCharCount_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "setColorSpaceHolder", w_setColorSpaceHolder_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "getColorSpaceHolder", w_getColorSpaceHolder_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "getString", w_getString_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "setPlaceHolder", w_setPlaceHolder_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "getPlaceHolder", w_getPlaceHolder_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "textFieldWithPlaceHolder", w_textFieldWithPlaceHolder_00, "CCTextFieldTTF");
+    ::kite::luabind::RegisterMember(L, "textFieldWithPlaceHolder", w_textFieldWithPlaceHolder_01, "CCTextFieldTTF");
     tolua_endmodule(L);
 }
 

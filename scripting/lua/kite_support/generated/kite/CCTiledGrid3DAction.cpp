@@ -2,22 +2,110 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_tile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTiledGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tile", &err);
+    }
+    CCTiledGrid3DAction* self = static_cast<CCTiledGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "tile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "tile: refused (GridHasTile($self, $1))");
+        lua_pushnil(L);
+        KITE_LB_RETURN(L, top, 1, "tile");
+    }
+    ccQuad3* r = nullptr;
+    ::kite::luabind::Guarded(L, "tile", [&] { r = new ccQuad3(self->tile((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccQuad3");
+    KITE_LB_RETURN(L, top, 1, "tile");
+}
+
+static int w_originalTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTiledGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "originalTile", &err);
+    }
+    CCTiledGrid3DAction* self = static_cast<CCTiledGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "originalTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "originalTile: refused (GridHasTile($self, $1))");
+        lua_pushnil(L);
+        KITE_LB_RETURN(L, top, 1, "originalTile");
+    }
+    ccQuad3* r = nullptr;
+    ::kite::luabind::Guarded(L, "originalTile", [&] { r = new ccQuad3(self->originalTile((*a1))); });
+    ::kite::luabind::PushOwned(L, r, "ccQuad3");
+    KITE_LB_RETURN(L, top, 1, "originalTile");
+}
+
+static int w_setTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTiledGrid3DAction", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccQuad3") || tolua_isusertype(L, 3, "const ccQuad3", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTile", &err);
+    }
+    CCTiledGrid3DAction* self = static_cast<CCTiledGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const ccQuad3* a2 = static_cast<const ccQuad3*>(tolua_tousertype(L, 3, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "setTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "setTile");
+    }
+    ::kite::luabind::Guarded(L, "setTile", [&] { self->setTile((*a1), (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "setTile");
+}
+
+static int w_getGrid_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTiledGrid3DAction", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGrid", &err);
+    }
+    CCTiledGrid3DAction* self = static_cast<CCTiledGrid3DAction*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGrid");
+    CCGridBase* r = nullptr;
+    ::kite::luabind::Guarded(L, "getGrid", [&] { r = self->getGrid(); });
+    ::kite::luabind::PushObject(L, r, "CCGridBase", "CCGridBase");
+    KITE_LB_RETURN(L, top, 1, "getGrid");
+}
 
 }  // namespace
 
 void Register_CCTiledGrid3DAction(lua_State* L) {
     tolua_cclass(L, "CCTiledGrid3DAction", "CCTiledGrid3DAction", "CCGridAction", nullptr);
     tolua_beginmodule(L, "CCTiledGrid3DAction");
-    {
-        static const char* const names[] = {"tile", "originalTile", "setTile", "getGrid", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTiledGrid3DAction");
-    }
+    ::kite::luabind::RegisterMember(L, "tile", w_tile_00, "CCTiledGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "originalTile", w_originalTile_00, "CCTiledGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "setTile", w_setTile_00, "CCTiledGrid3DAction");
+    ::kite::luabind::RegisterMember(L, "getGrid", w_getGrid_00, "CCTiledGrid3DAction");
     tolua_endmodule(L);
 }
 

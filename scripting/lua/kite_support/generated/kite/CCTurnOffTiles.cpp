@@ -2,22 +2,126 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaTurnOffTilesShuffle(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTurnOffTiles", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCTurnOffTiles* self = static_cast<CCTurnOffTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_turnOnTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTurnOffTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "turnOnTile", &err);
+    }
+    CCTurnOffTiles* self = static_cast<CCTurnOffTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "turnOnTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "turnOnTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "turnOnTile");
+    }
+    ::kite::luabind::Guarded(L, "turnOnTile", [&] { self->turnOnTile((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "turnOnTile");
+}
+
+static int w_turnOffTile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTurnOffTiles", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "turnOffTile", &err);
+    }
+    CCTurnOffTiles* self = static_cast<CCTurnOffTiles*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "turnOffTile");
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    if (!(GridHasTile(self, (*a1)))) {
+        CCLog(kLogError, "turnOffTile: refused (GridHasTile($self, $1))");
+        KITE_LB_RETURN(L, top, 0, "turnOffTile");
+    }
+    ::kite::luabind::Guarded(L, "turnOffTile", [&] { self->turnOffTile((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "turnOffTile");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTurnOffTiles", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccGridSize") || tolua_isusertype(L, 3, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const ccGridSize* a2 = static_cast<const ccGridSize*>(tolua_tousertype(L, 3, nullptr));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCTurnOffTiles* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTurnOffTiles::create(a1, (*a2), a3); });
+    ::kite::luabind::PushObject(L, r, "CCTurnOffTiles", "CCTurnOffTiles");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCTurnOffTiles", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCTurnOffTiles* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTurnOffTiles::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCTurnOffTiles", "CCTurnOffTiles");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTurnOffTiles(lua_State* L) {
     tolua_cclass(L, "CCTurnOffTiles", "CCTurnOffTiles", "CCTiledGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCTurnOffTiles");
-    {
-        static const char* const names[] = {"copyWithZone", "shuffle", "turnOnTile", "turnOffTile", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTurnOffTiles");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCTurnOffTiles");
+    tolua_function(L, "shuffle", LuaTurnOffTilesShuffle);
+    ::kite::luabind::RegisterMember(L, "turnOnTile", w_turnOnTile_00, "CCTurnOffTiles");
+    ::kite::luabind::RegisterMember(L, "turnOffTile", w_turnOffTile_00, "CCTurnOffTiles");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTurnOffTiles");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCTurnOffTiles");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,164 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionGrid.h"
+#include "kite/actions/CCActionGrid3D.h"
+#include "kite/actions/CCActionProgressTimer.h"
+#include "kite/actions/CCActionTiledGrid.h"
+#include "kite/effects/CCGrid.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/GridActionBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_getPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPosition", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPosition");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPosition", [&] { r = new CCPoint(self->getPosition()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getPosition");
+}
+
+static int w_setPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPosition", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPosition");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPosition");
+}
+
+static int w_getAmplitude_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAmplitude", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAmplitude");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getAmplitude", [&] { r = self->getAmplitude(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAmplitude");
+}
+
+static int w_setAmplitude_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAmplitude", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAmplitude");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAmplitude", [&] { self->setAmplitude(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAmplitude");
+}
+
+static int w_getAmplitudeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getAmplitudeRate", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getAmplitudeRate");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getAmplitudeRate", [&] { r = self->getAmplitudeRate(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getAmplitudeRate");
+}
+
+static int w_setAmplitudeRate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAmplitudeRate", &err);
+    }
+    CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAmplitudeRate");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAmplitudeRate", [&] { self->setAmplitudeRate(a1); });
+    KITE_LB_RETURN(L, top, 0, "setAmplitudeRate");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCTwirl", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccGridSize") || tolua_isusertype(L, 5, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const ccGridSize* a4 = static_cast<const ccGridSize*>(tolua_tousertype(L, 5, nullptr));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    CCTwirl* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCTwirl::create(*a1, a2, a3, (*a4), a5); });
+    ::kite::luabind::PushObject(L, r, "CCTwirl", "CCTwirl");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCTwirl(lua_State* L) {
     tolua_cclass(L, "CCTwirl", "CCTwirl", "CCGrid3DAction", nullptr);
     tolua_beginmodule(L, "CCTwirl");
-    {
-        static const char* const names[] = {"copyWithZone", "getPosition", "setPosition", "getAmplitude", "setAmplitude", "getAmplitudeRate", "setAmplitudeRate", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTwirl");
-    }
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "getPosition", w_getPosition_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "getAmplitude", w_getAmplitude_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "setAmplitude", w_setAmplitude_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "getAmplitudeRate", w_getAmplitudeRate_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "setAmplitudeRate", w_setAmplitudeRate_00, "CCTwirl");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCTwirl");
     tolua_endmodule(L);
 }
 
