@@ -84,7 +84,13 @@ CCPoint CCPointArray::getControlPointAtIndex(unsigned int index) {
         CCLog(kLogError, "CCPointArray::getControlPointAtIndex(%u): the array has no point; (0, 0) given", index);
         return CCPoint(0, 0);
     }
-    const CCPoint* point = static_cast<CCPoint*>(m_pControlPoints->objectAtIndex(std::min(index, n - 1)));
+    // The array is the script's to fill too (getControlPoints, setControlPoints):
+    // an element that is not a point is read as none, never as a point.
+    const auto* point = dynamic_cast<const CCPoint*>(m_pControlPoints->objectAtIndex(std::min(index, n - 1)));
+    if (!point) {
+        CCLog(kLogError, "CCPointArray::getControlPointAtIndex(%u): the element is not a point; (0, 0) given", index);
+        return CCPoint(0, 0);
+    }
     return CCPoint(point->x, point->y);
 }
 
