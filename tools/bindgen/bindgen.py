@@ -77,7 +77,9 @@ Bind file:
   the object to the class's collector, as new_local and .call always do;
   on a static row making an object, the result is the script's).
   ret=self (a method row with a void result): the script gets the same
-  userdata back, after the call when call= names one. NAME may be one of
+  userdata back, after the call when call= names one. returns=handlerid
+  (a void row with one handler parameter): the script gets the id its
+  function was registered under. NAME may be one of
   the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
   call= or ret=self.
   call= is a member of self (or of the class, for a static row); one that
@@ -109,8 +111,9 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "fallback", "selfcheck", "nilskip", "ptvec2", "mode"}
+RESERVED_FLAGS = {"self", "fallback", "selfcheck", "nilskip", "ptvec2", "mode"}
 KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
+               "returns",
                "noobj"}
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
@@ -462,6 +465,8 @@ def parse_flags(text, row, path, line):
         raise TableError(path, line, "else= without guard=")
     if "ret" in row.flags and row.flags["ret"] != "self":
         raise TableError(path, line, "ret= takes self")
+    if "returns" in row.flags and row.flags["returns"] != "handlerid":
+        raise TableError(path, line, "returns= takes handlerid")
 
 
 def parse_row(text, path, line):
@@ -533,6 +538,9 @@ def parse_row(text, path, line):
         raise TableError(path, line, "an operator member needs call= or ret=self")
     if "ret" in row.flags and (row.static or row.result[0] != "void"):
         raise TableError(path, line, "ret=self needs a method row with a void result")
+    if "returns" in row.flags and (row.result[0] != "void" or "ret" in row.flags or
+                                   sum(1 for p in row.params if p.kind == "handler") != 1):
+        raise TableError(path, line, "returns=handlerid needs a void row with one handler parameter")
     return row
 
 
@@ -1092,6 +1100,13 @@ class Emitter:
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s });" % (c_string(name), body))
             pushes, n = self.push_result(row, name, cls.name if cls else None)
             lines.extend("    " + x for x in pushes)
+            if row.flags.get("returns") == "handlerid":
+                # The script gets the id its function was registered under,
+                # whatever the engine made of it: the one name it can remove
+                # the function by.
+                h = next(i for i, p in enumerate(row.params) if p.kind == "handler")
+                lines.append("    lua_pushnumber(L, static_cast<lua_Number>(a%d));" % (h + 1))
+                n = 1
         for i, p in enumerate(row.params):
             if p.kind == "inout":
                 lines.append("    lua_pushnumber(L, static_cast<lua_Number>(a%d));" % (i + 1))

@@ -27,6 +27,7 @@
 #include "kite/kazmath/mat4.h"
 #include "kite/kazmath/quaternion.h"
 #include "kite/kazmath/vec2.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
@@ -379,6 +380,23 @@ int InjectTouch(lua_State* L) {
     return 0;
 }
 
+// typeText(text) and pressReturn(): the keyboard's text and its return key,
+// to the text field holding the focus (a tapped edit box opens one), else to
+// the platform view. The keyboard's notices follow on the next frames.
+int TypeText(lua_State* L) {
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    if (!PlatformView()) return luaL_error(L, "typeText: no platform view (no GL context)");
+    lua_pushboolean(L, HostInput::insertText(std::string(text, size)));
+    return 1;
+}
+
+int PressReturn(lua_State* L) {
+    if (!PlatformView()) return luaL_error(L, "pressReturn: no platform view (no GL context)");
+    lua_pushboolean(L, HostInput::returnKey());
+    return 1;
+}
+
 // injectKey(1 | 2): the back or the menu key.
 int InjectKey(lua_State* L) {
     const int key = static_cast<int>(luaL_checknumber(L, 1));
@@ -435,6 +453,19 @@ int DrawVertexCount(lua_State* L) {
     if (!node) return luaL_error(L, "drawVertexCount: the node was removed");
     lua_pushnumber(L, node->getVertexCount());
     return 1;
+}
+
+// sendControlEvents(control, events): what a control does when it has
+// something to tell and no touch to tell it with (a value set from code).
+int SendControlEvents(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCControl", 0, &err)) return luaL_error(L, "sendControlEvents: want a control");
+    auto* control = static_cast<extension::CCControl*>(tolua_tousertype(L, 1, nullptr));
+    if (!control) return luaL_error(L, "sendControlEvents: the control was removed");
+    const auto events = static_cast<unsigned int>(luaL_checknumber(L, 2));
+    lua_settop(L, 0);
+    control->sendActionsForControlEvents(events);
+    return 0;
 }
 
 // RGBA bytes of a w x h picture in four quadrants (top left, top right,
@@ -757,6 +788,8 @@ const luaL_Reg kNative[] = {
     {"makeVec2", MakeVec2},       {"makeQuat", MakeQuat},
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
+    {"typeText", TypeText},       {"pressReturn", PressReturn},
+    {"sendControlEvents", SendControlEvents},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
