@@ -42,6 +42,7 @@
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
+#include "kite/platform/linux/HostKeyboard.h"
 #include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/sprite_nodes/SpriteServices.h"
@@ -355,6 +356,8 @@ EAGLView* PlatformView() {
         EAGLView::viewWithFrame(CCRectMake(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, nullptr, false, 0);
     if (!view) return nullptr;
     view->setEngineView(CCDirector::sharedDirector()->getOpenGLView());
+    // In the window, as the shell puts it: the keyboard's notices reach it.
+    view->didMoveToWindow();
     if (s_run->context) s_run->context->MakeCurrent();
     s_run->platformView = view;
     return view;
@@ -900,6 +903,13 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
 
     Run run;
     s_run = &run;
+    // The keyboard comes and goes on the frames' clock, so its notices
+    // arrive on the frames a script steps, not after wall time.
+    HostKeyboard::shared().setClock([] {
+        cc_timeval now;
+        s_run->clock.WallTime(&now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+    });
     // The token the shell would have received from the system; the client
     // answers registrations with it, the runner has it known from the start.
     if (!options.deviceToken.empty()) {
@@ -962,6 +972,7 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     CCCloseLog();
     extension::CCHttpClient::destroyInstance();
     CCDevice::deviceToken = nullptr;
+    HostKeyboard::shared().setClock(nullptr);
     s_run = nullptr;
     // The GL context lives on, reachable: tearing Mesa down leaves driver
     // allocations that read as leaks to LSan.
