@@ -54,6 +54,22 @@
 // 8 ms), against 10,000 calls of an empty Lua function from C in the same
 // run (us_empty_call).
 //
+// ControlEvent/N: us per handler call of one CCControlEventTouchDown
+// dispatched by a button to N = 1, 10 and 100 Lua handlers (the invocations
+// collected, the event, the sender under its own type and a new point that
+// Lua owns pushed for each, the call through the function registry),
+// against lua_pcall of the same Lua function from C with a number, the
+// button's box and a new point pushed by hand, same number of calls, same
+// run; both count the collection that frees the points.
+//
+// DeepCall/setPosition: ns per editbox:setPosition(x, y) from a Lua loop of
+// 10^6 calls, a member found four classes up (CCEditBox, CCControlButton,
+// CCControl, CCLayer, then CCNode), against node:setPosition(x, y) on a
+// plain node and the bare lua_CFunction of the Setter case on the edit box,
+// same run (deep_ns, direct_ns, bare_ns; ratio is deep to bare). The edit
+// box's own setPosition also moves its text field, which the bare call
+// pays too.
+//
 // ServiceCall: ns per CCDevice:isWifiConnected() from a Lua loop of 10^6
 // class calls, against a bare lua_CFunction making the same engine call, same
 // run; the Wi-Fi answer is fixed so that neither asks the system.
@@ -108,6 +124,9 @@
 #include "kite/actions/CCActionInterval.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/base_nodes/CCNode.h"
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "extensions/GUI/CCEditBox/CCEditBox.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/draw_nodes/CCDrawNode.h"
 #include "kite/script_support/CCScriptSupport.h"
@@ -1203,3 +1222,138 @@ void BM_IntersectQuery(benchmark::State& state) {
     scene->release();
 }
 BENCHMARK(BM_IntersectQuery)->Name("IntersectQuery")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+
+namespace {
+
+constexpr int kControlCalls = 100000;
+
+void BM_ControlEvent(benchmark::State& state) {
+    const int handlers = static_cast<int>(state.range(0));
+    SharedEngine e;
+    lua_State* L = e.L();
+    kite::extension::CCControlButton* button = kite::extension::CCControlButton::create();
+    button->retain();
+    kite::luabind::PushObject(L, button, "CCControlButton", "CCControlButton");
+    const int boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const char* chunk =
+        "local button, n = ...\n"
+        "calls = 0\n"
+        "local function h(event, sender, point) calls = calls + 1 end\n"
+        "for i = 1, n do button:addTargetWithActionForControlEvents(h, 1) end\n"
+        "return h\n";
+    if (luaL_loadstring(L, chunk) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, boxRef);
+    lua_pushnumber(L, handlers);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    const int fnRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int dispatches = kControlCalls / handlers;
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < dispatches; ++i) button->sendActionsForControlEvents(kite::extension::CCControlEventTouchDown);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        seconds[0] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < dispatches * handlers; ++i) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, fnRef);
+            lua_pushnumber(L, kite::extension::CCControlEventTouchDown);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, boxRef);
+            kite::luabind::PushOwned(L, new kite::CCPoint(0, 0), "CCPoint");
+            if (lua_pcall(L, 3, 1, 0) != 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            lua_pop(L, 1);
+        }
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        seconds[1] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    lua_getglobal(L, "calls");
+    const double expected = 2.0 * static_cast<double>(state.iterations()) * dispatches * handlers;
+    if (lua_tonumber(L, -1) != expected) state.SkipWithError("a handler call went missing");
+    lua_pop(L, 1);
+    const double calls = static_cast<double>(state.iterations()) * dispatches * handlers;
+    state.counters["us_per_handler"] = seconds[0] * 1e6 / calls;
+    state.counters["us_pcall"] = seconds[1] * 1e6 / calls;
+    state.counters["ratio"] = seconds[0] / seconds[1];
+    button->removeTargetWithActionForControlEvents(-1, kite::extension::CCControlEventTouchDown);
+    luaL_unref(L, LUA_REGISTRYINDEX, fnRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, boxRef);
+    button->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_ControlEvent)
+    ->Name("ControlEvent")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_DeepCallEditBox(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    kite::RegisterSpriteServices();
+    Engine e;
+    lua_State* L = e.L();
+    kite::extension::CCEditBox* box = kite::extension::CCEditBox::create(
+        kite::CCSize(40, 16), kite::extension::CCScale9Sprite::create());
+    kite::CCNode* node = kite::CCNode::create();
+    if (!box || !node) {
+        state.SkipWithError("the edit box could not be made");
+        return;
+    }
+    box->retain();
+    node->retain();
+    kite::luabind::PushObject(L, box, "CCEditBox", "CCEditBox");
+    const int boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    kite::luabind::PushObject(L, node, "CCNode", "CCNode");
+    const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, BareSetPosition);
+    lua_setglobal(L, "bareSetPosition");
+    const char* const chunks[] = {
+        "local n, o = ...\nfor i = 1, n do o:setPosition(i, 2) end\nreturn 0\n",
+        "local n, o = ...\nfor i = 1, n do o:setPosition(i, 2) end\nreturn 0\n",
+        "local n, o = ...\nlocal f = bareSetPosition\nfor i = 1, n do f(o, i, 2) end\nreturn 0\n",
+    };
+    const int boxes[] = {boxRef, nodeRef, boxRef};
+    int refs[3];
+    for (int i = 0; i < 3; ++i) {
+        if (luaL_loadstring(L, chunks[i]) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    double seconds[3] = {0, 0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const double t = TimeChunk(L, refs[i], boxes[i]);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[i] += t;
+        }
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    state.counters["deep_ns"] = seconds[0] * 1e9 / calls;
+    state.counters["direct_ns"] = seconds[1] * 1e9 / calls;
+    state.counters["bare_ns"] = seconds[2] * 1e9 / calls;
+    state.counters["ratio"] = seconds[0] / seconds[2];
+    luaL_unref(L, LUA_REGISTRYINDEX, boxRef);
+    luaL_unref(L, LUA_REGISTRYINDEX, nodeRef);
+    box->release();
+    node->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_DeepCallEditBox)->Name("DeepCall/setPosition")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -87,7 +87,9 @@ Bind file:
   when its checks fail the call goes, whole, to that member as the script
   would reach it, with that member's overloads and errors.
   ret=self (a method row with a void result): the script gets the same
-  userdata back, after the call when call= names one. NAME may be one of
+  userdata back, after the call when call= names one. returns=handlerid
+  (a void row with one handler parameter): the script gets the id its
+  function was registered under. NAME may be one of
   the operators ".add" ".sub" ".mul" ".div" ".lt" ".le" ".eq", which need
   call= or ret=self.
   call= is a member of self (or of the class, for a static row); one that
@@ -119,9 +121,9 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"returns", "self", "selfcheck", "nilskip", "mode"}
+RESERVED_FLAGS = {"self", "selfcheck", "nilskip", "mode"}
 KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
-               "noobj", "release", "ptvec2", "fallback"}
+               "returns", "noobj", "release", "ptvec2", "fallback"}
 # Parameter kinds stored in the script host's registries before the self
 # check: each call takes an id.
 HANDLER_KINDS = {"handler", "handlernil", "table"}
@@ -477,6 +479,8 @@ def parse_flags(text, row, path, line):
         raise TableError(path, line, "else= without guard=")
     if "ret" in row.flags and row.flags["ret"] != "self":
         raise TableError(path, line, "ret= takes self")
+    if "returns" in row.flags and row.flags["returns"] != "handlerid":
+        raise TableError(path, line, "returns= takes handlerid")
 
 
 def parse_row(text, path, line):
@@ -553,6 +557,9 @@ def parse_row(text, path, line):
     if "ptvec2" in row.flags and not any(p.kind == "val" and p.type == "CCPoint" for p in row.params) \
             and row.result != ("val", "CCPoint"):
         raise TableError(path, line, "ptvec2 needs a 'val CCPoint' parameter or result")
+    if "returns" in row.flags and (row.result[0] != "void" or "ret" in row.flags or
+                                   sum(1 for p in row.params if p.kind == "handler") != 1):
+        raise TableError(path, line, "returns=handlerid needs a void row with one handler parameter")
     return row
 
 
@@ -1134,6 +1141,13 @@ class Emitter:
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s });" % (c_string(name), body))
             pushes, n = self.push_result(row, name, cls.name if cls else None)
             lines.extend("    " + x for x in pushes)
+            if row.flags.get("returns") == "handlerid":
+                # The script gets the id its function was registered under,
+                # whatever the engine made of it: the one name it can remove
+                # the function by.
+                h = next(i for i, p in enumerate(row.params) if p.kind == "handler")
+                lines.append("    lua_pushnumber(L, static_cast<lua_Number>(a%d));" % (h + 1))
+                n = 1
         for i, p in enumerate(row.params):
             if p.kind == "inout":
                 lines.append("    lua_pushnumber(L, static_cast<lua_Number>(a%d));" % (i + 1))

@@ -28,6 +28,7 @@
 #include "kite/kazmath/mat4.h"
 #include "kite/kazmath/quaternion.h"
 #include "kite/kazmath/vec2.h"
+#include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
@@ -42,6 +43,7 @@
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostInput.h"
+#include "kite/platform/linux/HostKeyboard.h"
 #include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "kite/sprite_nodes/SpriteServices.h"
@@ -395,6 +397,8 @@ EAGLView* PlatformView() {
         EAGLView::viewWithFrame(CCRectMake(0, 0, 16, 16), kEAGLColorFormatRGBA8, 0, false, nullptr, false, 0);
     if (!view) return nullptr;
     view->setEngineView(CCDirector::sharedDirector()->getOpenGLView());
+    // In the window, as the shell puts it: the keyboard's notices reach it.
+    view->didMoveToWindow();
     if (s_run->context) s_run->context->MakeCurrent();
     s_run->platformView = view;
     return view;
@@ -418,6 +422,23 @@ int InjectTouch(lua_State* L) {
                                                     HostInput::TouchPhase::kEnd, HostInput::TouchPhase::kCancel};
     HostInput::touches(kPhases[phase], points);
     return 0;
+}
+
+// typeText(text) and pressReturn(): the keyboard's text and its return key,
+// to the text field holding the focus (a tapped edit box opens one), else to
+// the platform view. The keyboard's notices follow on the next frames.
+int TypeText(lua_State* L) {
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, 1, &size);
+    if (!PlatformView()) return luaL_error(L, "typeText: no platform view (no GL context)");
+    lua_pushboolean(L, HostInput::insertText(std::string(text, size)));
+    return 1;
+}
+
+int PressReturn(lua_State* L) {
+    if (!PlatformView()) return luaL_error(L, "pressReturn: no platform view (no GL context)");
+    lua_pushboolean(L, HostInput::returnKey());
+    return 1;
 }
 
 // injectKey(1 | 2): the back or the menu key.
@@ -476,6 +497,19 @@ int DrawVertexCount(lua_State* L) {
     if (!node) return luaL_error(L, "drawVertexCount: the node was removed");
     lua_pushnumber(L, node->getVertexCount());
     return 1;
+}
+
+// sendControlEvents(control, events): what a control does when it has
+// something to tell and no touch to tell it with (a value set from code).
+int SendControlEvents(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCControl", 0, &err)) return luaL_error(L, "sendControlEvents: want a control");
+    auto* control = static_cast<extension::CCControl*>(tolua_tousertype(L, 1, nullptr));
+    if (!control) return luaL_error(L, "sendControlEvents: the control was removed");
+    const auto events = static_cast<unsigned int>(luaL_checknumber(L, 2));
+    lua_settop(L, 0);
+    control->sendActionsForControlEvents(events);
+    return 0;
 }
 
 // RGBA bytes of a w x h picture in four quadrants (top left, top right,
@@ -829,6 +863,8 @@ const luaL_Reg kNative[] = {
     {"isa", Isa},                 {"matchGolden", MatchGolden},
     {"matchText", MatchText},
     {"injectTouch", InjectTouch}, {"injectKey", InjectKey},
+    {"typeText", TypeText},       {"pressReturn", PressReturn},
+    {"sendControlEvents", SendControlEvents},
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
@@ -940,6 +976,13 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
 
     Run run;
     s_run = &run;
+    // The keyboard comes and goes on the frames' clock, so its notices
+    // arrive on the frames a script steps, not after wall time.
+    HostKeyboard::shared().setClock([] {
+        cc_timeval now;
+        s_run->clock.WallTime(&now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_usec) / 1e6;
+    });
     // The token the shell would have received from the system; the client
     // answers registrations with it, the runner has it known from the start.
     if (!options.deviceToken.empty()) {
@@ -1002,6 +1045,7 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     CCCloseLog();
     extension::CCHttpClient::destroyInstance();
     CCDevice::deviceToken = nullptr;
+    HostKeyboard::shared().setClock(nullptr);
     s_run = nullptr;
     // The GL context lives on, reachable: tearing Mesa down leaves driver
     // allocations that read as leaks to LSan.

@@ -92,14 +92,15 @@ bool EditBoxImplIOS::textFieldShouldEndEditing(CustomUITextField*) {
     impl->setText(impl->getText());
     CCEditBox* box = impl->getCCEditBox();
     // The box may be released by its own delegate; keep it until the
-    // labels are back.
+    // labels are back, and past the return: the text field that called
+    // here is the box's and still runs (resignFirstResponder) after it.
     box->retain();
     if (CCEditBoxDelegate* delegate = impl->getDelegate()) {
         delegate->editBoxEditingDidEnd(box);
         if (CCEditBoxDelegate* again = impl->getDelegate()) again->editBoxReturn(box);
     }
     impl->onEndEditing();
-    box->release();
+    box->autorelease();
     return true;
 }
 

@@ -18,6 +18,10 @@ CCLuaEngine::PackagesOpener CCLuaEngine::s_packagesOpener = nullptr;
 
 void CCLuaEngine::setPackagesOpener(PackagesOpener opener) { s_packagesOpener = opener; }
 
+CCLuaEngine::OwnedValuePusher CCLuaEngine::s_ownedValuePusher = nullptr;
+
+void CCLuaEngine::setOwnedValuePusher(OwnedValuePusher pusher) { s_ownedValuePusher = pusher; }
+
 namespace {
 
 // Longest line `loginfo` logs; longer output is cut.

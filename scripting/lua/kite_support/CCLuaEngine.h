@@ -64,6 +64,12 @@ public:
     // calls it. An engine made with none registered opens no package.
     typedef void (*PackagesOpener)(lua_State* L);
     static void setPackagesOpener(PackagesOpener opener);
+    // The same layer keeps the count of the values Lua owns, and its
+    // collectors take one off for every value they free: a value the engine
+    // hands to Lua (a control event's point) goes through its push, so the
+    // count stays whole. Without one the engine pushes it by itself.
+    typedef void (*OwnedValuePusher)(lua_State* L, void* value, const char* type);
+    static void setOwnedValuePusher(OwnedValuePusher pusher);
 
     CCLuaEngine();
     ~CCLuaEngine() override;
@@ -218,6 +224,7 @@ protected:
 
     static CCLuaEngine* m_defaultEngine;
     static PackagesOpener s_packagesOpener;
+    static OwnedValuePusher s_ownedValuePusher;
 
     lua_State* m_state = nullptr;
     // The top the last RestoreStackTop went back to (or the last saved one),

@@ -389,7 +389,8 @@ int CCLuaEngine::executeControlEvent(int nHandler, int nEvent, CCNode* pSender,
     lua_pushinteger(L, nEvent);
     if (pSender) pushCCObject(pSender, NodeScriptTypeName(pSender));
     else lua_pushnil(L);
-    PushOwnedPoint(L, new CCPoint(location));
+    if (s_ownedValuePusher) s_ownedValuePusher(L, new CCPoint(location), "CCPoint");
+    else PushOwnedPoint(L, new CCPoint(location));
     return executeFunctionByHandler(nHandler, 3);
 }
 

@@ -33,6 +33,7 @@ void WithdrawQuadReferences(CCTextureAtlas* atlas) {
 
 void RegisterBindingPackages() {
     CCLuaEngine::setPackagesOpener(&OpenBindingPackages);
+    CCLuaEngine::setOwnedValuePusher(&luabind::PushOwned);
     CCTextureAtlas::setQuadsMovedObserver(&WithdrawQuadReferences);
 }
 

@@ -2,22 +2,365 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControl", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    ::kite::extension::CCControl* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControl::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControl", "CCControl");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_setDefaultTouchPriority_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDefaultTouchPriority", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDefaultTouchPriority");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDefaultTouchPriority", [&] { self->setDefaultTouchPriority(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDefaultTouchPriority");
+}
+
+static int w_getDefaultTouchPriority_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDefaultTouchPriority", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDefaultTouchPriority");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getDefaultTouchPriority", [&] { r = self->getDefaultTouchPriority(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDefaultTouchPriority");
+}
+
+static int w_getState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getState", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getState");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getState", [&] { r = self->getState(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getState");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_isEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isEnabled", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isEnabled");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isEnabled", [&] { r = self->isEnabled(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isEnabled");
+}
+
+static int w_setSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelected", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelected");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setSelected", [&] { self->setSelected(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelected");
+}
+
+static int w_isSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isSelected", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isSelected");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isSelected", [&] { r = self->isSelected(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isSelected");
+}
+
+static int w_setHighlighted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHighlighted", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHighlighted");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setHighlighted", [&] { self->setHighlighted(a1); });
+    KITE_LB_RETURN(L, top, 0, "setHighlighted");
+}
+
+static int w_isHighlighted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isHighlighted", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isHighlighted");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isHighlighted", [&] { r = self->isHighlighted(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isHighlighted");
+}
+
+static int w_hasVisibleParents_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "hasVisibleParents", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "hasVisibleParents");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "hasVisibleParents", [&] { r = self->hasVisibleParents(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "hasVisibleParents");
+}
+
+static int w_addTargetWithActionForControlEvents_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "addTargetWithActionForControlEvents", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "addTargetWithActionForControlEvents");
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "addTargetWithActionForControlEvents", [&] { self->addTargetWithActionForControlEvents(a1, a2); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    KITE_LB_RETURN(L, top, 1, "addTargetWithActionForControlEvents");
+}
+
+static int w_removeTargetWithActionForControlEvents_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "removeTargetWithActionForControlEvents", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeTargetWithActionForControlEvents");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "removeTargetWithActionForControlEvents", [&] { self->removeTargetWithActionForControlEvents(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "removeTargetWithActionForControlEvents");
+}
+
+static int w_getTouchLocation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTouchLocation", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTouchLocation");
+    CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTouchLocation", [&] { r = new CCPoint(self->getTouchLocation(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getTouchLocation");
+}
+
+static int w_isTouchInside_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControl", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isTouchInside", &err);
+    }
+    ::kite::extension::CCControl* self = static_cast<::kite::extension::CCControl*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isTouchInside");
+    CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isTouchInside", [&] { r = self->isTouchInside(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isTouchInside");
+}
 
 }  // namespace
 
 void Register_CCControl(lua_State* L) {
     tolua_cclass(L, "CCControl", "CCControl", "CCLayer", nullptr);
     tolua_beginmodule(L, "CCControl");
-    {
-        static const char* const names[] = {"create", "isOpacityModifyRGB", "setOpacityModifyRGB", "getOpacity", "setOpacity", "getColor", "setColor", "setDefaultTouchPriority", "getDefaultTouchPriority", "getState", "setEnabled", "isEnabled", "setSelected", "isSelected", "setHighlighted", "isHighlighted", "hasVisibleParents", "addTargetWithActionForControlEvents", "removeTargetWithActionForControlEvents", "getTouchLocation", "isTouchInside", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControl");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setDefaultTouchPriority", w_setDefaultTouchPriority_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "getDefaultTouchPriority", w_getDefaultTouchPriority_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "getState", w_getState_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "isEnabled", w_isEnabled_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setSelected", w_setSelected_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "isSelected", w_isSelected_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "setHighlighted", w_setHighlighted_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "isHighlighted", w_isHighlighted_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "hasVisibleParents", w_hasVisibleParents_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "addTargetWithActionForControlEvents", w_addTargetWithActionForControlEvents_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "removeTargetWithActionForControlEvents", w_removeTargetWithActionForControlEvents_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "getTouchLocation", w_getTouchLocation_00, "CCControl");
+    ::kite::luabind::RegisterMember(L, "isTouchInside", w_isTouchInside_00, "CCControl");
     tolua_endmodule(L);
 }
 

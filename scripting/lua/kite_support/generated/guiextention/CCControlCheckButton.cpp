@@ -2,22 +2,456 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_setSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelected", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelected");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setSelected", [&] { self->setSelected(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelected");
+}
+
+static int w_setHighlighted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHighlighted", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHighlighted");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setHighlighted", [&] { self->setHighlighted(a1); });
+    KITE_LB_RETURN(L, top, 0, "setHighlighted");
+}
+
+static int w_setSelectedSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelectedSprite", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelectedSprite");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSelectedSprite", [&] { self->setSelectedSprite(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelectedSprite");
+}
+
+static int w_getSelectedSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSelectedSprite", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSelectedSprite");
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSelectedSprite", [&] { r = self->getSelectedSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getSelectedSprite");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_setTextInterval_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTextInterval", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextInterval");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTextInterval", [&] { self->setTextInterval(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTextInterval");
+}
+
+static int w_getTextInterval_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTextInterval", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextInterval");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTextInterval", [&] { r = self->getTextInterval(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTextInterval");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* a3 = static_cast<CCSprite*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::extension::CCControlCheckButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlCheckButton::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlCheckButton", "CCControlCheckButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getTitleForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleForState", [&] { r = self->getTitleForState(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "getTitleForState");
+}
+
+static int w_setTitleForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleForState");
+    CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleForState", [&] { self->setTitleForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleForState");
+}
+
+static int w_getTitleColorForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleColorForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleColorForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleColorForState", [&] { r = new ccColor3B(self->getTitleColorForState(a1)); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getTitleColorForState");
+}
+
+static int w_setTitleColorForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleColorForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleColorForState");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleColorForState", [&] { self->setTitleColorForState(*a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleColorForState");
+}
+
+static int w_getTitleLabelForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleLabelForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleLabelForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleLabelForState", [&] { r = self->getTitleLabelForState(a1); });
+    if (!r) CCLog(kLogError, "## getTitleLabelForState return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getTitleLabelForState");
+}
+
+static int w_setTitleLabelForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleLabelForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleLabelForState");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleLabelForState", [&] { self->setTitleLabelForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleLabelForState");
+}
+
+static int w_setTitleTTFForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleTTFForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleTTFForState");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleTTFForState", [&] { self->setTitleTTFForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleTTFForState");
+}
+
+static int w_getTitleTTFForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleTTFForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleTTFForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleTTFForState", [&] { r = self->getTitleTTFForState(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTitleTTFForState");
+}
+
+static int w_setTitleTTFSizeForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleTTFSizeForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleTTFSizeForState");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleTTFSizeForState", [&] { self->setTitleTTFSizeForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleTTFSizeForState");
+}
+
+static int w_getTitleTTFSizeForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleTTFSizeForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleTTFSizeForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTitleTTFSizeForState", [&] { r = self->getTitleTTFSizeForState(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTitleTTFSizeForState");
+}
+
+static int w_setTitleBMFontForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleBMFontForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleBMFontForState");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleBMFontForState", [&] { self->setTitleBMFontForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleBMFontForState");
+}
+
+static int w_getTitleBMFontForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleBMFontForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleBMFontForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleBMFontForState", [&] { r = self->getTitleBMFontForState(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTitleBMFontForState");
+}
+
+static int w_getBackgroundSpriteForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getBackgroundSpriteForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBackgroundSpriteForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBackgroundSpriteForState", [&] { r = self->getBackgroundSpriteForState(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getBackgroundSpriteForState");
+}
+
+static int w_setBackgroundSpriteForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlCheckButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setBackgroundSpriteForState", &err);
+    }
+    ::kite::extension::CCControlCheckButton* self = static_cast<::kite::extension::CCControlCheckButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBackgroundSpriteForState");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setBackgroundSpriteForState", [&] { self->setBackgroundSpriteForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setBackgroundSpriteForState");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_00(L);
+    }
+    ::kite::extension::CCControlCheckButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlCheckButton::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlCheckButton", "CCControlCheckButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCControlCheckButton(lua_State* L) {
     tolua_cclass(L, "CCControlCheckButton", "CCControlCheckButton", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlCheckButton");
-    {
-        static const char* const names[] = {"setEnabled", "setSelected", "setHighlighted", "setSelectedSprite", "getSelectedSprite", "getOpacity", "setOpacity", "setTextInterval", "getTextInterval", "create", "getTitleForState", "setTitleForState", "getTitleColorForState", "setTitleColorForState", "getTitleLabelForState", "setTitleLabelForState", "setTitleTTFForState", "getTitleTTFForState", "setTitleTTFSizeForState", "getTitleTTFSizeForState", "setTitleBMFontForState", "getTitleBMFontForState", "getBackgroundSpriteForState", "setBackgroundSpriteForState", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlCheckButton");
-    }
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setSelected", w_setSelected_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setHighlighted", w_setHighlighted_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setSelectedSprite", w_setSelectedSprite_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getSelectedSprite", w_getSelectedSprite_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTextInterval", w_setTextInterval_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTextInterval", w_getTextInterval_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleForState", w_getTitleForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleForState", w_setTitleForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleColorForState", w_getTitleColorForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleColorForState", w_setTitleColorForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleLabelForState", w_getTitleLabelForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleLabelForState", w_setTitleLabelForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleTTFForState", w_setTitleTTFForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleTTFForState", w_getTitleTTFForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleTTFSizeForState", w_setTitleTTFSizeForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleTTFSizeForState", w_getTitleTTFSizeForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setTitleBMFontForState", w_setTitleBMFontForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getTitleBMFontForState", w_getTitleBMFontForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "getBackgroundSpriteForState", w_getBackgroundSpriteForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "setBackgroundSpriteForState", w_setBackgroundSpriteForState_00, "CCControlCheckButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlCheckButton");
     tolua_endmodule(L);
 }
 

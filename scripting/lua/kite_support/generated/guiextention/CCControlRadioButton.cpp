@@ -2,22 +2,107 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setGroupID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRadioButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setGroupID", &err);
+    }
+    ::kite::extension::CCControlRadioButton* self = static_cast<::kite::extension::CCControlRadioButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setGroupID");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setGroupID", [&] { self->setGroupID(a1); });
+    KITE_LB_RETURN(L, top, 0, "setGroupID");
+}
+
+static int w_getGroupID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlRadioButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getGroupID", &err);
+    }
+    const ::kite::extension::CCControlRadioButton* self = static_cast<const ::kite::extension::CCControlRadioButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getGroupID");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getGroupID", [&] { r = self->getGroupID(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getGroupID");
+}
+
+static int w_setSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRadioButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelected", &err);
+    }
+    ::kite::extension::CCControlRadioButton* self = static_cast<::kite::extension::CCControlRadioButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelected");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setSelected", [&] { self->setSelected(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelected");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlRadioButton", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* a3 = static_cast<CCSprite*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::extension::CCControlRadioButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlRadioButton::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlRadioButton", "CCControlRadioButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlRadioButton", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_00(L);
+    }
+    ::kite::extension::CCControlRadioButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlRadioButton::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlRadioButton", "CCControlRadioButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCControlRadioButton(lua_State* L) {
     tolua_cclass(L, "CCControlRadioButton", "CCControlRadioButton", "CCControlCheckButton", nullptr);
     tolua_beginmodule(L, "CCControlRadioButton");
-    {
-        static const char* const names[] = {"setGroupID", "getGroupID", "setSelected", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlRadioButton");
-    }
+    ::kite::luabind::RegisterMember(L, "setGroupID", w_setGroupID_00, "CCControlRadioButton");
+    ::kite::luabind::RegisterMember(L, "getGroupID", w_getGroupID_00, "CCControlRadioButton");
+    ::kite::luabind::RegisterMember(L, "setSelected", w_setSelected_00, "CCControlRadioButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlRadioButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlRadioButton");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,910 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlSpriteButton.h"
+#include "kite/cocoa/CCString.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_setSelected_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSelected", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSelected");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setSelected", [&] { self->setSelected(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSelected");
+}
+
+static int w_setHighlighted_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHighlighted", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHighlighted");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setHighlighted", [&] { self->setHighlighted(a1); });
+    KITE_LB_RETURN(L, top, 0, "setHighlighted");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_doesAdjustBackgroundImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "doesAdjustBackgroundImage", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "doesAdjustBackgroundImage");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "doesAdjustBackgroundImage", [&] { r = self->doesAdjustBackgroundImage(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "doesAdjustBackgroundImage");
+}
+
+static int w_setAdjustBackgroundImage_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAdjustBackgroundImage", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAdjustBackgroundImage");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setAdjustBackgroundImage", [&] { self->setAdjustBackgroundImage(a1, true); });
+    KITE_LB_RETURN(L, top, 0, "setAdjustBackgroundImage");
+}
+
+static int w_setPreferredSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPreferredSize", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPreferredSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPreferredSize", [&] { self->setPreferredSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPreferredSize");
+}
+
+static int w_getPreferredSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPreferredSize", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPreferredSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPreferredSize", [&] { r = new CCSize(self->getPreferredSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getPreferredSize");
+}
+
+static int w_setZoomOnTouchDown_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setZoomOnTouchDown", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setZoomOnTouchDown");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setZoomOnTouchDown", [&] { self->setZoomOnTouchDown(a1); });
+    KITE_LB_RETURN(L, top, 0, "setZoomOnTouchDown");
+}
+
+static int w_getZoomOnTouchDown_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getZoomOnTouchDown", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getZoomOnTouchDown");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getZoomOnTouchDown", [&] { r = self->getZoomOnTouchDown(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getZoomOnTouchDown");
+}
+
+static int w_setLabelAnchorPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLabelAnchorPoint", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLabelAnchorPoint");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setLabelAnchorPoint", [&] { self->setLabelAnchorPoint((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setLabelAnchorPoint");
+}
+
+static int w_getLabelAnchorPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLabelAnchorPoint", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLabelAnchorPoint");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getLabelAnchorPoint", [&] { r = new CCPoint(self->getLabelAnchorPoint()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getLabelAnchorPoint");
+}
+
+static int w_isPushed_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isPushed", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isPushed");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isPushed", [&] { r = self->isPushed(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isPushed");
+}
+
+static int w_getVerticalMargin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getVerticalMargin", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getVerticalMargin");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getVerticalMargin", [&] { r = self->getVerticalMargin(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getVerticalMargin");
+}
+
+static int w_getHorizontalMargin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getHorizontalMargin", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getHorizontalMargin");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getHorizontalMargin", [&] { r = self->getHorizontalMargin(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getHorizontalMargin");
+}
+
+static int w_setMargins_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setMargins", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMargins");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setMargins", [&] { self->setMargins(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setMargins");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCControlSpriteButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSpriteButton::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::extension::CCControlSpriteButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSpriteButton::create(std::string(a1 ? a1 : ""), a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_01(L);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::extension::CCControlSpriteButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSpriteButton::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_getTitleForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCString* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleForState", [&] { r = self->getTitleForState(a1); });
+    ::kite::luabind::PushObject(L, r, "CCString", "CCString");
+    KITE_LB_RETURN(L, top, 1, "getTitleForState");
+}
+
+static int w_setTitleForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleForState");
+    CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleForState", [&] { self->setTitleForState(a1, a2, true); });
+    KITE_LB_RETURN(L, top, 0, "setTitleForState");
+}
+
+static int w_getTitleColorForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleColorForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleColorForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleColorForState", [&] { r = new ccColor3B(self->getTitleColorForState(a1)); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getTitleColorForState");
+}
+
+static int w_setTitleColorForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleColorForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleColorForState");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleColorForState", [&] { self->setTitleColorForState(*a1, a2, true); });
+    KITE_LB_RETURN(L, top, 0, "setTitleColorForState");
+}
+
+static int w_getTitleLabelForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleLabelForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleLabelForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleLabelForState", [&] { r = self->getTitleLabelForState(a1); });
+    if (!r) CCLog(kLogError, "## getTitleLabelForState return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getTitleLabelForState");
+}
+
+static int w_setTitleLabelForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleLabelForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleLabelForState");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleLabelForState", [&] { self->setTitleLabelForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleLabelForState");
+}
+
+static int w_setTitleTTFForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleTTFForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleTTFForState");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleTTFForState", [&] { self->setTitleTTFForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleTTFForState");
+}
+
+static int w_getTitleTTFForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleTTFForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleTTFForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleTTFForState", [&] { r = self->getTitleTTFForState(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTitleTTFForState");
+}
+
+static int w_setTitleTTFSizeForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleTTFSizeForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleTTFSizeForState");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleTTFSizeForState", [&] { self->setTitleTTFSizeForState(a1, a2, true); });
+    KITE_LB_RETURN(L, top, 0, "setTitleTTFSizeForState");
+}
+
+static int w_getTitleTTFSizeForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleTTFSizeForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleTTFSizeForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTitleTTFSizeForState", [&] { r = self->getTitleTTFSizeForState(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTitleTTFSizeForState");
+}
+
+static int w_setTitleBMFontForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleBMFontForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleBMFontForState");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setTitleBMFontForState", [&] { self->setTitleBMFontForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setTitleBMFontForState");
+}
+
+static int w_getTitleBMFontForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleBMFontForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleBMFontForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleBMFontForState", [&] { r = self->getTitleBMFontForState(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTitleBMFontForState");
+}
+
+static int w_getBackgroundSpriteForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getBackgroundSpriteForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBackgroundSpriteForState");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBackgroundSpriteForState", [&] { r = self->getBackgroundSpriteForState(a1); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getBackgroundSpriteForState");
+}
+
+static int w_setBackgroundSpriteForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setBackgroundSpriteForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBackgroundSpriteForState");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setBackgroundSpriteForState", [&] { self->setBackgroundSpriteForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setBackgroundSpriteForState");
+}
+
+static int w_setBackgroundSpriteFrameForState_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setBackgroundSpriteFrameForState", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBackgroundSpriteFrameForState");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setBackgroundSpriteFrameForState", [&] { self->setBackgroundSpriteFrameForState(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setBackgroundSpriteFrameForState");
+}
+
+static int w_setIsSyncSizeWithSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setIsSyncSizeWithSprite", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setIsSyncSizeWithSprite");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setIsSyncSizeWithSprite", [&] { self->setIsSyncSizeWithSprite(a1); });
+    KITE_LB_RETURN(L, top, 0, "setIsSyncSizeWithSprite");
+}
+
+static int w_getIsSyncSizeWithSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getIsSyncSizeWithSprite", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getIsSyncSizeWithSprite");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getIsSyncSizeWithSprite", [&] { r = self->getIsSyncSizeWithSprite(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getIsSyncSizeWithSprite");
+}
+
+static int w_setIsTitleStroke_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setIsTitleStroke", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setIsTitleStroke");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setIsTitleStroke", [&] { self->setIsTitleStroke(a1); });
+    KITE_LB_RETURN(L, top, 0, "setIsTitleStroke");
+}
+
+static int w_getIsTitleStroke_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getIsTitleStroke", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getIsTitleStroke");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getIsTitleStroke", [&] { r = self->getIsTitleStroke(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getIsTitleStroke");
+}
+
+static int w_setTitleStrokeColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleStrokeColor", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleStrokeColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTitleStrokeColor", [&] { self->setTitleStrokeColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setTitleStrokeColor");
+}
+
+static int w_getTitleStrokeColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleStrokeColor", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleStrokeColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleStrokeColor", [&] { r = new ccColor3B(self->getTitleStrokeColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getTitleStrokeColor");
+}
+
+static int w_setTitleStrokeSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleStrokeSize", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleStrokeSize");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTitleStrokeSize", [&] { self->setTitleStrokeSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTitleStrokeSize");
+}
+
+static int w_getTitleStrokeSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleStrokeSize", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleStrokeSize");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTitleStrokeSize", [&] { r = self->getTitleStrokeSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTitleStrokeSize");
+}
+
+static int w_setIsTitleShadow_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setIsTitleShadow", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setIsTitleShadow");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setIsTitleShadow", [&] { self->setIsTitleShadow(a1); });
+    KITE_LB_RETURN(L, top, 0, "setIsTitleShadow");
+}
+
+static int w_getIsTitleShadow_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getIsTitleShadow", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getIsTitleShadow");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getIsTitleShadow", [&] { r = self->getIsTitleShadow(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getIsTitleShadow");
+}
+
+static int w_setTitleShadowColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleShadowColor", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleShadowColor");
+    ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTitleShadowColor", [&] { self->setTitleShadowColor(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setTitleShadowColor");
+}
+
+static int w_getTitleShadowColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleShadowColor", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleShadowColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTitleShadowColor", [&] { r = new ccColor3B(self->getTitleShadowColor()); });
+    ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getTitleShadowColor");
+}
+
+static int w_setTitleShadowSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleShadoweSize", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleShadoweSize");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTitleShadowSize", [&] { self->setTitleShadoweSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTitleShadowSize");
+}
+
+static int w_getTitleShadowSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleShadowSize", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleShadowSize");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getTitleShadowSize", [&] { r = self->getTitleShadowSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTitleShadowSize");
+}
+
+static int w_setTitleShadowOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTitleShadowOpacity", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTitleShadowOpacity");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setTitleShadowOpacity", [&] { self->setTitleShadowOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTitleShadowOpacity");
+}
+
+static int w_getTitleShadowOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSpriteButton", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTitleShadowOpacity", &err);
+    }
+    const ::kite::extension::CCControlSpriteButton* self = static_cast<const ::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTitleShadowOpacity");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTitleShadowOpacity", [&] { r = self->getTitleShadowOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTitleShadowOpacity");
+}
+
+static int w_node_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "node", &err);
+    }
+    ::kite::extension::CCControlSpriteButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "node", [&] { r = ::kite::extension::CCControlSpriteButton::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
+    KITE_LB_RETURN(L, top, 1, "node");
+}
+
+static int w_create_03(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_02(L);
+    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_02(L);
+    }
+    ::kite::extension::CCControlSpriteButton* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSpriteButton::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCControlSpriteButton(lua_State* L) {
     tolua_cclass(L, "CCControlSpriteButton", "CCControlSpriteButton", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlSpriteButton");
-    {
-        static const char* const names[] = {"setEnabled", "setSelected", "setHighlighted", "getOpacity", "setOpacity", "doesAdjustBackgroundImage", "setAdjustBackgroundImage", "setPreferredSize", "getPreferredSize", "setZoomOnTouchDown", "getZoomOnTouchDown", "setLabelAnchorPoint", "getLabelAnchorPoint", "isPushed", "getVerticalMargin", "getHorizontalMargin", "setMargins", "create", "create", "create", "getTitleForState", "setTitleForState", "getTitleColorForState", "setTitleColorForState", "getTitleLabelForState", "setTitleLabelForState", "setTitleTTFForState", "getTitleTTFForState", "setTitleTTFSizeForState", "getTitleTTFSizeForState", "setTitleBMFontForState", "getTitleBMFontForState", "getBackgroundSpriteForState", "setBackgroundSpriteForState", "setBackgroundSpriteFrameForState", "setIsSyncSizeWithSprite", "getIsSyncSizeWithSprite", "setIsTitleStroke", "getIsTitleStroke", "setTitleStrokeColor", "getTitleStrokeColor", "setTitleStrokeSize", "getTitleStrokeSize", "setIsTitleShadow", "getIsTitleShadow", "setTitleShadowColor", "getTitleShadowColor", "setTitleShadowSize", "getTitleShadowSize", "setTitleShadowOpacity", "getTitleShadowOpacity", "node", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlSpriteButton");
-    }
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setSelected", w_setSelected_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setHighlighted", w_setHighlighted_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "doesAdjustBackgroundImage", w_doesAdjustBackgroundImage_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setAdjustBackgroundImage", w_setAdjustBackgroundImage_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setPreferredSize", w_setPreferredSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getPreferredSize", w_getPreferredSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setZoomOnTouchDown", w_setZoomOnTouchDown_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getZoomOnTouchDown", w_getZoomOnTouchDown_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setLabelAnchorPoint", w_setLabelAnchorPoint_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getLabelAnchorPoint", w_getLabelAnchorPoint_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "isPushed", w_isPushed_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getVerticalMargin", w_getVerticalMargin_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getHorizontalMargin", w_getHorizontalMargin_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setMargins", w_setMargins_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleForState", w_getTitleForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleForState", w_setTitleForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleColorForState", w_getTitleColorForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleColorForState", w_setTitleColorForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleLabelForState", w_getTitleLabelForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleLabelForState", w_setTitleLabelForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleTTFForState", w_setTitleTTFForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleTTFForState", w_getTitleTTFForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleTTFSizeForState", w_setTitleTTFSizeForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleTTFSizeForState", w_getTitleTTFSizeForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleBMFontForState", w_setTitleBMFontForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleBMFontForState", w_getTitleBMFontForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getBackgroundSpriteForState", w_getBackgroundSpriteForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setBackgroundSpriteForState", w_setBackgroundSpriteForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setBackgroundSpriteFrameForState", w_setBackgroundSpriteFrameForState_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setIsSyncSizeWithSprite", w_setIsSyncSizeWithSprite_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getIsSyncSizeWithSprite", w_getIsSyncSizeWithSprite_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setIsTitleStroke", w_setIsTitleStroke_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getIsTitleStroke", w_getIsTitleStroke_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleStrokeColor", w_setTitleStrokeColor_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleStrokeColor", w_getTitleStrokeColor_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleStrokeSize", w_setTitleStrokeSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleStrokeSize", w_getTitleStrokeSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setIsTitleShadow", w_setIsTitleShadow_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getIsTitleShadow", w_getIsTitleShadow_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleShadowColor", w_setTitleShadowColor_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleShadowColor", w_getTitleShadowColor_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleShadowSize", w_setTitleShadowSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleShadowSize", w_getTitleShadowSize_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "setTitleShadowOpacity", w_setTitleShadowOpacity_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "getTitleShadowOpacity", w_getTitleShadowOpacity_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "node", w_node_00, "CCControlSpriteButton");
+    ::kite::luabind::RegisterMember(L, "create", w_create_03, "CCControlSpriteButton");
     tolua_endmodule(L);
 }
 

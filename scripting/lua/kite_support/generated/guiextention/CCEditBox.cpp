@@ -2,22 +2,363 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCEditBox/CCEditBox.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCEditBox", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCScale9Sprite", 1, &err) ||
+        !tolua_isusertype(L, 5, "CCScale9Sprite", 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::extension::CCScale9Sprite* a2 = static_cast<::kite::extension::CCScale9Sprite*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCScale9Sprite* a3 = static_cast<::kite::extension::CCScale9Sprite*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::extension::CCScale9Sprite* a4 = static_cast<::kite::extension::CCScale9Sprite*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::extension::CCEditBox* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCEditBox::create((*a1), a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCEditBox", "CCEditBox");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_setText_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setText", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setText");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setText", [&] { self->setText(a1); });
+    KITE_LB_RETURN(L, top, 0, "setText");
+}
+
+static int w_getText_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getText", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getText");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getText", [&] { r = self->getText(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getText");
+}
+
+static int w_setFontColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontColor", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setFontColor", [&] { self->setFontColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setFontColor");
+}
+
+static int w_setPlaceholderFontColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPlaceholderFontColor", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPlaceholderFontColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPlaceholderFontColor", [&] { self->setPlaceholderFontColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPlaceholderFontColor");
+}
+
+static int w_setPlaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPlaceHolder", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPlaceHolder");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setPlaceHolder", [&] { self->setPlaceHolder(a1); });
+    KITE_LB_RETURN(L, top, 0, "setPlaceHolder");
+}
+
+static int w_getPlaceHolder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPlaceHolder", &err);
+    }
+    const ::kite::extension::CCEditBox* self = static_cast<const ::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPlaceHolder");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPlaceHolder", [&] { r = self->getPlaceHolder(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getPlaceHolder");
+}
+
+static int w_setInputMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInputMode", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInputMode");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInputMode", [&] { self->setInputMode(static_cast<::kite::extension::EditBoxInputMode>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setInputMode");
+}
+
+static int w_setInputFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInputFlag", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInputFlag");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInputFlag", [&] { self->setInputFlag(static_cast<::kite::extension::EditBoxInputFlag>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setInputFlag");
+}
+
+static int w_setReturnType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setReturnType", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setReturnType");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setReturnType", [&] { self->setReturnType(static_cast<::kite::extension::KeyboardReturnType>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setReturnType");
+}
+
+static int w_getInputMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInputMode", &err);
+    }
+    const ::kite::extension::CCEditBox* self = static_cast<const ::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInputMode");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getInputMode", [&] { r = self->getInputMode(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInputMode");
+}
+
+static int w_getInputFlag_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInputFlag", &err);
+    }
+    const ::kite::extension::CCEditBox* self = static_cast<const ::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInputFlag");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getInputFlag", [&] { r = self->getInputFlag(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInputFlag");
+}
+
+static int w_getReturnType_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getReturnType", &err);
+    }
+    const ::kite::extension::CCEditBox* self = static_cast<const ::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getReturnType");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getReturnType", [&] { r = self->getReturnType(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getReturnType");
+}
+
+static int w_setContentSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setContentSize", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setContentSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setContentSize", [&] { self->setContentSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setContentSize");
+}
+
+static int w_setMaxLength_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaxLength", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaxLength");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMaxLength", [&] { self->setMaxLength(static_cast<int>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setMaxLength");
+}
+
+static int w_getMaxLength_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaxLength", &err);
+    }
+    const ::kite::extension::CCEditBox* self = static_cast<const ::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMaxLength");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getMaxLength", [&] { r = self->getMaxLength(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaxLength");
+}
+
+static int w_setMargins_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setMargins", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMargins");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setMargins", [&] { self->setMargins(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setMargins");
+}
+
+static int w_registerEditBoxScriptHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerEditBoxScriptHandler", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerEditBoxScriptHandler");
+    ::kite::luabind::Guarded(L, "registerEditBoxScriptHandler", [&] { self->registerEditBoxScriptHandler(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerEditBoxScriptHandler");
+}
+
+static int w_unregisterEditBoxScriptHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterEditBoxScriptHandler", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterEditBoxScriptHandler");
+    ::kite::luabind::Guarded(L, "unregisterEditBoxScriptHandler", [&] { self->unregisterEditBoxScriptHandler(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterEditBoxScriptHandler");
+}
+
+static int w_setHorizontalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHorizontalAlignment", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHorizontalAlignment");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setHorizontalAlignment", [&] { self->setHorizontalAlignment(static_cast<::kite::CCTextAlignment>(a1), true); });
+    KITE_LB_RETURN(L, top, 0, "setHorizontalAlignment");
+}
+
+static int w_setVerticalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVerticalAlignment", &err);
+    }
+    ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVerticalAlignment");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setVerticalAlignment", [&] { self->setVerticalAlignment(static_cast<::kite::CCVerticalTextAlignment>(a1), true); });
+    KITE_LB_RETURN(L, top, 0, "setVerticalAlignment");
+}
 
 }  // namespace
 
 void Register_CCEditBox(lua_State* L) {
     tolua_cclass(L, "CCEditBox", "CCEditBox", "CCControlButton", nullptr);
     tolua_beginmodule(L, "CCEditBox");
-    {
-        static const char* const names[] = {"create", "setText", "getText", "setFontColor", "setPlaceholderFontColor", "setPlaceHolder", "getPlaceHolder", "setInputMode", "setInputFlag", "setReturnType", "getInputMode", "getInputFlag", "getReturnType", "setContentSize", "setMaxLength", "getMaxLength", "setMargins", "registerEditBoxScriptHandler", "unregisterEditBoxScriptHandler", "setHorizontalAlignment", "setVerticalAlignment", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCEditBox");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setText", w_setText_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getText", w_getText_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setFontColor", w_setFontColor_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setPlaceholderFontColor", w_setPlaceholderFontColor_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setPlaceHolder", w_setPlaceHolder_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getPlaceHolder", w_getPlaceHolder_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setInputMode", w_setInputMode_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setInputFlag", w_setInputFlag_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setReturnType", w_setReturnType_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getInputMode", w_getInputMode_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getInputFlag", w_getInputFlag_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getReturnType", w_getReturnType_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setContentSize", w_setContentSize_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setMaxLength", w_setMaxLength_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "getMaxLength", w_getMaxLength_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setMargins", w_setMargins_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "registerEditBoxScriptHandler", w_registerEditBoxScriptHandler_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "unregisterEditBoxScriptHandler", w_unregisterEditBoxScriptHandler_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setHorizontalAlignment", w_setHorizontalAlignment_00, "CCEditBox");
+    ::kite::luabind::RegisterMember(L, "setVerticalAlignment", w_setVerticalAlignment_00, "CCEditBox");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,561 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteBatchNode.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getOriginalSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOriginalSize", &err);
+    }
+    const ::kite::extension::CCScale9Sprite* self = static_cast<const ::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOriginalSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getOriginalSize", [&] { r = new CCSize(self->getOriginalSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getOriginalSize");
+}
+
+static int w_setPreferredSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPreferredSize", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPreferredSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPreferredSize", [&] { self->setPreferredSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPreferredSize");
+}
+
+static int w_getPreferredSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getPreferredSize", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getPreferredSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getPreferredSize", [&] { r = new CCSize(self->getPreferredSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getPreferredSize");
+}
+
+static int w_setCapInsets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCapInsets", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCapInsets");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setCapInsets", [&] { self->setCapInsets((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setCapInsets");
+}
+
+static int w_getCapInsets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCapInsets", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCapInsets");
+    CCRect* r = nullptr;
+    ::kite::luabind::Guarded(L, "getCapInsets", [&] { r = new CCRect(self->getCapInsets()); });
+    ::kite::luabind::PushOwned(L, r, "CCRect");
+    KITE_LB_RETURN(L, top, 1, "getCapInsets");
+}
+
+static int w_setInsetLeft_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInsetLeft", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInsetLeft");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInsetLeft", [&] { self->setInsetLeft(a1); });
+    KITE_LB_RETURN(L, top, 0, "setInsetLeft");
+}
+
+static int w_getInsetLeft_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInsetLeft", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInsetLeft");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getInsetLeft", [&] { r = self->getInsetLeft(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInsetLeft");
+}
+
+static int w_setInsetTop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInsetTop", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInsetTop");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInsetTop", [&] { self->setInsetTop(a1); });
+    KITE_LB_RETURN(L, top, 0, "setInsetTop");
+}
+
+static int w_getInsetTop_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInsetTop", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInsetTop");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getInsetTop", [&] { r = self->getInsetTop(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInsetTop");
+}
+
+static int w_setInsetRight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInsetRight", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInsetRight");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInsetRight", [&] { self->setInsetRight(a1); });
+    KITE_LB_RETURN(L, top, 0, "setInsetRight");
+}
+
+static int w_getInsetRight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInsetRight", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInsetRight");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getInsetRight", [&] { r = self->getInsetRight(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInsetRight");
+}
+
+static int w_setInsetBottom_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setInsetBottom", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setInsetBottom");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setInsetBottom", [&] { self->setInsetBottom(a1); });
+    KITE_LB_RETURN(L, top, 0, "setInsetBottom");
+}
+
+static int w_getInsetBottom_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getInsetBottom", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getInsetBottom");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getInsetBottom", [&] { r = self->getInsetBottom(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getInsetBottom");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setContentSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setContentSize", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setContentSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setContentSize", [&] { self->setContentSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setContentSize");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCScale9Sprite::create(); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCRect") || tolua_isusertype(L, 4, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    const CCRect* a3 = static_cast<const CCRect*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCScale9Sprite::create(a1, (*a2), (*a3)); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_01(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCScale9Sprite::create(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_03(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_02(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_02(L);
+    }
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCScale9Sprite::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_04(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_create_03(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_create_03(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCScale9Sprite::create(a1); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFrame", &err);
+    }
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrame", [&] { r = ::kite::extension::CCScale9Sprite::createWithSpriteFrame(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrame");
+}
+
+static int w_createWithSpriteFrame_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_createWithSpriteFrame_00(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_createWithSpriteFrame_00(L);
+    }
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrame", [&] { r = ::kite::extension::CCScale9Sprite::createWithSpriteFrame(a1); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrame");
+}
+
+static int w_createWithSpriteFrameName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFrameName", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrameName", [&] { r = ::kite::extension::CCScale9Sprite::createWithSpriteFrameName(a1, (*a2)); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrameName");
+}
+
+static int w_createWithSpriteFrameName_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_createWithSpriteFrameName_00(L);
+    if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_createWithSpriteFrameName_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrameName", [&] { r = ::kite::extension::CCScale9Sprite::createWithSpriteFrameName(a1); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrameName");
+}
+
+static int w_resizableSpriteWithCapInsets_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "resizableSpriteWithCapInsets", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resizableSpriteWithCapInsets");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "resizableSpriteWithCapInsets", [&] { r = self->resizableSpriteWithCapInsets((*a1)); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "resizableSpriteWithCapInsets");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_updateWithBatchNode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isboolean(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCRect") || tolua_isusertype(L, 5, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "updateWithBatchNode", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateWithBatchNode");
+    CCSpriteBatchNode* a1 = static_cast<CCSpriteBatchNode*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
+    const CCRect* a4 = static_cast<const CCRect*>(tolua_tousertype(L, 5, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "updateWithBatchNode", [&] { r = self->updateWithBatchNode(a1, (*a2), a3, (*a4)); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "updateWithBatchNode");
+}
+
+static int w_setSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSpriteFrame", &err);
+    }
+    ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSpriteFrame", [&] { self->setSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSpriteFrame");
+}
 
 }  // namespace
 
 void Register_CCScale9Sprite(lua_State* L) {
     tolua_cclass(L, "CCScale9Sprite", "CCScale9Sprite", "CCNode", nullptr);
     tolua_beginmodule(L, "CCScale9Sprite");
-    {
-        static const char* const names[] = {"getOriginalSize", "setPreferredSize", "getPreferredSize", "setCapInsets", "getCapInsets", "setInsetLeft", "getInsetLeft", "setInsetTop", "getInsetTop", "setInsetRight", "getInsetRight", "setInsetBottom", "getInsetBottom", "setOpacity", "getOpacity", "setColor", "getColor", "setContentSize", "create", "create", "create", "create", "create", "createWithSpriteFrame", "createWithSpriteFrame", "createWithSpriteFrameName", "createWithSpriteFrameName", "resizableSpriteWithCapInsets", "setOpacityModifyRGB", "isOpacityModifyRGB", "updateWithBatchNode", "setSpriteFrame", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCScale9Sprite");
-    }
+    ::kite::luabind::RegisterMember(L, "getOriginalSize", w_getOriginalSize_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setPreferredSize", w_setPreferredSize_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getPreferredSize", w_getPreferredSize_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setCapInsets", w_setCapInsets_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getCapInsets", w_getCapInsets_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setInsetLeft", w_setInsetLeft_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getInsetLeft", w_getInsetLeft_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setInsetTop", w_setInsetTop_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getInsetTop", w_getInsetTop_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setInsetRight", w_setInsetRight_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getInsetRight", w_getInsetRight_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setInsetBottom", w_setInsetBottom_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getInsetBottom", w_getInsetBottom_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setContentSize", w_setContentSize_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_03, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "create", w_create_04, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrame", w_createWithSpriteFrame_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrame", w_createWithSpriteFrame_01, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrameName", w_createWithSpriteFrameName_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrameName", w_createWithSpriteFrameName_01, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "resizableSpriteWithCapInsets", w_resizableSpriteWithCapInsets_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "updateWithBatchNode", w_updateWithBatchNode_00, "CCScale9Sprite");
+    ::kite::luabind::RegisterMember(L, "setSpriteFrame", w_setSpriteFrame_00, "CCScale9Sprite");
     tolua_endmodule(L);
 }
 
