@@ -1,5 +1,8 @@
 #include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
 
+#include <cstdlib>
+#include <limits>
+
 namespace kite {
 namespace extension {
 
@@ -15,9 +18,22 @@ KITE_PROPERTY_ROW(RichLabelDefaultFontProperty,     "DefaultFontName", "Helvetic
 KITE_PROPERTY_ROW(RichLabelDefaultFontSizeProperty, "DefaultFontSize", "12",        kText, kOwn, true, "Property to set default font size")
 // clang-format on
 
+// The leading decimal number, as "%d" reads it, but held to the int range
+// rather than wrapped: a size read back from a huge one ("2147483648.000000",
+// the float nearest the largest int) must not come back negative.
 void RichLabelDefaultFontSizeProperty::set(CCNode* node, const std::string& value) const {
-    if (CCControlRichLabel* label = PropertyTarget<CCControlRichLabel>(node))
-        RichLabelQuietSetters::DefaultFontSize(label, static_cast<float>(StrConv::parseInt(value, 0)));
+    CCControlRichLabel* label = PropertyTarget<CCControlRichLabel>(node);
+    if (!label) return;
+    const char* text = value.c_str();
+    char* end = nullptr;
+    const long long number = std::strtoll(text, &end, 10);
+    int size = 0;
+    if (end != text) {
+        size = number > std::numeric_limits<int>::max()   ? std::numeric_limits<int>::max()
+               : number < std::numeric_limits<int>::min() ? std::numeric_limits<int>::min()
+                                                          : static_cast<int>(number);
+    }
+    RichLabelQuietSetters::DefaultFontSize(label, static_cast<float>(size));
 }
 
 CCControlRichLabelPropertySet::CCControlRichLabelPropertySet() = default;

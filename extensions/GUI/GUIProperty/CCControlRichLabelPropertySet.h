@@ -6,8 +6,9 @@
 // several texts within one frame cost one layout. The two defaults are
 // stored without asking for a layout: they apply at the next one, which a
 // new label or a new text has pending anyway. "DefaultFontSize" reads the
-// text as an integer ("12.5" sets 12) but reads back in the float form, so
-// "12.000000" never equals its default "12".
+// text as an integer ("12.5" sets 12; a number past the int range sets the
+// nearest int, so a size read back sets itself again) but reads back in the
+// float form, so "12.000000" never equals its default "12".
 //
 // The properties reach the node as a CCControlRichLabel; any other node
 // reads "" and is left alone.
