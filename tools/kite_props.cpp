@@ -1,7 +1,7 @@
 // kite_props: the interface property sets from the command line.
 //
 //   kite_props list SET
-//   kite_props get TYPE [--set NAME=VALUE]... [--frames N]
+//   kite_props get TYPE [--data DIR] [--set NAME=VALUE]... [--frames N]
 //
 // list prints one line per property of the set, in the set's order (byte
 // order of names):
@@ -18,16 +18,24 @@
 //   name|get|default|yes or no (isDefault)
 //
 // SET and TYPE name a kind of node and its set: "node" (a bare CCNode and
-// the node set). An unknown one: a message and exit status 1; a command
-// line that does not read: usage and exit status 2.
+// the node set), or a control type of the layouts, its node made as the
+// type's factory makes it: "CCControl", "CCSprite", "CCScale9Sprite",
+// "CCLabelTTF", "CCControlRichLabel". An unknown one: a message and exit
+// status 1; a command line that does not read: usage and exit status 2.
+//
+// --data DIR serves DIR as a loose-file pack under the root "/", so the
+// csprite packages and pictures an "Image" text names load while the frames
+// are stepped (the frames keep the display's pace in wall time, since the
+// reads and decodes run on workers).
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 #include "kite/CCDirector.h"
@@ -54,48 +62,25 @@ const int kWidth = 960;
 const int kHeight = 640;
 const int kFrameMicros = 16667;
 
-// A kind of node the tool knows, with its property set.
-struct Kind {
-    const char* name;
-    PropertySet* (*makeSet)();
-    CCNode* (*makeNode)();
-};
-
-template <class Set>
-PropertySet* FilledSet() {
-    PropertySet* set = new Set();
-    set->Init();
-    return set;
-}
-
-CCNode* BareNode() { return new CCNode(); }
-
-const Kind kKinds[] = {
-    {"node", FilledSet<extension::CCNodePropertySet>, BareNode},
-};
-
-const Kind* FindKind(const std::string& name) {
-    for (const Kind& kind : kKinds)
-        if (name == kind.name) return &kind;
-    return nullptr;
-}
+using test::PropertyKind;
 
 int Usage(const std::string& why) {
     std::fprintf(stderr,
-                 "kite_props: %s\nusage: kite_props list SET\n       kite_props get TYPE [--set NAME=VALUE]... "
-                 "[--frames N]\n",
+                 "kite_props: %s\nusage: kite_props list SET\n       kite_props get TYPE [--data DIR] "
+                 "[--set NAME=VALUE]... [--frames N]\n",
                  why.c_str());
     return 2;
 }
 
 int UnknownKind(const std::string& name) {
     std::string known;
-    for (const Kind& kind : kKinds) known += (known.empty() ? "" : ", ") + std::string(kind.name);
+    for (const PropertyKind& kind : test::PropertyKinds())
+        known += (known.empty() ? "" : ", ") + std::string(kind.name);
     std::fprintf(stderr, "kite_props: no property set for '%s' (known: %s)\n", name.c_str(), known.c_str());
     return 1;
 }
 
-int List(const Kind& kind) {
+int List(const PropertyKind& kind) {
     std::unique_ptr<PropertySet> set(kind.makeSet());
     for (const std::string& name : set->getPropertyNameArray()) {
         const Property* p = set->getPropertyByName(name);
@@ -108,7 +93,8 @@ int List(const Kind& kind) {
     return 0;
 }
 
-int Get(const Kind& kind, const std::vector<std::pair<std::string, std::string>>& texts, int frames) {
+int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::string>>& texts, int frames,
+        const std::string& data) {
     std::string why;
     GLContextConfig config;
     config.width = kWidth;
@@ -127,9 +113,18 @@ int Get(const Kind& kind, const std::vector<std::pair<std::string, std::string>>
     director->setContentScaleFactor(1.0f);
     director->setOpenGLView(new test::SizedTestView(kWidth, kHeight));
     director->setProjection(kCCDirectorProjection2D);
+    if (!data.empty()) {
+        ResService* service = ResService::sharedResService();
+        service->SetGameRootPath(data);
+        service->AddDevelopFilePack("/", "props");
+    }
 
     std::unique_ptr<PropertySet> set(kind.makeSet());
     CCNode* node = kind.makeNode();
+    if (!node) {
+        std::fprintf(stderr, "kite_props: no %s could be made\n", kind.name);
+        return 1;
+    }
     for (const auto& text : texts) {
         if (set->isPropertyPresent(text.first)) {
             set->setProperty(node, text.first, text.second);
@@ -141,7 +136,12 @@ int Get(const Kind& kind, const std::vector<std::pair<std::string, std::string>>
     CCScene* scene = CCScene::create();
     scene->addChild(node);
     director->runWithScene(scene);
+    auto deadline = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
+        if (!data.empty()) {
+            deadline += std::chrono::microseconds(kFrameMicros);
+            std::this_thread::sleep_until(deadline);
+        }
         clock.AdvanceMicros(kFrameMicros);
         director->mainLoop();
     }
@@ -173,19 +173,23 @@ int main(int argc, char** argv) {
     const std::string kindName = argv[2];
     if (command == "list") {
         if (argc != 3) return Usage("list takes only SET");
-        const Kind* kind = FindKind(kindName);
+        const PropertyKind* kind = test::FindPropertyKind(kindName);
         return kind ? List(*kind) : UnknownKind(kindName);
     }
     if (command != "get") return Usage("unknown command '" + command + "'");
 
     std::vector<std::pair<std::string, std::string>> texts;
+    std::string data;
     int frames = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--set" && arg != "--frames") return Usage("unknown option '" + arg + "'");
+        if (arg != "--set" && arg != "--frames" && arg != "--data") return Usage("unknown option '" + arg + "'");
         if (i + 1 >= argc) return Usage(arg + " needs a value");
         const std::string value = argv[++i];
-        if (arg == "--set") {
+        if (arg == "--data") {
+            if (value.empty()) return Usage("--data wants a folder");
+            data = value;
+        } else if (arg == "--set") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0) return Usage("--set wants NAME=VALUE, not '" + value + "'");
             texts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
@@ -197,6 +201,6 @@ int main(int argc, char** argv) {
             frames = static_cast<int>(n);
         }
     }
-    const Kind* kind = FindKind(kindName);
-    return kind ? Get(*kind, texts, frames) : UnknownKind(kindName);
+    const PropertyKind* kind = test::FindPropertyKind(kindName);
+    return kind ? Get(*kind, texts, frames, data) : UnknownKind(kindName);
 }

@@ -299,7 +299,11 @@ void CCLabelTTF::disableShadow(bool stopAction) {
     if (stopAction) stopActionByTag(kCCLabelShadowActionTag);
 }
 
+// The flag is stored first: enableShadow refuses a spaces-only text, and
+// the flag set here must still hold for the render that gives the label a
+// text.
 void CCLabelTTF::setShadowEnable(bool enable) {
+    m_bShadowEnabled = enable;
     if (enable)
         enableShadow(m_shadowColor, m_fShadowSize, m_fShadowOpacity, true);
     else
@@ -338,7 +342,9 @@ void CCLabelTTF::disableStroke(bool stopAction) {
     if (stopAction) stopActionByTag(kCCLabelStrokeActionTag);
 }
 
+// As setShadowEnable: the flag first.
 void CCLabelTTF::setStrokeEnable(bool enable) {
+    m_bStrokeEnabled = enable;
     if (enable)
         enableStroke(m_strokeColor, m_fStrokeSize, true);
     else

@@ -135,6 +135,9 @@ public:
     // when something changed or `force`.
     void enableShadow(const ccColor3B& color, float size, float opacity, bool force = false);
     void disableShadow(bool stopAction = true);
+    // Stores the flag, then enables with the stored values (forced) or
+    // disables; on a spaces-only text only the flag is kept, for the render
+    // that gives the label a text. setStrokeEnable alike.
     void setShadowEnable(bool enable);
     void enableStroke(const ccColor3B& color, float size, bool force = false);
     void disableStroke(bool stopAction = true);

@@ -11,9 +11,20 @@
 #include <typeinfo>
 #include <utility>
 
+#include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/GUIProperty/CCControlPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCLabelTTFPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCScale9SpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSpritePropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/sprite_nodes/CCSpriteUI.h"
 
 namespace kite {
 namespace test {
@@ -66,7 +77,50 @@ std::string Shown(const std::string& text) {
     return "\"" + out + "\"";
 }
 
+template <class Set>
+extension::PropertySet* FilledSet() {
+    extension::PropertySet* set = new Set();
+    set->Init();
+    return set;
+}
+
+// One reference of an autoreleased node, or null.
+CCNode* Held(CCNode* node) {
+    if (node) node->retain();
+    return node;
+}
+CCNode* BareNode() { return new CCNode(); }
+CCNode* Control() { return Held(extension::CCControl::create()); }
+CCNode* SpriteUI() { return Held(CCSpriteUI::create()); }
+CCNode* Scale9SpriteUI() { return Held(extension::CCScale9SpriteUI::create()); }
+CCNode* Label() { return Held(CCLabelTTF::create()); }
+CCNode* RichLabel() {
+    extension::CCControlRichLabel* label = extension::CCControlRichLabel::create(CCSize(100, 100), "<b>Test</b>");
+    if (label) label->setIsClipToBound(false);
+    return Held(label);
+}
+
 }  // namespace
+
+const std::vector<PropertyKind>& PropertyKinds() {
+    static const std::vector<PropertyKind> kinds = {
+        {"node", "CCNodePropertySet", FilledSet<extension::CCNodePropertySet>, BareNode},
+        {"CCControl", "CCControlPropertySet", FilledSet<extension::CCControlPropertySet>, Control},
+        {"CCSprite", "CCSpritePropertySet", FilledSet<extension::CCSpritePropertySet>, SpriteUI},
+        {"CCScale9Sprite", "CCScale9SpritePropertySet", FilledSet<extension::CCScale9SpritePropertySet>,
+         Scale9SpriteUI},
+        {"CCLabelTTF", "CCLabelTTFPropertySet", FilledSet<extension::CCLabelTTFPropertySet>, Label},
+        {"CCControlRichLabel", "CCControlRichLabelPropertySet",
+         FilledSet<extension::CCControlRichLabelPropertySet>, RichLabel},
+    };
+    return kinds;
+}
+
+const PropertyKind* FindPropertyKind(const std::string& name) {
+    for (const PropertyKind& kind : PropertyKinds())
+        if (name == kind.name) return &kind;
+    return nullptr;
+}
 
 std::string PropertyClassName(const extension::Property& property) {
     const char* mangled = typeid(property).name();

@@ -35,6 +35,21 @@ class PropertySet;
 
 namespace test {
 
+// A kind of node with its property set, by the layouts' type name ("node"
+// for a bare CCNode and the node set).
+struct PropertyKind {
+    const char* name;
+    const char* setName;  // as the manifest names it
+    // A filled set, owned by the caller.
+    extension::PropertySet* (*makeSet)();
+    // A fresh node of one reference, owned by the caller; null when the node
+    // cannot be made.
+    CCNode* (*makeNode)();
+};
+const std::vector<PropertyKind>& PropertyKinds();
+// Null for a name no kind bears.
+const PropertyKind* FindPropertyKind(const std::string& name);
+
 // The property's dynamic class, demangled, without its namespace
 // ("ZorderProperty").
 std::string PropertyClassName(const extension::Property& property);

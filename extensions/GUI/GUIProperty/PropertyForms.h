@@ -18,6 +18,7 @@
 //   form      get                         set (unreadable text gives)
 //   bool      "true" / "false"            prefix test, case folded: true, yes, 1 / false, no, 0 (false)
 //   int       "%d"                        leading "%d" number (0)
+//   byte      "%d"                        leading "%d" number, its low eight bits (0)
 //   unsigned  "%u"                        leading "%u" number (0)
 //   float     "%f", six decimals          leading "%f" number (0)
 //   point     "{%f, %f}"                  "{x, y}" (0, 0)
@@ -27,6 +28,10 @@
 //   text      the text, unchanged         the text, unchanged
 //   image     "res:image"                 exactly two pieces split at ':' (nothing applied)
 //
+// A getter or setter is a member function of the node, or a function
+// taking the node first: the latter adapts a setter whose extra arguments
+// the property fixes (a label's update flag, say).
+//
 // The node reaches a property as a CCNode. A form over a narrower class
 // looks for it with dynamic_cast and treats another node as none at all: get
 // gives "" and set does nothing, as for a null node.
@@ -35,6 +40,7 @@
 #include <cstddef>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "extensions/GUI/GUIProperty/Property.h"
@@ -77,6 +83,39 @@ Node* PropertyTarget(CCNode* node) {
     }
 }
 
+// Reads with a getter: a member function, or a function of the node.
+template <auto Get, class Node>
+decltype(auto) PropertyRead(Node* target) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Get)>) {
+        return (target->*Get)();
+    } else {
+        return Get(target);
+    }
+}
+
+// Writes with a setter: a member function, or a function of the node and
+// the values.
+template <auto Set, class Node, class... Values>
+void PropertyWrite(Node* target, Values&&... values) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Set)>) {
+        (target->*Set)(std::forward<Values>(values)...);
+    } else {
+        Set(target, std::forward<Values>(values)...);
+    }
+}
+
+// The value type a one-value setter takes.
+template <class Setter>
+struct PropertySetterValue;
+template <class R, class C, class A>
+struct PropertySetterValue<R (C::*)(A)> {
+    using type = std::decay_t<A>;
+};
+template <class R, class N, class A>
+struct PropertySetterValue<R (*)(N*, A)> {
+    using type = std::decay_t<A>;
+};
+
 // A text handed to a setter that takes either a std::string or a C string.
 class PropertyText {
 public:
@@ -105,10 +144,10 @@ public:
     explicit BoolForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? StrConv::toString(static_cast<bool>((target->*Get)()), false) : std::string();
+        return target ? StrConv::toString(static_cast<bool>(PropertyRead<Get>(target)), false) : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(StrConv::parseBool(value, false));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, StrConv::parseBool(value, false));
     }
 };
 
@@ -119,10 +158,27 @@ public:
     explicit IntForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? StrConv::toString(static_cast<int>((target->*Get)()), 0, ' ') : std::string();
+        return target ? StrConv::toString(static_cast<int>(PropertyRead<Get>(target)), 0, ' ') : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(StrConv::parseInt(value, 0));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, StrConv::parseInt(value, 0));
+    }
+};
+
+// An opacity and the like: read as an int, written with the low eight
+// bits of the int parsed ("300" gives 44, "-1" gives 255).
+template <class Node, auto Get, auto Set>
+class ByteForm : public Property {
+public:
+    using Form = ByteForm;
+    explicit ByteForm(const PropertyRow& row) : Property(row) {}
+    std::string get(CCNode* node) const override {
+        Node* target = PropertyTarget<Node>(node);
+        return target ? StrConv::toString(static_cast<int>(PropertyRead<Get>(target)), 0, ' ') : std::string();
+    }
+    void set(CCNode* node, const std::string& value) const override {
+        if (Node* target = PropertyTarget<Node>(node))
+            PropertyWrite<Set>(target, static_cast<unsigned char>(StrConv::parseInt(value, 0) & 0xFF));
     }
 };
 
@@ -133,10 +189,10 @@ public:
     explicit UnsignedForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? StrConv::toString(static_cast<unsigned int>((target->*Get)()), 0, ' ') : std::string();
+        return target ? StrConv::toString(static_cast<unsigned int>(PropertyRead<Get>(target)), 0, ' ') : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(StrConv::parseUnsignedInt(value, 0));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, StrConv::parseUnsignedInt(value, 0));
     }
 };
 
@@ -147,10 +203,10 @@ public:
     explicit FloatForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? StrConv::toString(static_cast<float>((target->*Get)()), 6, 0, ' ') : std::string();
+        return target ? StrConv::toString(static_cast<float>(PropertyRead<Get>(target)), 6, 0, ' ') : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(StrConv::parseReal(value, 0));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, StrConv::parseReal(value, 0));
     }
 };
 
@@ -161,10 +217,10 @@ public:
     explicit PointForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? CCPointToString((target->*Get)()) : std::string();
+        return target ? CCPointToString(PropertyRead<Get>(target)) : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(CCPointFromString(value.c_str()));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, CCPointFromString(value.c_str()));
     }
 };
 
@@ -175,10 +231,10 @@ public:
     explicit SizeForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? CCSizeToString((target->*Get)()) : std::string();
+        return target ? CCSizeToString(PropertyRead<Get>(target)) : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(CCSizeFromString(value.c_str()));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, CCSizeFromString(value.c_str()));
     }
 };
 
@@ -189,17 +245,18 @@ public:
     explicit ColorForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? CCColor3BToString((target->*Get)()) : std::string();
+        return target ? CCColor3BToString(PropertyRead<Get>(target)) : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(CCColor3BFromString(value.c_str()));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, CCColor3BFromString(value.c_str()));
     }
 };
 
 // An enumeration's texts and values. get gives the text of the first option
 // holding the node's value, else the text of option `unlistedValue`; set
 // takes the value of the option whose text equals the whole text (case and
-// spaces count), else `unknownText`.
+// spaces count), else `unknownText`. A strict table has neither fallback:
+// an unlisted value reads "" and an unknown text changes nothing.
 struct PropertyEnumOption {
     const char* text;
     int value;
@@ -209,11 +266,13 @@ struct PropertyEnumTable {
     size_t count;
     size_t unlistedValue;
     int unknownText;
+    bool strict = false;
 };
 
 template <class Node, auto Get, auto Set, const PropertyEnumTable& Table>
 class EnumForm : public Property {
-    static_assert(Table.count > 0 && Table.unlistedValue < Table.count, "an enumeration needs its options");
+    static_assert(Table.count > 0 && (Table.strict || Table.unlistedValue < Table.count),
+                  "an enumeration needs its options");
 
 public:
     using Form = EnumForm;
@@ -226,23 +285,25 @@ public:
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
         if (!target) return std::string();
-        const int value = static_cast<int>((target->*Get)());
+        const int value = static_cast<int>(PropertyRead<Get>(target));
         for (size_t i = 0; i < Table.count; ++i)
             if (Table.options[i].value == value) return Table.options[i].text;
-        return Table.options[Table.unlistedValue].text;
+        return Table.strict ? std::string() : std::string(Table.options[Table.unlistedValue].text);
     }
     void set(CCNode* node, const std::string& value) const override {
         Node* target = PropertyTarget<Node>(node);
         if (!target) return;
         int chosen = Table.unknownText;
-        for (size_t i = 0; i < Table.count; ++i) {
+        bool found = false;
+        for (size_t i = 0; i < Table.count && !found; ++i) {
             if (value == Table.options[i].text) {
                 chosen = Table.options[i].value;
-                break;
+                found = true;
             }
         }
-        using Param = std::decay_t<decltype((target->*Get)())>;
-        (target->*Set)(static_cast<Param>(chosen));
+        if (!found && Table.strict) return;
+        using Param = typename PropertySetterValue<decltype(Set)>::type;
+        PropertyWrite<Set>(target, static_cast<Param>(chosen));
     }
 };
 
@@ -253,10 +314,10 @@ public:
     explicit TextForm(const PropertyRow& row) : Property(row) {}
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
-        return target ? std::string(PropertyTextOf((target->*Get)())) : std::string();
+        return target ? std::string(PropertyTextOf(PropertyRead<Get>(target))) : std::string();
     }
     void set(CCNode* node, const std::string& value) const override {
-        if (Node* target = PropertyTarget<Node>(node)) (target->*Set)(PropertyText(value));
+        if (Node* target = PropertyTarget<Node>(node)) PropertyWrite<Set>(target, PropertyText(value));
     }
 };
 
@@ -269,13 +330,13 @@ public:
     std::string get(CCNode* node) const override {
         Node* target = PropertyTarget<Node>(node);
         if (!target) return std::string();
-        return PropertyTextOf((target->*GetRes)()) + ":" + PropertyTextOf((target->*GetImage)());
+        return PropertyTextOf(PropertyRead<GetRes>(target)) + ":" + PropertyTextOf(PropertyRead<GetImage>(target));
     }
     void set(CCNode* node, const std::string& value) const override {
         Node* target = PropertyTarget<Node>(node);
         std::string resName, imageName;
         if (target && SplitImageText(value, &resName, &imageName))
-            (target->*Set)(PropertyText(resName), PropertyText(imageName));
+            PropertyWrite<Set>(target, PropertyText(resName), PropertyText(imageName));
     }
 };
 

@@ -270,6 +270,27 @@ TEST_F(LabelTest, FontRecordsTakeTheLabelsShadowColour) {
     label->stopAllActions();
 }
 
+// The switches keep their flag on a spaces-only text, where enableShadow
+// and enableStroke refuse: the render that gives the label a text starts
+// both effects.
+TEST_F(LabelTest, EffectsSwitchedOnWhileBlankStartWithTheText) {
+    CCLabelTTF* label = Label("  ");
+    label->setShadowEnable(true);
+    label->setStrokeEnable(true);
+    EXPECT_TRUE(label->getShadowEnable());
+    EXPECT_TRUE(label->getStrokeEnable());
+    EXPECT_EQ(label->numberOfRunningActions(), 0u);
+    label->setString("Kite");
+    label->visit();
+    EXPECT_NE(label->getActionByTag(kCCLabelShadowActionTag), nullptr);
+    EXPECT_NE(label->getActionByTag(kCCLabelStrokeActionTag), nullptr);
+
+    label->setShadowEnable(false);
+    EXPECT_FALSE(label->getShadowEnable());
+    EXPECT_EQ(label->getActionByTag(kCCLabelShadowActionTag), nullptr);
+    label->stopAllActions();
+}
+
 // Each render makes new effect actions under their tags; their alphas
 // follow the label's opacity, passed on to both.
 TEST_F(LabelTest, EffectsAreActionsMadeAfreshByEachRender) {
