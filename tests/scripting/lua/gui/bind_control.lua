@@ -6,19 +6,11 @@
 local T = KiteTest
 local said, has = T.saidTagged, T.has
 
-local director = CCDirector:sharedDirector()
 T.setBundle(T.dataDir())
 T.writePng("bg.png", 12, 12, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffff00ff)
 T.stepFrames(1)
 
--- A fresh running scene per case, so no control of an earlier case takes the
--- touches. The view is 64 x 64 with the world's origin at its centre.
-local function freshScene()
-  local scene = CCScene:create()
-  director:replaceScene(scene)
-  T.stepFrames(1)
-  return scene
-end
+local freshScene = T.freshScene
 
 -- A 20 x 20 button centred on the world's origin: view pixel (32, 32) is its
 -- middle, (10, 10) in its own space.

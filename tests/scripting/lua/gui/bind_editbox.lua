@@ -4,17 +4,11 @@
 -- second one replaces and releases, and texts a nil leaves alone.
 local T = KiteTest
 
-local director = CCDirector:sharedDirector()
 T.setBundle(T.dataDir())
 T.writePng("field.png", 12, 12, 0xffffffff, 0xddddddff, 0xddddddff, 0xffffffff)
 T.stepFrames(1)
 
-local function freshScene()
-  local scene = CCScene:create()
-  director:replaceScene(scene)
-  T.stepFrames(1)
-  return scene
-end
+local freshScene = T.freshScene
 
 -- A 40 x 16 box centred on the world's origin, view pixel (32, 32).
 local function runningBox(scene)

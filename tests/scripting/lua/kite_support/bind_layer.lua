@@ -13,14 +13,7 @@ view:setFrameSize(320, 480)
 view:setDesignResolutionSize(320, 480, kResolutionExactFit)
 T.stepFrames(1)
 
--- A fresh running scene for each case, so no layer of an earlier case
--- takes the touches.
-local function freshScene()
-  local scene = CCScene:create()
-  director:replaceScene(scene)
-  T.stepFrames(1)
-  return scene
-end
+local freshScene = T.freshScene
 
 local function coverWindow(layer)
   layer:setPosition(-160, -240)

@@ -5,17 +5,9 @@
 local T = KiteTest
 local said, has = T.saidTagged, T.has
 
-local director = CCDirector:sharedDirector()
 T.stepFrames(1)
 
--- A fresh running scene per case, so no menu of an earlier case takes the
--- touches. The view is 64 x 64 with the world's origin at its centre.
-local function freshScene()
-  local scene = CCScene:create()
-  director:replaceScene(scene)
-  T.stepFrames(1)
-  return scene
-end
+local freshScene = T.freshScene
 
 -- A menu at the world's origin holding one 20 x 20 item there; view pixel
 -- (32, 32) is on the item.
