@@ -3,41 +3,17 @@
 // frame of the director, and the refusals of what it does not know.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/extensions/GUI/GUIProperty/kite_props_run.h"
 
 namespace kite {
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::vector<std::string> lines;  // stdout and stderr together
-};
-
-ToolRun RunProps(const std::vector<std::string>& args) {
-    test::ScratchDir dir;
-    std::vector<std::string> argv = {KITE_PROPS_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    test::ChildProcess tool(argv, {}, dir / "out.txt");
-    ToolRun run;
-    run.status = tool.Wait(std::chrono::seconds(60));
-    std::ifstream in(dir / "out.txt");
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
-}
-
-std::string Shown(const ToolRun& run) {
-    std::ostringstream out;
-    out << "status " << run.status << ":";
-    for (const std::string& line : run.lines) out << "\n  " << line;
-    return out.str();
-}
+using test::RunProps;
+using test::Shown;
+using test::ToolRun;
 
 TEST(KiteProps, ListsTheNodeSetInByteOrder) {
     const ToolRun run = RunProps({"list", "node"});

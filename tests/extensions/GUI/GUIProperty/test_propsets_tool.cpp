@@ -3,43 +3,15 @@
 // the frames are stepped.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/extensions/GUI/GUIProperty/propsets_fixture.h"
-#include "tests/support/child_process.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/extensions/GUI/GUIProperty/kite_props_run.h"
 
 namespace kite {
 namespace test {
 namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::vector<std::string> lines;  // stdout and stderr together
-};
-
-ToolRun RunProps(const std::vector<std::string>& args) {
-    ScratchDir dir;
-    std::vector<std::string> argv = {KITE_PROPS_TOOL};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess tool(argv, {}, dir / "out.txt");
-    ToolRun run;
-    run.status = tool.Wait(std::chrono::seconds(120));
-    std::ifstream in(dir / "out.txt");
-    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
-    return run;
-}
-
-std::string Shown(const ToolRun& run) {
-    std::ostringstream out;
-    out << "status " << run.status << ":";
-    for (const std::string& line : run.lines) out << "\n  " << line;
-    return out.str();
-}
 
 bool Has(const ToolRun& run, const std::string& line) {
     for (const std::string& l : run.lines)
