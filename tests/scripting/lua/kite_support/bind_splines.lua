@@ -151,7 +151,7 @@ T.case("an array holding other objects gives no point from them", function()
   T.eq(list:getControlPointAtIndex(1).x, 5)
   list:getControlPoints():addObject(CCNode:create())
   has(said(function() p = list:getControlPointAtIndex(2) end), "not a point")
-  T.same(xs(list:reverse()), {5, 0, 0})
+  T.same(xs(list:reverse()), {0, 5, 0})
 end)
 
 T.case("the splines: creation, copies and their class", function()
