@@ -181,14 +181,19 @@ struct SharedEngine {
     lua_State* L() { return engine->getLuaState(); }
 };
 
+// The chunk compiled and kept in the registry; LUA_NOREF, with the error set
+// on the state, when it does not compile.
+int LoadRef(benchmark::State& state, lua_State* L, const char* chunk) {
+    if (luaL_loadstring(L, chunk) == 0) return luaL_ref(L, LUA_REGISTRYINDEX);
+    state.SkipWithError(lua_tostring(L, -1));
+    return LUA_NOREF;
+}
+
 void RunChunk(benchmark::State& state, const char* chunk, const char* liveType) {
     Engine e;
     lua_State* L = e.L();
-    if (luaL_loadstring(L, chunk) != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn = LoadRef(state, L, chunk);
+    if (fn == LUA_NOREF) return;
     lua_gc(L, LUA_GCCOLLECT, 0);
     const int base = liveType ? kite::luabind::OwnedCount(liveType) : 0;
     int live = 0;
@@ -274,11 +279,8 @@ void BM_Getter(benchmark::State& state) {
     };
     int refs[4];
     for (int i = 0; i < 4; ++i) {
-        if (luaL_loadstring(L, chunks[i]) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        refs[i] = LoadRef(state, L, chunks[i]);
+        if (refs[i] == LUA_NOREF) return;
     }
     double seconds[4] = {0, 0, 0, 0};
     for (auto _ : state) {
@@ -308,11 +310,8 @@ void CompareChunks(benchmark::State& state, lua_State* L, const char* method, co
     int refs[2];
     const char* const chunks[] = {method, bare};
     for (int i = 0; i < 2; ++i) {
-        if (luaL_loadstring(L, chunks[i]) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        refs[i] = LoadRef(state, L, chunks[i]);
+        if (refs[i] == LUA_NOREF) return;
     }
     double seconds[2] = {0, 0};
     for (auto _ : state) {
@@ -415,11 +414,8 @@ void BM_DeepCall(benchmark::State& state) {
     };
     int refs[4];
     for (int i = 0; i < 4; ++i) {
-        if (luaL_loadstring(L, runs[i].chunk) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        refs[i] = LoadRef(state, L, runs[i].chunk);
+        if (refs[i] == LUA_NOREF) return;
     }
     double seconds[4] = {0, 0, 0, 0};
     for (auto _ : state) {
@@ -482,13 +478,10 @@ void BM_SpriteCreate(benchmark::State& state) {
     kite::CCTexture2D* texture = new kite::CCTexture2D();
     const unsigned char pixels[4 * 4 * 4] = {};
     texture->initWithData(pixels, kite::kCCTexture2DPixelFormat_RGBA8888, 4, 4, kite::CCSize(4, 4));
-    if (luaL_loadstring(L, "local n, tex, layer = ...\n"
-                           "local create = CCSprite.createWithTexture\n"
-                           "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n") != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn = LoadRef(state, L, "local n, tex, layer = ...\n"
+                                     "local create = CCSprite.createWithTexture\n"
+                                     "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n");
+    if (fn == LUA_NOREF) return;
     double luaSeconds = 0, cppSeconds = 0;
     for (auto _ : state) {
         kite::CCLayer* layer = kite::CCLayer::create();
@@ -573,24 +566,22 @@ void BM_TileQuery(benchmark::State& state) {
         return;
     }
     const int pointsRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    if (luaL_loadstring(L, "local rounds, layer, points = ...\n"
-                           "local s = 0\n"
-                           "for r = 1, rounds do for i = 1, #points do s = s + layer:tileGIDAt(points[i]) end end\n"
-                           "return s\n") != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn =
+        LoadRef(state, L,
+                "local rounds, layer, points = ...\n"
+                "local s = 0\n"
+                "for r = 1, rounds do for i = 1, #points do s = s + layer:tileGIDAt(points[i]) end end\n"
+                "return s\n");
+    if (fn == LUA_NOREF) return;
     // The same loop over a member without arguments: what the call costs
     // before the point argument.
-    if (luaL_loadstring(L, "local rounds, layer, points = ...\n"
-                           "local s = 0\n"
-                           "for r = 1, rounds do for i = 1, #points do s = s + layer:getLayerOrientation() end end\n"
-                           "return s\n") != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int bareFn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int bareFn =
+        LoadRef(state, L,
+                "local rounds, layer, points = ...\n"
+                "local s = 0\n"
+                "for r = 1, rounds do for i = 1, #points do s = s + layer:getLayerOrientation() end end\n"
+                "return s\n");
+    if (bareFn == LUA_NOREF) return;
     std::vector<kite::CCPoint> points;
     for (int y = 0; y < kTileSide; ++y)
         for (int x = 0; x < kTileSide; ++x) points.emplace_back(static_cast<float>(x), static_cast<float>(y));
@@ -739,21 +730,18 @@ void BM_ActionCycle(benchmark::State& state) {
     node->onEnter();
     kite::luabind::PushObject(L, node, "CCNode", "CCNode");
     const int nodeRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    if (luaL_loadstring(L, "local n, node, step = ...\n"
-                           "local hits = 0\n"
-                           "local function f(target) hits = hits + 1 end\n"
-                           "local p = ccp(0, 0)\n"
-                           "for i = 1, n do\n"
-                           "  node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(0, p), "
-                           "CCCallFuncN:create(f)))\n"
-                           "  step()\n"
-                           "end\n"
-                           "step()\n"
-                           "return hits\n") != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn = LoadRef(state, L, "local n, node, step = ...\n"
+                                     "local hits = 0\n"
+                                     "local function f(target) hits = hits + 1 end\n"
+                                     "local p = ccp(0, 0)\n"
+                                     "for i = 1, n do\n"
+                                     "  node:runAction(CCSequence:createWithTwoActions(CCMoveBy:create(0, p), "
+                                     "CCCallFuncN:create(f)))\n"
+                                     "  step()\n"
+                                     "end\n"
+                                     "step()\n"
+                                     "return hits\n");
+    if (fn == LUA_NOREF) return;
     StepFrame();
     lua_gc(L, LUA_GCCOLLECT, 0);
     const int before = BindingEntries(L);
@@ -820,17 +808,14 @@ void BM_DrawDots(benchmark::State& state) {
         return;
     }
     node->retain();
-    if (luaL_loadstring(L, "local frames, dots, node, draw = ...\n"
-                           "local p, c = ccp(1, 2), ccc4f(1, 0.5, 0, 1)\n"
-                           "for f = 1, frames do\n"
-                           "  node:clear()\n"
-                           "  for i = 1, dots do node:drawDot(p, 5, c) end\n"
-                           "  if draw then node:visit() end\n"
-                           "end\n") != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn = LoadRef(state, L, "local frames, dots, node, draw = ...\n"
+                                     "local p, c = ccp(1, 2), ccc4f(1, 0.5, 0, 1)\n"
+                                     "for f = 1, frames do\n"
+                                     "  node:clear()\n"
+                                     "  for i = 1, dots do node:drawDot(p, 5, c) end\n"
+                                     "  if draw then node:visit() end\n"
+                                     "end\n");
+    if (fn == LUA_NOREF) return;
     const kite::CCPoint p(1, 2);
     const kite::ccColor4F c = {1, 0.5f, 0, 1};
     // The frames with their visit, then the calls alone: the software
@@ -920,10 +905,9 @@ void BM_NetUpdate(benchmark::State& state) {
     // Message type 7 (a plain message, no scene wrapper), then 12 bytes.
     for (int i = 0; i < kFrames; ++i)
         frames += kite::test::Frame(std::string("\x07\0\0\0", 4) + kite::test::PatternBody(12, i));
-    luaL_loadstring(L, "net:Update()\nreturn received\n");
-    const int update = luaL_ref(L, LUA_REGISTRYINDEX);
-    luaL_loadstring(L, "");
-    const int empty = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int update = LoadRef(state, L, "net:Update()\nreturn received\n");
+    const int empty = LoadRef(state, L, "");
+    if (update == LUA_NOREF || empty == LUA_NOREF) return;
 
     double inUpdates = 0, longest = 0, emptyCalls = 0;
     long updates = 0;
@@ -1185,11 +1169,8 @@ void BM_IntersectQuery(benchmark::State& state) {
     const char* chunk =
         "local n, scene = ...\nlocal s = 0\nfor i = 1, n do s = s + #scene:intersectQuery(5, 16378, 0) end\n"
         "collectgarbage()\nreturn s\n";
-    if (luaL_loadstring(L, chunk) != 0) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return;
-    }
-    const int fn = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int fn = LoadRef(state, L, chunk);
+    if (fn == LUA_NOREF) return;
     double luaSeconds = 0, cppSeconds = 0;
     size_t hits = 0;
     for (auto _ : state) {
@@ -1326,11 +1307,8 @@ void BM_DeepCallEditBox(benchmark::State& state) {
     const int boxes[] = {boxRef, nodeRef, boxRef};
     int refs[3];
     for (int i = 0; i < 3; ++i) {
-        if (luaL_loadstring(L, chunks[i]) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        refs[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+        refs[i] = LoadRef(state, L, chunks[i]);
+        if (refs[i] == LUA_NOREF) return;
     }
     double seconds[3] = {0, 0, 0};
     for (auto _ : state) {
