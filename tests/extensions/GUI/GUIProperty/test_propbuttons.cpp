@@ -26,11 +26,9 @@
 #include <vector>
 
 #include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
-#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/label_nodes/CCLabelTTF.h"
-#include "kite/sprite_nodes/CCSpriteUI.h"
 #include "tests/extensions/GUI/GUIProperty/kite_props_run.h"
 #include "tests/extensions/GUI/GUIProperty/propbuttons_fixture.h"
 #include "tests/support/log_capture.h"
