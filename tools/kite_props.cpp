@@ -20,7 +20,8 @@
 // SET and TYPE name a kind of node and its set: "node" (a bare CCNode and
 // the node set), or a control type of the layouts, its node made as the
 // type's factory makes it: "CCControl", "CCSprite", "CCScale9Sprite",
-// "CCLabelTTF", "CCControlRichLabel". An unknown one: a message and exit
+// "CCLabelTTF", "CCControlRichLabel", "CCButton", "CCSpriteButton",
+// "CCCheckButton", "CCRadioButton". An unknown one: a message and exit
 // status 1; a command line that does not read: usage and exit status 2.
 //
 // --data DIR serves DIR as a loose-file pack under the root "/", so the

@@ -1,14 +1,18 @@
 // Pools of the interface property system: the properties and their sets
-// (node, control, sprite, nine-slice sprite, label, rich label),
+// (node, control, sprite, nine-slice sprite, label, rich label, button,
+// sprite button, check button, radio button),
 // the language table and its delegates (those two in the global namespace).
 // Made and destroyed on the main thread only, so no pool is locked.
 #include "enginesrc/common/memory/classmempool.h"
 #include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/GUIProperty/CCButtonPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCCheckButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCLabelTTFPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/CCScale9SpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSpriteButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpritePropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
@@ -82,6 +86,105 @@ KITE_MEM_POOL_DEFINE(CCControlRichLabelPropertySet, 8);
 KITE_MEM_POOL_DEFINE(RichLabelStringProperty, 8);
 KITE_MEM_POOL_DEFINE(RichLabelDefaultFontProperty, 8);
 KITE_MEM_POOL_DEFINE(RichLabelDefaultFontSizeProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCButtonPropertySet, 8);
+KITE_MEM_POOL_DEFINE(AdjustBackgroundImageProperty, 8);
+KITE_MEM_POOL_DEFINE(ButtonPreferredSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(ZoomOnTouchDownProperty, 8);
+KITE_MEM_POOL_DEFINE(LabelAnchorPointProperty, 8);
+KITE_MEM_POOL_DEFINE(HorizontalMarginProperty, 8);
+KITE_MEM_POOL_DEFINE(VerticalMarginProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(StateNormalTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(StateHighlightedTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(StateDisabledTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(StateSelectedTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(ButtonTitleStrokeColorProperty, 8);
+KITE_MEM_POOL_DEFINE(ButtonTitleStrokeSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(EnableTitleStrokeProperty, 8);
+KITE_MEM_POOL_DEFINE(PreferSizeWithSpriteProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCSpriteButtonPropertySet, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonAdjustBackgroundImageProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonPreferredSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonZoomOnTouchDownProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonLabelAnchorPointProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonHorizontalMarginProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonVerticalMarginProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateNormalTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateHighlightedTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateDisabledTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonStateSelectedTitleFontWeightProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonTitleStrokeColorProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonTitleStrokeSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonEnableTitleStrokeProperty, 8);
+KITE_MEM_POOL_DEFINE(SpriteButtonPreferSizeWithSpriteProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCCheckButtonPropertySet, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonSelectedSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(TextIntervalProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateNormalTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateNormalTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateNormalTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateNormalTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateNormalBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateHighlightedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateHighlightedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateHighlightedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateHighlightedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateHighlightedBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateDisabledTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateDisabledTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateDisabledTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateDisabledTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateDisabledBackgroundSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedTitleProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedTitleFontProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedTitleColorProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedTitleSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedBackgroundSpriteProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCRadioButtonPropertySet, 8);
+KITE_MEM_POOL_DEFINE(RadioGroupIDProperty, 8);
 
 }  // namespace extension
 }  // namespace kite

@@ -12,13 +12,20 @@
 #include <utility>
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"
+#include "extensions/GUI/CCControlExtension/CCControlButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
+#include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCControlSpriteButton.h"
 #include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/GUIProperty/CCButtonPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCCheckButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCLabelTTFPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/CCScale9SpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSpriteButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpritePropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
@@ -94,6 +101,11 @@ CCNode* Control() { return Held(extension::CCControl::create()); }
 CCNode* SpriteUI() { return Held(CCSpriteUI::create()); }
 CCNode* Scale9SpriteUI() { return Held(extension::CCScale9SpriteUI::create()); }
 CCNode* Label() { return Held(CCLabelTTF::create()); }
+// The buttons as their factories will make them: create() of the class.
+CCNode* Button() { return Held(extension::CCControlButton::create()); }
+CCNode* SpriteButton() { return Held(extension::CCControlSpriteButton::create()); }
+CCNode* CheckButton() { return Held(extension::CCControlCheckButton::create()); }
+CCNode* RadioButton() { return Held(extension::CCControlRadioButton::create()); }
 CCNode* RichLabel() {
     extension::CCControlRichLabel* label = extension::CCControlRichLabel::create(CCSize(100, 100), "<b>Test</b>");
     if (label) label->setIsClipToBound(false);
@@ -112,6 +124,10 @@ const std::vector<PropertyKind>& PropertyKinds() {
         {"CCLabelTTF", "CCLabelTTFPropertySet", FilledSet<extension::CCLabelTTFPropertySet>, Label},
         {"CCControlRichLabel", "CCControlRichLabelPropertySet",
          FilledSet<extension::CCControlRichLabelPropertySet>, RichLabel},
+        {"CCButton", "CCButtonPropertySet", FilledSet<extension::CCButtonPropertySet>, Button},
+        {"CCSpriteButton", "CCSpriteButtonPropertySet", FilledSet<extension::CCSpriteButtonPropertySet>, SpriteButton},
+        {"CCCheckButton", "CCCheckButtonPropertySet", FilledSet<extension::CCCheckButtonPropertySet>, CheckButton},
+        {"CCRadioButton", "CCRadioButtonPropertySet", FilledSet<extension::CCRadioButtonPropertySet>, RadioButton},
     };
     return kinds;
 }

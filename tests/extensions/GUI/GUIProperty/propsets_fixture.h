@@ -11,6 +11,7 @@
 //
 // Frames are stepped by a fake clock; image loads run on workers, so a test
 // that needs an image steps frames until it has arrived, bounded in time.
+// RunCaseTable runs a table of value cases (property_table.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "kite/sprite_nodes/CCUIResUser.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/TextureServices.h"
+#include "tests/extensions/GUI/GUIProperty/property_table.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/property_checks.h"
@@ -157,6 +159,41 @@ protected:
         scene->addChild(node);
         node->release();
         return node;
+    }
+
+    // The cases of tests/extensions/GUI/data/<file>, each on a fresh node.
+    void RunCaseTable(const std::string& file) {
+        std::vector<TableCase> cases;
+        std::string error;
+        ASSERT_TRUE(LoadCases(std::string(KITE_TEST_SOURCE_DIR) + "/extensions/GUI/data/" + file, &cases,
+                              &error))
+            << error;
+        ASSERT_FALSE(cases.empty());
+        for (const TableCase& c : cases) {
+            SCOPED_TRACE(file + ":" + std::to_string(c.line) + " \"" + c.name + "\"");
+            const extension::PropertySet& set = SetOf(c.kind);
+            CCNode* node = Make(c.kind);
+            ASSERT_NE(node, nullptr);
+            for (const auto& text : c.sets) {
+                ASSERT_TRUE(set.isPropertyPresent(text.first)) << "no property " << text.first;
+                set.setProperty(node, text.first, text.second);
+            }
+            if (c.untilLoaded) {
+                EXPECT_TRUE(TickUntilLoaded(node)) << "the image did not arrive";
+            } else {
+                for (int i = 0; i < c.frames; ++i) Tick();
+            }
+            for (const auto& reading : c.readings) {
+                ASSERT_TRUE(set.isPropertyPresent(reading.first)) << "no property " << reading.first;
+                if (reading.second == "?yes" || reading.second == "?no") {
+                    EXPECT_EQ(set.isPropertyDefault(node, reading.first), reading.second == "?yes")
+                        << reading.first << " reads \"" << set.getProperty(node, reading.first) << "\"";
+                } else {
+                    EXPECT_EQ(set.getProperty(node, reading.first), reading.second) << reading.first;
+                }
+            }
+            node->removeFromParent();
+        }
     }
 
     // The view's size; a test that needs another sets it in its constructor.

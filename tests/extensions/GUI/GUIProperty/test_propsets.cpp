@@ -1,9 +1,10 @@
 // The control, sprite, nine-slice sprite, label and rich label sets.
 //
 //   - PropertyManifest.*: each set against its hand-written rows.
-//   - PropertyCases.FromTheTable: the rows of property_cases.tsv, texts set
-//     on a fresh node of the kind (made as its factory makes it, on a
-//     running scene), frames stepped, readings compared. Beside it, the
+//   - PropertyCases.FromTheTable: the rows of property_cases.tsv (read by
+//     property_table.h), texts set on a fresh node of the kind (made as its
+//     factory makes it, on a running scene), frames stepped, readings
+//     compared. Beside it, the
 //     cases that need the node itself: touch priority, images shown, the
 //     label's effect actions and render marks, the rich label's layouts.
 //   - PropertyRoundTrip.*: seeded runs of edge texts, then every property
@@ -16,13 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -75,132 +73,9 @@ TEST(PropertyManifest, EachSetHoldsItsRowsAndItsBaseSets) {
 
 // ---- the table of cases ------------------------------------------------------
 
-struct TableCase {
-    int line = 0;
-    std::string name;
-    std::string kind;
-    int frames = 0;
-    bool untilLoaded = false;
-    std::vector<std::pair<std::string, std::string>> sets;
-    // (name, text) readings; isDefault readings have the text "?yes" or "?no".
-    std::vector<std::pair<std::string, std::string>> readings;
-};
-
-std::vector<std::string> Cells(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
-    if (!line.empty() && line.back() == '\t') cells.push_back("");
-    return cells;
-}
-
-bool LoadCases(const std::string& path, std::vector<TableCase>* cases, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        *error = "cannot read " + path;
-        return false;
-    }
-    int number = 0;
-    bool header = false;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (line.empty() || line[0] == '#') continue;
-        if (!header) {
-            header = true;
-            continue;
-        }
-        const std::vector<std::string> cells = Cells(line);
-        const std::string where = path + ":" + std::to_string(number) + ": ";
-        if (cells.size() < 4) {
-            *error = where + "a case needs its name, kind, frames and \"=>\"";
-            return false;
-        }
-        TableCase c;
-        c.line = number;
-        c.name = cells[0];
-        c.kind = cells[1];
-        if (cells[2] == "load") {
-            c.untilLoaded = true;
-        } else {
-            char* end = nullptr;
-            c.frames = static_cast<int>(std::strtol(cells[2].c_str(), &end, 10));
-            if (cells[2].empty() || *end || c.frames < 0 || c.frames > 600) {
-                *error = where + "frames \"" + cells[2] + "\" is no count";
-                return false;
-            }
-        }
-        bool after = false;
-        for (size_t i = 3; i < cells.size(); ++i) {
-            const std::string& cell = cells[i];
-            if (cell == "=>") {
-                after = true;
-                continue;
-            }
-            if (!after) {
-                const size_t equals = cell.find('=');
-                if (equals == std::string::npos || equals == 0) {
-                    *error = where + "\"" + cell + "\" is no NAME=VALUE";
-                    return false;
-                }
-                c.sets.emplace_back(cell.substr(0, equals), cell.substr(equals + 1));
-                continue;
-            }
-            const size_t equals = cell.find('=');
-            const size_t ask = cell.find('?');
-            if (ask != std::string::npos && (equals == std::string::npos || ask < equals) &&
-                (cell.substr(ask) == "?yes" || cell.substr(ask) == "?no")) {
-                c.readings.emplace_back(cell.substr(0, ask), cell.substr(ask));
-            } else if (equals != std::string::npos && equals > 0) {
-                c.readings.emplace_back(cell.substr(0, equals), cell.substr(equals + 1));
-            } else {
-                *error = where + "\"" + cell + "\" is no reading";
-                return false;
-            }
-        }
-        if (!after || c.readings.empty()) {
-            *error = where + "no readings after \"=>\"";
-            return false;
-        }
-        cases->push_back(c);
-    }
-    return true;
-}
-
 class PropertyCases : public PropSetsTest {};
 
-TEST_F(PropertyCases, FromTheTable) {
-    std::vector<TableCase> cases;
-    std::string error;
-    ASSERT_TRUE(LoadCases(std::string(KITE_TEST_SOURCE_DIR) + "/extensions/GUI/data/property_cases.tsv", &cases,
-                          &error))
-        << error;
-    ASSERT_FALSE(cases.empty());
-    for (const TableCase& c : cases) {
-        SCOPED_TRACE("property_cases.tsv:" + std::to_string(c.line) + " \"" + c.name + "\"");
-        const PropertySet& set = SetOf(c.kind);
-        CCNode* node = Make(c.kind);
-        ASSERT_NE(node, nullptr);
-        for (const auto& text : c.sets) {
-            ASSERT_TRUE(set.isPropertyPresent(text.first)) << "no property " << text.first;
-            set.setProperty(node, text.first, text.second);
-        }
-        if (c.untilLoaded) {
-            EXPECT_TRUE(TickUntilLoaded(node)) << "the image did not arrive";
-        } else {
-            for (int i = 0; i < c.frames; ++i) Tick();
-        }
-        for (const auto& reading : c.readings) {
-            ASSERT_TRUE(set.isPropertyPresent(reading.first)) << "no property " << reading.first;
-            if (reading.second == "?yes" || reading.second == "?no") {
-                EXPECT_EQ(set.isPropertyDefault(node, reading.first), reading.second == "?yes")
-                    << reading.first << " reads \"" << set.getProperty(node, reading.first) << "\"";
-            } else {
-                EXPECT_EQ(set.getProperty(node, reading.first), reading.second) << reading.first;
-            }
-        }
-        node->removeFromParent();
-    }
-}
+TEST_F(PropertyCases, FromTheTable) { RunCaseTable("property_cases.tsv"); }
 
 // "TouchPriority" reads the priority the layer registers with and writes the
 // control's default priority: what is written does not come back.
