@@ -133,4 +133,13 @@ T.case("the atlas node", function()
   T.eq(T.said(function() T.eq(CCAtlasNode:create(nil, 16, 24, 10), nil, "nil tile") end) ~= "", true,
        "a nil tile file is logged")
   T.eq(CCAtlasNode:create(dir .. "/charmap.png", 0, 24, 10), nil, "a zero-width tile")
+  T.eq(CCAtlasNode:create(dir .. "/charmap.png", 16, 24, 4294967296), nil, "more items than an atlas holds")
+end)
+
+T.case("an atlas node told to draw more quads than it holds draws what it has", function()
+  local node = CCAtlasNode:create(dir .. "/charmap.png", 16, 24, 4)
+  CCDirector:sharedDirector():getRunningScene():addChild(node)
+  node:setQuadsToDraw(4294967295)
+  T.stepFrames(2)
+  node:removeFromParentAndCleanup(true)
 end)

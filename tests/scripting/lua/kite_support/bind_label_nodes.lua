@@ -55,6 +55,8 @@ T.case("the bitmap-font label: create's forms and defaults", function()
   T.eq(empty:getString(), "")
   T.argerr(function() return CCLabelBMFont:create(text, BMFONT, 20, 0, nil) end, "create", 6, "nil", "[no object]")
   T.argerr(function() return CCLabelBMFont:create(text, BMFONT, "wide") end, "create", 4, "string", "number")
+  -- an alignment needs a width before it
+  T.argerr(function() return CCLabelBMFont:create(text, BMFONT, nil, 1) end, "create", 4, "nil", "number")
   -- a nil font file: a line, and a label without a font that shows nothing
   local made
   T.has(T.said(function() made = CCLabelBMFont:create("A", nil) end), "assertion failed")
