@@ -423,6 +423,25 @@ class ChainConformance(unittest.TestCase):
         with open(os.path.join(t.out, "conformance", "nodes.lua")) as f:
             self.assertNotIn("extra nil (", f.read())
 
+    def test_noobj_off_in_a_chain_hands_on_only_too_few_arguments(self):
+        # The last registration takes any surplus, so only a count below its
+        # parameters goes down the chain unchecked.
+        bind = BIND.replace("  void addChild(CCNode* child, int z, int tag)\n",
+                            "  void addChild(CCNode* child, int z, int tag) noobj=off\n")
+        t = Tables(ORDER, bind)
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        self.assertIn("if (top < 4) return w_addChild_01(L);", text)
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        rows = [x for x in cls.members if x.name == "addChild"][0].chain
+        box = bindgen.Val("b", "CCNode", "box", "CCNode")
+        one = bindgen.Val("1", "number", "number")
+        self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one, one, one, one]), ("run", rows[2]))
+        self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one]), ("run", rows[1]))
+
     def test_const_box_is_refused_where_the_class_itself_is_expected(self):
         t = Tables()
         model = bindgen.load([os.path.join(t.root, "tables")])
