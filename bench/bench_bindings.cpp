@@ -99,6 +99,17 @@
 // run; per_query_us is the difference, the table and the records the
 // binding makes, with their collection counted in.
 //
+// LabelSetters: ms per cycle of label:setFontName, setFontSize,
+// setDimensions and setHorizontalAlignment (each a new value, so each marks
+// the label for rendering, update true) and one visit of a TTF label with
+// text, from Lua (setters_ms), against one CCLabelTTF:create with all four
+// and its visit from Lua (create_ms) and the four setters and the visit in
+// C++ (cpp_ms), 200 cycles each in the same run, by the thread's CPU time.
+// The visit renders the text once for the four: uploads is the texture
+// uploads per Lua cycle (expected 1), ratio the Lua cycle over the C++ one:
+// the render is the same on both sides, so what it leaves above 1 is the
+// four generated calls and the visit's.
+//
 // DrawDots: us per frame of node:clear(), 1,000 node:drawDot(p, 5, c) (one
 // point and one colour reused) and one visit of the draw node from Lua,
 // against the same calls from C++, over 500 frames each in the same run, by
@@ -137,6 +148,7 @@
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
 #include "kite/layers_scenes_transitions_nodes/CCTransitionProgress.h"
 #include "kite/kazmath/vec2.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/linux/CCDevice.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/SpriteServices.h"
@@ -148,6 +160,7 @@
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/game_peer.h"
+#include "tests/support/gl_call_counter.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -862,6 +875,92 @@ void BM_DrawDots(benchmark::State& state) {
     node->release();
 }
 BENCHMARK(BM_DrawDots)->Name("DrawDots")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+constexpr int kLabelCycles = 200;
+
+void BM_LabelSetters(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    Engine e;
+    lua_State* L = e.L();
+    // Counted, not timed: the clock reads would weigh on both sides.
+    kite::test::SetGLCallTiming(false);
+    kite::CCLabelTTF* label = kite::CCLabelTTF::create("Kite 123", "DejaVu Sans", 16, 0);
+    if (!label) {
+        state.SkipWithError("no label");
+        return;
+    }
+    label->retain();
+    const int setters = LoadRef(state, L, "local n, label = ...\n"
+                                          "local names, sizes = {'DejaVu Sans', 'DejaVu Serif'}, {16, 18}\n"
+                                          "local dims = {CCSizeMake(80, 30), CCSizeMake(90, 30)}\n"
+                                          "for i = 1, n do\n"
+                                          "  local k = i % 2 + 1\n"
+                                          "  label:setFontName(names[k])\n"
+                                          "  label:setFontSize(sizes[k])\n"
+                                          "  label:setDimensions(dims[k])\n"
+                                          "  label:setHorizontalAlignment(k)\n"
+                                          "  label:visit()\n"
+                                          "end\n");
+    const int creates = LoadRef(state, L, "local n = ...\n"
+                                          "local names, sizes = {'DejaVu Sans', 'DejaVu Serif'}, {16, 18}\n"
+                                          "local dims = {CCSizeMake(80, 30), CCSizeMake(90, 30)}\n"
+                                          "for i = 1, n do\n"
+                                          "  local k = i % 2 + 1\n"
+                                          "  CCLabelTTF:create('Kite 123', names[k], sizes[k], dims[k], k):visit()\n"
+                                          "end\n");
+    if (setters == LUA_NOREF || creates == LUA_NOREF) return;
+    const char* const names[] = {"DejaVu Sans", "DejaVu Serif"};
+    const float sizes[] = {16, 18};
+    const kite::CCSize dims[] = {kite::CCSize(80, 30), kite::CCSize(90, 30)};
+    double luaSeconds = 0, createSeconds = 0, cppSeconds = 0;
+    unsigned uploads = 0;
+    for (auto _ : state) {
+        const unsigned before = kite::test::GLCallCount(kite::test::kGLTexImage2D);
+        double start = ThreadSeconds();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, setters);
+        lua_pushnumber(L, kLabelCycles);
+        kite::luabind::PushObject(L, label, "CCLabelTTF", "CCLabelTTF");
+        if (lua_pcall(L, 2, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        luaSeconds += ThreadSeconds() - start;
+        uploads += kite::test::GLCallCount(kite::test::kGLTexImage2D) - before;
+
+        start = ThreadSeconds();
+        lua_rawgeti(L, LUA_REGISTRYINDEX, creates);
+        lua_pushnumber(L, kLabelCycles);
+        if (lua_pcall(L, 1, 0, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        createSeconds += ThreadSeconds() - start;
+        kite::CCPoolManager::sharedPoolManager()->pop();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+
+        start = ThreadSeconds();
+        for (int i = 1; i <= kLabelCycles; ++i) {
+            const int k = i % 2;
+            label->setFontName(names[k], true);
+            label->setFontSize(sizes[k], true);
+            label->setDimensions(dims[k], true);
+            label->setHorizontalAlignment(static_cast<kite::CCTextAlignment>(k + 1), true);
+            label->visit();
+        }
+        cppSeconds += ThreadSeconds() - start;
+    }
+    const double cycles = static_cast<double>(state.iterations()) * kLabelCycles;
+    state.counters["setters_ms"] = luaSeconds * 1e3 / cycles;
+    state.counters["create_ms"] = createSeconds * 1e3 / cycles;
+    state.counters["cpp_ms"] = cppSeconds * 1e3 / cycles;
+    state.counters["uploads"] = uploads / cycles;
+    state.counters["ratio"] = luaSeconds / cppSeconds;
+    kite::test::SetGLCallTiming(true);
+    label->release();
+}
+BENCHMARK(BM_LabelSetters)->Name("LabelSetters")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 
 constexpr int kFrames = 10000;

@@ -75,7 +75,8 @@ Bind file:
   fuzz=skip (a row the bindings fuzzer must not call: it ends the run or
   reaches outside the process), noobj=N (the check for surplus arguments
   starts at position N instead of just past the last parameter: the values
-  between are accepted and ignored), own (on a new(...) row: 'new' too hands
+  between are accepted and ignored; noobj=off: no check, whatever follows
+  the parameters is ignored), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do;
   on a static row making an object, the result is the script's).
   release (a row taking handlers or tables): a nil self lets go of the
@@ -127,6 +128,8 @@ KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call",
 # Parameter kinds stored in the script host's registries before the self
 # check: each call takes an id.
 HANDLER_KINDS = {"handler", "handlernil", "table"}
+# noobj=off: no position is checked for surplus arguments.
+NOOBJ_OFF = "off"
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
 
@@ -471,9 +474,12 @@ def parse_flags(text, row, path, line):
         if key == "fallback" and not re.fullmatch(r"[A-Za-z_]\w*\.[A-Za-z_]\w*", val):
             raise TableError(path, line, "fallback= takes Class.member")
         if key == "noobj":
-            if not val.isdigit() or int(val) < 1:
-                raise TableError(path, line, "noobj= takes the position the surplus check starts at")
-            val = int(val)
+            if val == "off":
+                val = NOOBJ_OFF
+            elif not val.isdigit() or int(val) < 1:
+                raise TableError(path, line, "noobj= takes the position the surplus check starts at, or off")
+            else:
+                val = int(val)
         row.flags[key] = val
     if "else" in row.flags and "guard" not in row.flags:
         raise TableError(path, line, "else= without guard=")
@@ -1011,9 +1017,12 @@ class Emitter:
             # a default fails its own) goes down the chain at once; only the
             # first registration's error record is ever raised.
             lead = 1 if cls is not None else 0
-            most = end_check(cls, row) - 1
+            end = end_check(cls, row)
             least = lead + sum(1 for p in row.params if p.default is None)
-            if least == most:
+            most = end - 1 if end is not None else None
+            if most is None:
+                lines.append("    if (top < %d) return %s(L);" % (least, prev))
+            elif least == most:
                 lines.append("    if (top != %d) return %s(L);" % (most, prev))
             else:
                 lines.append("    if (top < %d || top > %d) return %s(L);" % (least, most, prev))
@@ -1031,7 +1040,9 @@ class Emitter:
             pos = 2
         for i, p in enumerate(row.params):
             checks.append(self.check_expr(p, pos + i))
-        checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % end_check(cls, row))
+        end = end_check(cls, row)
+        if end is not None:
+            checks.append("::kite::luabind::IsNoObj(top, %d, &err)" % end)
         cond = " ||\n        ".join("!" + c if not c.startswith("(") else "!" + c for c in checks)
         lines.append("    if (%s) {" % cond)
         if prev:
@@ -1369,9 +1380,11 @@ def emit_class(model, pkg, cls):
 def end_check(cls, row):
     """The position the check for surplus arguments starts at: just past the
     last parameter, or later where noobj= says so (the values between are
-    taken and ignored)."""
+    taken and ignored); None for noobj=off, which checks no position."""
     first = (2 if cls is not None else 1) + len(row.params)
     at = row.flags.get("noobj", first)
+    if at is NOOBJ_OFF:
+        return None
     if at < first:
         raise TableError(row.path, row.line, "noobj=%d lies within the parameters" % at)
     return at
@@ -1660,7 +1673,7 @@ def simulate(model, cls, row, args):
         if r:
             return r
     end = end_check(cls, row)
-    if len(args) >= end:
+    if end is not None and len(args) >= end:
         return (end, "[no object]")
     return None
 

@@ -58,6 +58,7 @@
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/game_peer.h"
+#include "tests/support/gl_call_counter.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/gl_test.h"
 #include "tests/support/scratch_dir.h"
@@ -499,6 +500,32 @@ int DrawVertexCount(lua_State* L) {
     return 1;
 }
 
+// glCount(name): how many calls of one GL entry (its GL name, such as
+// "glTexImage2D") the run has made so far; a script compares two readings.
+int GLCount(lua_State* L) {
+    static const struct {
+        const char* name;
+        test::GLEntry entry;
+    } kEntries[] = {
+        {"glUseProgram", test::kGLUseProgram},     {"glBlendFunc", test::kGLBlendFunc},
+        {"glEnable", test::kGLEnable},             {"glDisable", test::kGLDisable},
+        {"glBindTexture", test::kGLBindTexture},   {"glDeleteTextures", test::kGLDeleteTextures},
+        {"glUniform", test::kGLUniform},           {"glDrawArrays", test::kGLDrawArrays},
+        {"glDrawElements", test::kGLDrawElements}, {"glBufferData", test::kGLBufferData},
+        {"glClear", test::kGLClear},               {"glTexImage2D", test::kGLTexImage2D},
+        {"glBindFramebuffer", test::kGLBindFramebuffer}, {"glViewport", test::kGLViewport},
+        {"glReadPixels", test::kGLReadPixels},     {"glScissor", test::kGLScissor},
+    };
+    const char* name = luaL_checkstring(L, 1);
+    for (const auto& e : kEntries) {
+        if (std::strcmp(e.name, name) == 0) {
+            lua_pushnumber(L, test::GLCallCount(e.entry));
+            return 1;
+        }
+    }
+    return luaL_error(L, "glCount: '%s' is not a counted GL entry", name);
+}
+
 // sendControlEvents(control, events): what a control does when it has
 // something to tell and no touch to tell it with (a value set from code).
 int SendControlEvents(lua_State* L) {
@@ -868,6 +895,7 @@ const luaL_Reg kNative[] = {
     {"injectAccel", InjectAccel}, {"makeAction", MakeAction},
     {"makeLabel", MakeLabel},
     {"makeTouch", MakeTouch},     {"drawVertexCount", DrawVertexCount},
+    {"glCount", GLCount},
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"writeDeflated", WriteDeflated},

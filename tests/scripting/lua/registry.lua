@@ -153,8 +153,22 @@ T.case("a box finds its bases' members, a class table only its own", function()
 end)
 
 T.case("members not bound yet say so; calls of class tables and boxes are refused", function()
-  T.err(function() CCLabelTTF:create("a", "b", 1) end, "'create' of CCLabelTTF is not bound yet")
-  T.err(function() ccDrawLine() end, "'ccDrawLine' is not bound yet")
+  -- Whichever member and global function are still without rows: they give
+  -- way to real ones issue by issue.
+  local member, global
+  for _, pkg in ipairs(packages) do
+    for _, r in ipairs(manifest(pkg)) do
+      if r[7] == "stub" and r[1] == "member" and not member then member = r end
+      if r[7] == "stub" and r[1] == "function" and not global then global = r end
+    end
+  end
+  if member then
+    T.err(function() _G[member[2]][member[3]]() end,
+          string.format("'%s' of %s is not bound yet", member[3], member[2]))
+  end
+  if global then
+    T.err(function() _G[global[3]]() end, string.format("'%s' is not bound yet", global[3]))
+  end
   T.err(function() CCNode() end, "Attempt to call a non-callable object.")
   T.err(function() KiteTest.fakeBox("CCNode")() end, "Attempt to call a non-callable object.")
   T.err(function() return KiteTest.fakeBox("CCNode") + 1 end,

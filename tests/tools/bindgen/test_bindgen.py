@@ -81,6 +81,7 @@ class TableErrors(unittest.TestCase):
         (None, BIND + "  void setScale(float s) fallback=CCNode\n", "nodes.bind", 7, "fallback= takes Class.member"),
         (None, BIND + "  void setScale(float s) noobj=2\n", "nodes.bind", 7, "noobj=2 lies within the parameters"),
         (None, BIND + "  void setScale(float s) noobj=x\n", "nodes.bind", 7, "noobj= takes the position"),
+        (None, BIND + "  void setScale(float s) noobj=of\n", "nodes.bind", 7, "noobj= takes the position"),
         (None, BIND + "  void setScale(val const CCSize s)\n", "nodes.bind", 7, "unknown type 'val const CCSize'"),
         (None, BIND + "  void setScale(float s) own\n", "nodes.bind", 7, "'own' applies to constructor rows and static rows making an object"),
         (None, BIND + "  void setScale(float s) own=yes\n", "nodes.bind", 7, "'own' takes no value"),
@@ -400,6 +401,46 @@ class ChainConformance(unittest.TestCase):
         self.assertEqual(rc, 0, err)
         with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
             self.assertIn("IsNoObj(top, 3, &err)", f.read())
+
+    def test_noobj_off_checks_no_surplus_position(self):
+        # A row that ignores whatever follows its parameters: any surplus of
+        # any kind runs it, in the wrapper and in the conformance simulation.
+        t = Tables(ORDER, "label bindings\nclass CCNode\n  void setScale(bool update = true) noobj=off\n")
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        row = [x for x in cls.members if x.name == "setScale"][0].chain[0]
+        box = bindgen.Val("b", "CCNode", "box", "CCNode")
+        one = bindgen.Val("1", "number", "number")
+        flag = bindgen.Val("true", "boolean", "boolean")
+        self.assertIsNone(bindgen.simulate(model, cls, row, [box]))
+        self.assertIsNone(bindgen.simulate(model, cls, row, [box, flag, one, one]))
+        # The parameter itself is still checked.
+        self.assertEqual(bindgen.simulate(model, cls, row, [box, one]), (2, "boolean"))
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            self.assertNotIn("IsNoObj", f.read())
+        with open(os.path.join(t.out, "conformance", "nodes.lua")) as f:
+            self.assertNotIn("extra nil (", f.read())
+
+    def test_noobj_off_in_a_chain_hands_on_only_too_few_arguments(self):
+        # The last registration takes any surplus, so only a count below its
+        # parameters goes down the chain unchecked.
+        bind = BIND.replace("  void addChild(CCNode* child, int z, int tag)\n",
+                            "  void addChild(CCNode* child, int z, int tag) noobj=off\n")
+        t = Tables(ORDER, bind)
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            text = f.read()
+        self.assertIn("if (top < 4) return w_addChild_01(L);", text)
+        model = bindgen.load([os.path.join(t.root, "tables")])
+        cls = model.packages[0].classes["CCNode"]
+        rows = [x for x in cls.members if x.name == "addChild"][0].chain
+        box = bindgen.Val("b", "CCNode", "box", "CCNode")
+        one = bindgen.Val("1", "number", "number")
+        self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one, one, one, one]), ("run", rows[2]))
+        self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one]), ("run", rows[1]))
 
     def test_const_box_is_refused_where_the_class_itself_is_expected(self):
         t = Tables()

@@ -165,8 +165,9 @@ T.case("the field's text: its own string, counted in characters; nil is empty", 
   T.eq(made:getString(), "")
   made = CCTextFieldTTF:textFieldWithPlaceHolder(nil, CCSizeMake(10, 10), 0, nil, 12)
   T.eq(made:getPlaceHolder(), "")
-  -- a label member the text field inherits stays a stub for now
-  T.raises(function() f:setFontSize(3) end, "not bound yet")
+  -- the label members the text field inherits reach it
+  f:setFontSize(3)
+  T.eq(f:getFontSize(), 3)
 end)
 
 T.case("the field and the keyboard", function()

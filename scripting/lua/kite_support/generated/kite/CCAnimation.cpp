@@ -2,22 +2,322 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCAnimation.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAnimation::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_00(L);
+    }
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAnimation::create(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_createWithSpriteFrames_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithSpriteFrames", &err);
+    }
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrames", [&] { r = CCAnimation::createWithSpriteFrames(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrames");
+}
+
+static int w_createWithSpriteFrames_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_createWithSpriteFrames_00(L);
+    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_createWithSpriteFrames_00(L);
+    }
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithSpriteFrames", [&] { r = CCAnimation::createWithSpriteFrames(a1, 0.0f); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "createWithSpriteFrames");
+}
+
+static int w_addSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addSpriteFrame", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addSpriteFrame", [&] { self->addSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFrame");
+}
+
+static int w_addSpriteFrameWithFileName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addSpriteFrameWithFileName", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFrameWithFileName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "addSpriteFrameWithFileName", [&] { self->addSpriteFrameWithFileName(a1); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFrameWithFileName");
+}
+
+static int w_addSpriteFrameWithTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "addSpriteFrameWithTexture", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addSpriteFrameWithTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    const CCRect* a2 = static_cast<const CCRect*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "addSpriteFrameWithTexture", [&] { self->addSpriteFrameWithTexture(a1, (*a2)); });
+    KITE_LB_RETURN(L, top, 0, "addSpriteFrameWithTexture");
+}
+
+static int w_getTotalDelayUnits_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTotalDelayUnits", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTotalDelayUnits");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getTotalDelayUnits", [&] { r = self->getTotalDelayUnits(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getTotalDelayUnits");
+}
+
+static int w_getDelayPerUnit_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDelayPerUnit", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDelayPerUnit");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDelayPerUnit", [&] { r = self->getDelayPerUnit(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDelayPerUnit");
+}
+
+static int w_setDelayPerUnit_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDelayPerUnit", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDelayPerUnit");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDelayPerUnit", [&] { self->setDelayPerUnit(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDelayPerUnit");
+}
+
+static int w_getDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDuration", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDuration");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDuration", [&] { r = self->getDuration(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDuration");
+}
+
+static int w_copy_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "copy", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copy");
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "copy", [&] { r = static_cast<::kite::CCAnimation*>(self->copy()); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "copy");
+}
+
+static int w_getFrames_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getFrames", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getFrames");
+    CCArray* r = nullptr;
+    ::kite::luabind::Guarded(L, "getFrames", [&] { r = self->getFrames(); });
+    ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
+    KITE_LB_RETURN(L, top, 1, "getFrames");
+}
+
+static int w_setFrames_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFrames", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFrames");
+    CCArray* a1 = static_cast<CCArray*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setFrames", [&] { self->setFrames(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFrames");
+}
+
+static int w_getRestoreOriginalFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRestoreOriginalFrame", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRestoreOriginalFrame");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "getRestoreOriginalFrame", [&] { r = self->getRestoreOriginalFrame(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "getRestoreOriginalFrame");
+}
+
+static int w_setRestoreOriginalFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setRestoreOriginalFrame", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setRestoreOriginalFrame");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setRestoreOriginalFrame", [&] { self->setRestoreOriginalFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setRestoreOriginalFrame");
+}
+
+static int w_getLoops_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLoops", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLoops");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getLoops", [&] { r = self->getLoops(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLoops");
+}
+
+static int w_setLoops_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimation", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLoops", &err);
+    }
+    CCAnimation* self = static_cast<CCAnimation*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLoops");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLoops", [&] { self->setLoops(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLoops");
+}
 
 }  // namespace
 
 void Register_CCAnimation(lua_State* L) {
     tolua_cclass(L, "CCAnimation", "CCAnimation", "CCObject", nullptr);
     tolua_beginmodule(L, "CCAnimation");
-    {
-        static const char* const names[] = {"create", "create", "createWithSpriteFrames", "createWithSpriteFrames", "addSpriteFrame", "addSpriteFrameWithFileName", "addSpriteFrameWithTexture", "getTotalDelayUnits", "getDelayPerUnit", "setDelayPerUnit", "getDuration", "copy", "getFrames", "setFrames", "getRestoreOriginalFrame", "setRestoreOriginalFrame", "getLoops", "setLoops", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAnimation");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrames", w_createWithSpriteFrames_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "createWithSpriteFrames", w_createWithSpriteFrames_01, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "addSpriteFrame", w_addSpriteFrame_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "addSpriteFrameWithFileName", w_addSpriteFrameWithFileName_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "addSpriteFrameWithTexture", w_addSpriteFrameWithTexture_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getTotalDelayUnits", w_getTotalDelayUnits_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getDelayPerUnit", w_getDelayPerUnit_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "setDelayPerUnit", w_setDelayPerUnit_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getDuration", w_getDuration_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "copy", w_copy_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getFrames", w_getFrames_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "setFrames", w_setFrames_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getRestoreOriginalFrame", w_getRestoreOriginalFrame_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "setRestoreOriginalFrame", w_setRestoreOriginalFrame_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "getLoops", w_getLoops_00, "CCAnimation");
+    ::kite::luabind::RegisterMember(L, "setLoops", w_setLoops_00, "CCAnimation");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,136 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCAnimation.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_addAnimation_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "addAnimation", &err);
+    }
+    CCAnimationCache* self = static_cast<CCAnimationCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addAnimation");
+    CCAnimation* a1 = static_cast<CCAnimation*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "addAnimation", [&] { self->addAnimation(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "addAnimation");
+}
+
+static int w_removeAnimationByName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeAnimationByName", &err);
+    }
+    CCAnimationCache* self = static_cast<CCAnimationCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeAnimationByName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "removeAnimationByName", [&] { self->removeAnimationByName(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeAnimationByName");
+}
+
+static int w_animationByName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "animationByName", &err);
+    }
+    CCAnimationCache* self = static_cast<CCAnimationCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "animationByName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCAnimation* r = nullptr;
+    ::kite::luabind::Guarded(L, "animationByName", [&] { r = self->animationByName(a1); });
+    ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    KITE_LB_RETURN(L, top, 1, "animationByName");
+}
+
+static int w_sharedAnimationCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimationCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "sharedAnimationCache", &err);
+    }
+    CCAnimationCache* r = nullptr;
+    ::kite::luabind::Guarded(L, "sharedAnimationCache", [&] { r = CCAnimationCache::sharedAnimationCache(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimationCache", "CCAnimationCache");
+    KITE_LB_RETURN(L, top, 1, "sharedAnimationCache");
+}
+
+static int w_purgeSharedAnimationCache_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimationCache", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "purgeSharedAnimationCache", &err);
+    }
+    ::kite::luabind::Guarded(L, "purgeSharedAnimationCache", [&] { CCAnimationCache::purgeSharedAnimationCache(); });
+    KITE_LB_RETURN(L, top, 0, "purgeSharedAnimationCache");
+}
+
+static int w_addAnimationsWithDictionary_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addAnimationsWithDictionary", &err);
+    }
+    CCAnimationCache* self = static_cast<CCAnimationCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addAnimationsWithDictionary");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "addAnimationsWithDictionary", [&] { self->addAnimationsWithDictionary(a1); });
+    KITE_LB_RETURN(L, top, 0, "addAnimationsWithDictionary");
+}
+
+static int w_addAnimationsWithFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addAnimationsWithFile", &err);
+    }
+    CCAnimationCache* self = static_cast<CCAnimationCache*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "addAnimationsWithFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "addAnimationsWithFile", [&] { self->addAnimationsWithFile(a1); });
+    KITE_LB_RETURN(L, top, 0, "addAnimationsWithFile");
+}
 
 }  // namespace
 
 void Register_CCAnimationCache(lua_State* L) {
     tolua_cclass(L, "CCAnimationCache", "CCAnimationCache", "CCObject", nullptr);
     tolua_beginmodule(L, "CCAnimationCache");
-    {
-        static const char* const names[] = {"addAnimation", "removeAnimationByName", "animationByName", "sharedAnimationCache", "purgeSharedAnimationCache", "addAnimationsWithDictionary", "addAnimationsWithFile", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAnimationCache");
-    }
+    ::kite::luabind::RegisterMember(L, "addAnimation", w_addAnimation_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "removeAnimationByName", w_removeAnimationByName_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "animationByName", w_animationByName_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "sharedAnimationCache", w_sharedAnimationCache_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "purgeSharedAnimationCache", w_purgeSharedAnimationCache_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "addAnimationsWithDictionary", w_addAnimationsWithDictionary_00, "CCAnimationCache");
+    ::kite::luabind::RegisterMember(L, "addAnimationsWithFile", w_addAnimationsWithFile_00, "CCAnimationCache");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,219 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCDictionary.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCAnimation.h"
+#include "kite/sprite_nodes/CCAnimationCache.h"
+#include "kite/sprite_nodes/CCSpriteFrame.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaAnimationFrameDelete(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int gc_CCAnimationFrame(lua_State* L) {
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCAnimationFrame", -1);
+    self->release();
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimationFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCAnimationFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCAnimationFrame(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimationFrame", "CCAnimationFrame");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimationFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCAnimationFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCAnimationFrame(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimationFrame", "CCAnimationFrame");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCAnimationFrame", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAnimationFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCAnimationFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCAnimationFrame(); });
+    ::kite::luabind::PushObject(L, r, "CCAnimationFrame", "CCAnimationFrame");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCAnimationFrame", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_copyWithZone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "copyWithZone", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "copyWithZone");
+    CCZone* a1 = static_cast<CCZone*>(tolua_tousertype(L, 2, nullptr));
+    CCObject* r = nullptr;
+    ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
+    ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    KITE_LB_RETURN(L, top, 1, "copyWithZone");
+}
+
+static int w_initWithSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isusertype(L, 4, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "initWithSpriteFrame", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "initWithSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    CCDictionary* a3 = static_cast<CCDictionary*>(tolua_tousertype(L, 4, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "initWithSpriteFrame", [&] { r = self->initWithSpriteFrame(a1, a2, a3); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "initWithSpriteFrame");
+}
+
+static int w_getSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSpriteFrame", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSpriteFrame");
+    CCSpriteFrame* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSpriteFrame", [&] { r = self->getSpriteFrame(); });
+    ::kite::luabind::PushObject(L, r, "CCSpriteFrame", "CCSpriteFrame");
+    KITE_LB_RETURN(L, top, 1, "getSpriteFrame");
+}
+
+static int w_setSpriteFrame_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSpriteFrame", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSpriteFrame");
+    CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSpriteFrame", [&] { self->setSpriteFrame(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSpriteFrame");
+}
+
+static int w_getDelayUnits_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDelayUnits", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDelayUnits");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDelayUnits", [&] { r = self->getDelayUnits(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDelayUnits");
+}
+
+static int w_setDelayUnits_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDelayUnits", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDelayUnits");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDelayUnits", [&] { self->setDelayUnits(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDelayUnits");
+}
+
+static int w_getUserInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getUserInfo", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getUserInfo");
+    CCDictionary* r = nullptr;
+    ::kite::luabind::Guarded(L, "getUserInfo", [&] { r = self->getUserInfo(); });
+    ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");
+    KITE_LB_RETURN(L, top, 1, "getUserInfo");
+}
+
+static int w_setUserInfo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationFrame", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setUserInfo", &err);
+    }
+    CCAnimationFrame* self = static_cast<CCAnimationFrame*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setUserInfo");
+    CCDictionary* a1 = static_cast<CCDictionary*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setUserInfo", [&] { self->setUserInfo(a1); });
+    KITE_LB_RETURN(L, top, 0, "setUserInfo");
+}
 
 }  // namespace
 
 void Register_CCAnimationFrame(lua_State* L) {
-    tolua_cclass(L, "CCAnimationFrame", "CCAnimationFrame", "CCObject", nullptr);
+    tolua_cclass(L, "CCAnimationFrame", "CCAnimationFrame", "CCObject", gc_CCAnimationFrame);
     tolua_beginmodule(L, "CCAnimationFrame");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "delete", "copyWithZone", "initWithSpriteFrame", "getSpriteFrame", "setSpriteFrame", "getDelayUnits", "setDelayUnits", "getUserInfo", "setUserInfo", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAnimationFrame");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCAnimationFrame");
+    tolua_function(L, "delete", LuaAnimationFrameDelete);
+    ::kite::luabind::RegisterMember(L, "copyWithZone", w_copyWithZone_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "initWithSpriteFrame", w_initWithSpriteFrame_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "getSpriteFrame", w_getSpriteFrame_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "setSpriteFrame", w_setSpriteFrame_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "getDelayUnits", w_getDelayUnits_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "setDelayUnits", w_setDelayUnits_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "getUserInfo", w_getUserInfo_00, "CCAnimationFrame");
+    ::kite::luabind::RegisterMember(L, "setUserInfo", w_setUserInfo_00, "CCAnimationFrame");
     tolua_endmodule(L);
 }
 

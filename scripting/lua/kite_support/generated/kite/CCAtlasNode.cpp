@@ -2,22 +2,252 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/base_nodes/CCAtlasNode.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTextureAtlas", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextureAtlas");
+    CCTextureAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTextureAtlas", [&] { r = self->getTextureAtlas(); });
+    ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
+    KITE_LB_RETURN(L, top, 1, "getTextureAtlas");
+}
+
+static int w_setTextureAtlas_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTextureAtlas", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTextureAtlas");
+    CCTextureAtlas* a1 = static_cast<CCTextureAtlas*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTextureAtlas", [&] { self->setTextureAtlas(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTextureAtlas");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = dynamic_cast<::kite::CCTexture2D*>(self->getTexture()); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getQuadsToDraw_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getQuadsToDraw", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getQuadsToDraw");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getQuadsToDraw", [&] { r = self->getQuadsToDraw(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getQuadsToDraw");
+}
+
+static int w_setQuadsToDraw_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setQuadsToDraw", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setQuadsToDraw");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setQuadsToDraw", [&] { self->setQuadsToDraw(a1); });
+    KITE_LB_RETURN(L, top, 0, "setQuadsToDraw");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_updateAtlasValues_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "updateAtlasValues", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateAtlasValues");
+    ::kite::luabind::Guarded(L, "updateAtlasValues", [&] { self->updateAtlasValues(); });
+    KITE_LB_RETURN(L, top, 0, "updateAtlasValues");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAtlasNode", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCAtlasNode* self = static_cast<CCAtlasNode*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCAtlasNode", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
+    CCAtlasNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCAtlasNode::create(a1, a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCAtlasNode", "CCAtlasNode");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCAtlasNode(lua_State* L) {
     tolua_cclass(L, "CCAtlasNode", "CCAtlasNode", "CCNode", nullptr);
     tolua_beginmodule(L, "CCAtlasNode");
-    {
-        static const char* const names[] = {"getTextureAtlas", "setTextureAtlas", "getTexture", "setTexture", "getColor", "setColor", "getQuadsToDraw", "setQuadsToDraw", "getOpacity", "setOpacity", "updateAtlasValues", "isOpacityModifyRGB", "setOpacityModifyRGB", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCAtlasNode");
-    }
+    ::kite::luabind::RegisterMember(L, "getTextureAtlas", w_getTextureAtlas_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setTextureAtlas", w_setTextureAtlas_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "getQuadsToDraw", w_getQuadsToDraw_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setQuadsToDraw", w_setQuadsToDraw_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "updateAtlasValues", w_updateAtlasValues_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCAtlasNode");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCAtlasNode");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,359 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/CCCamera.h"
+#include "kite/base_nodes/CCAtlasNode.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
+#include "kite/textures/CCTextureAtlas.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
 
+static int gc_CCCamera(lua_State* L) {
+    CCCamera* self = static_cast<CCCamera*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) return 0;
+    ::kite::luabind::NoteOwned("CCCamera", -1);
+    self->release();
+    return 0;
+}
+
+static int w_new_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCCamera(); });
+    ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_new_local_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCCamera(); });
+    ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCCamera", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w__call_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "new", &err);
+    }
+    CCCamera* r = nullptr;
+    ::kite::luabind::Guarded(L, "new", [&] { r = new CCCamera(); });
+    ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    tolua_register_gc(L, lua_gettop(L));
+    ::kite::luabind::NoteOwned("CCCamera", 1);
+    KITE_LB_RETURN(L, top, 1, "new");
+}
+
+static int w_init_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "init", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "init");
+    ::kite::luabind::Guarded(L, "init", [&] { self->init(); });
+    KITE_LB_RETURN(L, top, 0, "init");
+}
+
+static int w_description_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "description", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "description");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "description", [&] { r = self->description(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "description");
+}
+
+static int w_setDirty_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDirty", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDirty");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setDirty", [&] { self->setDirty(a1); });
+    KITE_LB_RETURN(L, top, 0, "setDirty");
+}
+
+static int w_isDirty_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDirty", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDirty");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDirty", [&] { r = self->isDirty(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDirty");
+}
+
+static int w_restore_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "restore", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "restore");
+    ::kite::luabind::Guarded(L, "restore", [&] { self->restore(); });
+    KITE_LB_RETURN(L, top, 0, "restore");
+}
+
+static int w_locate_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "locate", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "locate");
+    ::kite::luabind::Guarded(L, "locate", [&] { self->locate(); });
+    KITE_LB_RETURN(L, top, 0, "locate");
+}
+
+static int w_setEyeXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "setEyeXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEyeXYZ");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setEyeXYZ", [&] { self->setEyeXYZ(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "setEyeXYZ");
+}
+
+static int w_setCenterXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "setCenterXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCenterXYZ");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setCenterXYZ", [&] { self->setCenterXYZ(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "setCenterXYZ");
+}
+
+static int w_setUpXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "setUpXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setUpXYZ");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "setUpXYZ", [&] { self->setUpXYZ(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "setUpXYZ");
+}
+
+static int w_getEyeXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "getEyeXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getEyeXYZ");
+    float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "getEyeXYZ", [&] { self->getEyeXYZ(&a1, &a2, &a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    lua_pushnumber(L, static_cast<lua_Number>(a2));
+    lua_pushnumber(L, static_cast<lua_Number>(a3));
+    KITE_LB_RETURN(L, top, 3, "getEyeXYZ");
+}
+
+static int w_getCenterXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "getCenterXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCenterXYZ");
+    float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "getCenterXYZ", [&] { self->getCenterXYZ(&a1, &a2, &a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    lua_pushnumber(L, static_cast<lua_Number>(a2));
+    lua_pushnumber(L, static_cast<lua_Number>(a3));
+    KITE_LB_RETURN(L, top, 3, "getCenterXYZ");
+}
+
+static int w_getUpXYZ_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "getUpXYZ", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getUpXYZ");
+    float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "getUpXYZ", [&] { self->getUpXYZ(&a1, &a2, &a3); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    lua_pushnumber(L, static_cast<lua_Number>(a2));
+    lua_pushnumber(L, static_cast<lua_Number>(a3));
+    KITE_LB_RETURN(L, top, 3, "getUpXYZ");
+}
+
+static int w_getZEye_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCCamera", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getZEye", &err);
+    }
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getZEye", [&] { r = CCCamera::getZEye(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getZEye");
+}
+
+static int w_getScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getScale", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getScale");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getScale", [&] { r = self->getScale(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getScale");
+}
+
+static int w_setScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScale", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScale");
+}
+
+static int w_setOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCCamera", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOffset", &err);
+    }
+    CCCamera* self = static_cast<CCCamera*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOffset");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setOffset", [&] { self->setOffset(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setOffset");
+}
+
 }  // namespace
 
 void Register_CCCamera(lua_State* L) {
-    tolua_cclass(L, "CCCamera", "CCCamera", "CCObject", nullptr);
+    tolua_cclass(L, "CCCamera", "CCCamera", "CCObject", gc_CCCamera);
     tolua_beginmodule(L, "CCCamera");
-    {
-        static const char* const names[] = {"new", "new_local", ".call", "init", "description", "setDirty", "isDirty", "restore", "locate", "setEyeXYZ", "setCenterXYZ", "setUpXYZ", "getEyeXYZ", "getCenterXYZ", "getUpXYZ", "getZEye", "getScale", "setScale", "setOffset", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCCamera");
-    }
+    ::kite::luabind::RegisterMember(L, "new", w_new_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "new_local", w_new_local_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, ".call", w__call_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "init", w_init_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "description", w_description_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setDirty", w_setDirty_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "isDirty", w_isDirty_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "restore", w_restore_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "locate", w_locate_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setEyeXYZ", w_setEyeXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setCenterXYZ", w_setCenterXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setUpXYZ", w_setUpXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "getEyeXYZ", w_getEyeXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "getCenterXYZ", w_getCenterXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "getUpXYZ", w_getUpXYZ_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "getZEye", w_getZEye_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "getScale", w_getScale_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setScale", w_setScale_00, "CCCamera");
+    ::kite::luabind::RegisterMember(L, "setOffset", w_setOffset_00, "CCCamera");
     tolua_endmodule(L);
 }
 

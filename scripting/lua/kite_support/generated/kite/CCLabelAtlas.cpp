@@ -2,22 +2,146 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCLabelAtlas.h"
+#include "kite/label_nodes/CCLabelBMFont.h"
+#include "kite/label_nodes/CCLabelFTC.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_updateAtlasValues_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "updateAtlasValues", &err);
+    }
+    CCLabelAtlas* self = static_cast<CCLabelAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateAtlasValues");
+    ::kite::luabind::Guarded(L, "updateAtlasValues", [&] { self->updateAtlasValues(); });
+    KITE_LB_RETURN(L, top, 0, "updateAtlasValues");
+}
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    CCLabelAtlas* self = static_cast<CCLabelAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_getString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getString", &err);
+    }
+    CCLabelAtlas* self = static_cast<CCLabelAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getString");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getString", [&] { r = self->getString(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getString");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCLabelAtlas* self = static_cast<CCLabelAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = dynamic_cast<::kite::CCTexture2D*>(self->getTexture()); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCLabelAtlas* self = static_cast<CCLabelAtlas*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelAtlas", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
+    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 6, 0));
+    CCLabelAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelAtlas::create(a1, a2, a3, a4, a5); });
+    ::kite::luabind::PushObject(L, r, "CCLabelAtlas", "CCLabelAtlas");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCLabelAtlas", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCLabelAtlas* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelAtlas::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCLabelAtlas", "CCLabelAtlas");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCLabelAtlas(lua_State* L) {
     tolua_cclass(L, "CCLabelAtlas", "CCLabelAtlas", "CCAtlasNode", nullptr);
     tolua_beginmodule(L, "CCLabelAtlas");
-    {
-        static const char* const names[] = {"updateAtlasValues", "setString", "getString", "getTexture", "setTexture", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLabelAtlas");
-    }
+    ::kite::luabind::RegisterMember(L, "updateAtlasValues", w_updateAtlasValues_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "getString", w_getString_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLabelAtlas");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCLabelAtlas");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,422 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCLabelAtlas.h"
+#include "kite/label_nodes/CCLabelBMFont.h"
+#include "kite/label_nodes/CCLabelFTC.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_setString_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_setString_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_setString_00(L);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_setCString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCString", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setCString", [&] { self->setCString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setCString");
+}
+
+static int w_getString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getString", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getString");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getString", [&] { r = self->getString(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getString");
+}
+
+static int w_updateString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "updateString", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateString");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "updateString", [&] { self->updateString(a1); });
+    KITE_LB_RETURN(L, top, 0, "updateString");
+}
+
+static int w_setAnchorPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAnchorPoint", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAnchorPoint");
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setAnchorPoint", [&] { self->setAnchorPoint(*a1); });
+    KITE_LB_RETURN(L, top, 0, "setAnchorPoint");
+}
+
+static int w_setAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setAlignment", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setAlignment");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setAlignment", [&] { self->setAlignment(static_cast<CCTextAlignment>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setAlignment");
+}
+
+static int w_setWidth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setWidth", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setWidth");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setWidth", [&] { self->setWidth(a1); });
+    KITE_LB_RETURN(L, top, 0, "setWidth");
+}
+
+static int w_setLineBreakWithoutSpace_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLineBreakWithoutSpace", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLineBreakWithoutSpace");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setLineBreakWithoutSpace", [&] { self->setLineBreakWithoutSpace(a1); });
+    KITE_LB_RETURN(L, top, 0, "setLineBreakWithoutSpace");
+}
+
+static int w_setScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScale", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScale");
+}
+
+static int w_setScaleX_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleX", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleX");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleX", [&] { self->setScaleX(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleX");
+}
+
+static int w_setScaleY_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setScaleY", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setScaleY");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setScaleY", [&] { self->setScaleY(a1); });
+    KITE_LB_RETURN(L, top, 0, "setScaleY");
+}
+
+static int w_setFntFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFntFile", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFntFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setFntFile", [&] { self->setFntFile(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFntFile");
+}
+
+static int w_getFntFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getFntFile", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getFntFile");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getFntFile", [&] { r = self->getFntFile(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getFntFile");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelBMFont", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCLabelBMFont* self = static_cast<CCLabelBMFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_purgeCachedData_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "purgeCachedData", &err);
+    }
+    ::kite::luabind::Guarded(L, "purgeCachedData", [&] { CCLabelBMFont::purgeCachedData(); });
+    KITE_LB_RETURN(L, top, 0, "purgeCachedData");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 1, &err) ||
+        !tolua_isnumber(L, 5, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, -1));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    CCLabelBMFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelBMFont::create(a1, a2, a3, static_cast<CCTextAlignment>(a4)); });
+    ::kite::luabind::PushObject(L, r, "CCLabelBMFont", "CCLabelBMFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 6) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !(!tolua_isvaluenil(L, 6, &err) && (::kite::luabind::IsBoxOf(L, 6, "const CCPoint") || tolua_isusertype(L, 6, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const CCPoint* a5 = static_cast<const CCPoint*>(tolua_tousertype(L, 6, nullptr));
+    CCLabelBMFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelBMFont::create(a1, a2, a3, static_cast<CCTextAlignment>(a4), (*a5)); });
+    ::kite::luabind::PushObject(L, r, "CCLabelBMFont", "CCLabelBMFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_01(L);
+    }
+    CCLabelBMFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelBMFont::create(); });
+    ::kite::luabind::PushObject(L, r, "CCLabelBMFont", "CCLabelBMFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCLabelBMFont(lua_State* L) {
     tolua_cclass(L, "CCLabelBMFont", "CCLabelBMFont", "CCNode", nullptr);
     tolua_beginmodule(L, "CCLabelBMFont");
-    {
-        static const char* const names[] = {"setString", "setString", "setCString", "getString", "updateString", "setAnchorPoint", "setAlignment", "setWidth", "setLineBreakWithoutSpace", "setScale", "setScaleX", "setScaleY", "setFntFile", "getFntFile", "setColor", "getColor", "getOpacity", "setOpacity", "isOpacityModifyRGB", "setOpacityModifyRGB", "purgeCachedData", "create", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLabelBMFont");
-    }
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_01, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setCString", w_setCString_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "getString", w_getString_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "updateString", w_updateString_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setAnchorPoint", w_setAnchorPoint_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setAlignment", w_setAlignment_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setWidth", w_setWidth_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setLineBreakWithoutSpace", w_setLineBreakWithoutSpace_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setScale", w_setScale_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setScaleX", w_setScaleX_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setScaleY", w_setScaleY_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setFntFile", w_setFntFile_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "getFntFile", w_getFntFile_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "purgeCachedData", w_purgeCachedData_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCLabelBMFont");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCLabelBMFont");
     tolua_endmodule(L);
 }
 

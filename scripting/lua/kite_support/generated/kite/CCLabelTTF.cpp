@@ -2,22 +2,390 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/label_nodes/CCLabelAtlas.h"
+#include "kite/label_nodes/CCLabelBMFont.h"
+#include "kite/label_nodes/CCLabelFTC.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(a1); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_getString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getString", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getString");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getString", [&] { r = self->getString(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getString");
+}
+
+static int w_getHorizontalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getHorizontalAlignment", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getHorizontalAlignment");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getHorizontalAlignment", [&] { r = self->getHorizontalAlignment(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getHorizontalAlignment");
+}
+
+static int w_setHorizontalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setHorizontalAlignment", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setHorizontalAlignment");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setHorizontalAlignment", [&] { self->setHorizontalAlignment(static_cast<CCTextAlignment>(a1), true); });
+    KITE_LB_RETURN(L, top, 0, "setHorizontalAlignment");
+}
+
+static int w_getVerticalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getVerticalAlignment", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getVerticalAlignment");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getVerticalAlignment", [&] { r = self->getVerticalAlignment(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getVerticalAlignment");
+}
+
+static int w_setVerticalAlignment_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVerticalAlignment", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVerticalAlignment");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setVerticalAlignment", [&] { self->setVerticalAlignment(static_cast<CCVerticalTextAlignment>(a1), true); });
+    KITE_LB_RETURN(L, top, 0, "setVerticalAlignment");
+}
+
+static int w_getDimensions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDimensions", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDimensions");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDimensions", [&] { r = new CCSize(self->getDimensions()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getDimensions");
+}
+
+static int w_setDimensions_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDimensions", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDimensions");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setDimensions", [&] { self->setDimensions((*a1), true); });
+    KITE_LB_RETURN(L, top, 0, "setDimensions");
+}
+
+static int w_getFontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getFontSize", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getFontSize");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getFontSize", [&] { r = self->getFontSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getFontSize");
+}
+
+static int w_setFontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontSize", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontSize");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setFontSize", [&] { self->setFontSize(a1, true); });
+    KITE_LB_RETURN(L, top, 0, "setFontSize");
+}
+
+static int w_getFontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getFontName", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getFontName");
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getFontName", [&] { r = self->getFontName(); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getFontName");
+}
+
+static int w_setFontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontName", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setFontName", [&] { self->setFontName(a1, true); });
+    KITE_LB_RETURN(L, top, 0, "setFontName");
+}
+
+static int w_setFontWeight_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFontWeight", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFontWeight");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setFontWeight", [&] { self->setFontWeight(a1, true); });
+    KITE_LB_RETURN(L, top, 0, "setFontWeight");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCSize") || tolua_isusertype(L, 5, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const CCSize* a4 = static_cast<const CCSize*>(tolua_tousertype(L, 5, nullptr));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    CCLabelTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, (*a4), static_cast<CCTextAlignment>(a5), static_cast<CCVerticalTextAlignment>(a6), 0); });
+    ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 6) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCSize") || tolua_isusertype(L, 5, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        return w_create_00(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const CCSize* a4 = static_cast<const CCSize*>(tolua_tousertype(L, 5, nullptr));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    CCLabelTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, (*a4), static_cast<CCTextAlignment>(a5), 0); });
+    ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_create_01(L);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    CCLabelTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, 0); });
+    ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_03(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 1) return w_create_02(L);
+    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        return w_create_02(L);
+    }
+    CCLabelTTF* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(); });
+    ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_enableShadow_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isboolean(L, 5, 1, &err)) {
+        ::kite::luabind::ArgError(L, "enableShadow", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "enableShadow");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const bool a4 = ::kite::luabind::BoolArg(L, 5, 1);
+    ::kite::luabind::Guarded(L, "enableShadow", [&] { self->enableShadow((*a1), a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "enableShadow");
+}
+
+static int w_disableShadow_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isboolean(L, 2, 1, &err)) {
+        ::kite::luabind::ArgError(L, "disableShadow", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "disableShadow");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 1);
+    ::kite::luabind::Guarded(L, "disableShadow", [&] { self->disableShadow(a1); });
+    KITE_LB_RETURN(L, top, 0, "disableShadow");
+}
+
+static int w_enableStroke_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isboolean(L, 4, 1, &err)) {
+        ::kite::luabind::ArgError(L, "enableStroke", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "enableStroke");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const bool a3 = ::kite::luabind::BoolArg(L, 4, 1);
+    ::kite::luabind::Guarded(L, "enableStroke", [&] { self->enableStroke((*a1), a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "enableStroke");
+}
+
+static int w_disableStroke_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
+        !tolua_isboolean(L, 2, 1, &err)) {
+        ::kite::luabind::ArgError(L, "disableStroke", &err);
+    }
+    CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "disableStroke");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 1);
+    ::kite::luabind::Guarded(L, "disableStroke", [&] { self->disableStroke(a1); });
+    KITE_LB_RETURN(L, top, 0, "disableStroke");
+}
 
 }  // namespace
 
 void Register_CCLabelTTF(lua_State* L) {
     tolua_cclass(L, "CCLabelTTF", "CCLabelTTF", "CCSprite", nullptr);
     tolua_beginmodule(L, "CCLabelTTF");
-    {
-        static const char* const names[] = {"setString", "getString", "getHorizontalAlignment", "setHorizontalAlignment", "getVerticalAlignment", "setVerticalAlignment", "getDimensions", "setDimensions", "getFontSize", "setFontSize", "getFontName", "setFontName", "setFontWeight", "create", "create", "create", "create", "enableShadow", "disableShadow", "enableStroke", "disableStroke", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLabelTTF");
-    }
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getString", w_getString_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getHorizontalAlignment", w_getHorizontalAlignment_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setHorizontalAlignment", w_setHorizontalAlignment_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getVerticalAlignment", w_getVerticalAlignment_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setVerticalAlignment", w_setVerticalAlignment_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getDimensions", w_getDimensions_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setDimensions", w_setDimensions_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getFontSize", w_getFontSize_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setFontSize", w_setFontSize_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "getFontName", w_getFontName_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setFontName", w_setFontName_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "setFontWeight", w_setFontWeight_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "create", w_create_03, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "enableShadow", w_enableShadow_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "disableShadow", w_disableShadow_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "enableStroke", w_enableStroke_00, "CCLabelTTF");
+    ::kite::luabind::RegisterMember(L, "disableStroke", w_disableStroke_00, "CCLabelTTF");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,341 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/misc_nodes/CCMotionStreak.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/textures/CCTexture2D.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCMotionStreak", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor3B") || tolua_isusertype(L, 5, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !tolua_isstring(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const ccColor3B* a4 = static_cast<const ccColor3B*>(tolua_tousertype(L, 5, nullptr));
+    const char* a5 = ::kite::luabind::CStrArg(L, 6, nullptr);
+    CCMotionStreak* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMotionStreak::create(a1, a2, a3, (*a4), a5); });
+    ::kite::luabind::PushObject(L, r, "CCMotionStreak", "CCMotionStreak");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 6) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCMotionStreak", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor3B") || tolua_isusertype(L, 5, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
+        !tolua_isusertype(L, 6, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        return w_create_00(L);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const ccColor3B* a4 = static_cast<const ccColor3B*>(tolua_tousertype(L, 5, nullptr));
+    CCTexture2D* a5 = static_cast<CCTexture2D*>(tolua_tousertype(L, 6, nullptr));
+    CCMotionStreak* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCMotionStreak::create(a1, a2, a3, (*a4), a5); });
+    ::kite::luabind::PushObject(L, r, "CCMotionStreak", "CCMotionStreak");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_tintWithColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "tintWithColor", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "tintWithColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "tintWithColor", [&] { self->tintWithColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "tintWithColor");
+}
+
+static int w_reset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reset", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reset");
+    ::kite::luabind::Guarded(L, "reset", [&] { self->reset(); });
+    KITE_LB_RETURN(L, top, 0, "reset");
+}
+
+static int w_setPosition_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setPosition", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setPosition");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setPosition");
+}
+
+static int w_getTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getTexture", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTexture");
+    CCTexture2D* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTexture", [&] { r = dynamic_cast<::kite::CCTexture2D*>(self->getTexture()); });
+    ::kite::luabind::PushObject(L, r, "CCTexture2D", "CCTexture2D");
+    KITE_LB_RETURN(L, top, 1, "getTexture");
+}
+
+static int w_setTexture_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTexture", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTexture");
+    CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTexture", [&] { self->setTexture(a1); });
+    KITE_LB_RETURN(L, top, 0, "setTexture");
+}
+
+static int w_setBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccBlendFunc") || tolua_isusertype(L, 2, "const ccBlendFunc", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBlendFunc", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBlendFunc");
+    const ccBlendFunc* a1 = static_cast<const ccBlendFunc*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setBlendFunc", [&] { self->setBlendFunc((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setBlendFunc");
+}
+
+static int w_getBlendFunc_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBlendFunc", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBlendFunc");
+    ccBlendFunc* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBlendFunc", [&] { r = new ccBlendFunc(self->getBlendFunc()); });
+    ::kite::luabind::PushOwned(L, r, "ccBlendFunc");
+    KITE_LB_RETURN(L, top, 1, "getBlendFunc");
+}
+
+static int w_setColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setColor", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setColor");
+    const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setColor", [&] { self->setColor((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setColor");
+}
+
+static int w_getColor_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getColor", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getColor");
+    ccColor3B* r = nullptr;
+    ::kite::luabind::Guarded(L, "getColor", [&] { r = new ccColor3B(self->getColor()); });
+    ::kite::luabind::PushOwned(L, r, "ccColor3B");
+    KITE_LB_RETURN(L, top, 1, "getColor");
+}
+
+static int w_getOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getOpacity", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getOpacity");
+    uint8_t r = 0;
+    ::kite::luabind::Guarded(L, "getOpacity", [&] { r = self->getOpacity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getOpacity");
+}
+
+static int w_setOpacity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacity", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacity");
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacity");
+}
+
+static int w_setOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setOpacityModifyRGB", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOpacityModifyRGB");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOpacityModifyRGB", [&] { self->setOpacityModifyRGB(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOpacityModifyRGB");
+}
+
+static int w_isOpacityModifyRGB_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOpacityModifyRGB", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOpacityModifyRGB");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOpacityModifyRGB", [&] { r = self->isOpacityModifyRGB(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOpacityModifyRGB");
+}
+
+static int w_isFastMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isFastMode", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFastMode");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFastMode", [&] { r = self->isFastMode(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFastMode");
+}
+
+static int w_setFastMode_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFastMode", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFastMode");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setFastMode", [&] { self->setFastMode(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFastMode");
+}
+
+static int w_isStartingPositionInitialized_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isStartingPositionInitialized", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isStartingPositionInitialized");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isStartingPositionInitialized", [&] { r = self->isStartingPositionInitialized(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isStartingPositionInitialized");
+}
+
+static int w_setStartingPositionInitialized_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMotionStreak", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStartingPositionInitialized", &err);
+    }
+    CCMotionStreak* self = static_cast<CCMotionStreak*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStartingPositionInitialized");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setStartingPositionInitialized", [&] { self->setStartingPositionInitialized(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStartingPositionInitialized");
+}
 
 }  // namespace
 
 void Register_CCMotionStreak(lua_State* L) {
     tolua_cclass(L, "CCMotionStreak", "CCMotionStreak", "CCNode", nullptr);
     tolua_beginmodule(L, "CCMotionStreak");
-    {
-        static const char* const names[] = {"create", "create", "tintWithColor", "reset", "setPosition", "getTexture", "setTexture", "setBlendFunc", "getBlendFunc", "setColor", "getColor", "getOpacity", "setOpacity", "setOpacityModifyRGB", "isOpacityModifyRGB", "isFastMode", "setFastMode", "isStartingPositionInitialized", "setStartingPositionInitialized", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCMotionStreak");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "tintWithColor", w_tintWithColor_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "reset", w_reset_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setPosition", w_setPosition_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "getTexture", w_getTexture_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setTexture", w_setTexture_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setBlendFunc", w_setBlendFunc_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "getBlendFunc", w_getBlendFunc_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setColor", w_setColor_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "getColor", w_getColor_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "getOpacity", w_getOpacity_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setOpacity", w_setOpacity_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setOpacityModifyRGB", w_setOpacityModifyRGB_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "isOpacityModifyRGB", w_isOpacityModifyRGB_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "isFastMode", w_isFastMode_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setFastMode", w_setFastMode_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "isStartingPositionInitialized", w_isStartingPositionInitialized_00, "CCMotionStreak");
+    ::kite::luabind::RegisterMember(L, "setStartingPositionInitialized", w_setStartingPositionInitialized_00, "CCMotionStreak");
     tolua_endmodule(L);
 }
 
