@@ -27,6 +27,8 @@ local function list(points)
 end
 
 rt:beginWithClear(0, 0, 0.2, 1)
+-- A read-back is a pair of its own: drawing goes on into the texture.
+rt:newCCImage()
 -- Top row.
 ccDrawSolidRect(ccp(-22, 8), ccp(-13, 18), ccc4f(0, 0.8, 0, 1))
 ccDrawColor4B(255, 0, 0, 255)
@@ -55,6 +57,8 @@ ccPointSize(1)
 ccDrawPoints(ccp(9.5, -14.5), 1)
 ccDrawColor4B(160, 160, 160, 255)
 ccDrawLine(ccp(13.5, -18.5), ccp(22.5, -9.5))
+rt:endToLua()
+-- One end too many is ignored: the screen keeps its viewport.
 rt:endToLua()
 ccDrawColor4F(1, 1, 1, 1)
 
