@@ -154,7 +154,10 @@ end)
 
 T.case("members not bound yet say so; calls of class tables and boxes are refused", function()
   T.err(function() CCLabelTTF:create("a", "b", 1) end, "'create' of CCLabelTTF is not bound yet")
-  T.err(function() ccDrawLine() end, "'ccDrawLine' is not bound yet")
+  -- Every global function is bound now (the toy package shows a global
+  -- stub's text); a member of another package stands in.
+  T.err(function() KiteTest.fakeBox("CCControlSlider"):getValue() end,
+        "'getValue' of CCControlSlider is not bound yet")
   T.err(function() CCNode() end, "Attempt to call a non-callable object.")
   T.err(function() KiteTest.fakeBox("CCNode")() end, "Attempt to call a non-callable object.")
   T.err(function() return KiteTest.fakeBox("CCNode") + 1 end,
