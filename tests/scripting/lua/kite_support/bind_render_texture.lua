@@ -2,9 +2,9 @@
 -- makes, the clears and where drawing goes after them, the pixels read back
 -- as an image the script owns (and that a dropped box frees: LeakSanitizer
 -- watches the run's end), files saved under the names given, the sprite's
--- box and the errors that name another member. Pixels are read back from
--- the texture with newCCImage; in a render texture of w x h the point (0, 0)
--- is its centre.
+-- box, unpaired and nested pairs, and the errors that name another member.
+-- Pixels are read back from the texture with newCCImage; in a render
+-- texture of w x h the point (0, 0) is its centre.
 local T = KiteTest
 T.stepFrames(1)
 local dir = T.dataDir()
@@ -18,11 +18,12 @@ local function rgba(image, x, y)
   return string.format("%02x%02x%02x%02x", T.imagePixel(image, x, y))
 end
 
--- The colour of the texture's top left pixel after `fn`.
+-- The colour of the texture's top left pixel.
 local function corner(rt)
   return rgba(rt:newCCImage(), 0, 0)
 end
 
+-- A green rectangle over (-w, -h) to (w, h), wherever drawing goes.
 local function green(w, h)
   ccDrawSolidRect(ccp(-w, -h), ccp(w, h), ccc4f(0, 1, 0, 1))
 end
