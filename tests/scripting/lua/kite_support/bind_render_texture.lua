@@ -220,6 +220,11 @@ T.case("getSprite's box is a CCSprite; setSprite holds what it is given", functi
   -- The render texture holds its sprite past the frame's pool.
   T.drainAutorelease()
   T.eq(tolua.isnull(other), false)
+  -- A sprite already boxed as its own class keeps that box.
+  local label = T.makeLabel()
+  rt:setSprite(label)
+  T.eq(rawequal(rt:getSprite(), label), true)
+  T.eq(tolua.type(rt:getSprite()), "CCLabelTTF")
   rt:setSprite(nil)
   T.eq(rt:getSprite(), nil)
   T.argerr(function() rt:setSprite(CCNode:create()) end, "setSprite", 2, "CCNode", "CCSprite")
