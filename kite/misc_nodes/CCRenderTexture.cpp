@@ -216,10 +216,13 @@ void CCRenderTexture::begin() {
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPushMatrix();
 
-    glGetIntegerv(GL_VIEWPORT, m_oldViewport);
+    // Inside a pair of its own the viewport and binding are the texture's:
+    // only the outermost begin keeps what end must give back.
+    if (m_nBeginDepth++ == 0) {
+        glGetIntegerv(GL_VIEWPORT, m_oldViewport);
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
+    }
     glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &m_nOldFBO);
     glBindFramebuffer(GL_FRAMEBUFFER, m_uFBO);
 
     if (m_pTextureCopy && CCConfiguration::sharedConfiguration()->checkForGLExtension(kQcomExtension)) {
@@ -232,8 +235,16 @@ void CCRenderTexture::begin() {
 
 void CCRenderTexture::end() {
     if (!m_pTexture) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
-    glViewport(m_oldViewport[0], m_oldViewport[1], m_oldViewport[2], m_oldViewport[3]);
+    // Without a begin there is nothing to give back: restoring the saved
+    // (or never saved) viewport would leave the screen drawing nowhere.
+    if (m_nBeginDepth == 0) {
+        CCLog(kLogError, "CCRenderTexture::end: no begin to end; ignored");
+        return;
+    }
+    if (--m_nBeginDepth == 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_nOldFBO));
+        glViewport(m_oldViewport[0], m_oldViewport[1], m_oldViewport[2], m_oldViewport[3]);
+    }
     kmGLMatrixMode(KM_GL_MODELVIEW);
     kmGLPopMatrix();
     kmGLMatrixMode(KM_GL_PROJECTION);

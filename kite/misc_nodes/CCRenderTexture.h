@@ -21,7 +21,9 @@
 // restores exactly those and pops both matrices, so a pair may sit inside
 // another render texture's pair, a grid's capture or any node's visit and
 // the drawing around it goes on where it was. A render texture's own pairs
-// do not nest.
+// may nest too (a read-back inside a pair): only the outermost end gives
+// the framebuffer and viewport back. An end without its begin is logged and
+// does nothing.
 //
 // A framebuffer that GL does not report complete (A8, I8 and AI88 targets on
 // Mesa, a size of 0) fails initialisation with a log line naming the status.
@@ -140,6 +142,8 @@ protected:
     GLuint m_uDepthRenderBufffer = 0;
     GLint m_nOldFBO = 0;
     GLint m_oldViewport[4] = {0, 0, 0, 0};
+    // begins not yet ended; the two above belong to the outermost.
+    int m_nBeginDepth = 0;
     // Retained: the sprite shows it, the framebuffer draws into it.
     CCTexture2D* m_pTexture = nullptr;
     CCTexture2D* m_pTextureCopy = nullptr;  // retained

@@ -580,6 +580,23 @@ int MakeImage(lua_State* L) {
     return 1;
 }
 
+// imagePixel(image, x, y): the four bytes of one pixel of a CCImage box
+// (rows from the top), as numbers; a render texture's image has no member
+// that tells them.
+int ImagePixel(lua_State* L) {
+    tolua_Error err;
+    if (!tolua_isusertype(L, 1, "CCImage", 0, &err)) return luaL_error(L, "imagePixel: want an image");
+    auto* image = static_cast<CCImage*>(tolua_tousertype(L, 1, nullptr));
+    if (!image || !image->getData()) return luaL_error(L, "imagePixel: no image");
+    const int x = static_cast<int>(luaL_checknumber(L, 2));
+    const int y = static_cast<int>(luaL_checknumber(L, 3));
+    if (x < 0 || y < 0 || x >= image->getWidth() || y >= image->getHeight())
+        return luaL_error(L, "imagePixel: (%d, %d) outside %d x %d", x, y, image->getWidth(), image->getHeight());
+    const unsigned char* p = image->getData() + (static_cast<size_t>(y) * image->getWidth() + x) * 4;
+    for (int i = 0; i < 4; ++i) lua_pushnumber(L, p[i]);
+    return 4;
+}
+
 // The run's data folder: relative paths of the helpers below are in it.
 std::string DataPath(const char* path) {
     return path[0] == '/' ? std::string(path) : s_run->dataDir + path;
@@ -899,6 +916,7 @@ const luaL_Reg kNative[] = {
     {"makeImage", MakeImage},     {"dataDir", DataDir},
     {"writePng", WritePng},       {"writeFile", WriteText},
     {"writeDeflated", WriteDeflated},
+    {"imagePixel", ImagePixel},
     {"buildCsprite", BuildCsprite}, {"writeMap", WriteMap}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
     {"gamePeer", GamePeerNew},    {"notifications", Notifications},

@@ -168,6 +168,59 @@ TEST_F(RenderTextureTest, ImagesStartAtTheTop) {
     EXPECT_EQ(Error(), GLenum(GL_NO_ERROR));
 }
 
+// A script may end a pair it never began, or begin one inside its own: the
+// screen's viewport and binding must come back all the same, and drawing
+// inside the outer pair must still reach the texture.
+TEST_F(RenderTextureTest, StrayEndsAndNestedPairsGiveTheScreenBack) {
+    CCRenderTexture* target = CCRenderTexture::create(16, 8);
+    ASSERT_NE(target, nullptr);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint binding = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    auto expectScreen = [&](const char* when) {
+        GLint now[4];
+        glGetIntegerv(GL_VIEWPORT, now);
+        EXPECT_EQ(std::vector<GLint>(now, now + 4), std::vector<GLint>(viewport, viewport + 4)) << when;
+        GLint nowBinding = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &nowBinding);
+        EXPECT_EQ(nowBinding, binding) << when;
+    };
+    auto redTopHalf = [] {
+        kmGLPushMatrix();
+        kmGLLoadIdentity();
+        Square(0xFF0000, -8, 0, 16, 4)->visit();
+        kmGLPopMatrix();
+    };
+
+    const size_t mark = log.Lines().size();
+    target->end();
+    expectScreen("a stray end");
+    EXPECT_TRUE(LoggedSince(mark, "CCRenderTexture::end: no begin to end"));
+
+    target->begin();
+    target->beginWithClear(0, 0, 1, 1);
+    target->end();
+    redTopHalf();
+    target->end();
+    expectScreen("a pair inside a pair");
+    RGBAImage picture = Read(target);
+    EXPECT_EQ(PixelAt(picture, 0, 0), kRed) << "drawn after the inner end";
+    EXPECT_EQ(PixelAt(picture, 0, 7), 0x0000FFFFu);
+
+    // A read-back is a pair of its own.
+    target->beginWithClear(0, 0, 1, 1);
+    Read(target);
+    redTopHalf();
+    target->end();
+    expectScreen("a read-back inside a pair");
+    picture = Read(target);
+    EXPECT_EQ(PixelAt(picture, 15, 3), kRed) << "drawn after the read-back";
+    target->end();
+    expectScreen("one end too many");
+    EXPECT_EQ(Error(), GLenum(GL_NO_ERROR));
+}
+
 // The clears take their flags and put GL's clear values back.
 TEST_F(RenderTextureTest, ClearsPutTheClearValuesBack) {
     CCRenderTexture* target = CCRenderTexture::create(8, 8, kCCTexture2DPixelFormat_RGBA8888, 0x88F0);

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCActionCatmullRom.h"
 #include "kite/cocoa/CCAffineTransform.h"
 #include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/cocoa/ccTypes.h"
+#include "kite/draw_nodes/CCDrawingPrimitives.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/RenderTextureBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
@@ -1219,6 +1222,248 @@ static int g_ccpSmooth_00(lua_State* L) {
     KITE_LB_RETURN(L, top, 1, "ccpSmooth");
 }
 
+static int g_ccDrawPoint_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawPoint", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    ::kite::luabind::Guarded(L, "ccDrawPoint", [&] { ::kite::ccDrawPoint(*a1); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawPoint");
+}
+
+static int g_ccDrawPoints_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawPoints", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "ccDrawPoints", [&] { ::kite::LuaDrawPoints(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawPoints");
+}
+
+static int g_ccDrawLine_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawLine", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "ccDrawLine", [&] { ::kite::ccDrawLine(*a1, *a2); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawLine");
+}
+
+static int g_ccDrawRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawRect", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "ccDrawRect", [&] { ::kite::ccDrawRect(*a1, *a2); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawRect");
+}
+
+static int g_ccDrawSolidRect_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawSolidRect", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    ccColor4F* a3 = static_cast<ccColor4F*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "ccDrawSolidRect", [&] { ::kite::ccDrawSolidRect(*a1, *a2, *a3); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawSolidRect");
+}
+
+static int g_ccDrawPoly_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawPoly", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a3 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "ccDrawPoly", [&] { ::kite::LuaDrawPoly(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawPoly");
+}
+
+static int g_ccDrawSolidPoly_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawSolidPoly", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ccColor4F* a3 = static_cast<ccColor4F*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::luabind::Guarded(L, "ccDrawSolidPoly", [&] { ::kite::LuaDrawSolidPoly(a1, a2, *a3); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawSolidPoly");
+}
+
+static int g_ccDrawCircle_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isboolean(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 1, &err) ||
+        !tolua_isnumber(L, 7, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawCircle", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const bool a5 = ::kite::luabind::BoolArg(L, 5, 0);
+    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 1));
+    const float a7 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 1));
+    ::kite::luabind::Guarded(L, "ccDrawCircle", [&] { ccDrawCircle((*a1), a2, a3, a4, a5, a6, a7); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawCircle");
+}
+
+static int g_ccDrawQuadBezier_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawQuadBezier", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "ccDrawQuadBezier", [&] { ::kite::ccDrawQuadBezier(*a1, *a2, *a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawQuadBezier");
+}
+
+static int g_ccDrawCubicBezier_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawCubicBezier", &err);
+    }
+    CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
+    CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
+    CCPoint* a4 = static_cast<CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
+    ::kite::luabind::Guarded(L, "ccDrawCubicBezier", [&] { ::kite::ccDrawCubicBezier(*a1, *a2, *a3, *a4, a5); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawCubicBezier");
+}
+
+static int g_ccDrawCatmullRom_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawCatmullRom", &err);
+    }
+    CCPointArray* a1 = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "ccDrawCatmullRom", [&] { ccDrawCatmullRom(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawCatmullRom");
+}
+
+static int g_ccDrawCardinalSpline_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawCardinalSpline", &err);
+    }
+    CCPointArray* a1 = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "ccDrawCardinalSpline", [&] { ccDrawCardinalSpline(a1, a2, a3); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawCardinalSpline");
+}
+
+static int g_ccDrawColor4B_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawColor4B", &err);
+    }
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "ccDrawColor4B", [&] { ccDrawColor4B(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawColor4B");
+}
+
+static int g_ccDrawColor4F_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "ccDrawColor4F", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::luabind::Guarded(L, "ccDrawColor4F", [&] { ccDrawColor4F(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "ccDrawColor4F");
+}
+
+static int g_ccPointSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isnumber(L, 1, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "ccPointSize", &err);
+    }
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    ::kite::luabind::Guarded(L, "ccPointSize", [&] { ccPointSize(a1); });
+    KITE_LB_RETURN(L, top, 0, "ccPointSize");
+}
+
 static int g___CCAffineTransformMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
@@ -1865,10 +2110,21 @@ int tolua_Kite_open(lua_State* L) {
     tolua_function(L, "ccpSegmentIntersect", g_ccpSegmentIntersect_00);
     tolua_function(L, "ccpIntersectPoint", g_ccpIntersectPoint_00);
     tolua_function(L, "ccpSmooth", g_ccpSmooth_00);
-    {
-        static const char* const names[] = {"ccDrawPoint", "ccDrawPoints", "ccDrawLine", "ccDrawRect", "ccDrawSolidRect", "ccDrawPoly", "ccDrawSolidPoly", "ccDrawCircle", "ccDrawQuadBezier", "ccDrawCubicBezier", "ccDrawCatmullRom", "ccDrawCardinalSpline", "ccDrawColor4B", "ccDrawColor4F", "ccPointSize", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "");
-    }
+    tolua_function(L, "ccDrawPoint", g_ccDrawPoint_00);
+    tolua_function(L, "ccDrawPoints", g_ccDrawPoints_00);
+    tolua_function(L, "ccDrawLine", g_ccDrawLine_00);
+    tolua_function(L, "ccDrawRect", g_ccDrawRect_00);
+    tolua_function(L, "ccDrawSolidRect", g_ccDrawSolidRect_00);
+    tolua_function(L, "ccDrawPoly", g_ccDrawPoly_00);
+    tolua_function(L, "ccDrawSolidPoly", g_ccDrawSolidPoly_00);
+    tolua_function(L, "ccDrawCircle", g_ccDrawCircle_00);
+    tolua_function(L, "ccDrawQuadBezier", g_ccDrawQuadBezier_00);
+    tolua_function(L, "ccDrawCubicBezier", g_ccDrawCubicBezier_00);
+    tolua_function(L, "ccDrawCatmullRom", g_ccDrawCatmullRom_00);
+    tolua_function(L, "ccDrawCardinalSpline", g_ccDrawCardinalSpline_00);
+    tolua_function(L, "ccDrawColor4B", g_ccDrawColor4B_00);
+    tolua_function(L, "ccDrawColor4F", g_ccDrawColor4F_00);
+    tolua_function(L, "ccPointSize", g_ccPointSize_00);
     tolua_function(L, "__CCAffineTransformMake", g___CCAffineTransformMake_00);
     tolua_function(L, "CCAffineTransformMake", g_CCAffineTransformMake_00);
     tolua_function(L, "__CCPointApplyAffineTransform", g___CCPointApplyAffineTransform_00);

@@ -2,22 +2,315 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/misc_nodes/CCRenderTexture.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
 #include "lua.hpp"
+#include "scripting/lua/kite_support/custom/RenderTextureBindingSupport.h"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaRenderTextureNewImage(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_getSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getSprite", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSprite");
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSprite", [&] { r = self->getSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getSprite");
+}
+
+static int w_setSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setSprite", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setSprite");
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setSprite", [&] { self->setSprite(a1); });
+    KITE_LB_RETURN(L, top, 0, "setSprite");
+}
+
+static int w_begin_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "begin", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "begin");
+    ::kite::luabind::Guarded(L, "begin", [&] { self->begin(); });
+    KITE_LB_RETURN(L, top, 0, "begin");
+}
+
+static int w_endToLua_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "endToLua", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "end");
+    ::kite::luabind::Guarded(L, "endToLua", [&] { self->endToLua(); });
+    KITE_LB_RETURN(L, top, 0, "endToLua");
+}
+
+static int w_beginWithClear_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "beginWithClear", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "beginWithClear");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    ::kite::luabind::Guarded(L, "beginWithClear", [&] { self->beginWithClear(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "beginWithClear");
+}
+
+static int w_beginWithClear_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 6) return w_beginWithClear_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        return w_beginWithClear_00(L);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "beginWithClear");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    ::kite::luabind::Guarded(L, "beginWithClear", [&] { self->beginWithClear(a1, a2, a3, a4, a5); });
+    KITE_LB_RETURN(L, top, 0, "beginWithClear");
+}
+
+static int w_beginWithClear_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 7) return w_beginWithClear_01(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !tolua_isnumber(L, 6, 0, &err) ||
+        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        return w_beginWithClear_01(L);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "beginWithClear");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    ::kite::luabind::Guarded(L, "beginWithClear", [&] { self->beginWithClear(a1, a2, a3, a4, a5, a6); });
+    KITE_LB_RETURN(L, top, 0, "beginWithClear");
+}
+
+static int w_clear_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "clear", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "clear");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    ::kite::luabind::Guarded(L, "clear", [&] { self->clear(a1, a2, a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "clear");
+}
+
+static int w_clearDepth_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "clearDepth", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "clearDepth");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "clearDepth", [&] { self->clearDepth(a1); });
+    KITE_LB_RETURN(L, top, 0, "clearDepth");
+}
+
+static int w_clearStencil_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "clearStencil", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "clearStencil");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "clearStencil", [&] { self->clearStencil(a1); });
+    KITE_LB_RETURN(L, top, 0, "clearStencil");
+}
+
+static int w_saveToFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "saveToFile", &err);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "saveToFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "saveToFile", [&] { r = self->saveToFile(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "saveToFile");
+}
+
+static int w_saveToFile_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_saveToFile_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderTexture", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "tCCImageFormat", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_saveToFile_00(L);
+    }
+    CCRenderTexture* self = static_cast<CCRenderTexture*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "saveToFile");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    tCCImageFormat* a2 = static_cast<tCCImageFormat*>(tolua_tousertype(L, 3, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "saveToFile", [&] { r = self->saveToFile(a1, *a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "saveToFile");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCRenderTexture", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
+    CCRenderTexture* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderTexture::create(a1, a2, static_cast<CCTexture2DPixelFormat>(a3), a4); });
+    ::kite::luabind::PushObject(L, r, "CCRenderTexture", "CCRenderTexture");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCRenderTexture", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_create_00(L);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    CCRenderTexture* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderTexture::create(a1, a2, static_cast<CCTexture2DPixelFormat>(a3)); });
+    ::kite::luabind::PushObject(L, r, "CCRenderTexture", "CCRenderTexture");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_02(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_01(L);
+    if (!tolua_isusertable(L, 1, "CCRenderTexture", 0, &err) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_01(L);
+    }
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    CCRenderTexture* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderTexture::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCRenderTexture", "CCRenderTexture");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCRenderTexture(lua_State* L) {
     tolua_cclass(L, "CCRenderTexture", "CCRenderTexture", "CCNode", nullptr);
     tolua_beginmodule(L, "CCRenderTexture");
-    {
-        static const char* const names[] = {"getSprite", "setSprite", "begin", "endToLua", "beginWithClear", "beginWithClear", "beginWithClear", "clear", "clearDepth", "clearStencil", "newCCImage", "saveToFile", "saveToFile", "create", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCRenderTexture");
-    }
+    ::kite::luabind::RegisterMember(L, "getSprite", w_getSprite_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "setSprite", w_setSprite_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "begin", w_begin_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "endToLua", w_endToLua_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "beginWithClear", w_beginWithClear_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "beginWithClear", w_beginWithClear_01, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "beginWithClear", w_beginWithClear_02, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "clear", w_clear_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "clearDepth", w_clearDepth_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "clearStencil", w_clearStencil_00, "CCRenderTexture");
+    tolua_function(L, "newCCImage", LuaRenderTextureNewImage);
+    ::kite::luabind::RegisterMember(L, "saveToFile", w_saveToFile_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "saveToFile", w_saveToFile_01, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCRenderTexture");
+    ::kite::luabind::RegisterMember(L, "create", w_create_02, "CCRenderTexture");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,140 @@
 #include <cstdint>
 #include <string>
 
+#include "kite/actions/CCAction.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSpriteSpecialFont.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCSpriteSpecialFont", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSpriteSpecialFont* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteSpecialFont::create(); });
+    if (!r) CCLog(kLogError, "## create return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCSpriteSpecialFont", "CCSpriteSpecialFont");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_RegisterTo_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !tolua_isusertype(L, 5, "CCAction", 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "RegisterTo", &err);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "RegisterTo");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 4, nullptr));
+    CCAction* a4 = static_cast<CCAction*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::luabind::Guarded(L, "RegisterTo", [&] { self->RegisterTo(a1, a2, *a3, a4); });
+    KITE_LB_RETURN(L, top, 0, "RegisterTo");
+}
+
+static int w_AddContent_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "AddContent", &err);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddContent");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::luabind::Guarded(L, "AddContent", [&] { self->AddContent(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "AddContent");
+}
+
+static int w_AddContent_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_AddContent_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_AddContent_00(L);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "AddContent");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "AddContent", [&] { self->AddContent(a1); });
+    KITE_LB_RETURN(L, top, 0, "AddContent");
+}
+
+static int w_SetHorzSpace_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetHorzSpace", &err);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetHorzSpace");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetHorzSpace", [&] { self->SetHorzSpace(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetHorzSpace");
+}
+
+static int w_SetVerticalAlign_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "SetVerticalAlign", &err);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "SetVerticalAlign");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "SetVerticalAlign", [&] { self->SetVerticalAlign(a1); });
+    KITE_LB_RETURN(L, top, 0, "SetVerticalAlign");
+}
+
+static int w_removeFromParent_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "removeFromParent", &err);
+    }
+    CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeFromParent");
+    ::kite::luabind::Guarded(L, "removeFromParent", [&] { self->removeFromParent(); });
+    KITE_LB_RETURN(L, top, 0, "removeFromParent");
+}
 
 }  // namespace
 
 void Register_CCSpriteSpecialFont(lua_State* L) {
     tolua_cclass(L, "CCSpriteSpecialFont", "CCSpriteSpecialFont", "CCSpriteBatchNode", nullptr);
     tolua_beginmodule(L, "CCSpriteSpecialFont");
-    {
-        static const char* const names[] = {"create", "RegisterTo", "AddContent", "AddContent", "SetHorzSpace", "SetVerticalAlign", "removeFromParent", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCSpriteSpecialFont");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "RegisterTo", w_RegisterTo_00, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "AddContent", w_AddContent_00, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "AddContent", w_AddContent_01, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "SetHorzSpace", w_SetHorzSpace_00, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "SetVerticalAlign", w_SetVerticalAlign_00, "CCSpriteSpecialFont");
+    ::kite::luabind::RegisterMember(L, "removeFromParent", w_removeFromParent_00, "CCSpriteSpecialFont");
     tolua_constant(L, "SFVA_TOP", 0.0);
     tolua_constant(L, "SFVA_CENTER", 1.0);
     tolua_constant(L, "SFVA_BOTTOM", 2.0);
