@@ -75,6 +75,9 @@ T.case("rich label: sub-controls by index and name, nil with a line", function()
     text = said(function() got[3] = label:getTextByIndex(2) end)
     T.eq(text, "")
     T.same({got[1], got[2], got[3]}, {nil, nil, nil})
+    -- The largest index reads nothing; -1 saturates to the first.
+    T.eq(label:getSubControlByIndex(4294967295), nil)
+    T.eq(label:getTextByIndex(-1), "one")
   end)
 end)
 
@@ -193,5 +196,38 @@ T.case("language table: the handler position is written; nil, missing and loaded
     T.eq(CCLanguageManager:isLoaded(), false)
     T.stepFrames(5)
     T.eq(#journal, 0)
+  end)
+end)
+
+T.case("rich label: a link handler that rewrites or drops its label", function()
+  local scene = freshScene()
+  T.noLeaks(function()
+    local label = CCControlRichLabel:create(CCSizeMake(64, 64), "<a href='first'>link</a>")
+    label:setPosition(-32, -32)
+    scene:addChild(label)
+    T.stepFrames(2)
+    local link = label:getSubControlByIndex(0)
+    local s = link:getContentSize()
+    local mid = link:convertToWorldSpace(ccp(s.width / 2, s.height / 2))
+    local x, y = 32 + mid.x, 32 - mid.y
+    local journal = {}
+    label:addLinkTouchEventHandler(function(href)
+      journal[#journal + 1] = href
+      if href == "first" then
+        -- The link being dispatched goes with the old text.
+        label:setString("<a href='second'>link</a>")
+      else
+        label:removeFromParentAndCleanup(true)
+      end
+    end)
+    for _ = 1, 3 do
+      T.injectTouch(CCTOUCHBEGAN, 1, x, y)
+      T.injectTouch(CCTOUCHENDED, 1, x, y)
+      T.stepFrames(2)
+    end
+    T.same(journal, {"first", "second"})
+    -- The label went with its handler; its box is empty.
+    T.raises(function() label:getString() end, "cpp-removed")
+    label = nil
   end)
 end)

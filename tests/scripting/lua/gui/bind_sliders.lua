@@ -39,6 +39,11 @@ T.case("the slider keeps floats, the stepper keeps doubles", function()
     end
     st:setValueWithSendingEvent(0.7, false)
     T.eq(st:getValue(), 0.7)
+    -- Not a number: the slider falls to its minimum, the stepper keeps its value.
+    s:setValue(0 / 0)
+    T.eq(s:getValue(), 0)
+    st:setValue(0 / 0)
+    T.eq(st:getValue(), 0.7)
   end)
 end)
 

@@ -149,6 +149,17 @@ T.case("numbers: indices unsigned, direction and fill order signed", function()
   T.eq(view:getContainer():getChildrenCount(), 0)
   view:scrollToCell(4294967295)
   T.eq(view:getCurrentCellIndex(), 0)
+  -- Edits at indices past the end: an insertion lands at the end, a
+  -- removal takes one from the count and no cell; -1 saturates to 0.
+  view:setCellNum(3)
+  view:reloadData()
+  view:insertCellAtIndex(4294967295)
+  T.eq(view:getCellNum(), 4)
+  view:removeCellAtIndex(4294967295)
+  view:removeCellAtIndex(-1)
+  T.eq(view:getCellNum(), 2)
+  view:updateCellAtIndex(4294967295)
+  view:setCellSizeAtIndex(CCSizeMake(40, 30), -1)
 end)
 
 T.case("fifty rows filled by the handler; scrollToCell(30) stops once at 30", function()
@@ -276,5 +287,39 @@ T.case("handlers: one per slot, nil refused", function()
       view["unregister" .. slot](view)
     end
     T.eq(T.handlerCount(), base)
+  end)
+end)
+
+T.case("handlers that let go of their list or start the next scroll", function()
+  local scene = freshScene()
+  T.noLeaks(function()
+    -- A tapped cell's handler removes the list, its last holder.
+    local view = list(scene, 5)
+    view:reloadData()
+    T.stepFrames(1)
+    local journal = {}
+    view:registerCellTouchedScriptCallback(function(index)
+      journal[#journal + 1] = "touched " .. index
+      view:removeFromParentAndCleanup(true)
+      view = nil
+    end)
+    tap(32, 12)
+    T.same(journal, {"touched 0"})
+    collectgarbage()
+    tap(32, 12)
+    T.eq(#journal, 1)
+    -- A stop handler that scrolls on: each stop is told once, the last
+    -- where the chain ends.
+    local chain = list(scene, 20)
+    chain:registerCellStopAtBoundScriptCallback(function(index)
+      journal[#journal + 1] = "stop " .. index
+      if index < 6 then chain:scrollToCell(index + 3) end
+    end)
+    chain:reloadData()
+    chain:scrollToCell(3)
+    T.stepUntil(function() return journal[#journal] == "stop 6" end)
+    T.stepFrames(5)
+    T.same(journal, {"touched 0", "stop 3", "stop 6"})
+    scene:removeAllChildrenWithCleanup(true)
   end)
 end)
