@@ -110,6 +110,19 @@
 // the render is the same on both sides, so what it leaves above 1 is the
 // four generated calls and the visit's.
 //
+// CellScroll: a 1,000-cell control scroll view (cells of 320 x 40 in a
+// 320 x 480 window) scrolled from its top to its bottom in 60 frames, the
+// offset set from C++ each frame as a drag would: ms per frame and Lua cell
+// calls per frame with a cell handler that tags the cell it is given,
+// against the same view without a cell handler, same run (frame_ms,
+// bare_frame_ms, calls_per_frame, ratio).
+//
+// SliderSet: ns per slider:setValue(v) from a Lua loop of 10^6 calls on a
+// slider without handlers and on one with a value-changed handler (which
+// the setter calls before it returns), against a bare lua_CFunction that
+// reads the box and the number and calls setValue on the first, same run
+// (ns_method, ns_handler, ns_bare; method_to_bare).
+//
 // DrawDots: us per frame of node:clear(), 1,000 node:drawDot(p, 5, c) (one
 // point and one colour reused) and one visit of the draw node from Lua,
 // against the same calls from C++, over 500 frames each in the same run, by
@@ -137,6 +150,8 @@
 #include "kite/base_nodes/CCNode.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
+#include "extensions/GUI/CCScrollView/CCControlScrollView.h"
 #include "extensions/GUI/CCEditBox/CCEditBox.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/draw_nodes/CCDrawNode.h"
@@ -1432,5 +1447,162 @@ void BM_DeepCallEditBox(benchmark::State& state) {
     kite::CCPoolManager::sharedPoolManager()->pop();
 }
 BENCHMARK(BM_DeepCallEditBox)->Name("DeepCall/setPosition")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ------------------------------------------------------------ list and slider
+
+constexpr unsigned int kListCells = 1000;
+constexpr int kListFrames = 60;
+
+// One pass over the list: offsets from the top to the bottom in kListFrames
+// steps, each followed by the frame's drain. Seconds of the whole pass.
+double ScrollThrough(kite::extension::CCControlScrollView* view) {
+    const kite::CCPoint low = view->minContainerOffset();
+    const kite::CCPoint high = view->maxContainerOffset();
+    view->setContentOffset(low, false);
+    kite::CCPoolManager::sharedPoolManager()->pop();
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 1; f <= kListFrames; ++f) {
+        const float y = low.y + (high.y - low.y) * static_cast<float>(f) / kListFrames;
+        view->setContentOffset(kite::CCPoint(0, y), false);
+        kite::CCPoolManager::sharedPoolManager()->pop();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CellScroll(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 320, 480)) return;
+    SharedEngine e;
+    lua_State* L = e.L();
+    kite::extension::CCControlScrollView* views[2];
+    for (auto*& view : views) {
+        view = kite::extension::CCControlScrollView::create(kite::CCSize(320, 480), kite::CCSize(320, 40),
+                                                            kListCells);
+        if (!view) {
+            state.SkipWithError("the list could not be made");
+            return;
+        }
+        view->retain();
+    }
+    kite::luabind::PushObject(L, views[0], "CCControlScrollView", "CCControlScrollView");
+    const int boxRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    const char* chunk =
+        "local view = ...\n"
+        "cellCalls = 0\n"
+        "view:registerCellAtIndexScriptCallback(function(index, cell)\n"
+        "  cellCalls = cellCalls + 1\n"
+        "  cell:setTag(index)\n"
+        "end)\n";
+    if (luaL_loadstring(L, chunk) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, boxRef);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    for (auto* view : views) view->reloadData();
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 2; ++i) seconds[i] += ScrollThrough(views[i]);
+    }
+    lua_getglobal(L, "cellCalls");
+    const double calls = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    const double frames = static_cast<double>(state.iterations()) * kListFrames;
+    if (calls < frames) state.SkipWithError("the cell handler was not called each frame");
+    state.counters["frame_ms"] = seconds[0] * 1e3 / frames;
+    state.counters["bare_frame_ms"] = seconds[1] * 1e3 / frames;
+    state.counters["calls_per_frame"] = calls / frames;
+    state.counters["ratio"] = seconds[0] / seconds[1];
+    views[0]->unregisterCellAtIndexScriptCallback();
+    luaL_unref(L, LUA_REGISTRYINDEX, boxRef);
+    for (auto* view : views) view->release();
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_CellScroll)->Name("CellScroll")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The least a binding of setValue can do: the box's pointer, the number
+// narrowed as the generated call narrows it, the call.
+int BareSetValue(lua_State* L) {
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    static_cast<kite::extension::CCControlSlider*>(*box)->setValue(static_cast<float>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+void BM_SliderSet(benchmark::State& state) {
+    bench::GridStage stage;
+    if (!stage.Start(state, 64, 64)) return;
+    SharedEngine e;
+    lua_State* L = e.L();
+    kite::extension::CCControlSlider* sliders[2];
+    int boxes[2];
+    for (int i = 0; i < 2; ++i) {
+        sliders[i] = kite::extension::CCControlSlider::create(
+            kite::extension::CCScale9Sprite::create(), kite::extension::CCScale9Sprite::create(),
+            kite::CCSprite::create());
+        if (!sliders[i]) {
+            state.SkipWithError("the slider could not be made");
+            return;
+        }
+        sliders[i]->retain();
+        kite::luabind::PushObject(L, sliders[i], "CCControlSlider", "CCControlSlider");
+        boxes[i] = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_pushcfunction(L, BareSetValue);
+    lua_setglobal(L, "bareSetValue");
+    const char* hook =
+        "local slider = ...\n"
+        "changes = 0\n"
+        "slider:addTargetWithActionForControlEvents(function() changes = changes + 1 end, 256)\n";
+    if (luaL_loadstring(L, hook) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, boxes[1]);
+    if (lua_pcall(L, 1, 0, 0) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    // Values in the slider's range 0 to 1, a new one each call.
+    const char* const chunks[] = {
+        "local n, s = ...\nfor i = 1, n do s:setValue((i % 100) * 0.01) end\nreturn 0\n",
+        "local n, s = ...\nfor i = 1, n do s:setValue((i % 100) * 0.01) end\nreturn 0\n",
+        "local n, s = ...\nlocal f = bareSetValue\nfor i = 1, n do f(s, (i % 100) * 0.01) end\nreturn 0\n",
+    };
+    const int targets[] = {boxes[0], boxes[1], boxes[0]};
+    int refs[3];
+    for (int i = 0; i < 3; ++i) {
+        refs[i] = LoadRef(state, L, chunks[i]);
+        if (refs[i] == LUA_NOREF) return;
+    }
+    double seconds[3] = {0, 0, 0};
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            const double t = TimeChunk(L, refs[i], targets[i]);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return;
+            }
+            seconds[i] += t;
+        }
+    }
+    const double calls = static_cast<double>(state.iterations()) * kCalls;
+    lua_getglobal(L, "changes");
+    if (lua_tonumber(L, -1) != calls) state.SkipWithError("a value-changed call went missing");
+    lua_pop(L, 1);
+    state.counters["ns_method"] = seconds[0] * 1e9 / calls;
+    state.counters["ns_handler"] = seconds[1] * 1e9 / calls;
+    state.counters["ns_bare"] = seconds[2] * 1e9 / calls;
+    state.counters["method_to_bare"] = seconds[0] / seconds[2];
+    sliders[1]->removeTargetWithActionForControlEvents(-1, kite::extension::CCControlEventValueChanged);
+    for (int i = 0; i < 2; ++i) {
+        luaL_unref(L, LUA_REGISTRYINDEX, boxes[i]);
+        sliders[i]->release();
+    }
+    kite::CCPoolManager::sharedPoolManager()->pop();
+}
+BENCHMARK(BM_SliderSet)->Name("SliderSet")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -87,6 +87,10 @@ Bind file:
   the engine answers. fallback=Class.member (a class member's first row):
   when its checks fail the call goes, whole, to that member as the script
   would reach it, with that member's overloads and errors.
+  self="expr" (a static row): after the class-table check the row works
+  on the instance expr gives (a singleton); a null one is the self error.
+  nilskip: a nil text argument makes the call do nothing and return
+  nothing.
   ret=self (a method row with a void result): the script gets the same
   userdata back, after the call when call= names one. returns=handlerid
   (a void row with one handler parameter): the script gets the id its
@@ -122,9 +126,9 @@ PUSH_KINDS = {"typename", "actiontype", "plain", "copy", "fieldref", "light", "h
               "object"}
 COLLECTORS = {"pool", "heap", "release"}
 # Parsed now, refused until their first user arrives.
-RESERVED_FLAGS = {"self", "selfcheck", "nilskip", "mode"}
+RESERVED_FLAGS = {"selfcheck", "mode"}
 KNOWN_FLAGS = {"push", "lognil", "guard", "else", "errname", "selfname", "call", "custom", "fuzz", "own", "ret",
-               "returns", "noobj", "release", "ptvec2", "fallback"}
+               "returns", "noobj", "release", "ptvec2", "fallback", "self", "nilskip"}
 # Parameter kinds stored in the script host's registries before the self
 # check: each call takes an id.
 HANDLER_KINDS = {"handler", "handlernil", "table"}
@@ -458,7 +462,7 @@ def parse_flags(text, row, path, line):
             raise TableError(path, line, "'%s' is not supported yet" % key)
         if key not in KNOWN_FLAGS:
             raise TableError(path, line, "unknown flag '%s'" % tok)
-        if key in ("lognil", "own", "release", "ptvec2"):
+        if key in ("lognil", "own", "release", "ptvec2", "nilskip"):
             if eq:
                 raise TableError(path, line, "'%s' takes no value" % key)
             row.flags[key] = True
@@ -552,7 +556,11 @@ def parse_row(text, path, line):
         raise TableError(path, line, "lognil needs a pointer result")
     if row.flags.get("push") == "heldref" and (row.result[0] != "cref" or row.static):
         raise TableError(path, line, "push=heldref needs a cref result of a method member")
-    if row.static and "$self" in row.flags.get("call", "") + row.flags.get("guard", ""):
+    if "self" in row.flags and not row.static:
+        raise TableError(path, line, "self= belongs on a static row")
+    if "nilskip" in row.flags and not any(p.kind in ("cstr", "stdstr", "stdstrref") for p in row.params):
+        raise TableError(path, line, "nilskip needs a text parameter")
+    if row.static and "self" not in row.flags and "$self" in row.flags.get("call", "") + row.flags.get("guard", ""):
         raise TableError(path, line, "a static row has no $self")
     if name.startswith(".") and name not in OPERATOR_NAMES:
         raise TableError(path, line, "unknown operator member '%s'" % name)
@@ -1061,6 +1069,11 @@ class Emitter:
             lines.append("    %s%s* self = static_cast<%s%s*>(::kite::luabind::SelfPointer(L));" % (
                 qual, cls.cxx, qual, cls.cxx))
             selfvar = "self"
+        elif cls is not None and "self" in row.flags:
+            # A class function working on one instance the engine names (a
+            # singleton): a null one is the self error, as a nil box is.
+            lines.append("    %s* self = %s;" % (cls.cxx, row.flags["self"]))
+            selfvar = "self"
         # Handlers first: an id taken before the self error stays taken.
         call_args = []
         decls_late = []
@@ -1087,6 +1100,11 @@ class Emitter:
             lines.append("    }")
         elif selfvar:
             lines.append("    if (!self) ::kite::luabind::SelfError(L, %s);" % c_string(selfname))
+        if "nilskip" in row.flags:
+            # A nil text leaves things as they are: nothing is called.
+            nils = ["lua_isnil(L, %d)" % (pos + i) for i, p in enumerate(row.params)
+                    if p.kind in ("cstr", "stdstr", "stdstrref")]
+            lines.append("    if (%s) KITE_LB_RETURN(L, top, 0, %s);" % (" || ".join(nils), c_string(name)))
         for d in decls_late:
             lines.append("    " + d)
         for i, p in enumerate(row.params):

@@ -77,6 +77,9 @@ class TableErrors(unittest.TestCase):
          "returns=handlerid needs a void row with one handler parameter"),
         (None, BIND + "  void setScale(handler h) returns=id\n", "nodes.bind", 7, "returns= takes handlerid"),
         (None, BIND + "  void setScale(float s) selfcheck\n", "nodes.bind", 7, "not supported yet"),
+        (None, BIND + "  void setScale(float s) self=\"f()\"\n", "nodes.bind", 7, "self= belongs on a static row"),
+        (None, BIND + "  void setScale(float s) nilskip\n", "nodes.bind", 7, "nilskip needs a text parameter"),
+        (None, BIND + "  void setScale(cstr s) nilskip=yes\n", "nodes.bind", 7, "'nilskip' takes no value"),
         (None, BIND + "  void setScale(float s) ptvec2\n", "nodes.bind", 7, "ptvec2 needs a 'val CCPoint'"),
         (None, BIND + "  void setScale(float s) fallback=CCNode\n", "nodes.bind", 7, "fallback= takes Class.member"),
         (None, BIND + "  void setScale(float s) noobj=2\n", "nodes.bind", 7, "noobj=2 lies within the parameters"),
@@ -441,6 +444,31 @@ class ChainConformance(unittest.TestCase):
         one = bindgen.Val("1", "number", "number")
         self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one, one, one, one]), ("run", rows[2]))
         self.assertEqual(bindgen.chain_outcome(model, cls, rows, [box, box, one]), ("run", rows[1]))
+
+    def test_a_singleton_self_and_a_nil_text_that_does_nothing(self):
+        t = Tables(ORDER.replace("  create\n", "  create\n  setName\n"),
+                   BIND + "  static int setScale(handler|nil h) self=\"::Shared()\" release\n"
+                   "  void setName(float size, cstr name) nilskip\n")
+        rc, err = t.run()
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(t.out, "toy", "CCNode.cpp")) as f:
+            node = f.read()
+        def body(name):
+            start = node.index("static int w_%s_00" % name)
+            return node[start:node.index("\n}\n", start)]
+        shared = body("setScale")
+        # The class table is checked; the singleton stands in for self, and
+        # a null one lets go of the handler before its error.
+        self.assertIn('tolua_isusertable(L, 1, "CCNode"', shared)
+        at = shared.index("CCNode* self = ::Shared();")
+        self.assertLess(at, shared.index("toluafix_remove_function_by_refid(L, a1)"))
+        self.assertIn('SelfError(L, "setScale")', shared)
+        self.assertIn("self->setScale(a1)", shared)
+        skip = body("setName")
+        # The nil test comes after the self error and before any conversion.
+        nil_at = skip.index('if (lua_isnil(L, 3)) KITE_LB_RETURN(L, top, 0, "setName");')
+        self.assertLess(skip.index("SelfError"), nil_at)
+        self.assertLess(nil_at, skip.index("NumberArg"))
 
     def test_const_box_is_refused_where_the_class_itself_is_expected(self):
         t = Tables()

@@ -2,22 +2,40 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlExtension/CCControlClipper.h"
+#include "extensions/GUI/CCControlExtension/CCControlPanel.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCJoystick/CCJoystick.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlClipper", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    ::kite::extension::CCControlClipper* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlClipper::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlClipper", "CCControlClipper");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCControlClipper(lua_State* L) {
     tolua_cclass(L, "CCControlClipper", "CCControlClipper", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlClipper");
-    {
-        static const char* const names[] = {"create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlClipper");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlClipper");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,343 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlExtension/CCControlClipper.h"
+#include "extensions/GUI/CCControlExtension/CCControlPanel.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCJoystick/CCJoystick.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlRichLabel", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    ::kite::extension::CCControlRichLabel* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlRichLabel::create(); });
+    ::kite::luabind::PushObject(L, r, "CCControlRichLabel", "CCControlRichLabel");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_init_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "init", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "init");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "init", [&] { r = self->init(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "init");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlRichLabel", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_create_00(L);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::extension::CCControlRichLabel* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlRichLabel::create((*a1), a2); });
+    ::kite::luabind::PushObject(L, r, "CCControlRichLabel", "CCControlRichLabel");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_init_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_init_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_init_00(L);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "init");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "init", [&] { r = self->init((*a1), a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "init");
+}
+
+static int w_setString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setString", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setString");
+    if (lua_isnil(L, 2)) KITE_LB_RETURN(L, top, 0, "setString");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setString", [&] { self->setString(std::string(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setString");
+}
+
+static int w_getString_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getString", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getString");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getString", [&] { r = self->getString(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getString");
+}
+
+static int w_setLineSpacing_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setLineSpacing", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setLineSpacing");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setLineSpacing", [&] { self->setLineSpacing(static_cast<int>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setLineSpacing");
+}
+
+static int w_getLineSpacing_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getLineSpacing", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getLineSpacing");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getLineSpacing", [&] { r = self->getLineSpacing(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getLineSpacing");
+}
+
+static int w_setDefaultFontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDefaultFontSize", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDefaultFontSize");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDefaultFontSize", [&] { self->setDefaultFontSize(static_cast<float>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setDefaultFontSize");
+}
+
+static int w_getDefaultFontSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDefaultFontSize", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDefaultFontSize");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getDefaultFontSize", [&] { r = self->getDefaultFontSize(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDefaultFontSize");
+}
+
+static int w_setDefaultFontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDefaultFontName", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDefaultFontName");
+    if (lua_isnil(L, 2)) KITE_LB_RETURN(L, top, 0, "setDefaultFontName");
+    const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
+    ::kite::luabind::Guarded(L, "setDefaultFontName", [&] { self->setDefaultFontName(std::string(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setDefaultFontName");
+}
+
+static int w_getDefaultFontName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDefaultFontName", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDefaultFontName");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getDefaultFontName", [&] { r = self->getDefaultFontName(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getDefaultFontName");
+}
+
+static int w_getSubControlByIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getSubControlByIndex", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSubControlByIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSubControlByIndex", [&] { r = self->getSubControlByIndex(a1); });
+    if (!r) CCLog(kLogError, "## getSubControlByIndex return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getSubControlByIndex");
+}
+
+static int w_getSubControlByName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getSubControlByName", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getSubControlByName");
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getSubControlByName", [&] { r = self->getSubControlByName(a1); });
+    if (!r) CCLog(kLogError, "## getSubControlByName return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getSubControlByName");
+}
+
+static int w_getTextByIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "getTextByIndex", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getTextByIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const char* r = nullptr;
+    ::kite::luabind::Guarded(L, "getTextByIndex", [&] { r = self->getTextByIndex(a1); });
+    ::kite::luabind::PushCStr(L, r);
+    KITE_LB_RETURN(L, top, 1, "getTextByIndex");
+}
+
+static int w_needsLayout_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "needsLayout", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "needsLayout");
+    ::kite::luabind::Guarded(L, "needsLayout", [&] { self->needsLayout(); });
+    KITE_LB_RETURN(L, top, 0, "needsLayout");
+}
+
+static int w_addLinkTouchEventHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "addLinkTouchEventHandler", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "addLinkTouchEventHandler");
+    ::kite::luabind::Guarded(L, "addLinkTouchEventHandler", [&] { self->addLinkTouchEventHandler(a1); });
+    lua_pushnumber(L, static_cast<lua_Number>(a1));
+    KITE_LB_RETURN(L, top, 1, "addLinkTouchEventHandler");
+}
+
+static int w_removeTouchLinkEventHandler_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeTouchLinkEventHandler", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeTouchLinkEventHandler");
+    ::kite::luabind::Guarded(L, "removeTouchLinkEventHandler", [&] { self->removeTouchLinkEventHandler(); });
+    KITE_LB_RETURN(L, top, 0, "removeTouchLinkEventHandler");
+}
+
+static int w_getRenderSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRenderSize", &err);
+    }
+    ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRenderSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getRenderSize", [&] { r = new CCSize(self->getRenderSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getRenderSize");
+}
 
 }  // namespace
 
 void Register_CCControlRichLabel(lua_State* L) {
     tolua_cclass(L, "CCControlRichLabel", "CCControlRichLabel", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlRichLabel");
-    {
-        static const char* const names[] = {"create", "init", "create", "init", "setString", "getString", "setLineSpacing", "getLineSpacing", "setDefaultFontSize", "getDefaultFontSize", "setDefaultFontName", "getDefaultFontName", "getSubControlByIndex", "getSubControlByName", "getTextByIndex", "needsLayout", "addLinkTouchEventHandler", "removeTouchLinkEventHandler", "getRenderSize", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlRichLabel");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "init", w_init_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "init", w_init_01, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "setString", w_setString_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getString", w_getString_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "setLineSpacing", w_setLineSpacing_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getLineSpacing", w_getLineSpacing_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "setDefaultFontSize", w_setDefaultFontSize_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getDefaultFontSize", w_getDefaultFontSize_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "setDefaultFontName", w_setDefaultFontName_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getDefaultFontName", w_getDefaultFontName_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getSubControlByIndex", w_getSubControlByIndex_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getSubControlByName", w_getSubControlByName_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getTextByIndex", w_getTextByIndex_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "needsLayout", w_needsLayout_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "addLinkTouchEventHandler", w_addLinkTouchEventHandler_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "removeTouchLinkEventHandler", w_removeTouchLinkEventHandler_00, "CCControlRichLabel");
+    ::kite::luabind::RegisterMember(L, "getRenderSize", w_getRenderSize_00, "CCControlRichLabel");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,312 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCScrollView/CCControlScrollView.h"
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "extensions/GUI/CCScrollView/CCTableView.h"
+#include "extensions/GUI/CCScrollView/CCTableViewCell.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlScrollView", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCSize") || tolua_isusertype(L, 3, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const CCSize* a2 = static_cast<const CCSize*>(tolua_tousertype(L, 3, nullptr));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    ::kite::extension::CCControlScrollView* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlScrollView::create((*a1), (*a2), a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlScrollView", "CCControlScrollView");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_setCellSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCellSize", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCellSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setCellSize", [&] { self->setCellSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setCellSize");
+}
+
+static int w_getCellSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCellSize", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCellSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getCellSize", [&] { r = new CCSize(self->getCellSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getCellSize");
+}
+
+static int w_setCellSizeAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setCellSizeAtIndex", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCellSizeAtIndex");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setCellSizeAtIndex", [&] { self->setCellSizeAtIndex((*a1), a2); });
+    KITE_LB_RETURN(L, top, 0, "setCellSizeAtIndex");
+}
+
+static int w_setCellNum_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setCellNum", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setCellNum");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setCellNum", [&] { self->setCellNum(a1); });
+    KITE_LB_RETURN(L, top, 0, "setCellNum");
+}
+
+static int w_getCellNum_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCellNum", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCellNum");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getCellNum", [&] { r = self->getCellNum(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getCellNum");
+}
+
+static int w_getCurrentCellIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getCurrentCellIndex", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getCurrentCellIndex");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getCurrentCellIndex", [&] { r = static_cast<int>(self->getCurrentCellIndex()); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getCurrentCellIndex");
+}
+
+static int w_scrollToCell_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "scrollToCell", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "scrollToCell");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "scrollToCell", [&] { self->scrollToCell(a1); });
+    KITE_LB_RETURN(L, top, 0, "scrollToCell");
+}
+
+static int w_scrollToCellInDuaration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "scrollToCellInDuaration", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "scrollToCellInDuaration");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "scrollToCellInDuaration", [&] { self->scrollToCellInDuaration(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "scrollToCellInDuaration");
+}
+
+static int w_registerCellAtIndexScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerCellAtIndexScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerCellAtIndexScriptCallback");
+    ::kite::luabind::Guarded(L, "registerCellAtIndexScriptCallback", [&] { self->registerCellAtIndexScriptCallback(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerCellAtIndexScriptCallback");
+}
+
+static int w_unregisterCellAtIndexScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterCellAtIndexScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterCellAtIndexScriptCallback");
+    ::kite::luabind::Guarded(L, "unregisterCellAtIndexScriptCallback", [&] { self->unregisterCellAtIndexScriptCallback(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterCellAtIndexScriptCallback");
+}
+
+static int w_registerCellTouchedScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerCellTouchedScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerCellTouchedScriptCallback");
+    ::kite::luabind::Guarded(L, "registerCellTouchedScriptCallback", [&] { self->registerCellTouchedScriptCallback(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerCellTouchedScriptCallback");
+}
+
+static int w_unregisterCellTouchedScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterCellTouchedScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterCellTouchedScriptCallback");
+    ::kite::luabind::Guarded(L, "unregisterCellTouchedScriptCallback", [&] { self->unregisterCellTouchedScriptCallback(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterCellTouchedScriptCallback");
+}
+
+static int w_registerCellStopAtBoundScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerCellStopAtBoundScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerCellStopAtBoundScriptCallback");
+    ::kite::luabind::Guarded(L, "registerCellStopAtBoundScriptCallback", [&] { self->registerCellStopAtBoundScriptCallback(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerCellStopAtBoundScriptCallback");
+}
+
+static int w_unregisterCellStopAtBoundScriptCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterCellStopAtBoundScriptCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterCellStopAtBoundScriptCallback");
+    ::kite::luabind::Guarded(L, "unregisterCellStopAtBoundScriptCallback", [&] { self->unregisterCellStopAtBoundScriptCallback(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterCellStopAtBoundScriptCallback");
+}
+
+static int w_registerPullToRefreshCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "registerPullToRefreshCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    const int a1 = toluafix_ref_function(L, 2, 0);
+    if (!self) ::kite::luabind::SelfError(L, "registerPullToRefreshCallback");
+    ::kite::luabind::Guarded(L, "registerPullToRefreshCallback", [&] { self->registerPullToRefreshCallback(a1); });
+    KITE_LB_RETURN(L, top, 0, "registerPullToRefreshCallback");
+}
+
+static int w_unregisterPullToRefreshCallback_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "unregisterPullToRefreshCallback", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "unregisterPullToRefreshCallback");
+    ::kite::luabind::Guarded(L, "unregisterPullToRefreshCallback", [&] { self->unregisterPullToRefreshCallback(); });
+    KITE_LB_RETURN(L, top, 0, "unregisterPullToRefreshCallback");
+}
+
+static int w_setStopAtBound_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStopAtBound", &err);
+    }
+    ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStopAtBound");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setStopAtBound", [&] { self->setStopAtBound(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStopAtBound");
+}
 
 }  // namespace
 
 void Register_CCControlScrollView(lua_State* L) {
     tolua_cclass(L, "CCControlScrollView", "CCControlScrollView", "CCTableView", nullptr);
     tolua_beginmodule(L, "CCControlScrollView");
-    {
-        static const char* const names[] = {"create", "setCellSize", "getCellSize", "setCellSizeAtIndex", "setCellNum", "getCellNum", "getCurrentCellIndex", "scrollToCell", "scrollToCellInDuaration", "registerCellAtIndexScriptCallback", "unregisterCellAtIndexScriptCallback", "registerCellTouchedScriptCallback", "unregisterCellTouchedScriptCallback", "registerCellStopAtBoundScriptCallback", "unregisterCellStopAtBoundScriptCallback", "registerPullToRefreshCallback", "unregisterPullToRefreshCallback", "setStopAtBound", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlScrollView");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "setCellSize", w_setCellSize_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "getCellSize", w_getCellSize_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "setCellSizeAtIndex", w_setCellSizeAtIndex_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "setCellNum", w_setCellNum_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "getCellNum", w_getCellNum_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "getCurrentCellIndex", w_getCurrentCellIndex_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "scrollToCell", w_scrollToCell_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "scrollToCellInDuaration", w_scrollToCellInDuaration_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "registerCellAtIndexScriptCallback", w_registerCellAtIndexScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "unregisterCellAtIndexScriptCallback", w_unregisterCellAtIndexScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "registerCellTouchedScriptCallback", w_registerCellTouchedScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "unregisterCellTouchedScriptCallback", w_unregisterCellTouchedScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "registerCellStopAtBoundScriptCallback", w_registerCellStopAtBoundScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "unregisterCellStopAtBoundScriptCallback", w_unregisterCellStopAtBoundScriptCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "registerPullToRefreshCallback", w_registerPullToRefreshCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "unregisterPullToRefreshCallback", w_unregisterPullToRefreshCallback_00, "CCControlScrollView");
+    ::kite::luabind::RegisterMember(L, "setStopAtBound", w_setStopAtBound_00, "CCControlScrollView");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,328 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
+#include "extensions/GUI/CCControlExtension/CCControlStepper.h"
+#include "extensions/GUI/CCControlExtension/CCControlSwitch.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getValue");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getValue", [&] { r = self->getValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getValue");
+}
+
+static int w_setValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setValue");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setValue", [&] { self->setValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setValue");
+}
+
+static int w_getMinimumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMinimumValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMinimumValue");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMinimumValue", [&] { r = self->getMinimumValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMinimumValue");
+}
+
+static int w_setMinimumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMinimumValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMinimumValue");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMinimumValue", [&] { self->setMinimumValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMinimumValue");
+}
+
+static int w_getMaximumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaximumValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMaximumValue");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaximumValue", [&] { r = self->getMaximumValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaximumValue");
+}
+
+static int w_setMaximumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaximumValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaximumValue");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMaximumValue", [&] { self->setMaximumValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMaximumValue");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_isTouchInside_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isTouchInside", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isTouchInside");
+    CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isTouchInside", [&] { r = self->isTouchInside(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isTouchInside");
+}
+
+static int w_locationFromTouch_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "locationFromTouch", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "locationFromTouch");
+    CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "locationFromTouch", [&] { r = new CCPoint(self->locationFromTouch(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "locationFromTouch");
+}
+
+static int w_getMinimumAllowedValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMinimumAllowedValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMinimumAllowedValue");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMinimumAllowedValue", [&] { r = self->getMinimumAllowedValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMinimumAllowedValue");
+}
+
+static int w_setMinimumAllowedValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMinimumAllowedValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMinimumAllowedValue");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMinimumAllowedValue", [&] { self->setMinimumAllowedValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMinimumAllowedValue");
+}
+
+static int w_getMaximumAllowedValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getMaximumAllowedValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getMaximumAllowedValue");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getMaximumAllowedValue", [&] { r = self->getMaximumAllowedValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getMaximumAllowedValue");
+}
+
+static int w_setMaximumAllowedValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaximumAllowedValue", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaximumAllowedValue");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setMaximumAllowedValue", [&] { self->setMaximumAllowedValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMaximumAllowedValue");
+}
+
+static int w_getThumbSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getThumbSprite", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getThumbSprite");
+    CCSprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getThumbSprite", [&] { r = self->getThumbSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
+    KITE_LB_RETURN(L, top, 1, "getThumbSprite");
+}
+
+static int w_getProgressSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getProgressSprite", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getProgressSprite");
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getProgressSprite", [&] { r = self->getProgressSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "getProgressSprite");
+}
+
+static int w_getBackgroundSprite_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getBackgroundSprite", &err);
+    }
+    ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getBackgroundSprite");
+    ::kite::extension::CCScale9Sprite* r = nullptr;
+    ::kite::luabind::Guarded(L, "getBackgroundSprite", [&] { r = self->getBackgroundSprite(); });
+    ::kite::luabind::PushObject(L, r, "CCScale9Sprite", "CCScale9Sprite");
+    KITE_LB_RETURN(L, top, 1, "getBackgroundSprite");
+}
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlSlider", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    ::kite::extension::CCControlSlider* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSlider::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlSlider", "CCControlSlider");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 4) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlSlider", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCScale9Sprite", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 5, &err)) {
+        return w_create_00(L);
+    }
+    ::kite::extension::CCScale9Sprite* a1 = static_cast<::kite::extension::CCScale9Sprite*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::extension::CCScale9Sprite* a2 = static_cast<::kite::extension::CCScale9Sprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* a3 = static_cast<CCSprite*>(tolua_tousertype(L, 4, nullptr));
+    ::kite::extension::CCControlSlider* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSlider::create(a1, a2, a3); });
+    ::kite::luabind::PushObject(L, r, "CCControlSlider", "CCControlSlider");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
 
 }  // namespace
 
 void Register_CCControlSlider(lua_State* L) {
     tolua_cclass(L, "CCControlSlider", "CCControlSlider", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlSlider");
-    {
-        static const char* const names[] = {"getValue", "setValue", "getMinimumValue", "setMinimumValue", "getMaximumValue", "setMaximumValue", "setEnabled", "isTouchInside", "locationFromTouch", "getMinimumAllowedValue", "setMinimumAllowedValue", "getMaximumAllowedValue", "setMaximumAllowedValue", "getThumbSprite", "getProgressSprite", "getBackgroundSprite", "create", "create", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlSlider");
-    }
+    ::kite::luabind::RegisterMember(L, "getValue", w_getValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setValue", w_setValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getMinimumValue", w_getMinimumValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setMinimumValue", w_setMinimumValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getMaximumValue", w_getMaximumValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setMaximumValue", w_setMaximumValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "isTouchInside", w_isTouchInside_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "locationFromTouch", w_locationFromTouch_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getMinimumAllowedValue", w_getMinimumAllowedValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setMinimumAllowedValue", w_setMinimumAllowedValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getMaximumAllowedValue", w_getMaximumAllowedValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "setMaximumAllowedValue", w_setMaximumAllowedValue_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getThumbSprite", w_getThumbSprite_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getProgressSprite", w_getProgressSprite_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "getBackgroundSprite", w_getBackgroundSprite_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlSlider");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlSlider");
     tolua_endmodule(L);
 }
 

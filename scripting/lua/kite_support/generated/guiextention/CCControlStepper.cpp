@@ -2,22 +2,175 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
+#include "extensions/GUI/CCControlExtension/CCControlStepper.h"
+#include "extensions/GUI/CCControlExtension/CCControlSwitch.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlStepper", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    ::kite::extension::CCControlStepper* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlStepper::create(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCControlStepper", "CCControlStepper");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_setWraps_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setWraps", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setWraps");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setWraps", [&] { self->setWraps(a1); });
+    KITE_LB_RETURN(L, top, 0, "setWraps");
+}
+
+static int w_setMinimumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMinimumValue", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMinimumValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setMinimumValue", [&] { self->setMinimumValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMinimumValue");
+}
+
+static int w_setMaximumValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setMaximumValue", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setMaximumValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setMaximumValue", [&] { self->setMaximumValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setMaximumValue");
+}
+
+static int w_setValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setValue", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setValue", [&] { self->setValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setValue");
+}
+
+static int w_getValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getValue", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getValue");
+    double r = 0;
+    ::kite::luabind::Guarded(L, "getValue", [&] { r = self->getValue(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getValue");
+}
+
+static int w_setStepValue_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setStepValue", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setStepValue");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setStepValue", [&] { self->setStepValue(a1); });
+    KITE_LB_RETURN(L, top, 0, "setStepValue");
+}
+
+static int w_setValueWithSendingEvent_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setValueWithSendingEvent", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setValueWithSendingEvent");
+    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setValueWithSendingEvent", [&] { self->setValueWithSendingEvent(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setValueWithSendingEvent");
+}
+
+static int w_isContinuous_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isContinuous", &err);
+    }
+    ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isContinuous");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isContinuous", [&] { r = self->isContinuous(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isContinuous");
+}
 
 }  // namespace
 
 void Register_CCControlStepper(lua_State* L) {
     tolua_cclass(L, "CCControlStepper", "CCControlStepper", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlStepper");
-    {
-        static const char* const names[] = {"create", "setWraps", "setMinimumValue", "setMaximumValue", "setValue", "getValue", "setStepValue", "setValueWithSendingEvent", "isContinuous", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlStepper");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setWraps", w_setWraps_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setMinimumValue", w_setMinimumValue_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setMaximumValue", w_setMaximumValue_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setValue", w_setValue_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "getValue", w_getValue_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setStepValue", w_setStepValue_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "setValueWithSendingEvent", w_setValueWithSendingEvent_00, "CCControlStepper");
+    ::kite::luabind::RegisterMember(L, "isContinuous", w_isContinuous_00, "CCControlStepper");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,177 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlExtension/CCControlSlider.h"
+#include "extensions/GUI/CCControlExtension/CCControlStepper.h"
+#include "extensions/GUI/CCControlExtension/CCControlSwitch.h"
+#include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
+#include "kite/label_nodes/CCLabelTTF.h"
+#include "kite/platform/CCCommon.h"
+#include "kite/sprite_nodes/CCSprite.h"
+#include "kite/touch_dispatcher/CCTouch.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 5, "CCSprite", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 6, &err)) {
+        ::kite::luabind::ArgError(L, "create", &err);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* a3 = static_cast<CCSprite*>(tolua_tousertype(L, 4, nullptr));
+    CCSprite* a4 = static_cast<CCSprite*>(tolua_tousertype(L, 5, nullptr));
+    ::kite::extension::CCControlSwitch* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSwitch::create(a1, a2, a3, a4); });
+    ::kite::luabind::PushObject(L, r, "CCControlSwitch", "CCControlSwitch");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_create_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 7) return w_create_00(L);
+    if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
+        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 5, "CCSprite", 0, &err) ||
+        !tolua_isusertype(L, 6, "CCLabelTTF", 0, &err) ||
+        !tolua_isusertype(L, 7, "CCLabelTTF", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 8, &err)) {
+        return w_create_00(L);
+    }
+    CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
+    CCSprite* a2 = static_cast<CCSprite*>(tolua_tousertype(L, 3, nullptr));
+    CCSprite* a3 = static_cast<CCSprite*>(tolua_tousertype(L, 4, nullptr));
+    CCSprite* a4 = static_cast<CCSprite*>(tolua_tousertype(L, 5, nullptr));
+    CCLabelTTF* a5 = static_cast<CCLabelTTF*>(tolua_tousertype(L, 6, nullptr));
+    CCLabelTTF* a6 = static_cast<CCLabelTTF*>(tolua_tousertype(L, 7, nullptr));
+    ::kite::extension::CCControlSwitch* r = nullptr;
+    ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSwitch::create(a1, a2, a3, a4, a5, a6); });
+    ::kite::luabind::PushObject(L, r, "CCControlSwitch", "CCControlSwitch");
+    KITE_LB_RETURN(L, top, 1, "create");
+}
+
+static int w_setOn_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSwitch", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setOn", &err);
+    }
+    ::kite::extension::CCControlSwitch* self = static_cast<::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOn");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setOn", [&] { self->setOn(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setOn");
+}
+
+static int w_setOn_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 2) return w_setOn_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSwitch", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        return w_setOn_00(L);
+    }
+    ::kite::extension::CCControlSwitch* self = static_cast<::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setOn");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setOn", [&] { self->setOn(a1); });
+    KITE_LB_RETURN(L, top, 0, "setOn");
+}
+
+static int w_isOn_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSwitch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isOn", &err);
+    }
+    const ::kite::extension::CCControlSwitch* self = static_cast<const ::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isOn");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isOn", [&] { r = self->isOn(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isOn");
+}
+
+static int w_hasMoved_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCControlSwitch", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "hasMoved", &err);
+    }
+    const ::kite::extension::CCControlSwitch* self = static_cast<const ::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "hasMoved");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "hasMoved", [&] { r = self->hasMoved(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "hasMoved");
+}
+
+static int w_setEnabled_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSwitch", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setEnabled", &err);
+    }
+    ::kite::extension::CCControlSwitch* self = static_cast<::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setEnabled");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setEnabled", [&] { self->setEnabled(a1); });
+    KITE_LB_RETURN(L, top, 0, "setEnabled");
+}
+
+static int w_locationFromTouch_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSwitch", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "locationFromTouch", &err);
+    }
+    ::kite::extension::CCControlSwitch* self = static_cast<::kite::extension::CCControlSwitch*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "locationFromTouch");
+    CCTouch* a1 = static_cast<CCTouch*>(tolua_tousertype(L, 2, nullptr));
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "locationFromTouch", [&] { r = new CCPoint(self->locationFromTouch(a1)); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "locationFromTouch");
+}
 
 }  // namespace
 
 void Register_CCControlSwitch(lua_State* L) {
     tolua_cclass(L, "CCControlSwitch", "CCControlSwitch", "CCControl", nullptr);
     tolua_beginmodule(L, "CCControlSwitch");
-    {
-        static const char* const names[] = {"create", "create", "setOn", "setOn", "isOn", "hasMoved", "setEnabled", "locationFromTouch", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlSwitch");
-    }
+    ::kite::luabind::RegisterMember(L, "create", w_create_00, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "create", w_create_01, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "setOn", w_setOn_00, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "setOn", w_setOn_01, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "isOn", w_isOn_00, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "hasMoved", w_hasMoved_00, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "setEnabled", w_setEnabled_00, "CCControlSwitch");
+    ::kite::luabind::RegisterMember(L, "locationFromTouch", w_locationFromTouch_00, "CCControlSwitch");
     tolua_endmodule(L);
 }
 

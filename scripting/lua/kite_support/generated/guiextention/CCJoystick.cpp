@@ -2,22 +2,162 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlExtension/CCControlClipper.h"
+#include "extensions/GUI/CCControlExtension/CCControlPanel.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCJoystick/CCJoystick.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_Create_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCJoystick", 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !tolua_isstring(L, 4, 0, &err) ||
+        !tolua_isstring(L, 5, 0, &err) ||
+        !tolua_isstring(L, 6, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 7, &err)) {
+        ::kite::luabind::ArgError(L, "Create", &err);
+    }
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
+    const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
+    const char* a5 = ::kite::luabind::CStrArg(L, 6, nullptr);
+    ::kite::extension::CCJoystick* r = nullptr;
+    ::kite::luabind::Guarded(L, "Create", [&] { r = ::kite::extension::CCJoystick::Create((*a1), a2, a3, a4, a5); });
+    ::kite::luabind::PushObject(L, r, "CCJoystick", "CCJoystick");
+    KITE_LB_RETURN(L, top, 1, "Create");
+}
+
+static int w_isActive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCJoystick", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isActive", &err);
+    }
+    const ::kite::extension::CCJoystick* self = static_cast<const ::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isActive");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isActive", [&] { r = self->isActive(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isActive");
+}
+
+static int w_setActive_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJoystick", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setActive", &err);
+    }
+    ::kite::extension::CCJoystick* self = static_cast<::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setActive");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setActive", [&] { self->setActive(a1); });
+    KITE_LB_RETURN(L, top, 0, "setActive");
+}
+
+static int w_isFollowTouch_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCJoystick", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isFollowTouch", &err);
+    }
+    const ::kite::extension::CCJoystick* self = static_cast<const ::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isFollowTouch");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isFollowTouch", [&] { r = self->isFollowTouch(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isFollowTouch");
+}
+
+static int w_setFollowTouch_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJoystick", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setFollowTouch", &err);
+    }
+    ::kite::extension::CCJoystick* self = static_cast<::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setFollowTouch");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setFollowTouch", [&] { self->setFollowTouch(a1); });
+    KITE_LB_RETURN(L, top, 0, "setFollowTouch");
+}
+
+static int w_getDirection_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJoystick", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDirection", &err);
+    }
+    ::kite::extension::CCJoystick* self = static_cast<::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDirection");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getDirection", [&] { r = new CCPoint(self->getDirection()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getDirection");
+}
+
+static int w_getVelocity_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJoystick", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getVelocity", &err);
+    }
+    ::kite::extension::CCJoystick* self = static_cast<::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getVelocity");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getVelocity", [&] { r = self->getVelocity(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getVelocity");
+}
+
+static int w_setTrackBoundbox_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCJoystick", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setTrackBoundbox", &err);
+    }
+    ::kite::extension::CCJoystick* self = static_cast<::kite::extension::CCJoystick*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setTrackBoundbox");
+    const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setTrackBoundbox", [&] { self->setTrackBoundbox((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setTrackBoundbox");
+}
 
 }  // namespace
 
 void Register_CCJoystick(lua_State* L) {
     tolua_cclass(L, "CCJoystick", "CCJoystick", "CCLayer", nullptr);
     tolua_beginmodule(L, "CCJoystick");
-    {
-        static const char* const names[] = {"Create", "isActive", "setActive", "isFollowTouch", "setFollowTouch", "getDirection", "getVelocity", "setTrackBoundbox", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCJoystick");
-    }
+    ::kite::luabind::RegisterMember(L, "Create", w_Create_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "isActive", w_isActive_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "setActive", w_setActive_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "isFollowTouch", w_isFollowTouch_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "setFollowTouch", w_setFollowTouch_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "getDirection", w_getDirection_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "getVelocity", w_getVelocity_00, "CCJoystick");
+    ::kite::luabind::RegisterMember(L, "setTrackBoundbox", w_setTrackBoundbox_00, "CCJoystick");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,65 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlExtension/CCControlClipper.h"
+#include "extensions/GUI/CCControlExtension/CCControlPanel.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCJoystick/CCJoystick.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_loadLanguageFile_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLanguageManager", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !::kite::luabind::IsHandlerOrNil(L, 3, top, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "loadLanguageFile", &err);
+    }
+    ::CCLanguageManager* self = ::CCLanguageManager::sharedInstance();
+    const int a2 = toluafix_ref_function(L, 3, 0);
+    if (!self) {
+        toluafix_remove_function_by_refid(L, a2);
+        ::kite::luabind::SelfError(L, "loadLanguageFile");
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    bool r = false;
+    ::kite::luabind::Guarded(L, "loadLanguageFile", [&] { r = self->loadLanguageFile(a1, a2); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "loadLanguageFile");
+}
+
+static int w_isLoaded_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCLanguageManager", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isLoaded", &err);
+    }
+    ::CCLanguageManager* self = ::CCLanguageManager::sharedInstance();
+    if (!self) ::kite::luabind::SelfError(L, "isLoaded");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isLoaded", [&] { r = self->isLoaded(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isLoaded");
+}
 
 }  // namespace
 
 void Register_CCLanguageManager(lua_State* L) {
     tolua_cclass(L, "CCLanguageManager", "CCLanguageManager", "", nullptr);
     tolua_beginmodule(L, "CCLanguageManager");
-    {
-        static const char* const names[] = {"loadLanguageFile", "isLoaded", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCLanguageManager");
-    }
+    ::kite::luabind::RegisterMember(L, "loadLanguageFile", w_loadLanguageFile_00, "CCLanguageManager");
+    ::kite::luabind::RegisterMember(L, "isLoaded", w_isLoaded_00, "CCLanguageManager");
     tolua_endmodule(L);
 }
 

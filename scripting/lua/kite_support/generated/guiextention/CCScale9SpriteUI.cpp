@@ -2,22 +2,76 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlExtension/CCControlClipper.h"
+#include "extensions/GUI/CCControlExtension/CCControlPanel.h"
+#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
+#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCJoystick/CCJoystick.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_createWithResCSpriteLoader_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!tolua_isusertable(L, 1, "CCScale9SpriteUI", 0, &err) ||
+        !tolua_isstring(L, 2, 0, &err) ||
+        !tolua_isstring(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "createWithResCSpriteLoader", &err);
+    }
+    const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
+    const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
+    ::kite::extension::CCScale9SpriteUI* r = nullptr;
+    ::kite::luabind::Guarded(L, "createWithResCSpriteLoader", [&] { r = ::kite::extension::CCScale9SpriteUI::createWithResCSpriteLoader(a1, a2); });
+    ::kite::luabind::PushObject(L, r, "CCScale9SpriteUI", "CCScale9SpriteUI");
+    KITE_LB_RETURN(L, top, 1, "createWithResCSpriteLoader");
+}
+
+static int w_getResName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScale9SpriteUI", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getResName", &err);
+    }
+    const ::kite::extension::CCScale9SpriteUI* self = static_cast<const ::kite::extension::CCScale9SpriteUI*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getResName");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getResName", [&] { r = self->getResName(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getResName");
+}
+
+static int w_getImageName_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScale9SpriteUI", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getImageName", &err);
+    }
+    const ::kite::extension::CCScale9SpriteUI* self = static_cast<const ::kite::extension::CCScale9SpriteUI*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getImageName");
+    std::string r;
+    ::kite::luabind::Guarded(L, "getImageName", [&] { r = self->getImageName(); });
+    lua_pushstring(L, r.c_str());
+    KITE_LB_RETURN(L, top, 1, "getImageName");
+}
 
 }  // namespace
 
 void Register_CCScale9SpriteUI(lua_State* L) {
     tolua_cclass(L, "CCScale9SpriteUI", "CCScale9SpriteUI", "CCScale9Sprite", nullptr);
     tolua_beginmodule(L, "CCScale9SpriteUI");
-    {
-        static const char* const names[] = {"createWithResCSpriteLoader", "getResName", "getImageName", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCScale9SpriteUI");
-    }
+    ::kite::luabind::RegisterMember(L, "createWithResCSpriteLoader", w_createWithResCSpriteLoader_00, "CCScale9SpriteUI");
+    ::kite::luabind::RegisterMember(L, "getResName", w_getResName_00, "CCScale9SpriteUI");
+    ::kite::luabind::RegisterMember(L, "getImageName", w_getImageName_00, "CCScale9SpriteUI");
     tolua_endmodule(L);
 }
 

@@ -2,22 +2,419 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCScrollView/CCControlScrollView.h"
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "extensions/GUI/CCScrollView/CCTableView.h"
+#include "extensions/GUI/CCScrollView/CCTableViewCell.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setContentOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isboolean(L, 3, 1, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setContentOffset", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setContentOffset");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setContentOffset", [&] { self->setContentOffset((*a1), a2); });
+    KITE_LB_RETURN(L, top, 0, "setContentOffset");
+}
+
+static int w_getContentOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getContentOffset", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getContentOffset");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "getContentOffset", [&] { r = new CCPoint(self->getContentOffset()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "getContentOffset");
+}
+
+static int w_setContentOffsetInDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setContentOffsetInDuration", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setContentOffsetInDuration");
+    const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setContentOffsetInDuration", [&] { self->setContentOffsetInDuration((*a1), a2); });
+    KITE_LB_RETURN(L, top, 0, "setContentOffsetInDuration");
+}
+
+static int w_setZoomScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setZoomScale", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setZoomScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setZoomScale", [&] { self->setZoomScale(a1); });
+    KITE_LB_RETURN(L, top, 0, "setZoomScale");
+}
+
+static int w_setZoomScale_01(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (top != 3) return w_setZoomScale_00(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isboolean(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        return w_setZoomScale_00(L);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setZoomScale");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
+    ::kite::luabind::Guarded(L, "setZoomScale", [&] { self->setZoomScale(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setZoomScale");
+}
+
+static int w_getZoomScale_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getZoomScale", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getZoomScale");
+    float r = 0;
+    ::kite::luabind::Guarded(L, "getZoomScale", [&] { r = self->getZoomScale(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getZoomScale");
+}
+
+static int w_setZoomScaleInDuration_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 4, &err)) {
+        ::kite::luabind::ArgError(L, "setZoomScaleInDuration", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setZoomScaleInDuration");
+    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    ::kite::luabind::Guarded(L, "setZoomScaleInDuration", [&] { self->setZoomScaleInDuration(a1, a2); });
+    KITE_LB_RETURN(L, top, 0, "setZoomScaleInDuration");
+}
+
+static int w_minContainerOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "minContainerOffset", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "minContainerOffset");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "minContainerOffset", [&] { r = new CCPoint(self->minContainerOffset()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "minContainerOffset");
+}
+
+static int w_maxContainerOffset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "maxContainerOffset", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "maxContainerOffset");
+    CCPoint* r = nullptr;
+    ::kite::luabind::Guarded(L, "maxContainerOffset", [&] { r = new CCPoint(self->maxContainerOffset()); });
+    ::kite::luabind::PushOwned(L, r, "CCPoint");
+    KITE_LB_RETURN(L, top, 1, "maxContainerOffset");
+}
+
+static int w_isNodeVisible_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCNode", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "isNodeVisible", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isNodeVisible");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isNodeVisible", [&] { r = self->isNodeVisible(a1); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isNodeVisible");
+}
+
+static int w_pause_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "pause", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "pause");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "pause", [&] { self->pause(a1); });
+    KITE_LB_RETURN(L, top, 0, "pause");
+}
+
+static int w_resume_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "resume", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "resume");
+    CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "resume", [&] { self->resume(a1); });
+    KITE_LB_RETURN(L, top, 0, "resume");
+}
+
+static int w_isDragging_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isDragging", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isDragging");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isDragging", [&] { r = self->isDragging(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isDragging");
+}
+
+static int w_isTouchMoved_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isTouchMoved", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isTouchMoved");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isTouchMoved", [&] { r = self->isTouchMoved(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isTouchMoved");
+}
+
+static int w_isBounceable_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isBounceable", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isBounceable");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isBounceable", [&] { r = self->isBounceable(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isBounceable");
+}
+
+static int w_setBounceable_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setBounceable", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setBounceable");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setBounceable", [&] { self->setBounceable(a1); });
+    KITE_LB_RETURN(L, top, 0, "setBounceable");
+}
+
+static int w_getViewSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getViewSize", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getViewSize");
+    CCSize* r = nullptr;
+    ::kite::luabind::Guarded(L, "getViewSize", [&] { r = new CCSize(self->getViewSize()); });
+    ::kite::luabind::PushOwned(L, r, "CCSize");
+    KITE_LB_RETURN(L, top, 1, "getViewSize");
+}
+
+static int w_setViewSize_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setViewSize", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setViewSize");
+    const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setViewSize", [&] { self->setViewSize((*a1)); });
+    KITE_LB_RETURN(L, top, 0, "setViewSize");
+}
+
+static int w_getContainer_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getContainer", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getContainer");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getContainer", [&] { r = self->getContainer(); });
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getContainer");
+}
+
+static int w_setContainer_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setContainer", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setContainer");
+    CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
+    ::kite::luabind::Guarded(L, "setContainer", [&] { self->setContainer(a1); });
+    KITE_LB_RETURN(L, top, 0, "setContainer");
+}
+
+static int w_getDirection_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getDirection", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getDirection");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getDirection", [&] { r = self->getDirection(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getDirection");
+}
+
+static int w_setDirection_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setDirection", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setDirection");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setDirection", [&] { self->setDirection(static_cast<::kite::extension::CCScrollViewDirection>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setDirection");
+}
+
+static int w_isClippingToBounds_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCScrollView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "isClippingToBounds", &err);
+    }
+    const ::kite::extension::CCScrollView* self = static_cast<const ::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "isClippingToBounds");
+    bool r = false;
+    ::kite::luabind::Guarded(L, "isClippingToBounds", [&] { r = self->isClippingToBounds(); });
+    lua_pushboolean(L, r ? 1 : 0);
+    KITE_LB_RETURN(L, top, 1, "isClippingToBounds");
+}
+
+static int w_setClippingToBounds_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScrollView", 0, &err)) ||
+        !tolua_isboolean(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setClippingToBounds", &err);
+    }
+    ::kite::extension::CCScrollView* self = static_cast<::kite::extension::CCScrollView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setClippingToBounds");
+    const bool a1 = ::kite::luabind::BoolArg(L, 2, 0);
+    ::kite::luabind::Guarded(L, "setClippingToBounds", [&] { self->setClippingToBounds(a1); });
+    KITE_LB_RETURN(L, top, 0, "setClippingToBounds");
+}
 
 }  // namespace
 
 void Register_CCScrollView(lua_State* L) {
     tolua_cclass(L, "CCScrollView", "CCScrollView", "CCControl", nullptr);
     tolua_beginmodule(L, "CCScrollView");
-    {
-        static const char* const names[] = {"setContentOffset", "getContentOffset", "setContentOffsetInDuration", "setZoomScale", "setZoomScale", "getZoomScale", "setZoomScaleInDuration", "minContainerOffset", "maxContainerOffset", "isNodeVisible", "pause", "resume", "isDragging", "isTouchMoved", "isBounceable", "setBounceable", "getViewSize", "setViewSize", "getContainer", "setContainer", "getDirection", "setDirection", "isClippingToBounds", "setClippingToBounds", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCScrollView");
-    }
+    ::kite::luabind::RegisterMember(L, "setContentOffset", w_setContentOffset_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "getContentOffset", w_getContentOffset_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setContentOffsetInDuration", w_setContentOffsetInDuration_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setZoomScale", w_setZoomScale_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setZoomScale", w_setZoomScale_01, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "getZoomScale", w_getZoomScale_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setZoomScaleInDuration", w_setZoomScaleInDuration_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "minContainerOffset", w_minContainerOffset_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "maxContainerOffset", w_maxContainerOffset_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "isNodeVisible", w_isNodeVisible_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "pause", w_pause_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "resume", w_resume_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "isDragging", w_isDragging_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "isTouchMoved", w_isTouchMoved_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "isBounceable", w_isBounceable_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setBounceable", w_setBounceable_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "getViewSize", w_getViewSize_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setViewSize", w_setViewSize_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "getContainer", w_getContainer_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setContainer", w_setContainer_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "getDirection", w_getDirection_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setDirection", w_setDirection_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "isClippingToBounds", w_isClippingToBounds_00, "CCScrollView");
+    ::kite::luabind::RegisterMember(L, "setClippingToBounds", w_setClippingToBounds_00, "CCScrollView");
     tolua_endmodule(L);
 }
 

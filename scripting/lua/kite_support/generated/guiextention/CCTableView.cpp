@@ -2,22 +2,118 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCScrollView/CCControlScrollView.h"
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "extensions/GUI/CCScrollView/CCTableView.h"
+#include "extensions/GUI/CCScrollView/CCTableViewCell.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_setVerticalFillOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setVerticalFillOrder", &err);
+    }
+    ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setVerticalFillOrder");
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setVerticalFillOrder", [&] { self->setVerticalFillOrder(static_cast<::kite::extension::CCTableViewVerticalFillOrder>(a1)); });
+    KITE_LB_RETURN(L, top, 0, "setVerticalFillOrder");
+}
+
+static int w_getVerticalFillOrder_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTableView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getVerticalFillOrder", &err);
+    }
+    const ::kite::extension::CCTableView* self = static_cast<const ::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getVerticalFillOrder");
+    int32_t r = 0;
+    ::kite::luabind::Guarded(L, "getVerticalFillOrder", [&] { r = self->getVerticalFillOrder(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getVerticalFillOrder");
+}
+
+static int w_updateCellAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "updateCellAtIndex", &err);
+    }
+    ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "updateCellAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "updateCellAtIndex", [&] { self->updateCellAtIndex(a1, true); });
+    KITE_LB_RETURN(L, top, 0, "updateCellAtIndex");
+}
+
+static int w_insertCellAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "insertCellAtIndex", &err);
+    }
+    ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "insertCellAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "insertCellAtIndex", [&] { self->insertCellAtIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "insertCellAtIndex");
+}
+
+static int w_removeCellAtIndex_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "removeCellAtIndex", &err);
+    }
+    ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "removeCellAtIndex");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "removeCellAtIndex", [&] { self->removeCellAtIndex(a1); });
+    KITE_LB_RETURN(L, top, 0, "removeCellAtIndex");
+}
+
+static int w_reloadData_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reloadData", &err);
+    }
+    ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reloadData");
+    ::kite::luabind::Guarded(L, "reloadData", [&] { self->reloadData(); });
+    KITE_LB_RETURN(L, top, 0, "reloadData");
+}
 
 }  // namespace
 
 void Register_CCTableView(lua_State* L) {
     tolua_cclass(L, "CCTableView", "CCTableView", "CCScrollView", nullptr);
     tolua_beginmodule(L, "CCTableView");
-    {
-        static const char* const names[] = {"setVerticalFillOrder", "getVerticalFillOrder", "updateCellAtIndex", "insertCellAtIndex", "removeCellAtIndex", "reloadData", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTableView");
-    }
+    ::kite::luabind::RegisterMember(L, "setVerticalFillOrder", w_setVerticalFillOrder_00, "CCTableView");
+    ::kite::luabind::RegisterMember(L, "getVerticalFillOrder", w_getVerticalFillOrder_00, "CCTableView");
+    ::kite::luabind::RegisterMember(L, "updateCellAtIndex", w_updateCellAtIndex_00, "CCTableView");
+    ::kite::luabind::RegisterMember(L, "insertCellAtIndex", w_insertCellAtIndex_00, "CCTableView");
+    ::kite::luabind::RegisterMember(L, "removeCellAtIndex", w_removeCellAtIndex_00, "CCTableView");
+    ::kite::luabind::RegisterMember(L, "reloadData", w_reloadData_00, "CCTableView");
     tolua_endmodule(L);
 }
 

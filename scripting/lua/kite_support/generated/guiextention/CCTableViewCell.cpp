@@ -2,22 +2,102 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCScrollView/CCControlScrollView.h"
+#include "extensions/GUI/CCScrollView/CCScrollView.h"
+#include "extensions/GUI/CCScrollView/CCTableView.h"
+#include "extensions/GUI/CCScrollView/CCTableViewCell.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
 namespace {
+
+static int w_getIdx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const CCTableViewCell", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getIdx", &err);
+    }
+    const ::kite::extension::CCTableViewCell* self = static_cast<const ::kite::extension::CCTableViewCell*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getIdx");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getIdx", [&] { r = self->getIdx(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getIdx");
+}
+
+static int w_setIdx_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableViewCell", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setIdx", &err);
+    }
+    ::kite::extension::CCTableViewCell* self = static_cast<::kite::extension::CCTableViewCell*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setIdx");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setIdx", [&] { self->setIdx(a1); });
+    KITE_LB_RETURN(L, top, 0, "setIdx");
+}
+
+static int w_reset_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableViewCell", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "reset", &err);
+    }
+    ::kite::extension::CCTableViewCell* self = static_cast<::kite::extension::CCTableViewCell*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "reset");
+    ::kite::luabind::Guarded(L, "reset", [&] { self->reset(); });
+    KITE_LB_RETURN(L, top, 0, "reset");
+}
+
+static int w_setObjectID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableViewCell", 0, &err)) ||
+        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNoObj(top, 3, &err)) {
+        ::kite::luabind::ArgError(L, "setObjectID", &err);
+    }
+    ::kite::extension::CCTableViewCell* self = static_cast<::kite::extension::CCTableViewCell*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "setObjectID");
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    ::kite::luabind::Guarded(L, "setObjectID", [&] { self->setObjectID(a1); });
+    KITE_LB_RETURN(L, top, 0, "setObjectID");
+}
+
+static int w_getObjectID_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableViewCell", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getObjectID", &err);
+    }
+    ::kite::extension::CCTableViewCell* self = static_cast<::kite::extension::CCTableViewCell*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getObjectID");
+    uint32_t r = 0;
+    ::kite::luabind::Guarded(L, "getObjectID", [&] { r = self->getObjectID(); });
+    lua_pushnumber(L, static_cast<lua_Number>(r));
+    KITE_LB_RETURN(L, top, 1, "getObjectID");
+}
 
 }  // namespace
 
 void Register_CCTableViewCell(lua_State* L) {
     tolua_cclass(L, "CCTableViewCell", "CCTableViewCell", "CCNode", nullptr);
     tolua_beginmodule(L, "CCTableViewCell");
-    {
-        static const char* const names[] = {"getIdx", "setIdx", "reset", "setObjectID", "getObjectID", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCTableViewCell");
-    }
+    ::kite::luabind::RegisterMember(L, "getIdx", w_getIdx_00, "CCTableViewCell");
+    ::kite::luabind::RegisterMember(L, "setIdx", w_setIdx_00, "CCTableViewCell");
+    ::kite::luabind::RegisterMember(L, "reset", w_reset_00, "CCTableViewCell");
+    ::kite::luabind::RegisterMember(L, "setObjectID", w_setObjectID_00, "CCTableViewCell");
+    ::kite::luabind::RegisterMember(L, "getObjectID", w_getObjectID_00, "CCTableViewCell");
     tolua_endmodule(L);
 }
 
