@@ -38,7 +38,9 @@ class CCNode;
 
 namespace extension {
 
-enum GUIType {
+// Int-wide: a caller may ask for any number (none past 13 has a factory or a
+// set).
+enum GUIType : int {
     kGUITypeNone = 0,
     kGUITypeControl = 1,
     kGUITypeSprite = 2,
