@@ -146,7 +146,8 @@ int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::
     if (kind.name == std::string("node")) {
         node = kind.makeNode();
     } else {
-        extension::CCControlFactoryManager* factories = extension::CCControlFactoryManager::shareCCControlFactoryMgr();
+        extension::CCControlFactoryManager* factories =
+            extension::CCControlFactoryManager::shareCCControlFactoryMgr();
         if (extension::CCControlFactory* factory = factories->getFactory(factories->getTypeByName(kind.name))) {
             node = factory->CreateControl();
             if (node) node->retain();
@@ -199,7 +200,8 @@ int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::
 
 int Types(int count, char** names) {
     extension::CCControlFactoryManager* factories = extension::CCControlFactoryManager::shareCCControlFactoryMgr();
-    for (int i = 0; i < count; ++i) std::printf("%s=%d\n", names[i], static_cast<int>(factories->getTypeByName(names[i])));
+    for (int i = 0; i < count; ++i)
+        std::printf("%s=%d\n", names[i], static_cast<int>(factories->getTypeByName(names[i])));
     extension::ClearKiteExt();
     return 0;
 }

@@ -96,7 +96,8 @@ CCNode* BareNode() { return new CCNode(); }
 // A control as the layouts make it: by the factory of its type.
 template <extension::GUIType Type>
 CCNode* Made() {
-    extension::CCControlFactory* factory = extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(Type);
+    extension::CCControlFactory* factory =
+        extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(Type);
     return factory ? Held(factory->CreateControl()) : nullptr;
 }
 

@@ -26,14 +26,14 @@
 namespace kite {
 namespace extension {
 
-// An enumeration listed by name and written by number: get gives the name
-// of the value at its index in `Names` ("" past the end), set hands the
-// parsed integer to the setter without a range check.
+// An edit box enumeration, listed by name and written by number: get gives
+// the name of the value at its index in `Names` ("" past the end), set
+// hands the parsed integer to the setter without a range check.
 template <auto Get, auto Set, const char* const* Names, size_t Count>
-class NumberedEnumForm : public Property {
+class EditBoxEnumForm : public Property {
 public:
-    using Form = NumberedEnumForm;
-    explicit NumberedEnumForm(const PropertyRow& row) : Property(row) {}
+    using Form = EditBoxEnumForm;
+    explicit EditBoxEnumForm(const PropertyRow& row) : Property(row) {}
     std::vector<std::string> getOptionSelect() const override { return std::vector<std::string>(Names, Names + Count); }
     std::string get(CCNode* node) const override {
         CCEditBox* box = PropertyTarget<CCEditBox>(node);
@@ -68,9 +68,9 @@ inline constexpr const char* kKeyboardReturnTypeNames[] = {
 // clang-format off
 class EditBoxTextProperty : public TextForm<CCEditBox, &CCEditBox::getText, &CCEditBox::setText> { public: EditBoxTextProperty(); KITE_MEM_POOL_DECLARE(); };
 class PlaceHolderProperty : public TextForm<CCEditBox, &CCEditBox::getPlaceHolder, &CCEditBox::setPlaceHolder> { public: PlaceHolderProperty(); KITE_MEM_POOL_DECLARE(); };
-class InputFlagProperty : public NumberedEnumForm<&CCEditBox::getInputFlag, &CCEditBox::setInputFlag, kEditBoxInputFlagNames, 5> { public: InputFlagProperty(); KITE_MEM_POOL_DECLARE(); };
-class InputModeProperty : public NumberedEnumForm<&CCEditBox::getInputMode, &CCEditBox::setInputMode, kEditBoxInputModeNames, 7> { public: InputModeProperty(); KITE_MEM_POOL_DECLARE(); };
-class ReturnTypeProperty : public NumberedEnumForm<&CCEditBox::getReturnType, &CCEditBox::setReturnType, kKeyboardReturnTypeNames, 5> { public: ReturnTypeProperty(); KITE_MEM_POOL_DECLARE(); };
+class InputFlagProperty : public EditBoxEnumForm<&CCEditBox::getInputFlag, &CCEditBox::setInputFlag, kEditBoxInputFlagNames, 5> { public: InputFlagProperty(); KITE_MEM_POOL_DECLARE(); };
+class InputModeProperty : public EditBoxEnumForm<&CCEditBox::getInputMode, &CCEditBox::setInputMode, kEditBoxInputModeNames, 7> { public: InputModeProperty(); KITE_MEM_POOL_DECLARE(); };
+class ReturnTypeProperty : public EditBoxEnumForm<&CCEditBox::getReturnType, &CCEditBox::setReturnType, kKeyboardReturnTypeNames, 5> { public: ReturnTypeProperty(); KITE_MEM_POOL_DECLARE(); };
 class MaxLengthProperty : public IntForm<CCEditBox, &CCEditBox::getMaxLength, &CCEditBox::setMaxLength> { public: MaxLengthProperty(); KITE_MEM_POOL_DECLARE(); };
 // clang-format on
 

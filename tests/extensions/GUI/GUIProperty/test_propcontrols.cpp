@@ -181,6 +181,16 @@ protected:
 
 using ControlFactoriesOnScene = ControlFactories;
 
+template <class Class>
+bool Is(CCNode* node) {
+    return dynamic_cast<Class*>(node) != nullptr;
+}
+// A Class that is no Sub.
+template <class Class, class Sub>
+bool IsOnly(CCNode* node) {
+    return Is<Class>(node) && !Is<Sub>(node);
+}
+
 // Each type's control: its class and how it starts.
 TEST_F(ControlFactoriesOnScene, EachFactoryMakesItsControlAsItStarts) {
     struct Case {
@@ -188,24 +198,23 @@ TEST_F(ControlFactoriesOnScene, EachFactoryMakesItsControlAsItStarts) {
         std::function<bool(CCNode*)> isClass;
         std::function<void(CCNode*)> check;
     };
-    auto is = [](auto* typed) { return typed != nullptr; };
     const std::vector<Case> cases = {
-        {1, [&](CCNode* n) { return is(dynamic_cast<extension::CCControl*>(n)) && !is(dynamic_cast<extension::CCControlButton*>(n)); },
+        {1, IsOnly<extension::CCControl, extension::CCControlButton>,
          [](CCNode* n) { EXPECT_EQ(n->getChildrenCount(), 0u); }},
-        {2, [&](CCNode* n) { return is(dynamic_cast<CCSpriteUI*>(n)); },
+        {2, Is<CCSpriteUI>,
          [](CCNode* n) { EXPECT_EQ(dynamic_cast<CCSpriteUI*>(n)->getResName(), ""); }},
-        {3, [&](CCNode* n) { return is(dynamic_cast<CCLabelTTF*>(n)); },
+        {3, Is<CCLabelTTF>,
          [](CCNode* n) { EXPECT_STREQ(dynamic_cast<CCLabelTTF*>(n)->getString(), ""); }},
-        {4, [&](CCNode* n) { return is(dynamic_cast<extension::CCScale9SpriteUI*>(n)); }, nullptr},
-        {5, [&](CCNode* n) { return is(dynamic_cast<extension::CCControlButton*>(n)) && !is(dynamic_cast<extension::CCEditBox*>(n)); }, nullptr},
-        {6, [&](CCNode* n) { return is(dynamic_cast<extension::CCControlSpriteButton*>(n)); }, nullptr},
-        {7, [&](CCNode* n) { return is(dynamic_cast<extension::CCControlCheckButton*>(n)) && !is(dynamic_cast<extension::CCControlRadioButton*>(n)); }, nullptr},
-        {8, [&](CCNode* n) { return is(dynamic_cast<extension::CCControlRadioButton*>(n)); },
+        {4, Is<extension::CCScale9SpriteUI>, nullptr},
+        {5, IsOnly<extension::CCControlButton, extension::CCEditBox>, nullptr},
+        {6, Is<extension::CCControlSpriteButton>, nullptr},
+        {7, IsOnly<extension::CCControlCheckButton, extension::CCControlRadioButton>, nullptr},
+        {8, Is<extension::CCControlRadioButton>,
          [](CCNode* n) {
              EXPECT_EQ(dynamic_cast<extension::CCControlRadioButton*>(n)->getGroupID(), 1);
              EXPECT_FALSE(dynamic_cast<extension::CCControl*>(n)->isSelected());
          }},
-        {9, [&](CCNode* n) { return is(dynamic_cast<extension::CCEditBox*>(n)); },
+        {9, Is<extension::CCEditBox>,
          [](CCNode* n) {
              auto* box = dynamic_cast<extension::CCEditBox*>(n);
              EXPECT_EQ(CCSizeToString(box->getPreferredSize()), "{50.000000, 30.000000}");
@@ -216,7 +225,7 @@ TEST_F(ControlFactoriesOnScene, EachFactoryMakesItsControlAsItStarts) {
              EXPECT_EQ(box->getBackgroundSpriteForState(extension::CCControlStateDisabled),
                        box->getBackgroundSpriteForState(extension::CCControlStateNormal));
          }},
-        {10, [&](CCNode* n) { return is(dynamic_cast<CCControlSwitch*>(n)); },
+        {10, Is<CCControlSwitch>,
          [](CCNode* n) {
              auto* control = dynamic_cast<CCControlSwitch*>(n);
              EXPECT_TRUE(control->isOn());
@@ -224,7 +233,7 @@ TEST_F(ControlFactoriesOnScene, EachFactoryMakesItsControlAsItStarts) {
              ASSERT_NE(control->getSwitchSprite(), nullptr);
              EXPECT_NE(control->getSwitchSprite()->getTexture(), nullptr) << "the switch has nothing to draw";
          }},
-        {11, [&](CCNode* n) { return is(dynamic_cast<CCControlSlider*>(n)); },
+        {11, Is<CCControlSlider>,
          [](CCNode* n) {
              auto* slider = dynamic_cast<CCControlSlider*>(n);
              EXPECT_EQ(slider->getMinimumValue(), 0.0f);
@@ -232,14 +241,14 @@ TEST_F(ControlFactoriesOnScene, EachFactoryMakesItsControlAsItStarts) {
              EXPECT_EQ(dynamic_cast<CCSpriteUI*>(slider->getThumbSprite()), nullptr);
              EXPECT_EQ(dynamic_cast<extension::CCScale9SpriteUI*>(slider->getBackgroundSprite()), nullptr);
          }},
-        {12, [&](CCNode* n) { return is(dynamic_cast<CCControlScrollView*>(n)); },
+        {12, Is<CCControlScrollView>,
          [](CCNode* n) {
              auto* view = dynamic_cast<CCControlScrollView*>(n);
              EXPECT_EQ(CCSizeToString(view->getViewSize()), "{100.000000, 100.000000}");
              EXPECT_EQ(CCSizeToString(view->getCellSize()), "{100.000000, 100.000000}");
              EXPECT_EQ(view->getCellNum(), 0u);
          }},
-        {13, [&](CCNode* n) { return is(dynamic_cast<extension::CCControlRichLabel*>(n)); },
+        {13, Is<extension::CCControlRichLabel>,
          [](CCNode* n) {
              auto* label = dynamic_cast<extension::CCControlRichLabel*>(n);
              EXPECT_EQ(std::string(label->getString()), "<b>Test</b>");
@@ -463,7 +472,8 @@ TEST_F(PropertyCases, SliderPicturesReplaceThePlainSprites) {
     CCArray* children = slider->getChildren();
     ASSERT_NE(children, nullptr);
     EXPECT_EQ(children->lastObject(), slider->getBackgroundSprite());
-    EXPECT_GT(children->indexOfObject(slider->getBackgroundSprite()), children->indexOfObject(slider->getThumbSprite()));
+    EXPECT_GT(children->indexOfObject(slider->getBackgroundSprite()),
+              children->indexOfObject(slider->getThumbSprite()));
     EXPECT_EQ(children->count(), 3u) << "one sprite of each kind";
     EXPECT_NE(dynamic_cast<extension::CCScale9SpriteUI*>(slider->getBackgroundSprite()), nullptr);
     EXPECT_NE(dynamic_cast<CCSpriteUI*>(slider->getThumbSprite()), nullptr);
@@ -719,9 +729,12 @@ TEST(KitePropsControls, FactoryControlsReadAsTheyStart) {
     const std::vector<Case> cases = {
         {{"get", "CCEditbox", "--set", "Text=abc"},
          29,
-         {"Text|abc||no", "MaxLength|0|4294967295|no", "InputMode|kEditBoxInputModeSingleLine|kEditBoxInputModeSingleLine|yes"}},
+         {"Text|abc||no", "MaxLength|0|4294967295|no",
+          "InputMode|kEditBoxInputModeSingleLine|kEditBoxInputModeSingleLine|yes"}},
         {{"get", "CCSlider"}, 31, {"ThumbSprite|||yes", "Value|0.000000|0.000000|yes"}},
-        {{"get", "CCSwitch", "--data", data.path(), "--set", "On=false"}, 24, {"On|false|true|no", "ContentSize|{40.000000, 20.000000}||no"}},
+        {{"get", "CCSwitch", "--data", data.path(), "--set", "On=false"},
+         24,
+         {"On|false|true|no", "ContentSize|{40.000000, 20.000000}||no"}},
         {{"get", "CCScrollView"}, 30, {"CellNum|0|1|no", "ZoomScale|1.000000|1.000000|yes"}},
     };
     for (const Case& c : cases) {
