@@ -37,6 +37,9 @@ ControlPropertyManager::~ControlPropertyManager() {
 }
 
 void ControlPropertyManager::Init() {
+    // Filled once: a second run would make thirteen sets the map refuses
+    // and add every property again to the sets it holds.
+    if (!m_sets.empty()) return;
     m_sets.emplace(kGUITypeControl, new CCControlPropertySet());
     m_sets.emplace(kGUITypeSprite, new CCSpritePropertySet());
     m_sets.emplace(kGUITypeLabelTTF, new CCLabelTTFPropertySet());

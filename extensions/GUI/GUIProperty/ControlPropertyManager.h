@@ -35,7 +35,8 @@ public:
     ControlPropertyManager();
     ~ControlPropertyManager() override;
 
-    // Makes the thirteen sets and fills them; called once, on a new manager.
+    // Makes the thirteen sets and fills them, on a new manager; a manager
+    // that has its sets keeps them as they are.
     void Init();
     // The number's set, or null.
     PropertySet* getPropertySet(GUIType type) const;

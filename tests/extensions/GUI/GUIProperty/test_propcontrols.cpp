@@ -343,6 +343,17 @@ TEST(PropertyManager, EachNumberHoldsItsTypesSet) {
             EXPECT_TRUE(radio->isPropertyPresent(name)) << name;
 }
 
+// Init again on a filled manager: the same sets, nothing added twice.
+TEST(PropertyManager, ASecondInitKeepsTheSets) {
+    ControlPropertyManager* manager = ControlPropertyManager::sharePropManger();
+    const PropertySet* slider = manager->getPropertySet(extension::kGUITypeSlider);
+    LogCapture log;
+    manager->Init();
+    EXPECT_EQ(manager->getPropertySet(extension::kGUITypeSlider), slider);
+    EXPECT_EQ(slider->getPropertyNameArray().size(), 31u);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+}
+
 TEST(PropertyManager, ClearKiteExtThenAFreshCompleteManager) {
     ControlPropertyManager* before = ControlPropertyManager::sharePropManger();
     ASSERT_NE(before, nullptr);
