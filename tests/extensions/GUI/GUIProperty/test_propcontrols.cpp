@@ -17,7 +17,7 @@
 //     all thirteen made by their factories.
 //   - PropControlsBadInput.*: edge texts and the int range's ends on every
 //     property of the four sets; numbers without a factory or a set.
-//   - KitePropsControls.*: kite_props types, counts and get on the new types.
+//   - KitePropsControls.*: kite_props types and get on the new types.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -712,19 +712,22 @@ TEST_F(PropControlsBadInput, AControlOfAnotherClassIsLeftAlone) {
 
 // ---- kite_props --------------------------------------------------------------
 
-TEST(KitePropsControls, TypesAndCounts) {
+TEST(KitePropsControls, TypesByName) {
     ToolRun types = RunProps({"types", "CCSlider", "CCSwitch", "ccbutton", "CCEditbox", "CCNode"});
     SCOPED_TRACE(Shown(types));
     ASSERT_EQ(types.status, 0);
     EXPECT_EQ(types.lines,
               (std::vector<std::string>{"CCSlider=11", "CCSwitch=10", "ccbutton=0", "CCEditbox=9", "CCNode=0"}));
+    EXPECT_EQ(RunProps({"types"}).status, 2);
+}
 
+// The sizes of the sets by number, from a process of their own.
+TEST(PropertyManager, KitePropsCountsEachSet) {
     ToolRun counts = RunProps({"counts"});
     SCOPED_TRACE(Shown(counts));
     ASSERT_EQ(counts.status, 0);
     EXPECT_EQ(counts.lines, (std::vector<std::string>{"0:null 1:23 2:18 3:27 4:17 5:57 6:57 7:45 8:46 9:29 10:24 "
                                                       "11:31 12:30 13:15 14:null"}));
-    EXPECT_EQ(RunProps({"types"}).status, 2);
 }
 
 // name|get|default|isDefault of a fresh control of each type, one frame
