@@ -2,6 +2,8 @@
 //
 //   kite_props list SET
 //   kite_props get TYPE [--data DIR] [--set NAME=VALUE]... [--frames N]
+//   kite_props types NAME...
+//   kite_props counts
 //
 // list prints one line per property of the set, in the set's order (byte
 // order of names):
@@ -18,16 +20,26 @@
 //   name|get|default|yes or no (isDefault)
 //
 // SET and TYPE name a kind of node and its set: "node" (a bare CCNode and
-// the node set), or a control type of the layouts, its node made as the
-// type's factory makes it: "CCControl", "CCSprite", "CCScale9Sprite",
-// "CCLabelTTF", "CCControlRichLabel", "CCButton", "CCSpriteButton",
-// "CCCheckButton", "CCRadioButton". An unknown one: a message and exit
-// status 1; a command line that does not read: usage and exit status 2.
+// the node set), or a control type of the layouts, its node made by the
+// type's factory (getFactory(getTypeByName(TYPE))->CreateControl()):
+// "CCControl", "CCSprite", "CCLabelTTF", "CCScale9Sprite", "CCButton",
+// "CCSpriteButton", "CCCheckButton", "CCRadioButton", "CCEditbox",
+// "CCSwitch", "CCSlider", "CCScrollView", "CCControlRichLabel". An unknown
+// one: a message and exit status 1; a command line that does not read:
+// usage and exit status 2. The edit box's text field lives in the host's
+// view, so get starts the host's (headless) view first.
+//
+// types prints NAME=N per name, N the factory manager's number of the name
+// (0 for none). counts prints, on one line, the number of properties in the
+// property manager's set of each number from 0 to 14 ("null" for none):
+//
+//   0:null 1:23 2:18 ... 13:15 14:null
 //
 // --data DIR serves DIR as a loose-file pack under the root "/", so the
 // csprite packages and pictures an "Image" text names load while the frames
 // are stepped (the frames keep the display's pace in wall time, since the
-// reads and decodes run on workers).
+// reads and decodes run on workers); it is also the bundle the factories'
+// own pictures (the switch's "extensions/switch-*.png") are looked up in.
 #include <cstdio>
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +49,8 @@
 #include <utility>
 #include <vector>
 
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 #include "kite/CCDirector.h"
@@ -44,6 +58,8 @@
 #include "kite/base_nodes/CCNode.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/EAGLViewInput.h"
 #include "kite/resource/CCResService.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTextureBase.h"
@@ -68,7 +84,7 @@ using test::PropertyKind;
 int Usage(const std::string& why) {
     std::fprintf(stderr,
                  "kite_props: %s\nusage: kite_props list SET\n       kite_props get TYPE [--data DIR] "
-                 "[--set NAME=VALUE]... [--frames N]\n",
+                 "[--set NAME=VALUE]... [--frames N]\n       kite_props types NAME...\n       kite_props counts\n",
                  why.c_str());
     return 2;
 }
@@ -120,8 +136,23 @@ int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::
         service->AddDevelopFilePack("/", "props");
     }
 
+    // The host's view, for the edit box's text field.
+    EAGLViewInput hostView(CCRectMake(0, 0, kWidth, kHeight), 1.0f);
+    hostView.didMoveToWindow();
+    if (!data.empty()) PlatformPaths::SetBundlePath(data);
+
     std::unique_ptr<PropertySet> set(kind.makeSet());
-    CCNode* node = kind.makeNode();
+    CCNode* node = nullptr;
+    if (kind.name == std::string("node")) {
+        node = kind.makeNode();
+    } else {
+        extension::CCControlFactoryManager* factories =
+            extension::CCControlFactoryManager::shareCCControlFactoryMgr();
+        if (extension::CCControlFactory* factory = factories->getFactory(factories->getTypeByName(kind.name))) {
+            node = factory->CreateControl();
+            if (node) node->retain();
+        }
+    }
     if (!node) {
         std::fprintf(stderr, "kite_props: no %s could be made\n", kind.name);
         return 1;
@@ -158,6 +189,7 @@ int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::
     set.reset();
     director->end();
     director->mainLoop();
+    extension::ClearKiteExt();
     CCPoolManager::purgePoolManager();
     CCClearEngineServices();
     CCTextureBase::setMakers(CCTextureBase::Makers());
@@ -166,9 +198,35 @@ int Get(const PropertyKind& kind, const std::vector<std::pair<std::string, std::
     return 0;
 }
 
+int Types(int count, char** names) {
+    extension::CCControlFactoryManager* factories = extension::CCControlFactoryManager::shareCCControlFactoryMgr();
+    for (int i = 0; i < count; ++i)
+        std::printf("%s=%d\n", names[i], static_cast<int>(factories->getTypeByName(names[i])));
+    extension::ClearKiteExt();
+    return 0;
+}
+
+int Counts() {
+    extension::ControlPropertyManager* manager = extension::ControlPropertyManager::sharePropManger();
+    std::string line;
+    for (int type = 0; type <= 14; ++type) {
+        const PropertySet* set = manager->getPropertySet(static_cast<extension::GUIType>(type));
+        line += (type ? " " : "") + std::to_string(type) + ":" +
+                (set ? std::to_string(set->getPropertyNameArray().size()) : std::string("null"));
+    }
+    std::printf("%s\n", line.c_str());
+    extension::ClearKiteExt();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && argv[1] == std::string("counts")) return Counts();
+    if (argc >= 2 && argv[1] == std::string("types")) {
+        if (argc < 3) return Usage("types takes one NAME or more");
+        return Types(argc - 2, argv + 2);
+    }
     if (argc < 3) return Usage("a command and a SET or TYPE are needed");
     const std::string command = argv[1];
     const std::string kindName = argv[2];
@@ -177,6 +235,7 @@ int main(int argc, char** argv) {
         const PropertyKind* kind = test::FindPropertyKind(kindName);
         return kind ? List(*kind) : UnknownKind(kindName);
     }
+    if (command == "counts") return Usage("counts takes nothing");
     if (command != "get") return Usage("unknown command '" + command + "'");
 
     std::vector<std::pair<std::string, std::string>> texts;

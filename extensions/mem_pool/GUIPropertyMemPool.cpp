@@ -1,19 +1,26 @@
 // Pools of the interface property system: the properties and their sets
 // (node, control, sprite, nine-slice sprite, label, rich label, button,
-// sprite button, check button, radio button),
-// the language table and its delegates (those two in the global namespace).
+// sprite button, check button, radio button, edit box, slider, switch,
+// scroll view), the property manager, the control factories and their
+// manager, the language table and its delegates (those two in the global namespace).
 // Made and destroyed on the main thread only, so no pool is locked.
 #include "enginesrc/common/memory/classmempool.h"
 #include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
 #include "extensions/GUI/GUIProperty/CCButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCCheckButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCEditboxPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCLabelTTFPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/CCScale9SpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCScrollViewPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSliderPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpriteButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSwitchPropertySet.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 
@@ -185,6 +192,54 @@ KITE_MEM_POOL_DEFINE(CheckButtonStateSelectedBackgroundSpriteProperty, 8);
 
 KITE_MEM_POOL_DEFINE(CCRadioButtonPropertySet, 8);
 KITE_MEM_POOL_DEFINE(RadioGroupIDProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCEditboxPropertySet, 8);
+KITE_MEM_POOL_DEFINE(EditBoxTextProperty, 8);
+KITE_MEM_POOL_DEFINE(PlaceHolderProperty, 8);
+KITE_MEM_POOL_DEFINE(InputFlagProperty, 8);
+KITE_MEM_POOL_DEFINE(InputModeProperty, 8);
+KITE_MEM_POOL_DEFINE(ReturnTypeProperty, 8);
+KITE_MEM_POOL_DEFINE(MaxLengthProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCSliderPropertySet, 8);
+KITE_MEM_POOL_DEFINE(ValueProperty, 8);
+KITE_MEM_POOL_DEFINE(MaximumValueProperty, 8);
+KITE_MEM_POOL_DEFINE(MinimumValueProperty, 8);
+KITE_MEM_POOL_DEFINE(MaximumAllowedValueProperty, 8);
+KITE_MEM_POOL_DEFINE(MinimumAllowedValueProperty, 8);
+KITE_MEM_POOL_DEFINE(ThumbSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(ProgressSpriteProperty, 8);
+KITE_MEM_POOL_DEFINE(BackgroundSpriteProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCSwitchPropertySet, 8);
+KITE_MEM_POOL_DEFINE(OnProperty, 8);
+
+KITE_MEM_POOL_DEFINE(CCScrollViewPropertySet, 8);
+KITE_MEM_POOL_DEFINE(ContentOffsetProperty, 8);
+KITE_MEM_POOL_DEFINE(ZoomScaleProperty, 8);
+KITE_MEM_POOL_DEFINE(ViewSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(DirectionProperty, 8);
+KITE_MEM_POOL_DEFINE(VerticalFillOrderProperty, 8);
+KITE_MEM_POOL_DEFINE(CellSizeProperty, 8);
+KITE_MEM_POOL_DEFINE(CellNumProperty, 8);
+
+KITE_MEM_POOL_DEFINE(ControlPropertyManager, 8);
+
+KITE_MEM_POOL_DEFINE(CCControlFactory, 8);
+KITE_MEM_POOL_DEFINE(CCNodeFactory, 8);
+KITE_MEM_POOL_DEFINE(CCSpriteFactory, 8);
+KITE_MEM_POOL_DEFINE(CCLabelTTFFactory, 8);
+KITE_MEM_POOL_DEFINE(CCScale9SpriteFactory, 8);
+KITE_MEM_POOL_DEFINE(CCButtonFactory, 8);
+KITE_MEM_POOL_DEFINE(CCSpriteButtonFactory, 8);
+KITE_MEM_POOL_DEFINE(CCCheckButtonFactory, 8);
+KITE_MEM_POOL_DEFINE(CCRadioButtonFactory, 8);
+KITE_MEM_POOL_DEFINE(CCEditboxFactory, 8);
+KITE_MEM_POOL_DEFINE(CCSliderFactory, 8);
+KITE_MEM_POOL_DEFINE(CCSwitchFactory, 8);
+KITE_MEM_POOL_DEFINE(CCScrollViewFactroy, 8);
+KITE_MEM_POOL_DEFINE(CCControlRichLabelFactory, 8);
+KITE_MEM_POOL_DEFINE(CCControlFactoryManager, 8);
 
 }  // namespace extension
 }  // namespace kite

@@ -12,6 +12,10 @@
 #include <cstdlib>
 
 #include "KiteAudio/SimpleAudioEngine.h"
+#include "enginesrc/common/memory/mempoolex.h"
+#include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
 #include "kite/label_nodes/CCBMFontConfiguration.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/layers_scenes_transitions_nodes/CCLoadingManager.h"
@@ -21,6 +25,11 @@
 #include "tests/support/http_test_server.h"
 
 namespace kite {
+namespace extension {
+// The radio manager's pool: it holds a chunk while the manager lives.
+extern MemPoolEx g_CCControlRadioButtonManager_mem_pool;
+}  // namespace extension
+
 namespace test {
 namespace {
 
@@ -374,6 +383,12 @@ class AppExitTest : public AppTest {};
 TEST_F(AppExitTest, ExitFromUpdateStopsTheScriptsAndEndsTheDirector) {
     ASSERT_TRUE(Launch());
     RunToStart();
+    // The interface's three managers, as a layout would have made them:
+    // the exit releases each.
+    extension::CCControlRadioButtonManager::sharedRadioManager();
+    ASSERT_NE(extension::CCControlFactoryManager::shareCCControlFactoryMgr(), nullptr);
+    ASSERT_NE(extension::ControlPropertyManager::sharePropManger(), nullptr);
+    ASSERT_GT(extension::g_CCControlRadioButtonManager_mem_pool.GetChunkCount(), 0u);
     Run("function OnUpdate() ExitGame() end");
     Frame();  // Update asks
     EXPECT_EQ(Count("lua Stop"), 0u);
@@ -382,7 +397,9 @@ TEST_F(AppExitTest, ExitFromUpdateStopsTheScriptsAndEndsTheDirector) {
     EXPECT_EQ(Engine()->getLuaState(), nullptr);
     EXPECT_EQ(director, nullptr);
     EXPECT_EQ(app->releases, 1);
-    EXPECT_EQ(Count("ClearKiteExt"), 1u);
+    EXPECT_EQ(extension::g_CCControlRadioButtonManager_mem_pool.GetChunkCount(), 0u) << "the radio manager stayed";
+    EXPECT_EQ(extension::CCControlFactoryManager::s_SharedFactoryMgr, nullptr);
+    EXPECT_EQ(extension::ControlPropertyManager::s_manager, nullptr);
 }
 
 TEST_F(AppExitTest, AfterTheExitNothingReachesTheScriptsOrTheDirector) {

@@ -11,27 +11,23 @@
 #include <typeinfo>
 #include <utility>
 
-#include "extensions/GUI/CCControlExtension/CCControl.h"
-#include "extensions/GUI/CCControlExtension/CCControlButton.h"
-#include "extensions/GUI/CCControlExtension/CCControlCheckButton.h"
-#include "extensions/GUI/CCControlExtension/CCControlRadioButton.h"
-#include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
-#include "extensions/GUI/CCControlExtension/CCControlSpriteButton.h"
-#include "extensions/GUI/CCControlExtension/CCScale9SpriteUI.h"
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
 #include "extensions/GUI/GUIProperty/CCButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCCheckButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCControlRichLabelPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCEditboxPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCLabelTTFPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
 #include "extensions/GUI/GUIProperty/CCScale9SpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCScrollViewPropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSliderPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpriteButtonPropertySet.h"
 #include "extensions/GUI/GUIProperty/CCSpritePropertySet.h"
+#include "extensions/GUI/GUIProperty/CCSwitchPropertySet.h"
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 #include "kite/base_nodes/CCNode.h"
-#include "kite/label_nodes/CCLabelTTF.h"
-#include "kite/sprite_nodes/CCSpriteUI.h"
 
 namespace kite {
 namespace test {
@@ -97,37 +93,36 @@ CCNode* Held(CCNode* node) {
     return node;
 }
 CCNode* BareNode() { return new CCNode(); }
-CCNode* Control() { return Held(extension::CCControl::create()); }
-CCNode* SpriteUI() { return Held(CCSpriteUI::create()); }
-CCNode* Scale9SpriteUI() { return Held(extension::CCScale9SpriteUI::create()); }
-CCNode* Label() { return Held(CCLabelTTF::create()); }
-// The buttons as their factories will make them: create() of the class.
-CCNode* Button() { return Held(extension::CCControlButton::create()); }
-CCNode* SpriteButton() { return Held(extension::CCControlSpriteButton::create()); }
-CCNode* CheckButton() { return Held(extension::CCControlCheckButton::create()); }
-CCNode* RadioButton() { return Held(extension::CCControlRadioButton::create()); }
-CCNode* RichLabel() {
-    extension::CCControlRichLabel* label = extension::CCControlRichLabel::create(CCSize(100, 100), "<b>Test</b>");
-    if (label) label->setIsClipToBound(false);
-    return Held(label);
+// A control as the layouts make it: by the factory of its type.
+template <extension::GUIType Type>
+CCNode* Made() {
+    extension::CCControlFactory* factory =
+        extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(Type);
+    return factory ? Held(factory->CreateControl()) : nullptr;
 }
 
 }  // namespace
 
 const std::vector<PropertyKind>& PropertyKinds() {
+    using namespace extension;
     static const std::vector<PropertyKind> kinds = {
-        {"node", "CCNodePropertySet", FilledSet<extension::CCNodePropertySet>, BareNode},
-        {"CCControl", "CCControlPropertySet", FilledSet<extension::CCControlPropertySet>, Control},
-        {"CCSprite", "CCSpritePropertySet", FilledSet<extension::CCSpritePropertySet>, SpriteUI},
-        {"CCScale9Sprite", "CCScale9SpritePropertySet", FilledSet<extension::CCScale9SpritePropertySet>,
-         Scale9SpriteUI},
-        {"CCLabelTTF", "CCLabelTTFPropertySet", FilledSet<extension::CCLabelTTFPropertySet>, Label},
-        {"CCControlRichLabel", "CCControlRichLabelPropertySet",
-         FilledSet<extension::CCControlRichLabelPropertySet>, RichLabel},
-        {"CCButton", "CCButtonPropertySet", FilledSet<extension::CCButtonPropertySet>, Button},
-        {"CCSpriteButton", "CCSpriteButtonPropertySet", FilledSet<extension::CCSpriteButtonPropertySet>, SpriteButton},
-        {"CCCheckButton", "CCCheckButtonPropertySet", FilledSet<extension::CCCheckButtonPropertySet>, CheckButton},
-        {"CCRadioButton", "CCRadioButtonPropertySet", FilledSet<extension::CCRadioButtonPropertySet>, RadioButton},
+        {"node", "CCNodePropertySet", FilledSet<CCNodePropertySet>, BareNode},
+        {"CCControl", "CCControlPropertySet", FilledSet<CCControlPropertySet>, Made<kGUITypeControl>},
+        {"CCSprite", "CCSpritePropertySet", FilledSet<CCSpritePropertySet>, Made<kGUITypeSprite>},
+        {"CCScale9Sprite", "CCScale9SpritePropertySet", FilledSet<CCScale9SpritePropertySet>,
+         Made<kGUITypeScale9Sprite>},
+        {"CCLabelTTF", "CCLabelTTFPropertySet", FilledSet<CCLabelTTFPropertySet>, Made<kGUITypeLabelTTF>},
+        {"CCControlRichLabel", "CCControlRichLabelPropertySet", FilledSet<CCControlRichLabelPropertySet>,
+         Made<kGUITypeRichLabel>},
+        {"CCButton", "CCButtonPropertySet", FilledSet<CCButtonPropertySet>, Made<kGUITypeButton>},
+        {"CCSpriteButton", "CCSpriteButtonPropertySet", FilledSet<CCSpriteButtonPropertySet>,
+         Made<kGUITypeSpriteButton>},
+        {"CCCheckButton", "CCCheckButtonPropertySet", FilledSet<CCCheckButtonPropertySet>, Made<kGUITypeCheckButton>},
+        {"CCRadioButton", "CCRadioButtonPropertySet", FilledSet<CCRadioButtonPropertySet>, Made<kGUITypeRadioButton>},
+        {"CCEditbox", "CCEditboxPropertySet", FilledSet<CCEditboxPropertySet>, Made<kGUITypeEditbox>},
+        {"CCSwitch", "CCSwitchPropertySet", FilledSet<CCSwitchPropertySet>, Made<kGUITypeSwitch>},
+        {"CCSlider", "CCSliderPropertySet", FilledSet<CCSliderPropertySet>, Made<kGUITypeSlider>},
+        {"CCScrollView", "CCScrollViewPropertySet", FilledSet<CCScrollViewPropertySet>, Made<kGUITypeScrollView>},
     };
     return kinds;
 }

@@ -29,7 +29,10 @@ class CCEditBox;
 class CCEditBoxImpl;
 class CCScale9Sprite;
 
-enum EditBoxInputMode {
+// The three settings hold any int: a layout or a script may hand the box a
+// number with no name, which it keeps and passes on (the text field treats
+// it as the default), so the enumerations are int-wide.
+enum EditBoxInputMode : int {
     kEditBoxInputModeAny = 0,
     kEditBoxInputModeEmailAddr = 1,
     kEditBoxInputModeNumeric = 2,
@@ -39,7 +42,7 @@ enum EditBoxInputMode {
     kEditBoxInputModeSingleLine = 6,
 };
 
-enum EditBoxInputFlag {
+enum EditBoxInputFlag : int {
     kEditBoxInputFlagPassword = 0,
     kEditBoxInputFlagSensitive = 1,
     kEditBoxInputFlagInitialCapsWord = 2,
@@ -47,7 +50,7 @@ enum EditBoxInputFlag {
     kEditBoxInputFlagInitialCapsAllCharacters = 4,
 };
 
-enum KeyboardReturnType {
+enum KeyboardReturnType : int {
     kKeyboardReturnTypeDefault = 0,
     kKeyboardReturnTypeDone = 1,
     kKeyboardReturnTypeSend = 2,
