@@ -493,7 +493,8 @@ void PushCached(lua_State* L, const char* cache, const char* type) {
     if (!lua_istable(L, -1)) return;
     lua_pushlightuserdata(L, const_cast<char*>(type));
     lua_rawget(L, -2);
-    lua_remove(L, -2);
+    // Over the cache, without moving the stack as lua_remove would.
+    lua_replace(L, -2);
 }
 
 void StoreCached(lua_State* L, const char* cache, const char* type) {

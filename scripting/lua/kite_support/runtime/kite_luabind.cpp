@@ -220,10 +220,11 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
         lua_pushnil(L);
         return;
     }
-    const char* name = IsRegistered(L, type) ? type : declared;
+    const bool typeRegistered = IsRegistered(L, type);
+    const char* name = typeRegistered ? type : declared;
     // An object already recorded (script id set) is only pushed: its box, if
     // Lua still holds one, comes back from tolua++'s pointer table.
-    if (obj->m_nScriptId && IsRegistered(L, name)) {
+    if (obj->m_nScriptId && (typeRegistered || IsRegistered(L, name))) {
         tolua_pushusertype(L, obj, name);
         return;
     }
@@ -364,8 +365,9 @@ void PushOwned(lua_State* L, void* value, const char* type) {
         void** box = static_cast<void**>(lua_newuserdata(L, 2 * sizeof(void*)));
         box[0] = value;
         box[1] = const_cast<char*>(&toluafix_owned_mark);
-        lua_insert(L, -2);
+        lua_pushvalue(L, -2);
         lua_setmetatable(L, -2);
+        lua_replace(L, -2);
         // No peer table yet, as tolua++ marks it.
         lua_pushvalue(L, TOLUA_NOPEER);
         lua_setfenv(L, -2);
@@ -411,8 +413,21 @@ void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char
     lua_pushstring(L, name);
     if (!toluafix_push_class_metatable(L, type)) lua_pushnil(L);
     toluafix_push_accepted_set(L, type);
-    lua_pushcclosure(L, fn, 2);
+    lua_pushnil(L);
+    lua_pushcclosure(L, fn, 3);
     lua_rawset(L, -3);
+}
+
+bool IsDerivedClass(lua_State* L) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, lua_upvalueindex(2));
+    const bool accepted = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (accepted) {
+        lua_pushvalue(L, -1);
+        lua_replace(L, lua_upvalueindex(3));
+    }
+    return accepted;
 }
 
 bool IsBoxOf(lua_State* L, int idx, const char* type) {
