@@ -222,12 +222,17 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
     }
     const bool typeRegistered = IsRegistered(L, type);
     const char* name = typeRegistered ? type : declared;
-    // An object already recorded (script id set) is only pushed: its box, if
-    // Lua still holds one, comes back from tolua++'s pointer table.
-    if (obj->m_nScriptId && (typeRegistered || IsRegistered(L, name))) {
+    if (typeRegistered || IsRegistered(L, name)) {
+        // Recorded at its first push only; after that its box, if Lua still
+        // holds one, comes back from tolua++'s pointer table.
+        if (!obj->m_nScriptId) {
+            toluafix_register_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId,
+                                       obj, name);
+        }
         tolua_pushusertype(L, obj, name);
         return;
     }
+    // Neither name is registered: nil, with the line naming the type.
     toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
                                    name);
 }
