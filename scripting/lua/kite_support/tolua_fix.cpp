@@ -224,7 +224,9 @@ local function walk(o, k, mt)
 end
 return function(o, k)
   if type(o) ~= "userdata" then return full(o, k) end
-  local mark = special[o]
+  -- A raw read: the table's metatable only makes its keys weak, and a plain
+  -- read of a missing key would look there for "__index" on every lookup.
+  local mark = rawget(special, o)
   if mark ~= nil then
     if mark == false then error(removed, 2) end
     return full(o, k)
