@@ -827,7 +827,7 @@ class Emitter:
         d = "1" if p.default is not None else "0"
         k = p.kind
         if k in NUMBER_TYPES or k == "inout":
-            return "tolua_isnumber(L, %d, %s, &err)" % (idx, d)
+            return "::kite::luabind::IsNumberArg(L, %d, %s, &err)" % (idx, d)
         if k == "bool":
             return "tolua_isboolean(L, %d, %s, &err)" % (idx, d)
         if k in ("cstr", "stdstr", "stdstrref"):
@@ -836,7 +836,10 @@ class Emitter:
                 return "(!tolua_isvaluenil(L, %d, &err) && %s)" % (idx, base)
             return base
         if k == "ptr":
-            base = "tolua_isusertype(L, %d, %s, %s, &err)" % (idx, c_string(p.type), d)
+            # A box of an accepted class passes at the cost of one lookup of
+            # its metatable; nil, and anything else, takes tolua++'s check.
+            base = "(::kite::luabind::IsBoxOf(L, %d, %s) || tolua_isusertype(L, %d, %s, %s, &err))" % (
+                idx, c_string(p.type), idx, c_string(p.type), d)
             if p.nonnil:
                 # A box whose object the engine removed holds null: refused
                 # as nil is, never handed on.
@@ -867,7 +870,11 @@ class Emitter:
         """Returns (declaration, expression used in the call)."""
         k = p.kind
         d = p.default
-        num = "::kite::luabind::NumberArg(L, %d, %s)" % (idx, d if d is not None else "0")
+        if d is None:
+            # The checks passed, so a parameter without a default is there.
+            num = "::kite::luabind::RequiredNumberArg(L, %d)" % idx
+        else:
+            num = "::kite::luabind::NumberArg(L, %d, %s)" % (idx, d)
         if k == "int":
             return "const int32_t %s = ::kite::luabind::ToInt(%s);" % (var, num), var
         if k == "uint":

@@ -224,7 +224,9 @@ local function walk(o, k, mt)
 end
 return function(o, k)
   if type(o) ~= "userdata" then return full(o, k) end
-  local mark = special[o]
+  -- A raw read: the table's metatable only makes its keys weak, and a plain
+  -- read of a missing key would look there for "__index" on every lookup.
+  local mark = rawget(special, o)
   if mark ~= nil then
     if mark == false then error(removed, 2) end
     return full(o, k)
@@ -493,7 +495,8 @@ void PushCached(lua_State* L, const char* cache, const char* type) {
     if (!lua_istable(L, -1)) return;
     lua_pushlightuserdata(L, const_cast<char*>(type));
     lua_rawget(L, -2);
-    lua_remove(L, -2);
+    // Over the cache, without moving the stack as lua_remove would.
+    lua_replace(L, -2);
 }
 
 void StoreCached(lua_State* L, const char* cache, const char* type) {

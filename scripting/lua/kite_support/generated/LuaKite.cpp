@@ -323,11 +323,11 @@ static int g_kmGLPopMatrix_00(lua_State* L) {
 static int g_kmGLMatrixMode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "kmGLMatrixMode", &err);
     }
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 1));
     ::kite::luabind::Guarded(L, "kmGLMatrixMode", [&] { kmGLMatrixMode(a1); });
     KITE_LB_RETURN(L, top, 0, "kmGLMatrixMode");
 }
@@ -369,15 +369,15 @@ static int g_kmGLMultMatrix_00(lua_State* L) {
 static int g_kmGLTranslatef_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "kmGLTranslatef", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "kmGLTranslatef", [&] { kmGLTranslatef(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "kmGLTranslatef");
 }
@@ -385,17 +385,17 @@ static int g_kmGLTranslatef_00(lua_State* L) {
 static int g_kmGLRotatef_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "kmGLRotatef", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "kmGLRotatef", [&] { kmGLRotatef(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "kmGLRotatef");
 }
@@ -403,15 +403,15 @@ static int g_kmGLRotatef_00(lua_State* L) {
 static int g_kmGLScalef_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "kmGLScalef", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "kmGLScalef", [&] { kmGLScalef(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "kmGLScalef");
 }
@@ -419,12 +419,12 @@ static int g_kmGLScalef_00(lua_State* L) {
 static int g_kmGLGetMatrix_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "kmMat4", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "kmMat4") || tolua_isusertype(L, 2, "kmMat4", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmGLGetMatrix", &err);
     }
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 1, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 1));
     kmMat4* a2 = static_cast<kmMat4*>(tolua_tousertype(L, 2, nullptr));
     ::kite::luabind::Guarded(L, "kmGLGetMatrix", [&] { kmGLGetMatrix(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "kmGLGetMatrix");
@@ -433,15 +433,15 @@ static int g_kmGLGetMatrix_00(lua_State* L) {
 static int g_ccc3_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccc3", &err);
     }
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
-    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 1));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 3));
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc3", [&] { r = new ccColor3B(ccc3(a1, a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "ccColor3B");
@@ -451,17 +451,17 @@ static int g_ccc3_00(lua_State* L) {
 static int g_ccc4_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccc4", &err);
     }
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
-    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
-    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 1));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 4));
     ccColor4B* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4", [&] { r = new ccColor4B(ccc4(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "ccColor4B");
@@ -485,17 +485,17 @@ static int g_ccc4FFromccc3B_00(lua_State* L) {
 static int g_ccc4f_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccc4f", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ccColor4F* r = nullptr;
     ::kite::luabind::Guarded(L, "ccc4f", [&] { r = new ccColor4F(ccc4f(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "ccColor4F");
@@ -535,13 +535,13 @@ static int g_ccc4FEqual_00(lua_State* L) {
 static int g_vertex2_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "vertex2", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ccVertex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "vertex2", [&] { r = new ccVertex2F(vertex2(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccVertex2F");
@@ -551,15 +551,15 @@ static int g_vertex2_00(lua_State* L) {
 static int g_vertex3_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "vertex3", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ccVertex3F* r = nullptr;
     ::kite::luabind::Guarded(L, "vertex3", [&] { r = new ccVertex3F(vertex3(a1, a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "ccVertex3F");
@@ -569,13 +569,13 @@ static int g_vertex3_00(lua_State* L) {
 static int g_tex2_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "tex2", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ccTex2F* r = nullptr;
     ::kite::luabind::Guarded(L, "tex2", [&] { r = new ccTex2F(tex2(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccTex2F");
@@ -585,13 +585,13 @@ static int g_tex2_00(lua_State* L) {
 static int g_ccg_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccg", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 1));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ccGridSize* r = nullptr;
     ::kite::luabind::Guarded(L, "ccg", [&] { r = new ccGridSize(ccg(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "ccGridSize");
@@ -601,12 +601,12 @@ static int g_ccg_00(lua_State* L) {
 static int g_CCLuaLog_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCLuaLog", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 1, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 1));
     const char* a2 = ::kite::luabind::CStrArg(L, 2, nullptr);
     ::kite::luabind::Guarded(L, "CCLuaLog", [&] { CCLuaLog(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "CCLuaLog");
@@ -629,13 +629,13 @@ static int g_CCMessageBox_00(lua_State* L) {
 static int g_CCPointMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCPointMake", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "CCPointMake", [&] { r = new CCPoint(CCPointMake(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -645,13 +645,13 @@ static int g_CCPointMake_00(lua_State* L) {
 static int g_ccp_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccp", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccp", [&] { r = new CCPoint(ccp(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -661,13 +661,13 @@ static int g_ccp_00(lua_State* L) {
 static int g_CCSizeMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCSizeMake", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "CCSizeMake", [&] { r = new CCSize(CCSizeMake(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -677,17 +677,17 @@ static int g_CCSizeMake_00(lua_State* L) {
 static int g_CCRectMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "CCRectMake", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "CCRectMake", [&] { r = new CCRect(CCRectMake(a1, a2, a3, a4)); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -744,12 +744,12 @@ static int g_ccpMult_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccpMult", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpMult", [&] { r = new CCPoint(ccpMult((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -957,11 +957,11 @@ static int g_ccpNormalize_00(lua_State* L) {
 static int g_ccpForAngle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccpForAngle", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpForAngle", [&] { r = new CCPoint(ccpForAngle(a1)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -985,15 +985,15 @@ static int g_ccpToAngle_00(lua_State* L) {
 static int g_clampf_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "clampf", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     float r = 0;
     ::kite::luabind::Guarded(L, "clampf", [&] { r = clampf(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -1037,13 +1037,13 @@ static int g_ccpLerp_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpLerp", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpLerp", [&] { r = new CCPoint(ccpLerp((*a1), (*a2), a3)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1055,13 +1055,13 @@ static int g_ccpFuzzyEqual_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpFuzzyEqual", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     bool r = false;
     ::kite::luabind::Guarded(L, "ccpFuzzyEqual", [&] { r = ccpFuzzyEqual((*a1), (*a2), a3); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1121,13 +1121,13 @@ static int g_ccpRotateByAngle_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccpRotateByAngle", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpRotateByAngle", [&] { r = new CCPoint(ccpRotateByAngle((*a1), (*a2), a3)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1141,8 +1141,8 @@ static int g_ccpLineIntersect_00(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "ccpLineIntersect", &err);
     }
@@ -1150,8 +1150,8 @@ static int g_ccpLineIntersect_00(lua_State* L) {
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
-    float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
+    float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
     bool r = false;
     ::kite::luabind::Guarded(L, "ccpLineIntersect", [&] { r = ccpLineIntersect((*a1), (*a2), (*a3), (*a4), &a5, &a6); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -1205,17 +1205,17 @@ static int g_ccpSmooth_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "CCPoint") || tolua_isusertype(L, 3, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "ccpSmooth", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "ccpSmooth", [&] { r = new CCPoint(ccpSmooth((*a1), (*a2), *a3, a4, a5)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -1467,21 +1467,21 @@ static int g_ccPointSize_00(lua_State* L) {
 static int g___CCAffineTransformMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "__CCAffineTransformMake", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
+    const float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "__CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1491,21 +1491,21 @@ static int g___CCAffineTransformMake_00(lua_State* L) {
 static int g_CCAffineTransformMake_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformMake", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
+    const float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformMake", [&] { r = new CCAffineTransform(__CCAffineTransformMake(a1, a2, a3, a4, a5, a6)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1608,14 +1608,14 @@ static int g_CCAffineTransformTranslate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformTranslate", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformTranslate", [&] { r = new CCAffineTransform(CCAffineTransformTranslate((*a1), a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1626,12 +1626,12 @@ static int g_CCAffineTransformRotate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformRotate", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformRotate", [&] { r = new CCAffineTransform(CCAffineTransformRotate((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");
@@ -1642,14 +1642,14 @@ static int g_CCAffineTransformScale_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCAffineTransform") || tolua_isusertype(L, 1, "const CCAffineTransform", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CCAffineTransformScale", &err);
     }
     const CCAffineTransform* a1 = static_cast<const CCAffineTransform*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCAffineTransform* r = nullptr;
     ::kite::luabind::Guarded(L, "CCAffineTransformScale", [&] { r = new CCAffineTransform(CCAffineTransformScale((*a1), a2, a3)); });
     ::kite::luabind::PushOwned(L, r, "CCAffineTransform");

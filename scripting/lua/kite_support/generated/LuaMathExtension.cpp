@@ -179,12 +179,12 @@ static int g_kmVec2ScaleEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmVec2") || tolua_isusertype(L, 1, "const kmVec2", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmVec2ScaleEx", &err);
     }
     const kmVec2* a1 = static_cast<const kmVec2*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     kmVec2* r = nullptr;
     ::kite::luabind::Guarded(L, "kmVec2ScaleEx", [&] { r = new kmVec2(kmVec2ScaleEx((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "kmVec2");
@@ -239,12 +239,12 @@ static int g_kmQuaternionScaleEx_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const kmQuaternion") || tolua_isusertype(L, 1, "const kmQuaternion", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "kmQuaternionScaleEx", &err);
     }
     const kmQuaternion* a1 = static_cast<const kmQuaternion*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     kmQuaternion* r = nullptr;
     ::kite::luabind::Guarded(L, "kmQuaternionScaleEx", [&] { r = new kmQuaternion(kmQuaternionScaleEx((*a1), a2)); });
     ::kite::luabind::PushOwned(L, r, "kmQuaternion");

@@ -29,12 +29,12 @@ static int g_cc_utf8_strlen_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isstring(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "cc_utf8_strlen", &err);
     }
     const char* a1 = ::kite::luabind::StdStrArg(L, 1, nullptr);
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "cc_utf8_strlen", [&] { r = ::kite::cc_utf8_strlen(std::string(a1).c_str(), a2); });
     lua_pushnumber(L, static_cast<lua_Number>(r));

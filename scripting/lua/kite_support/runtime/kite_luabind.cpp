@@ -220,13 +220,19 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
         lua_pushnil(L);
         return;
     }
-    const char* name = IsRegistered(L, type) ? type : declared;
-    // An object already recorded (script id set) is only pushed: its box, if
-    // Lua still holds one, comes back from tolua++'s pointer table.
-    if (obj->m_nScriptId && IsRegistered(L, name)) {
+    const bool typeRegistered = IsRegistered(L, type);
+    const char* name = typeRegistered ? type : declared;
+    if (typeRegistered || IsRegistered(L, name)) {
+        // Recorded at its first push only; after that its box, if Lua still
+        // holds one, comes back from tolua++'s pointer table.
+        if (!obj->m_nScriptId) {
+            toluafix_register_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId,
+                                       obj, name);
+        }
         tolua_pushusertype(L, obj, name);
         return;
     }
+    // Neither name is registered: nil, with the line naming the type.
     toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
                                    name);
 }
@@ -364,8 +370,9 @@ void PushOwned(lua_State* L, void* value, const char* type) {
         void** box = static_cast<void**>(lua_newuserdata(L, 2 * sizeof(void*)));
         box[0] = value;
         box[1] = const_cast<char*>(&toluafix_owned_mark);
-        lua_insert(L, -2);
+        lua_pushvalue(L, -2);
         lua_setmetatable(L, -2);
+        lua_replace(L, -2);
         // No peer table yet, as tolua++ marks it.
         lua_pushvalue(L, TOLUA_NOPEER);
         lua_setfenv(L, -2);
@@ -411,8 +418,21 @@ void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char
     lua_pushstring(L, name);
     if (!toluafix_push_class_metatable(L, type)) lua_pushnil(L);
     toluafix_push_accepted_set(L, type);
-    lua_pushcclosure(L, fn, 2);
+    lua_pushnil(L);
+    lua_pushcclosure(L, fn, 3);
     lua_rawset(L, -3);
+}
+
+bool IsDerivedClass(lua_State* L) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, lua_upvalueindex(2));
+    const bool accepted = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (accepted) {
+        lua_pushvalue(L, -1);
+        lua_replace(L, lua_upvalueindex(3));
+    }
+    return accepted;
 }
 
 bool IsBoxOf(lua_State* L, int idx, const char* type) {

@@ -42,6 +42,13 @@ uint16_t ToU16(double v);
 int16_t ToI16(double v);
 
 inline double NumberArg(lua_State* L, int idx, double def) { return tolua_tonumber(L, idx, def); }
+// A number parameter without a default, once its check has passed: it is
+// there, so the count of arguments need not be asked again.
+inline double RequiredNumberArg(lua_State* L, int idx) { return lua_tonumber(L, idx); }
+// tolua_isnumber, answered without a call into tolua++ for a number.
+inline bool IsNumberArg(lua_State* L, int idx, int def, tolua_Error* err) {
+    return lua_type(L, idx) == LUA_TNUMBER || tolua_isnumber(L, idx, def, err);
+}
 inline bool BoolArg(lua_State* L, int idx, int def) { return tolua_toboolean(L, idx, def) != 0; }
 // nil (or an absent argument) gives null.
 const char* CStrArg(lua_State* L, int idx, const char* def);
@@ -121,20 +128,23 @@ void PushCopy(lua_State* L, const T& value, const char* type) {
 // means "ask tolua++".
 //
 // Registers `fn` in the current module as `name`, a closure whose upvalues
-// are the metatable of `type` and the accepted set of `type`.
+// are the metatable of `type`, the accepted set of `type` and the derived
+// class metatable the member last accepted (nil at first).
 void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type);
+// The set lookup of IsOwnClass for a metatable (at the top) that is not the
+// class's own nor the one remembered; remembers it when accepted.
+bool IsDerivedClass(lua_State* L);
 // Whether argument 1 is a box of the class whose members the running member
 // belongs to (RegisterMember), or of a class derived from it: one comparison
-// for the class itself, one lookup of the box's metatable in the set for a
-// derived class, instead of tolua++'s lookups by name. False says nothing;
-// the full check decides, and gives its error.
+// for the class itself or for the derived class this member saw last (a call
+// site mostly sees one class), one lookup of the box's metatable in the set
+// for another derived class, instead of tolua++'s lookups by name. A class
+// once accepted stays accepted, so what is remembered never goes stale.
+// False says nothing; the full check decides, and gives its error.
 inline bool IsOwnClass(lua_State* L) {
     if (!lua_getmetatable(L, 1)) return false;
-    bool accepted = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0;
-    if (!accepted) {
-        lua_rawget(L, lua_upvalueindex(2));
-        accepted = lua_toboolean(L, -1) != 0;
-    }
+    const bool accepted = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0 ||
+                          lua_rawequal(L, -1, lua_upvalueindex(3)) != 0 || IsDerivedClass(L);
     lua_pop(L, 1);
     return accepted;
 }

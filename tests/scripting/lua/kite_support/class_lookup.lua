@@ -173,6 +173,30 @@ T.case("the self check accepts derived boxes and refuses others as before", func
   release(list)
 end)
 
+T.case("a member that accepted a derived box still checks every box after it", function()
+  local list = boxes()
+  local layer = CCLayer:create()
+  local gradient = CCLayerGradient:create(ccc4(1, 2, 3, 4), ccc4(5, 6, 7, 8))
+  -- One member, boxes of changing classes in turn: each refused box comes
+  -- right after an accepted one of another class, which the member may
+  -- have kept in mind, and a refused box is refused again at once.
+  local calls = {
+    {list[3], true}, {list[2], false}, {list[2], false}, {gradient, true}, {list[4], false},
+    {layer, true}, {list[1], false}, {list[3], true}, {gradient, true}, {list[2], false},
+  }
+  for i, c in ipairs(calls) do
+    local box, accepted = c[1], c[2]
+    local what = i .. ": " .. tolua.type(box)
+    if accepted then
+      T.eq(CCLayer.isTouchEnabled(box), false, what)
+    else
+      T.argerr(function() return CCLayer.isTouchEnabled(box) end, "isTouchEnabled", 1,
+               tolua.type(box), "CCLayer")
+    end
+  end
+  release(list)
+end)
+
 T.case("value copies are plain boxes that their class collects once", function()
   T.fullGC()
   local base = T.poolInUse("CCPoint")

@@ -49,7 +49,7 @@ static int w_Init_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
-        !tolua_isusertype(L, 2, "IAnimationModule", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "IAnimationModule") || tolua_isusertype(L, 2, "IAnimationModule", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "Init", &err);
     }
@@ -90,9 +90,9 @@ static int w_CreateFastAnimThreeOther_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !tolua_isboolean(L, 7, 0, &err) ||
         !(!tolua_isvaluenil(L, 8, &err) && toluafix_isfunction(L, 8, "LUA_FUNCTION", 0, &err)) ||
@@ -103,9 +103,9 @@ static int w_CreateFastAnimThreeOther_00(lua_State* L) {
     const int a1 = toluafix_ref_function(L, 2, 0);
     const int a7 = toluafix_ref_function(L, 8, 0);
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimThreeOther");
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
     bool r = false;
@@ -122,7 +122,7 @@ static int w_CreateFastAnimThreeOther_01(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !tolua_isboolean(L, 7, 0, &err) ||
         !(!tolua_isvaluenil(L, 8, &err) && toluafix_isfunction(L, 8, "LUA_FUNCTION", 0, &err)) ||
@@ -135,7 +135,7 @@ static int w_CreateFastAnimThreeOther_01(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimThreeOther");
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
     const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
     bool r = false;
@@ -149,9 +149,9 @@ static int w_CreateFastAnimTwoOther_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !tolua_isboolean(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
@@ -160,9 +160,9 @@ static int w_CreateFastAnimTwoOther_00(lua_State* L) {
     AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimTwoOther");
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
     bool r = false;
@@ -179,7 +179,7 @@ static int w_CreateFastAnimTwoOther_01(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !tolua_isboolean(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
@@ -190,7 +190,7 @@ static int w_CreateFastAnimTwoOther_01(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimTwoOther");
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
     const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     const bool a6 = ::kite::luabind::BoolArg(L, 7, 0);
     bool r = false;
@@ -204,9 +204,9 @@ static int w_CreateFastAnimOneOther_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "CreateFastAnimOneOther", &err);
@@ -214,9 +214,9 @@ static int w_CreateFastAnimOneOther_00(lua_State* L) {
     AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimOneOther");
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateFastAnimOneOther", [&] { r = self->CreateFastAnimOneOther(a1, a2, a3, a4, a5); });
@@ -232,7 +232,7 @@ static int w_CreateFastAnimOneOther_01(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !tolua_isboolean(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         return w_CreateFastAnimOneOther_00(L);
@@ -242,7 +242,7 @@ static int w_CreateFastAnimOneOther_01(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimOneOther");
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
     const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     const bool a5 = ::kite::luabind::BoolArg(L, 6, 0);
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateFastAnimOneOther", [&] { r = self->CreateFastAnimOneOther(a1, (*a2), (*a3), a4, a5); });
@@ -255,18 +255,18 @@ static int w_CreateFastAnimNoOther_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimCoreSAgent", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "CreateFastAnimNoOther", &err);
     }
     AnimCoreSAgent* self = static_cast<AnimCoreSAgent*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimNoOther");
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateFastAnimNoOther", [&] { r = self->CreateFastAnimNoOther(a1, a2, a3, a4); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -281,7 +281,7 @@ static int w_CreateFastAnimNoOther_01(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const FrameParam") || tolua_isusertype(L, 4, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w_CreateFastAnimNoOther_00(L);
     }
@@ -290,7 +290,7 @@ static int w_CreateFastAnimNoOther_01(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "CreateFastAnimNoOther");
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
     const FrameParam* a3 = static_cast<const FrameParam*>(tolua_tousertype(L, 4, nullptr));
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateFastAnimNoOther", [&] { r = self->CreateFastAnimNoOther(a1, (*a2), (*a3), a4); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -352,7 +352,7 @@ static int w_CreateCustomAnim_00(lua_State* L) {
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !(!tolua_isvaluenil(L, 6, &err) && toluafix_isfunction(L, 6, "LUA_FUNCTION", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "CreateCustomAnim", &err);
@@ -363,7 +363,7 @@ static int w_CreateCustomAnim_00(lua_State* L) {
     const int a5 = toluafix_ref_function(L, 6, 0);
     if (!self) ::kite::luabind::SelfError(L, "CreateCustomAnim");
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
-    const double a4 = ::kite::luabind::NumberArg(L, 5, 0);
+    const double a4 = ::kite::luabind::RequiredNumberArg(L, 5);
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateCustomAnim", [&] { r = self->CreateCustomAnim(a1, a2, a3, a4, a5); });
     lua_pushboolean(L, r ? 1 : 0);

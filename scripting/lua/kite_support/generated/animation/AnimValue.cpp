@@ -91,13 +91,13 @@ static int w_SetAsNumeric_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetAsNumeric", &err);
     }
     AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetAsNumeric");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     ::kite::luabind::Guarded(L, "SetAsNumeric", [&] { self->SetAsNumeric(a1); });
     KITE_LB_RETURN(L, top, 0, "SetAsNumeric");
 }
@@ -166,15 +166,15 @@ static int w_Set_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "AnimValue", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "Set", &err);
     }
     AnimValue* self = static_cast<AnimValue*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Set");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
     ::kite::luabind::Guarded(L, "Set", [&] { self->Set(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "Set");
 }
@@ -183,13 +183,13 @@ static int w_Get_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const AnimValue", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "Get", &err);
     }
     const AnimValue* self = static_cast<const AnimValue*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Get");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     double r = 0;
     ::kite::luabind::Guarded(L, "Get", [&] { r = self->Get(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));

@@ -27,13 +27,13 @@ static int w_new_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const FrameParam") || tolua_isusertype(L, 2, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
     const FrameParam* a1 = static_cast<const FrameParam*>(tolua_tousertype(L, 2, nullptr));
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
     KeyFrameSet* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new KeyFrameSet((*a1), (*a2), a3); });
     ::kite::luabind::PushOwned(L, r, "KeyFrameSet");
@@ -45,15 +45,15 @@ static int w_new_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_new_00(L);
     if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_new_00(L);
     }
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
     KeyFrameSet* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new KeyFrameSet(a1, a2, a3); });
     ::kite::luabind::PushOwned(L, r, "KeyFrameSet");
@@ -78,14 +78,14 @@ static int w_AddTimeValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "KeyFrameSet", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "AddTimeValue", &err);
     }
     KeyFrameSet* self = static_cast<KeyFrameSet*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "AddTimeValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     const FrameParam* a2 = static_cast<const FrameParam*>(tolua_tousertype(L, 3, nullptr));
     ::kite::luabind::Guarded(L, "AddTimeValue", [&] { self->AddTimeValue(a1, (*a2)); });
     KITE_LB_RETURN(L, top, 0, "AddTimeValue");
@@ -96,15 +96,15 @@ static int w_AddTimeValue_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_AddTimeValue_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "KeyFrameSet", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_AddTimeValue_00(L);
     }
     KeyFrameSet* self = static_cast<KeyFrameSet*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "AddTimeValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
     ::kite::luabind::Guarded(L, "AddTimeValue", [&] { self->AddTimeValue(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "AddTimeValue");
 }

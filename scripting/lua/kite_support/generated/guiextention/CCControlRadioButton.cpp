@@ -19,13 +19,13 @@ static int w_setGroupID_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRadioButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setGroupID", &err);
     }
     ::kite::extension::CCControlRadioButton* self = static_cast<::kite::extension::CCControlRadioButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setGroupID");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setGroupID", [&] { self->setGroupID(a1); });
     KITE_LB_RETURN(L, top, 0, "setGroupID");
 }
@@ -64,9 +64,9 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCControlRadioButton", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

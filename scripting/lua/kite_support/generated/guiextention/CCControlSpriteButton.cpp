@@ -79,13 +79,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -259,15 +259,15 @@ static int w_setMargins_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setMargins", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMargins");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setMargins", [&] { self->setMargins(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setMargins");
 }
@@ -276,8 +276,8 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -296,13 +296,13 @@ static int w_create_01(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_create_00(L);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::extension::CCControlSpriteButton* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlSpriteButton::create(std::string(a1 ? a1 : ""), a2, a3); });
     ::kite::luabind::PushObject(L, r, "CCControlSpriteButton", "CCControlSpriteButton");
@@ -314,7 +314,7 @@ static int w_create_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_create_01(L);
     if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_create_01(L);
     }
@@ -329,13 +329,13 @@ static int w_getTitleForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "getTitleForState", [&] { r = self->getTitleForState(a1); });
     ::kite::luabind::PushObject(L, r, "CCString", "CCString");
@@ -346,15 +346,15 @@ static int w_setTitleForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCString") || tolua_isusertype(L, 2, "CCString", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleForState");
     CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleForState", [&] { self->setTitleForState(a1, a2, true); });
     KITE_LB_RETURN(L, top, 0, "setTitleForState");
 }
@@ -363,13 +363,13 @@ static int w_getTitleColorForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleColorForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleColorForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ccColor3B* r = nullptr;
     ::kite::luabind::Guarded(L, "getTitleColorForState", [&] { r = new ccColor3B(self->getTitleColorForState(a1)); });
     ::kite::luabind::PushConstOwned(L, const_cast<ccColor3B*>(r), "ccColor3B", "const ccColor3B");
@@ -380,15 +380,15 @@ static int w_setTitleColorForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleColorForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleColorForState");
     ccColor3B* a1 = static_cast<ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleColorForState", [&] { self->setTitleColorForState(*a1, a2, true); });
     KITE_LB_RETURN(L, top, 0, "setTitleColorForState");
 }
@@ -397,13 +397,13 @@ static int w_getTitleLabelForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleLabelForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleLabelForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "getTitleLabelForState", [&] { r = self->getTitleLabelForState(a1); });
     if (!r) CCLog(kLogError, "## getTitleLabelForState return nil");
@@ -415,15 +415,15 @@ static int w_setTitleLabelForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleLabelForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleLabelForState");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleLabelForState", [&] { self->setTitleLabelForState(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setTitleLabelForState");
 }
@@ -433,14 +433,14 @@ static int w_setTitleTTFForState_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleTTFForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleTTFForState");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleTTFForState", [&] { self->setTitleTTFForState(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setTitleTTFForState");
 }
@@ -449,13 +449,13 @@ static int w_getTitleTTFForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleTTFForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleTTFForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "getTitleTTFForState", [&] { r = self->getTitleTTFForState(a1); });
     ::kite::luabind::PushCStr(L, r);
@@ -466,15 +466,15 @@ static int w_setTitleTTFSizeForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleTTFSizeForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleTTFSizeForState");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleTTFSizeForState", [&] { self->setTitleTTFSizeForState(a1, a2, true); });
     KITE_LB_RETURN(L, top, 0, "setTitleTTFSizeForState");
 }
@@ -483,13 +483,13 @@ static int w_getTitleTTFSizeForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleTTFSizeForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleTTFSizeForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     float r = 0;
     ::kite::luabind::Guarded(L, "getTitleTTFSizeForState", [&] { r = self->getTitleTTFSizeForState(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -501,14 +501,14 @@ static int w_setTitleBMFontForState_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTitleBMFontForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleBMFontForState");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setTitleBMFontForState", [&] { self->setTitleBMFontForState(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setTitleBMFontForState");
 }
@@ -517,13 +517,13 @@ static int w_getTitleBMFontForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTitleBMFontForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTitleBMFontForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "getTitleBMFontForState", [&] { r = self->getTitleBMFontForState(a1); });
     ::kite::luabind::PushCStr(L, r);
@@ -534,13 +534,13 @@ static int w_getBackgroundSpriteForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getBackgroundSpriteForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getBackgroundSpriteForState");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCSprite* r = nullptr;
     ::kite::luabind::Guarded(L, "getBackgroundSpriteForState", [&] { r = self->getBackgroundSpriteForState(a1); });
     ::kite::luabind::PushObject(L, r, "CCSprite", "CCSprite");
@@ -551,15 +551,15 @@ static int w_setBackgroundSpriteForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setBackgroundSpriteForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBackgroundSpriteForState");
     CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setBackgroundSpriteForState", [&] { self->setBackgroundSpriteForState(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setBackgroundSpriteForState");
 }
@@ -568,15 +568,15 @@ static int w_setBackgroundSpriteFrameForState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setBackgroundSpriteFrameForState", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBackgroundSpriteFrameForState");
     CCSpriteFrame* a1 = static_cast<CCSpriteFrame*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setBackgroundSpriteFrameForState", [&] { self->setBackgroundSpriteFrameForState(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setBackgroundSpriteFrameForState");
 }
@@ -645,7 +645,7 @@ static int w_setTitleStrokeColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTitleStrokeColor", &err);
     }
@@ -675,13 +675,13 @@ static int w_setTitleStrokeSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTitleStrokeSize", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleStrokeSize");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTitleStrokeSize", [&] { self->setTitleStrokeSize(a1); });
     KITE_LB_RETURN(L, top, 0, "setTitleStrokeSize");
 }
@@ -735,7 +735,7 @@ static int w_setTitleShadowColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTitleShadowColor", &err);
     }
@@ -765,13 +765,13 @@ static int w_setTitleShadowSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTitleShadoweSize", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleShadoweSize");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTitleShadowSize", [&] { self->setTitleShadoweSize(a1); });
     KITE_LB_RETURN(L, top, 0, "setTitleShadowSize");
 }
@@ -795,13 +795,13 @@ static int w_setTitleShadowOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSpriteButton", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTitleShadowOpacity", &err);
     }
     ::kite::extension::CCControlSpriteButton* self = static_cast<::kite::extension::CCControlSpriteButton*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTitleShadowOpacity");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTitleShadowOpacity", [&] { self->setTitleShadowOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setTitleShadowOpacity");
 }

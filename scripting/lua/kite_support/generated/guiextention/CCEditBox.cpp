@@ -17,9 +17,9 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCEditBox", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCScale9Sprite", 1, &err) ||
-        !tolua_isusertype(L, 5, "CCScale9Sprite", 1, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCScale9Sprite") || tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCScale9Sprite") || tolua_isusertype(L, 4, "CCScale9Sprite", 1, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 5, "CCScale9Sprite") || tolua_isusertype(L, 5, "CCScale9Sprite", 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -127,13 +127,13 @@ static int w_setInputMode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInputMode", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInputMode");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInputMode", [&] { self->setInputMode(static_cast<::kite::extension::EditBoxInputMode>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setInputMode");
 }
@@ -142,13 +142,13 @@ static int w_setInputFlag_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInputFlag", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInputFlag");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInputFlag", [&] { self->setInputFlag(static_cast<::kite::extension::EditBoxInputFlag>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setInputFlag");
 }
@@ -157,13 +157,13 @@ static int w_setReturnType_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setReturnType", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setReturnType");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setReturnType", [&] { self->setReturnType(static_cast<::kite::extension::KeyboardReturnType>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setReturnType");
 }
@@ -232,13 +232,13 @@ static int w_setMaxLength_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaxLength", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaxLength");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMaxLength", [&] { self->setMaxLength(static_cast<int>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setMaxLength");
 }
@@ -262,15 +262,15 @@ static int w_setMargins_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setMargins", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMargins");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setMargins", [&] { self->setMargins(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setMargins");
 }
@@ -307,13 +307,13 @@ static int w_setHorizontalAlignment_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setHorizontalAlignment", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setHorizontalAlignment");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setHorizontalAlignment", [&] { self->setHorizontalAlignment(static_cast<::kite::CCTextAlignment>(a1), true); });
     KITE_LB_RETURN(L, top, 0, "setHorizontalAlignment");
 }
@@ -322,13 +322,13 @@ static int w_setVerticalAlignment_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEditBox", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVerticalAlignment", &err);
     }
     ::kite::extension::CCEditBox* self = static_cast<::kite::extension::CCEditBox*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVerticalAlignment");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setVerticalAlignment", [&] { self->setVerticalAlignment(static_cast<::kite::CCVerticalTextAlignment>(a1), true); });
     KITE_LB_RETURN(L, top, 0, "setVerticalAlignment");
 }

@@ -93,13 +93,13 @@ static int w_setInsetLeft_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInsetLeft", &err);
     }
     ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInsetLeft");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInsetLeft", [&] { self->setInsetLeft(a1); });
     KITE_LB_RETURN(L, top, 0, "setInsetLeft");
 }
@@ -123,13 +123,13 @@ static int w_setInsetTop_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInsetTop", &err);
     }
     ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInsetTop");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInsetTop", [&] { self->setInsetTop(a1); });
     KITE_LB_RETURN(L, top, 0, "setInsetTop");
 }
@@ -153,13 +153,13 @@ static int w_setInsetRight_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInsetRight", &err);
     }
     ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInsetRight");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInsetRight", [&] { self->setInsetRight(a1); });
     KITE_LB_RETURN(L, top, 0, "setInsetRight");
 }
@@ -183,13 +183,13 @@ static int w_setInsetBottom_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInsetBottom", &err);
     }
     ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInsetBottom");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInsetBottom", [&] { self->setInsetBottom(a1); });
     KITE_LB_RETURN(L, top, 0, "setInsetBottom");
 }
@@ -213,13 +213,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     ::kite::extension::CCScale9Sprite* self = static_cast<::kite::extension::CCScale9Sprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -373,7 +373,7 @@ static int w_createWithSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithSpriteFrame", &err);
@@ -391,7 +391,7 @@ static int w_createWithSpriteFrame_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_createWithSpriteFrame_00(L);
     if (!tolua_isusertable(L, 1, "CCScale9Sprite", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_createWithSpriteFrame_00(L);
     }
@@ -486,7 +486,7 @@ static int w_updateWithBatchNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteBatchNode") || tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCRect") || tolua_isusertype(L, 5, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
@@ -509,7 +509,7 @@ static int w_setSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScale9Sprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSpriteFrame", &err);
     }

@@ -51,13 +51,13 @@ static int w_setRate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAccelAmplitude", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRate", &err);
     }
     CCAccelAmplitude* self = static_cast<CCAccelAmplitude*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setRate");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setRate", [&] { self->setRate(a1); });
     KITE_LB_RETURN(L, top, 0, "setRate");
 }
@@ -66,13 +66,13 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCAccelAmplitude", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAction") || tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     CCAction* a1 = static_cast<CCAction*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCAccelAmplitude* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCAccelAmplitude::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCAccelAmplitude", "CCAccelAmplitude");

@@ -18,8 +18,8 @@ static int w_addAction_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAction") || tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCNode") || tolua_isusertype(L, 3, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "addAction", &err);
@@ -50,7 +50,7 @@ static int w_removeAllActionsFromTarget_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeAllActionsFromTarget", &err);
     }
@@ -65,7 +65,7 @@ static int w_removeAction_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCAction", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAction") || tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeAction", &err);
     }
@@ -80,14 +80,14 @@ static int w_removeActionByTag_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCObject") || tolua_isusertype(L, 3, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeActionByTag", &err);
     }
     CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeActionByTag");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
     ::kite::luabind::Guarded(L, "removeActionByTag", [&] { self->removeActionByTag(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeActionByTag");
@@ -97,14 +97,14 @@ static int w_getActionByTag_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCObject") || tolua_isusertype(L, 3, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "getActionByTag", &err);
     }
     CCActionManager* self = static_cast<CCActionManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getActionByTag");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
     CCAction* r = nullptr;
     ::kite::luabind::Guarded(L, "getActionByTag", [&] { r = self->getActionByTag(a1, a2); });
@@ -116,7 +116,7 @@ static int w_numberOfRunningActionsInTarget_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "numberOfRunningActionsInTarget", &err);
     }
@@ -133,7 +133,7 @@ static int w_pauseTarget_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "pauseTarget", &err);
     }
@@ -148,7 +148,7 @@ static int w_resumeTarget_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "resumeTarget", &err);
     }
@@ -178,7 +178,7 @@ static int w_resumeTargets_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionManager", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSet", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSet") || tolua_isusertype(L, 2, "CCSet", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "resumeTargets", &err);
     }

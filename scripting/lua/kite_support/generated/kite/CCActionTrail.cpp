@@ -22,7 +22,7 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCActionTrail", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -52,13 +52,13 @@ static int w_SetAlpha_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetAlpha", &err);
     }
     CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetAlpha");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetAlpha", [&] { self->SetAlpha(a1); });
     KITE_LB_RETURN(L, top, 0, "SetAlpha");
 }
@@ -67,13 +67,13 @@ static int w_SetTrailNumber_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTrailNumber", &err);
     }
     CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTrailNumber");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTrailNumber", [&] { ::kite::LuaActionTrailSetNumber(self, a1); });
     KITE_LB_RETURN(L, top, 0, "SetTrailNumber");
 }
@@ -82,13 +82,13 @@ static int w_SetTrailInterval_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTrailInterval", &err);
     }
     CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTrailInterval");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTrailInterval", [&] { self->SetTrailInterval(a1); });
     KITE_LB_RETURN(L, top, 0, "SetTrailInterval");
 }
@@ -97,13 +97,13 @@ static int w_SetTrailZOrder_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCActionTrail", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTrailZOrder", &err);
     }
     CCActionTrail* self = static_cast<CCActionTrail*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTrailZOrder");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTrailZOrder", [&] { self->SetTrailZOrder(a1); });
     KITE_LB_RETURN(L, top, 0, "SetTrailZOrder");
 }

@@ -18,7 +18,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -65,7 +65,7 @@ static int w_setAnimation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimate", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAnimation") || tolua_isusertype(L, 2, "CCAnimation", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAnimation", &err);
     }
@@ -80,7 +80,7 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCAnimate", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAnimation") || tolua_isusertype(L, 2, "CCAnimation", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

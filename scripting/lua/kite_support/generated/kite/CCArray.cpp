@@ -18,7 +18,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -48,7 +48,7 @@ static int w_createWithObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithObject", &err);
     }
@@ -63,7 +63,7 @@ static int w_createWithArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithArray", &err);
     }
@@ -78,11 +78,11 @@ static int w_createWithCapacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithCapacity", &err);
     }
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCArray* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithCapacity", [&] { r = CCArray::createWithCapacity(a1); });
     ::kite::luabind::PushObject(L, r, "CCArray", "CCArray");
@@ -138,7 +138,7 @@ static int w_indexOfObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "indexOfObject", &err);
     }
@@ -155,13 +155,13 @@ static int w_objectAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "objectAtIndex", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "objectAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "objectAtIndex", [&] { r = self->objectAtIndex(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -202,7 +202,7 @@ static int w_isEqualToArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqualToArray", &err);
     }
@@ -219,7 +219,7 @@ static int w_containsObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "containsObject", &err);
     }
@@ -236,7 +236,7 @@ static int w_addObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObject", &err);
     }
@@ -251,7 +251,7 @@ static int w_addObjectsFromArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addObjectsFromArray", &err);
     }
@@ -266,15 +266,15 @@ static int w_insertObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertObject", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "insertObject", [&] { self->insertObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertObject");
 }
@@ -298,7 +298,7 @@ static int w_removeObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeObject", &err);
@@ -315,14 +315,14 @@ static int w_removeObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectAtIndex", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 1);
     ::kite::luabind::Guarded(L, "removeObjectAtIndex", [&] { self->removeObjectAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeObjectAtIndex");
@@ -332,7 +332,7 @@ static int w_removeObjectsInArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCArray", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectsInArray", &err);
     }
@@ -360,7 +360,7 @@ static int w_fastRemoveObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "fastRemoveObject", &err);
     }
@@ -375,13 +375,13 @@ static int w_fastRemoveObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "fastRemoveObjectAtIndex", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fastRemoveObjectAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "fastRemoveObjectAtIndex", [&] { self->fastRemoveObjectAtIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "fastRemoveObjectAtIndex");
 }
@@ -390,8 +390,8 @@ static int w_exchangeObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCObject") || tolua_isusertype(L, 3, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "exchangeObject", &err);
     }
@@ -407,15 +407,15 @@ static int w_exchangeObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "exchangeObjectAtIndex", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "exchangeObjectAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "exchangeObjectAtIndex", [&] { self->exchangeObjectAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "exchangeObjectAtIndex");
 }
@@ -450,15 +450,15 @@ static int w_replaceObjectAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCArray", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "CCObject") || tolua_isusertype(L, 3, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "replaceObjectAtIndex", &err);
     }
     CCArray* self = static_cast<CCArray*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "replaceObjectAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCObject* a2 = static_cast<CCObject*>(tolua_tousertype(L, 3, nullptr));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 1);
     ::kite::luabind::Guarded(L, "replaceObjectAtIndex", [&] { self->replaceObjectAtIndex(a1, a2, a3); });

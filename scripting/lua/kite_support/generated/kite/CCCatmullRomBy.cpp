@@ -17,12 +17,12 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCCatmullRomBy", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCPointArray", 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCPointArray") || tolua_isusertype(L, 3, "CCPointArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCPointArray* a2 = static_cast<CCPointArray*>(tolua_tousertype(L, 3, nullptr));
     CCCatmullRomBy* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCCatmullRomBy::create(a1, a2); });

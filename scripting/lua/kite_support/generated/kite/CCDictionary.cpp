@@ -48,7 +48,7 @@ static int w_allKeysForObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "allKeysForObject", &err);
     }
@@ -85,13 +85,13 @@ static int w_objectForKey_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_objectForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_objectForKey_00(L);
     }
     CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "objectForKey");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "objectForKey", [&] { r = self->objectForKey(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
@@ -122,13 +122,13 @@ static int w_valueForKey_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_valueForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_valueForKey_00(L);
     }
     CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "valueForKey");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "valueForKey", [&] { r = self->valueForKey(a1); });
     ::kite::luabind::PushRef(L, const_cast<CCString*>(r), "const CCString");
@@ -139,7 +139,7 @@ static int w_setObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setObject", &err);
@@ -159,15 +159,15 @@ static int w_setObject_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_setObject_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCObject", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_setObject_00(L);
     }
     CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setObject");
     CCObject* a1 = static_cast<CCObject*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setObject", [&] { self->setObject(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setObject");
 }
@@ -194,13 +194,13 @@ static int w_removeObjectForKey_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_removeObjectForKey_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_removeObjectForKey_00(L);
     }
     CCDictionary* self = static_cast<CCDictionary*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeObjectForKey");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "removeObjectForKey", [&] { self->removeObjectForKey(a1); });
     KITE_LB_RETURN(L, top, 0, "removeObjectForKey");
 }
@@ -209,7 +209,7 @@ static int w_removeObjectsForKeys_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDictionary", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeObjectsForKeys", &err);
     }
@@ -250,7 +250,7 @@ static int w_createWithDictionary_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCDictionary", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithDictionary", &err);
     }

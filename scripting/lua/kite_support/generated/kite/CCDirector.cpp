@@ -232,7 +232,7 @@ static int w_runWithScene_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCScene") || tolua_isusertype(L, 2, "CCScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "runWithScene", &err);
     }
@@ -247,7 +247,7 @@ static int w_pushScene_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCScene") || tolua_isusertype(L, 2, "CCScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "pushScene", &err);
     }
@@ -275,7 +275,7 @@ static int w_replaceScene_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCScene") || tolua_isusertype(L, 2, "CCScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "replaceScene", &err);
     }
@@ -318,13 +318,13 @@ static int w_setContentScaleFactor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setContentScaleFactor", &err);
     }
     CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setContentScaleFactor");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setContentScaleFactor", [&] { self->setContentScaleFactor(a1); });
     KITE_LB_RETURN(L, top, 0, "setContentScaleFactor");
 }
@@ -393,13 +393,13 @@ static int w_setProjection_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProjection", &err);
     }
     CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setProjection");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setProjection", [&] { self->setProjection(static_cast<ccDirectorProjection>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setProjection");
 }
@@ -438,7 +438,7 @@ static int w_setNotificationNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setNotificationNode", &err);
     }
@@ -571,7 +571,7 @@ static int w_IsFileExist_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCString") || tolua_isusertype(L, 2, "CCString", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "IsFileExist", &err);
     }
@@ -603,13 +603,13 @@ static int w_setEngineRevision_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDirector", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setEngineRevision", &err);
     }
     CCDirector* self = static_cast<CCDirector*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setEngineRevision");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setEngineRevision", [&] { self->setEngineRevision(a1); });
     KITE_LB_RETURN(L, top, 0, "setEngineRevision");
 }

@@ -43,7 +43,7 @@ static int w_drawDot_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccColor4F") || tolua_isusertype(L, 4, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "drawDot", &err);
@@ -51,7 +51,7 @@ static int w_drawDot_00(lua_State* L) {
     CCDrawNode* self = static_cast<CCDrawNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "drawDot");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     const ccColor4F* a3 = static_cast<const ccColor4F*>(tolua_tousertype(L, 4, nullptr));
     ::kite::luabind::Guarded(L, "drawDot", [&] { self->drawDot(CCPoint((*a1)), a2, ccColor4F((*a3))); });
     KITE_LB_RETURN(L, top, 0, "drawDot");
@@ -63,7 +63,7 @@ static int w_drawSegment_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "drawSegment", &err);
@@ -72,7 +72,7 @@ static int w_drawSegment_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "drawSegment");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const ccColor4F* a4 = static_cast<const ccColor4F*>(tolua_tousertype(L, 5, nullptr));
     ::kite::luabind::Guarded(L, "drawSegment", [&] { self->drawSegment(CCPoint((*a1)), CCPoint((*a2)), a3, ccColor4F((*a4))); });
     KITE_LB_RETURN(L, top, 0, "drawSegment");
@@ -84,7 +84,7 @@ static int w_drawRectangle_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCDrawNode", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCRect") || tolua_isusertype(L, 2, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccColor4F") || tolua_isusertype(L, 3, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccColor4F") || tolua_isusertype(L, 5, "const ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "drawRectangle", &err);
@@ -93,7 +93,7 @@ static int w_drawRectangle_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "drawRectangle");
     const CCRect* a1 = static_cast<const CCRect*>(tolua_tousertype(L, 2, nullptr));
     const ccColor4F* a2 = static_cast<const ccColor4F*>(tolua_tousertype(L, 3, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const ccColor4F* a4 = static_cast<const ccColor4F*>(tolua_tousertype(L, 5, nullptr));
     ::kite::luabind::Guarded(L, "drawRectangle", [&] { self->drawRectangle(CCRect((*a1)), ccColor4F((*a2)), a3, ccColor4F((*a4))); });
     KITE_LB_RETURN(L, top, 0, "drawRectangle");

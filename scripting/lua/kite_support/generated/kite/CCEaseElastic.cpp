@@ -16,7 +16,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -63,13 +63,13 @@ static int w_setPeriod_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseElastic", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPeriod", &err);
     }
     CCEaseElastic* self = static_cast<CCEaseElastic*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPeriod");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setPeriod", [&] { self->setPeriod(a1); });
     KITE_LB_RETURN(L, top, 0, "setPeriod");
 }
@@ -78,8 +78,8 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCEaseElastic", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
-        !tolua_isnumber(L, 3, 1, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCActionInterval") || tolua_isusertype(L, 2, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

@@ -16,7 +16,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCEaseRateAction", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -48,13 +48,13 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCEaseRateAction", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCActionInterval", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCActionInterval") || tolua_isusertype(L, 2, "CCActionInterval", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     CCActionInterval* a1 = static_cast<CCActionInterval*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCEaseRateAction* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCEaseRateAction::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCEaseRateAction", "CCEaseRateAction");

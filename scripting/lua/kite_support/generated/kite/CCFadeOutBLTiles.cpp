@@ -22,12 +22,12 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCFadeOutBLTiles", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCFadeOutBLTiles* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCFadeOutBLTiles::create((*a1), a2); });
     ::kite::luabind::PushObject(L, r, "CCFadeOutBLTiles", "CCFadeOutBLTiles");

@@ -51,7 +51,7 @@ static int w_setCamera_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCCamera", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCCamera") || tolua_isusertype(L, 2, "CCCamera", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setCamera", &err);
     }
@@ -66,17 +66,17 @@ static int w_addToRenderGroup_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
-        !tolua_isnumber(L, 5, 1, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "addToRenderGroup", &err);
     }
     CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addToRenderGroup");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
     const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
     ::kite::luabind::Guarded(L, "addToRenderGroup", [&] { self->addToRenderGroup(a1, a2, a3, a4); });
@@ -87,13 +87,13 @@ static int w_getRenderGroup_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getRenderGroup", &err);
     }
     CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getRenderGroup");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCRenderGroup* r = nullptr;
     ::kite::luabind::Guarded(L, "getRenderGroup", [&] { r = self->getRenderGroup(a1); });
     ::kite::luabind::PushObject(L, r, "CCRenderGroup", "CCRenderGroup");
@@ -117,15 +117,15 @@ static int w_screenToWorld_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "screenToWorld", &err);
     }
     CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "screenToWorld");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "screenToWorld", [&] { r = new CCPoint(self->screenToWorld(a1, a2)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -136,14 +136,14 @@ static int w_setGroupVisibleExcept_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCGameScene", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setGroupVisibleExcept", &err);
     }
     CCGameScene* self = static_cast<CCGameScene*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setGroupVisibleExcept");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     ::kite::luabind::Guarded(L, "setGroupVisibleExcept", [&] { self->setGroupVisibleExcept(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setGroupVisibleExcept");

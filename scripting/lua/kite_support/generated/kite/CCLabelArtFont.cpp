@@ -86,13 +86,13 @@ static int w_SetAlignType_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetAlignType", &err);
     }
     CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetAlignType");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetAlignType", [&] { ::kite::LuaLabelArtFontSetAlign(self, a1); });
     KITE_LB_RETURN(L, top, 0, "SetAlignType");
 }
@@ -101,13 +101,13 @@ static int w_SetHorzSpace_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelArtFont", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetHorzSpace", &err);
     }
     CCLabelArtFont* self = static_cast<CCLabelArtFont*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetHorzSpace");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetHorzSpace", [&] { self->SetHorzSpace(a1); });
     KITE_LB_RETURN(L, top, 0, "SetHorzSpace");
 }

@@ -110,7 +110,7 @@ static int w_registerScriptTouchHandler_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
         !tolua_isboolean(L, 3, 1, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
         !tolua_isboolean(L, 5, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "registerScriptTouchHandler", &err);
@@ -256,13 +256,13 @@ static int w_setTouchPriority_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTouchPriority", &err);
     }
     CCLayer* self = static_cast<CCLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTouchPriority");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTouchPriority", [&] { self->setTouchPriority(a1); });
     KITE_LB_RETURN(L, top, 0, "setTouchPriority");
 }

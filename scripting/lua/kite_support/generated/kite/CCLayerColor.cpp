@@ -18,13 +18,13 @@ static int w_changeWidth_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "changeWidth", &err);
     }
     CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeWidth");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "changeWidth", [&] { self->changeWidth(a1); });
     KITE_LB_RETURN(L, top, 0, "changeWidth");
 }
@@ -33,13 +33,13 @@ static int w_changeHeight_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "changeHeight", &err);
     }
     CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeHeight");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "changeHeight", [&] { self->changeHeight(a1); });
     KITE_LB_RETURN(L, top, 0, "changeHeight");
 }
@@ -48,15 +48,15 @@ static int w_changeWidthAndHeight_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "changeWidthAndHeight", &err);
     }
     CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "changeWidthAndHeight");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "changeWidthAndHeight", [&] { self->changeWidthAndHeight(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "changeWidthAndHeight");
 }
@@ -80,13 +80,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerColor", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     CCLayerColor* self = static_cast<CCLayerColor*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -201,14 +201,14 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const ccColor4B* a1 = static_cast<const ccColor4B*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCLayerColor* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLayerColor::create((*a1), a2, a3); });
     ::kite::luabind::PushObject(L, r, "CCLayerColor", "CCLayerColor");

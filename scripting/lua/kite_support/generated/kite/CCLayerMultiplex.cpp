@@ -18,7 +18,7 @@ static int w_addLayer_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCLayer") || tolua_isusertype(L, 2, "CCLayer", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addLayer", &err);
     }
@@ -33,13 +33,13 @@ static int w_switchTo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "switchTo", &err);
     }
     CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "switchTo");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "switchTo", [&] { self->switchTo(a1); });
     KITE_LB_RETURN(L, top, 0, "switchTo");
 }
@@ -48,13 +48,13 @@ static int w_switchToAndReleaseMe_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLayerMultiplex", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "switchToAndReleaseMe", &err);
     }
     CCLayerMultiplex* self = static_cast<CCLayerMultiplex*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "switchToAndReleaseMe");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "switchToAndReleaseMe", [&] { self->switchToAndReleaseMe(a1); });
     KITE_LB_RETURN(L, top, 0, "switchToAndReleaseMe");
 }
@@ -63,7 +63,7 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCLayer") || tolua_isusertype(L, 2, "CCLayer", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -78,7 +78,7 @@ static int w_createWithLayer_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCLayerMultiplex", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCLayer", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCLayer") || tolua_isusertype(L, 2, "CCLayer", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithLayer", &err);
     }

@@ -21,7 +21,7 @@ static int w_setScheduler_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCScheduler", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCScheduler") || tolua_isusertype(L, 2, "CCScheduler", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScheduler", &err);
     }
@@ -49,8 +49,8 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCMapInstance", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCGameScene", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCScheduler", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCGameScene") || tolua_isusertype(L, 2, "CCGameScene", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCScheduler") || tolua_isusertype(L, 3, "CCScheduler", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -66,15 +66,15 @@ static int w_SetMainRolePos_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "SetMainRolePos", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetMainRolePos");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "SetMainRolePos", [&] { self->SetMainRolePos(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "SetMainRolePos");
 }
@@ -83,13 +83,13 @@ static int w_SetTileLogicWidth_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTileLogicWidth", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTileLogicWidth");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTileLogicWidth", [&] { self->SetTileLogicWidth(a1); });
     KITE_LB_RETURN(L, top, 0, "SetTileLogicWidth");
 }
@@ -98,13 +98,13 @@ static int w_SetTileLogicHeight_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTileLogicHeight", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTileLogicHeight");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTileLogicHeight", [&] { self->SetTileLogicHeight(a1); });
     KITE_LB_RETURN(L, top, 0, "SetTileLogicHeight");
 }
@@ -113,13 +113,13 @@ static int w_SetUseZoneInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetUseZoneInfo", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetUseZoneInfo");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetUseZoneInfo", [&] { self->SetUseZoneInfo(a1); });
     KITE_LB_RETURN(L, top, 0, "SetUseZoneInfo");
 }
@@ -158,13 +158,13 @@ static int w_SetCurShowLevel_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetCurShowLevel", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetCurShowLevel");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "SetCurShowLevel", [&] { r = self->SetCurShowLevel(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -235,8 +235,8 @@ static int w_CreateObjectInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
@@ -244,8 +244,8 @@ static int w_CreateObjectInfo_00(lua_State* L) {
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateObjectInfo");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
     uint32_t r = 0;
@@ -258,8 +258,8 @@ static int w_CreateZoneInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
@@ -267,8 +267,8 @@ static int w_CreateZoneInfo_00(lua_State* L) {
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateZoneInfo");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
     uint32_t r = 0;
@@ -281,13 +281,13 @@ static int w_DelObjectInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "DelObjectInfo", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "DelObjectInfo");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "DelObjectInfo", [&] { r = self->DelObjectInfo(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -298,13 +298,13 @@ static int w_IsObjectActive_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "IsObjectActive", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "IsObjectActive");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "IsObjectActive", [&] { r = self->IsObjectActive(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -511,13 +511,13 @@ static int w_SetParticalShowLevel_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetParticalShowLevel", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetParticalShowLevel");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetParticalShowLevel", [&] { self->SetParticalShowLevel(a1); });
     KITE_LB_RETURN(L, top, 0, "SetParticalShowLevel");
 }
@@ -528,7 +528,7 @@ static int w_FindStraightEnd_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "FindStraightEnd", &err);
     }
@@ -536,7 +536,7 @@ static int w_FindStraightEnd_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "FindStraightEnd");
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "FindStraightEnd", [&] { r = new CCPoint(self->FindStraightEnd(::kite::kmVec2{a1->x, a1->y}, ::kite::kmVec2{a2->x, a2->y}, a3)); });
     ::kite::luabind::PushOwned(L, r, "CCPoint");
@@ -547,16 +547,16 @@ static int w_SetMiniMapInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "SetMiniMapInfo", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetMiniMapInfo");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
     ::kite::luabind::Guarded(L, "SetMiniMapInfo", [&] { self->SetMiniMapInfo(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "SetMiniMapInfo");
@@ -566,17 +566,17 @@ static int w_SetSceneInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "SetSceneInfo", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetSceneInfo");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "SetSceneInfo", [&] { self->SetSceneInfo(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "SetSceneInfo");
 }
@@ -585,13 +585,13 @@ static int w_SceneObjectEnterAOI_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SceneObjectEnterAOI", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SceneObjectEnterAOI");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SceneObjectEnterAOI", [&] { self->SceneObjectEnterAOI(a1); });
     KITE_LB_RETURN(L, top, 0, "SceneObjectEnterAOI");
 }
@@ -600,13 +600,13 @@ static int w_SceneObjectLeaveAOI_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMapInstance", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SceneObjectLeaveAOI", &err);
     }
     ::CCMapInstance* self = static_cast<::CCMapInstance*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SceneObjectLeaveAOI");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SceneObjectLeaveAOI", [&] { self->SceneObjectLeaveAOI(a1); });
     KITE_LB_RETURN(L, top, 0, "SceneObjectLeaveAOI");
 }

@@ -34,13 +34,13 @@ static int w_alignItemsVerticallyWithPadding_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsVerticallyWithPadding", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "alignItemsVerticallyWithPadding");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "alignItemsVerticallyWithPadding", [&] { self->alignItemsVerticallyWithPadding(a1); });
     KITE_LB_RETURN(L, top, 0, "alignItemsVerticallyWithPadding");
 }
@@ -62,13 +62,13 @@ static int w_alignItemsHorizontallyWithPadding_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsHorizontallyWithPadding", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "alignItemsHorizontallyWithPadding");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "alignItemsHorizontallyWithPadding", [&] { self->alignItemsHorizontallyWithPadding(a1); });
     KITE_LB_RETURN(L, top, 0, "alignItemsHorizontallyWithPadding");
 }
@@ -77,14 +77,14 @@ static int w_alignItemsInColumns_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsInColumns", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "alignItemsInColumns");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
     (void)a1;
     (void)a2;
@@ -96,14 +96,14 @@ static int w_alignItemsInRows_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const va_list") || tolua_isusertype(L, 3, "const va_list", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "alignItemsInRows", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "alignItemsInRows");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const va_list* a2 = static_cast<const va_list*>(tolua_tousertype(L, 3, nullptr));
     (void)a1;
     (void)a2;
@@ -115,13 +115,13 @@ static int w_setHandlerPriority_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setHandlerPriority", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setHandlerPriority");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setHandlerPriority", [&] { self->setHandlerPriority(a1); });
     KITE_LB_RETURN(L, top, 0, "setHandlerPriority");
 }
@@ -130,9 +130,9 @@ static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
-        !tolua_isnumber(L, 3, 1, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCMenuItem") || tolua_isusertype(L, 2, "CCMenuItem", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -149,13 +149,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     CCMenu* self = static_cast<CCMenu*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -179,7 +179,7 @@ static int w_setColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenu", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
@@ -282,7 +282,7 @@ static int w_createWithItem_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCMenu", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCMenuItem", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCMenuItem") || tolua_isusertype(L, 2, "CCMenuItem", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithItem", &err);
     }
@@ -297,7 +297,7 @@ static int w_createWithArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCMenu", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithArray", &err);
     }

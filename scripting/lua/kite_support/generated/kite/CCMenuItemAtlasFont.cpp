@@ -23,17 +23,17 @@ static int w_create_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCMenuItemAtlasFont", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
-    const uint8_t a5 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 5));
+    const uint8_t a5 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 6));
     CCMenuItemAtlasFont* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCMenuItemAtlasFont::create(a1, a2, a3, a4, static_cast<char>(a5)); });
     ::kite::luabind::PushObject(L, r, "CCMenuItemAtlasFont", "CCMenuItemAtlasFont");

@@ -21,7 +21,7 @@ static int w_setColor_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColor", &err);
     }
@@ -51,13 +51,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     CCMenuItemImage* self = static_cast<CCMenuItemImage*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -81,7 +81,7 @@ static int w_setNormalSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setNormalSpriteFrame", &err);
     }
@@ -96,7 +96,7 @@ static int w_setSelectedSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSelectedSpriteFrame", &err);
     }
@@ -111,7 +111,7 @@ static int w_setDisabledSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMenuItemImage", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDisabledSpriteFrame", &err);
     }

@@ -55,17 +55,17 @@ static int w_setPosition_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return ::kite::luabind::CallFallback(L, "CCNode", "setPosition");
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setPosition");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "setPosition", [&] { self->setPosition(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "setPosition");
 }
@@ -134,13 +134,13 @@ static int w_SetTimeOut_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetTimeOut", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetTimeOut");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetTimeOut", [&] { self->SetTimeOut(a1); });
     KITE_LB_RETURN(L, top, 0, "SetTimeOut");
 }
@@ -149,17 +149,17 @@ static int w_SetParticleSystemScale_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "SetParticleSystemScale", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetParticleSystemScale");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "SetParticleSystemScale", [&] { self->SetParticleSystemScale(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "SetParticleSystemScale");
 }
@@ -168,13 +168,13 @@ static int w_SetCycleTotalTime_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetCycleTotalTime", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetCycleTotalTime");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetCycleTotalTime", [&] { self->SetCycleTotalTime(a1); });
     KITE_LB_RETURN(L, top, 0, "SetCycleTotalTime");
 }
@@ -198,13 +198,13 @@ static int w_SetScaleSpeed_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetScaleSpeed", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetScaleSpeed");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetScaleSpeed", [&] { self->SetScaleSpeed(a1); });
     KITE_LB_RETURN(L, top, 0, "SetScaleSpeed");
 }
@@ -228,13 +228,13 @@ static int w_SetScaleTime_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetScaleTime", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetScaleTime");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetScaleTime", [&] { self->SetScaleTime(a1); });
     KITE_LB_RETURN(L, top, 0, "SetScaleTime");
 }
@@ -259,7 +259,7 @@ static int w_Create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCGameScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCGameScene") || tolua_isusertype(L, 3, "CCGameScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "Create", &err);
     }
@@ -276,7 +276,7 @@ static int w_ParticleWithFile_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCGameScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCGameScene") || tolua_isusertype(L, 3, "CCGameScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ParticleWithFile", &err);
     }
@@ -292,13 +292,13 @@ static int w_SetRenderGroupID_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetRenderGroupID", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetRenderGroupID");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetRenderGroupID", [&] { self->SetRenderGroupID(a1); });
     KITE_LB_RETURN(L, top, 0, "SetRenderGroupID");
 }
@@ -307,13 +307,13 @@ static int w_SetZRotation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetZRotation", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetZRotation");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetZRotation", [&] { self->SetZRotation(a1); });
     KITE_LB_RETURN(L, top, 0, "SetZRotation");
 }
@@ -352,13 +352,13 @@ static int w_SetLoopTime_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetLoopTime", &err);
     }
     CCMyParticleSystem* self = static_cast<CCMyParticleSystem*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetLoopTime");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetLoopTime", [&] { self->SetLoopTime(a1); });
     KITE_LB_RETURN(L, top, 0, "SetLoopTime");
 }
@@ -367,7 +367,7 @@ static int w_AddToCustomCCNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCMyParticleSystem", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "AddToCustomCCNode", &err);
     }

@@ -72,7 +72,7 @@ static int w_isEqual_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCObject", 0, &err)) ||
-        !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "const CCObject") || tolua_isusertype(L, 2, "const CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqual", &err);
     }

@@ -17,7 +17,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCOrbitCamera", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -34,17 +34,17 @@ static int w_sphericalRadius_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCOrbitCamera", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "sphericalRadius", &err);
     }
     CCOrbitCamera* self = static_cast<CCOrbitCamera*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "sphericalRadius");
-    float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "sphericalRadius", [&] { self->sphericalRadius(&a1, &a2, &a3); });
     lua_pushnumber(L, static_cast<lua_Number>(a1));
     lua_pushnumber(L, static_cast<lua_Number>(a2));
@@ -56,23 +56,23 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCOrbitCamera", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
-        !tolua_isnumber(L, 8, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 8, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 9, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
-    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 0));
-    const float a7 = static_cast<float>(::kite::luabind::NumberArg(L, 8, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
+    const float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 7));
+    const float a7 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 8));
     CCOrbitCamera* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCOrbitCamera::create(a1, a2, a3, a4, a5, a6, a7); });
     ::kite::luabind::PushObject(L, r, "CCOrbitCamera", "CCOrbitCamera");

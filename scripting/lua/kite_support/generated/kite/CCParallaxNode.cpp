@@ -21,8 +21,8 @@ static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const CCPoint") || tolua_isusertype(L, 4, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
@@ -31,7 +31,7 @@ static int w_addChild_00(lua_State* L) {
     CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     const CCPoint* a3 = static_cast<const CCPoint*>(tolua_tousertype(L, 4, nullptr));
     const CCPoint* a4 = static_cast<const CCPoint*>(tolua_tousertype(L, 5, nullptr));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, CCPoint((*a3)), CCPoint((*a4))); });
@@ -43,17 +43,17 @@ static int w_addChild_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_addChild_00(L);
     }
     CCParallaxNode* self = static_cast<CCParallaxNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -62,7 +62,7 @@ static int w_removeChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParallaxNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChild", &err);

@@ -24,7 +24,7 @@ static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -40,15 +40,15 @@ static int w_addChild_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_addChild_00(L);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -58,17 +58,17 @@ static int w_addChild_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_addChild_01(L);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -77,15 +77,15 @@ static int w_insertChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCParticleSystem", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCParticleSystem") || tolua_isusertype(L, 2, "CCParticleSystem", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertChild", &err);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertChild");
     CCParticleSystem* a1 = static_cast<CCParticleSystem*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "insertChild", [&] { self->insertChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertChild");
 }
@@ -94,7 +94,7 @@ static int w_removeChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChild", &err);
@@ -111,15 +111,15 @@ static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reorderChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "reorderChild");
 }
@@ -128,14 +128,14 @@ static int w_removeChildAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChildAtIndex", &err);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeChildAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     ::kite::luabind::Guarded(L, "removeChildAtIndex", [&] { self->removeChildAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeChildAtIndex");
@@ -160,13 +160,13 @@ static int w_disableParticle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "disableParticle", &err);
     }
     CCParticleBatchNode* self = static_cast<CCParticleBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "disableParticle");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "disableParticle", [&] { self->disableParticle(a1); });
     KITE_LB_RETURN(L, top, 0, "disableParticle");
 }
@@ -190,7 +190,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -236,7 +236,7 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -252,8 +252,8 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !tolua_isnumber(L, 3, 1, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);
     }

@@ -100,7 +100,7 @@ static int w_setDisplayFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDisplayFrame", &err);
     }
@@ -115,7 +115,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -130,7 +130,7 @@ static int w_setTextureWithRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTextureWithRect", &err);
@@ -147,7 +147,7 @@ static int w_setBatchNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCParticleBatchNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCParticleBatchNode") || tolua_isusertype(L, 2, "CCParticleBatchNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBatchNode", &err);
     }
@@ -162,13 +162,13 @@ static int w_setTotalParticles_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTotalParticles", &err);
     }
     CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTotalParticles");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTotalParticles", [&] { self->setTotalParticles(a1); });
     KITE_LB_RETURN(L, top, 0, "setTotalParticles");
 }
@@ -178,13 +178,13 @@ static int w_setTotalParticles_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_setTotalParticles_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_setTotalParticles_00(L);
     }
     CCParticleSystemQuad* self = static_cast<CCParticleSystemQuad*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTotalParticles");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTotalParticles", [&] { self->setTotalParticles(a1); });
     KITE_LB_RETURN(L, top, 0, "setTotalParticles");
 }
@@ -193,7 +193,7 @@ static int w_updateQuadWithParticle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCParticleSystemQuad", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "tCCParticle", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "tCCParticle") || tolua_isusertype(L, 2, "tCCParticle", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "updateQuadWithParticle", &err);

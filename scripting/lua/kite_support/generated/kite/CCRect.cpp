@@ -100,17 +100,17 @@ static int w_new_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 5) return w_new_00(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w_new_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     tolua_pushusertype(L, r, "CCRect");
@@ -122,17 +122,17 @@ static int w_new_local_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 5) return w_new_local_00(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w_new_local_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     ::kite::luabind::PushOwned(L, r, "CCRect");
@@ -144,17 +144,17 @@ static int w__call_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 5) return w__call_00(L);
     if (!tolua_isusertable(L, 1, "CCRect", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         return w__call_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     ::kite::luabind::PushOwned(L, r, "CCRect");

@@ -21,11 +21,11 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRenderGroup", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCRenderGroup* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderGroup::create(a1); });
     ::kite::luabind::PushObject(L, r, "CCRenderGroup", "CCRenderGroup");
@@ -126,7 +126,7 @@ static int w_setCustomCamera_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderGroup", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCCamera", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCCamera") || tolua_isusertype(L, 2, "CCCamera", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setCustomCamera", &err);
     }

@@ -21,13 +21,13 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRenderToTextureHelper", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCRenderToTextureHelper* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCRenderToTextureHelper::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCRenderToTextureHelper", "CCRenderToTextureHelper");
@@ -53,7 +53,7 @@ static int w_setGameScene_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCGameScene", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCGameScene") || tolua_isusertype(L, 2, "CCGameScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setGameScene", &err);
     }
@@ -68,13 +68,13 @@ static int w_setUpdateInterval_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRenderToTextureHelper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setUpdateInterval", &err);
     }
     CCRenderToTextureHelper* self = static_cast<CCRenderToTextureHelper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setUpdateInterval");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setUpdateInterval", [&] { self->setUpdateInterval(a1); });
     KITE_LB_RETURN(L, top, 0, "setUpdateInterval");
 }

@@ -71,13 +71,13 @@ static int w_setCurFrameByIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCResSpriteAnimate", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setCurFrameByIndex", &err);
     }
     CCResSpriteAnimate* self = static_cast<CCResSpriteAnimate*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setCurFrameByIndex");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setCurFrameByIndex", [&] { self->setCurFrameByIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "setCurFrameByIndex");
 }

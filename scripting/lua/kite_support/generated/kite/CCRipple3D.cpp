@@ -21,7 +21,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRipple3D", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -83,13 +83,13 @@ static int w_setAmplitude_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRipple3D", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitude", &err);
     }
     CCRipple3D* self = static_cast<CCRipple3D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitude");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitude", [&] { self->setAmplitude(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitude");
 }
@@ -113,13 +113,13 @@ static int w_setAmplitudeRate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCRipple3D", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitudeRate", &err);
     }
     CCRipple3D* self = static_cast<CCRipple3D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitudeRate");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitudeRate", [&] { self->setAmplitudeRate(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitudeRate");
 }
@@ -129,20 +129,20 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCRipple3D", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !(!tolua_isvaluenil(L, 6, &err) && (::kite::luabind::IsBoxOf(L, 6, "const ccGridSize") || tolua_isusertype(L, 6, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     const ccGridSize* a5 = static_cast<const ccGridSize*>(tolua_tousertype(L, 6, nullptr));
-    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 0));
+    const float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 7));
     CCRipple3D* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCRipple3D::create((*a1), a2, a3, a4, (*a5), a6); });
     ::kite::luabind::PushObject(L, r, "CCRipple3D", "CCRipple3D");

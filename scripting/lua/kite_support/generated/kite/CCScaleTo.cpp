@@ -16,7 +16,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScaleTo", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -33,15 +33,15 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCScaleTo", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCScaleTo* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCScaleTo::create(a1, a2, a3); });
     ::kite::luabind::PushObject(L, r, "CCScaleTo", "CCScaleTo");
@@ -53,13 +53,13 @@ static int w_create_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCScaleTo", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_create_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCScaleTo* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCScaleTo::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCScaleTo", "CCScaleTo");

@@ -31,13 +31,13 @@ static int w_setTimeScale_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTimeScale", &err);
     }
     CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTimeScale");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setTimeScale", [&] { self->setTimeScale(a1); });
     KITE_LB_RETURN(L, top, 0, "setTimeScale");
 }
@@ -47,7 +47,7 @@ static int w_scheduleScriptFunc_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isboolean(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "scheduleScriptFunc", &err);
@@ -55,7 +55,7 @@ static int w_scheduleScriptFunc_00(lua_State* L) {
     CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     const int a1 = toluafix_ref_function(L, 2, 0);
     if (!self) ::kite::luabind::SelfError(L, "scheduleScriptFunc");
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "scheduleScriptFunc", [&] { r = self->scheduleScriptFunc(a1, a2, a3); });
@@ -67,13 +67,13 @@ static int w_unscheduleScriptEntry_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCScheduler", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleScriptEntry", &err);
     }
     CCScheduler* self = static_cast<CCScheduler*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "unscheduleScriptEntry");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "unscheduleScriptEntry", [&] { self->unscheduleScriptEntry(a1); });
     KITE_LB_RETURN(L, top, 0, "unscheduleScriptEntry");
 }

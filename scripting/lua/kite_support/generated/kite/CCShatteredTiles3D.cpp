@@ -21,7 +21,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShatteredTiles3D", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -38,17 +38,17 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCShatteredTiles3D", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccGridSize") || tolua_isusertype(L, 4, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     const ccGridSize* a3 = static_cast<const ccGridSize*>(tolua_tousertype(L, 4, nullptr));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     CCShatteredTiles3D* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCShatteredTiles3D::create(a1, a2, (*a3), a4); });
     ::kite::luabind::PushObject(L, r, "CCShatteredTiles3D", "CCShatteredTiles3D");

@@ -23,7 +23,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShuffleTiles", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -58,7 +58,7 @@ static int w_placeTile_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCShuffleTiles", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "Tile", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "Tile") || tolua_isusertype(L, 3, "Tile", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "placeTile", &err);
     }
@@ -78,15 +78,15 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCShuffleTiles", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccGridSize") || tolua_isusertype(L, 3, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const ccGridSize* a2 = static_cast<const ccGridSize*>(tolua_tousertype(L, 3, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCShuffleTiles* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCShuffleTiles::create(a1, (*a2), a3); });
     ::kite::luabind::PushObject(L, r, "CCShuffleTiles", "CCShuffleTiles");

@@ -98,13 +98,13 @@ static int w_new_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_new_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     tolua_pushusertype(L, r, "CCSize");
@@ -116,13 +116,13 @@ static int w_new_local_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_new_local_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_new_local_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCSize");
@@ -134,13 +134,13 @@ static int w__call_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w__call_00(L);
     if (!tolua_isusertable(L, 1, "CCSize", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w__call_00(L);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     ::kite::luabind::PushOwned(L, r, "CCSize");

@@ -20,19 +20,19 @@ static int w_setMaskTextureUV_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "setMaskTextureUV", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaskTextureUV");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 5, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 5));
     ::kite::luabind::Guarded(L, "setMaskTextureUV", [&] { self->setMaskTextureUV(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "setMaskTextureUV");
 }
@@ -116,13 +116,13 @@ static int w_setAtlasIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAtlasIndex", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAtlasIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAtlasIndex", [&] { self->setAtlasIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "setAtlasIndex");
 }
@@ -146,7 +146,7 @@ static int w_setTextureAtlas_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTextureAtlas") || tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTextureAtlas", &err);
     }
@@ -324,7 +324,7 @@ static int w_removeChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChild", &err);
@@ -356,15 +356,15 @@ static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reorderChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "reorderChild");
 }
@@ -373,7 +373,7 @@ static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -389,15 +389,15 @@ static int w_addChild_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_addChild_00(L);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -407,17 +407,17 @@ static int w_addChild_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_addChild_01(L);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -439,13 +439,13 @@ static int w_setRotation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRotation", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setRotation");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setRotation", [&] { self->setRotation(a1); });
     KITE_LB_RETURN(L, top, 0, "setRotation");
 }
@@ -454,13 +454,13 @@ static int w_setRotationX_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRotationX", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setRotationX");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setRotationX", [&] { self->setRotation(a1); });
     KITE_LB_RETURN(L, top, 0, "setRotationX");
 }
@@ -469,13 +469,13 @@ static int w_setRotationY_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setRotationY", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setRotationY");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setRotationY", [&] { self->setRotationY(a1); });
     KITE_LB_RETURN(L, top, 0, "setRotationY");
 }
@@ -484,13 +484,13 @@ static int w_setSkewX_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSkewX", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setSkewX");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setSkewX", [&] { self->setSkewX(a1); });
     KITE_LB_RETURN(L, top, 0, "setSkewX");
 }
@@ -499,13 +499,13 @@ static int w_setSkewY_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setSkewY", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setSkewY");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setSkewY", [&] { self->setSkewY(a1); });
     KITE_LB_RETURN(L, top, 0, "setSkewY");
 }
@@ -514,13 +514,13 @@ static int w_setScale_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScale", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScale");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setScale", [&] { self->setScale(a1); });
     KITE_LB_RETURN(L, top, 0, "setScale");
 }
@@ -529,13 +529,13 @@ static int w_setScaleX_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScaleX", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScaleX");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setScaleX", [&] { self->setScaleX(a1); });
     KITE_LB_RETURN(L, top, 0, "setScaleX");
 }
@@ -544,13 +544,13 @@ static int w_setScaleY_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setScaleY", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setScaleY");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setScaleY", [&] { self->setScaleY(a1); });
     KITE_LB_RETURN(L, top, 0, "setScaleY");
 }
@@ -559,13 +559,13 @@ static int w_setVertexZ_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVertexZ", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVertexZ");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setVertexZ", [&] { self->setVertexZ(a1); });
     KITE_LB_RETURN(L, top, 0, "setVertexZ");
 }
@@ -604,13 +604,13 @@ static int w_setOpacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setOpacity", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setOpacity");
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setOpacity", [&] { self->setOpacity(a1); });
     KITE_LB_RETURN(L, top, 0, "setOpacity");
 }
@@ -694,7 +694,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -787,7 +787,7 @@ static int w_setDisplayFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDisplayFrame", &err);
     }
@@ -802,7 +802,7 @@ static int w_isFrameDisplayed_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isFrameDisplayed", &err);
     }
@@ -834,7 +834,7 @@ static int w_setBatchNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteBatchNode") || tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBatchNode", &err);
     }
@@ -864,7 +864,7 @@ static int w_addToBatchNode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteBatchNode") || tolua_isusertype(L, 2, "CCSpriteBatchNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addToBatchNode", &err);
     }
@@ -893,14 +893,14 @@ static int w_setDisplayFrameWithAnimationName_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSprite", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setDisplayFrameWithAnimationName", &err);
     }
     CCSprite* self = static_cast<CCSprite*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDisplayFrameWithAnimationName");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setDisplayFrameWithAnimationName", [&] { self->setDisplayFrameWithAnimationName(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setDisplayFrameWithAnimationName");
 }
@@ -909,7 +909,7 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);
     }
@@ -925,7 +925,7 @@ static int w_createWithTexture_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);
@@ -942,7 +942,7 @@ static int w_createWithSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithSpriteFrame", &err);
     }

@@ -36,7 +36,7 @@ static int w_setTextureAtlas_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTextureAtlas") || tolua_isusertype(L, 2, "CCTextureAtlas", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTextureAtlas", &err);
     }
@@ -79,14 +79,14 @@ static int w_removeChildAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChildAtIndex", &err);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeChildAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     ::kite::luabind::Guarded(L, "removeChildAtIndex", [&] { self->removeChildAtIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "removeChildAtIndex");
@@ -96,15 +96,15 @@ static int w_insertChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertChild", &err);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertChild");
     CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "insertChild", [&] { self->insertChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertChild");
 }
@@ -113,7 +113,7 @@ static int w_appendChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "appendChild", &err);
     }
@@ -128,7 +128,7 @@ static int w_removeSpriteFromAtlas_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeSpriteFromAtlas", &err);
     }
@@ -143,15 +143,15 @@ static int w_rebuildIndexInOrder_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "rebuildIndexInOrder", &err);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "rebuildIndexInOrder");
     CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "rebuildIndexInOrder", [&] { r = self->rebuildIndexInOrder(a1, a2); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -162,7 +162,7 @@ static int w_highestAtlasIndexInChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "highestAtlasIndexInChild", &err);
     }
@@ -179,7 +179,7 @@ static int w_lowestAtlasIndexInChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "lowestAtlasIndexInChild", &err);
     }
@@ -196,15 +196,15 @@ static int w_atlasIndexForChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSprite", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "atlasIndexForChild", &err);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "atlasIndexForChild");
     CCSprite* a1 = static_cast<CCSprite*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "atlasIndexForChild", [&] { r = self->atlasIndexForChild(a1, a2); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -230,7 +230,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -290,7 +290,7 @@ static int w_addChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addChild", &err);
     }
@@ -306,15 +306,15 @@ static int w_addChild_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_addChild_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_addChild_00(L);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -324,17 +324,17 @@ static int w_addChild_02(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_addChild_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_addChild_01(L);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "addChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "addChild", [&] { self->addChild(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "addChild");
 }
@@ -343,15 +343,15 @@ static int w_reorderChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "reorderChild", &err);
     }
     CCSpriteBatchNode* self = static_cast<CCSpriteBatchNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "reorderChild");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "reorderChild", [&] { self->reorderChild(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "reorderChild");
 }
@@ -360,7 +360,7 @@ static int w_removeChild_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteBatchNode", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "removeChild", &err);
@@ -405,7 +405,7 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);
     }
@@ -421,13 +421,13 @@ static int w_createWithTexture_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);
     }
     CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCSpriteBatchNode* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCSpriteBatchNode::createWithTexture(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");
@@ -439,12 +439,12 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNode", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCSpriteBatchNode* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCSpriteBatchNode::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCSpriteBatchNode", "CCSpriteBatchNode");

@@ -22,12 +22,12 @@ static int w_createWithResCSpriteLoader_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteBatchNodeUI", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithResCSpriteLoader", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCSpriteBatchNodeUI* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithResCSpriteLoader", [&] { r = CCSpriteBatchNodeUI::createWithResCSpriteLoader(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCSpriteBatchNodeUI", "CCSpriteBatchNodeUI");

@@ -213,7 +213,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrame", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -299,7 +299,7 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCPoint") || tolua_isusertype(L, 5, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
@@ -323,7 +323,7 @@ static int w_createWithTexture_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_createWithTexture_00(L);
     if (!tolua_isusertable(L, 1, "CCSpriteFrame", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCRect") || tolua_isusertype(L, 3, "const CCRect", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_createWithTexture_00(L);

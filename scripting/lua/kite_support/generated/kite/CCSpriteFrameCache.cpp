@@ -53,7 +53,7 @@ static int w_addSpriteFramesWithFile_02(lua_State* L) {
     if (top != 3) return w_addSpriteFramesWithFile_01(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCTexture2D") || tolua_isusertype(L, 3, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_addSpriteFramesWithFile_01(L);
     }
@@ -69,7 +69,7 @@ static int w_addSpriteFrame_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSpriteFrame") || tolua_isusertype(L, 2, "CCSpriteFrame", 0, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "addSpriteFrame", &err);
@@ -142,7 +142,7 @@ static int w_removeSpriteFramesFromTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteFrameCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeSpriteFramesFromTexture", &err);
     }

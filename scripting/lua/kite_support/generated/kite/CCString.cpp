@@ -140,7 +140,7 @@ static int w_isEqual_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCString", 0, &err)) ||
-        !tolua_isusertype(L, 2, "const CCObject", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "const CCObject") || tolua_isusertype(L, 2, "const CCObject", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isEqual", &err);
     }
@@ -173,12 +173,12 @@ static int w_createWithData_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCString", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithData", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCString* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithData", [&] { r = CCString::createWithData(reinterpret_cast<const unsigned char*>(a1), a2 < lua_objlen(L, 2) ? a2 : lua_objlen(L, 2)); });
     ::kite::luabind::PushObject(L, r, "CCString", "CCString");

@@ -24,7 +24,7 @@ static int w_setLayerSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSize") || tolua_isusertype(L, 2, "CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setLayerSize", &err);
     }
@@ -54,7 +54,7 @@ static int w_setMapTileSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSize") || tolua_isusertype(L, 2, "CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMapTileSize", &err);
     }
@@ -84,13 +84,13 @@ static int w_setTiles_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTiles", &err);
     }
     CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTiles");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "setTiles", [&] { r = ::kite::LuaTmxLayerSetTiles(self, a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -116,7 +116,7 @@ static int w_setTileSet_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTMXTilesetInfo") || tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTileSet", &err);
     }
@@ -146,13 +146,13 @@ static int w_setLayerOrientation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setLayerOrientation", &err);
     }
     CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setLayerOrientation");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setLayerOrientation", [&] { self->setLayerOrientation(a1); });
     KITE_LB_RETURN(L, top, 0, "setLayerOrientation");
 }
@@ -176,7 +176,7 @@ static int w_setProperties_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProperties", &err);
     }
@@ -219,7 +219,7 @@ static int w_tileAt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "tileAt", &err);
     }
@@ -253,14 +253,14 @@ static int w_setTileGID_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setTileGID", &err);
     }
     CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTileGID");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
     ::kite::luabind::Guarded(L, "setTileGID", [&] { self->setTileGID(a1, (*a2)); });
     KITE_LB_RETURN(L, top, 0, "setTileGID");
@@ -271,17 +271,17 @@ static int w_setTileGID_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_setTileGID_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCPoint") || tolua_isusertype(L, 3, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_setTileGID_00(L);
     }
     CCTMXLayer* self = static_cast<CCTMXLayer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setTileGID");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const CCPoint* a2 = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "setTileGID", [&] { self->setTileGID(a1, (*a2), a3); });
     KITE_LB_RETURN(L, top, 0, "setTileGID");
 }
@@ -290,7 +290,7 @@ static int w_removeTileAt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeTileAt", &err);
     }
@@ -305,7 +305,7 @@ static int w_positionAt_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayer", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "positionAt", &err);
     }
@@ -382,9 +382,9 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTMXLayer", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCTMXLayerInfo", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCTMXMapInfo", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTMXTilesetInfo") || tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCTMXLayerInfo") || tolua_isusertype(L, 3, "CCTMXLayerInfo", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCTMXMapInfo") || tolua_isusertype(L, 4, "CCTMXMapInfo", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }

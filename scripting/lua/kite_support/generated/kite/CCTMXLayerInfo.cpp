@@ -39,7 +39,7 @@ static int w_setProperties_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXLayerInfo", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProperties", &err);
     }

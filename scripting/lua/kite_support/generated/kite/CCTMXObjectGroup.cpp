@@ -24,7 +24,7 @@ static int w_setPositionOffset_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setPositionOffset", &err);
     }
@@ -54,7 +54,7 @@ static int w_setProperties_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProperties", &err);
     }
@@ -84,7 +84,7 @@ static int w_setObjects_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXObjectGroup", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setObjects", &err);
     }

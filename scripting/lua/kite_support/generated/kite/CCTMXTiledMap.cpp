@@ -24,7 +24,7 @@ static int w_setMapSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSize") || tolua_isusertype(L, 2, "CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMapSize", &err);
     }
@@ -54,7 +54,7 @@ static int w_setTileSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCSize", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCSize") || tolua_isusertype(L, 2, "CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTileSize", &err);
     }
@@ -84,13 +84,13 @@ static int w_setMapOrientation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMapOrientation", &err);
     }
     CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMapOrientation");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMapOrientation", [&] { self->setMapOrientation(a1); });
     KITE_LB_RETURN(L, top, 0, "setMapOrientation");
 }
@@ -114,7 +114,7 @@ static int w_setObjectGroups_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCArray", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setObjectGroups", &err);
     }
@@ -144,7 +144,7 @@ static int w_setProperties_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setProperties", &err);
     }
@@ -225,13 +225,13 @@ static int w_propertiesForGID_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTiledMap", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "propertiesForGID", &err);
     }
     CCTMXTiledMap* self = static_cast<CCTMXTiledMap*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "propertiesForGID");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCDictionary* r = nullptr;
     ::kite::luabind::Guarded(L, "propertiesForGID", [&] { r = self->propertiesForGID(a1); });
     ::kite::luabind::PushObject(L, r, "CCDictionary", "CCDictionary");

@@ -24,13 +24,13 @@ static int w_rectForGID_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTMXTilesetInfo", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "rectForGID", &err);
     }
     CCTMXTilesetInfo* self = static_cast<CCTMXTilesetInfo*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "rectForGID");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "rectForGID", [&] { r = new CCRect(self->rectForGID(a1)); });
     ::kite::luabind::PushOwned(L, r, "CCRect");

@@ -63,7 +63,7 @@ static int w_setColorSpaceHolder_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextFieldTTF", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccColor3B", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccColor3B") || tolua_isusertype(L, 2, "ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setColorSpaceHolder", &err);
     }
@@ -155,17 +155,17 @@ static int w_textFieldWithPlaceHolder_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCSize") || tolua_isusertype(L, 3, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !tolua_isstring(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "textFieldWithPlaceHolder", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const CCSize* a2 = static_cast<const CCSize*>(tolua_tousertype(L, 3, nullptr));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
     CCTextFieldTTF* r = nullptr;
     ::kite::luabind::Guarded(L, "textFieldWithPlaceHolder", [&] { r = CCTextFieldTTF::textFieldWithPlaceHolder(a1, (*a2), static_cast<CCTextAlignment>(a3), a4, a5); });
     ::kite::luabind::PushObject(L, r, "CCTextFieldTTF", "CCTextFieldTTF");
@@ -179,13 +179,13 @@ static int w_textFieldWithPlaceHolder_01(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_textFieldWithPlaceHolder_00(L);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCTextFieldTTF* r = nullptr;
     ::kite::luabind::Guarded(L, "textFieldWithPlaceHolder", [&] { r = CCTextFieldTTF::textFieldWithPlaceHolder(a1, a2, a3); });
     ::kite::luabind::PushObject(L, r, "CCTextFieldTTF", "CCTextFieldTTF");

@@ -36,14 +36,14 @@ static int w_keepData_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
         !tolua_isuserdata(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "keepData", &err);
     }
     CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "keepData");
     void* a1 = ::kite::luabind::VoidpArg(L, 2);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     void* r = nullptr;
     ::kite::luabind::Guarded(L, "keepData", [&] { r = self->keepData(a1, a2); });
     ::kite::luabind::PushVoidp(L, r);
@@ -129,13 +129,13 @@ static int w_setMaxS_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaxS", &err);
     }
     CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaxS");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMaxS", [&] { self->setMaxS(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaxS");
 }
@@ -174,13 +174,13 @@ static int w_setMaxT_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaxT", &err);
     }
     CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaxT");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMaxT", [&] { self->setMaxT(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaxT");
 }
@@ -264,7 +264,7 @@ static int w_setTexParameters_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccTexParams", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccTexParams") || tolua_isusertype(L, 2, "ccTexParams", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexParameters", &err);
     }
@@ -349,13 +349,13 @@ static int w_bitsPerPixelForFormat_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 2) return w_bitsPerPixelForFormat_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTexture2D", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_bitsPerPixelForFormat_00(L);
     }
     CCTexture2D* self = static_cast<CCTexture2D*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "bitsPerPixelForFormat");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "bitsPerPixelForFormat", [&] { r = self->bitsPerPixelForFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -366,11 +366,11 @@ static int w_setDefaultAlphaPixelFormat_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDefaultAlphaPixelFormat", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setDefaultAlphaPixelFormat", [&] { CCTexture2D::setDefaultAlphaPixelFormat(static_cast<CCTexture2DPixelFormat>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setDefaultAlphaPixelFormat");
 }

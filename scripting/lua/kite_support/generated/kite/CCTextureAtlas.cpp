@@ -50,7 +50,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -80,7 +80,7 @@ static int w_setQuads_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccV3F_C4B_T2F_Quad") || tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setQuads", &err);
     }
@@ -110,15 +110,15 @@ static int w_updateQuad_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccV3F_C4B_T2F_Quad") || tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "updateQuad", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "updateQuad");
     ccV3F_C4B_T2F_Quad* a1 = static_cast<ccV3F_C4B_T2F_Quad*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "updateQuad", [&] { self->updateQuad(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "updateQuad");
 }
@@ -127,15 +127,15 @@ static int w_insertQuad_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "ccV3F_C4B_T2F_Quad") || tolua_isusertype(L, 2, "ccV3F_C4B_T2F_Quad", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertQuad", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertQuad");
     ccV3F_C4B_T2F_Quad* a1 = static_cast<ccV3F_C4B_T2F_Quad*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "insertQuad", [&] { self->insertQuad(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertQuad");
 }
@@ -144,15 +144,15 @@ static int w_insertQuadFromIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "insertQuadFromIndex", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertQuadFromIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "insertQuadFromIndex", [&] { self->insertQuadFromIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "insertQuadFromIndex");
 }
@@ -161,13 +161,13 @@ static int w_removeQuadAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeQuadAtIndex", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeQuadAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "removeQuadAtIndex", [&] { self->removeQuadAtIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "removeQuadAtIndex");
 }
@@ -189,13 +189,13 @@ static int w_resizeCapacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "resizeCapacity", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "resizeCapacity");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "resizeCapacity", [&] { r = self->resizeCapacity(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -206,13 +206,13 @@ static int w_drawNumberOfQuads_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "drawNumberOfQuads", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "drawNumberOfQuads");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "drawNumberOfQuads", [&] { self->drawNumberOfQuads(a1); });
     KITE_LB_RETURN(L, top, 0, "drawNumberOfQuads");
 }
@@ -222,15 +222,15 @@ static int w_drawNumberOfQuads_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_drawNumberOfQuads_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_drawNumberOfQuads_00(L);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "drawNumberOfQuads");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "drawNumberOfQuads", [&] { self->drawNumberOfQuads(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "drawNumberOfQuads");
 }
@@ -239,13 +239,13 @@ static int w_increaseTotalQuadsWith_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "increaseTotalQuadsWith", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "increaseTotalQuadsWith");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "increaseTotalQuadsWith", [&] { self->increaseTotalQuadsWith(a1); });
     KITE_LB_RETURN(L, top, 0, "increaseTotalQuadsWith");
 }
@@ -254,17 +254,17 @@ static int w_moveQuadsFromIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "moveQuadsFromIndex", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "moveQuadsFromIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "moveQuadsFromIndex", [&] { self->moveQuadsFromIndex(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "moveQuadsFromIndex");
 }
@@ -274,15 +274,15 @@ static int w_moveQuadsFromIndex_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 3) return w_moveQuadsFromIndex_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_moveQuadsFromIndex_00(L);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "moveQuadsFromIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "moveQuadsFromIndex", [&] { self->moveQuadsFromIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "moveQuadsFromIndex");
 }
@@ -291,15 +291,15 @@ static int w_fillWithEmptyQuadsFromIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureAtlas", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "fillWithEmptyQuadsFromIndex", &err);
     }
     CCTextureAtlas* self = static_cast<CCTextureAtlas*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "fillWithEmptyQuadsFromIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "fillWithEmptyQuadsFromIndex", [&] { self->fillWithEmptyQuadsFromIndex(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "fillWithEmptyQuadsFromIndex");
 }
@@ -322,12 +322,12 @@ static int w_create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTextureAtlas", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCTextureAtlas* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCTextureAtlas::create(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");
@@ -338,13 +338,13 @@ static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTextureAtlas", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTexture2D", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "createWithTexture", &err);
     }
     CCTexture2D* a1 = static_cast<CCTexture2D*>(tolua_tousertype(L, 2, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     CCTextureAtlas* r = nullptr;
     ::kite::luabind::Guarded(L, "createWithTexture", [&] { r = CCTextureAtlas::createWithTexture(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCTextureAtlas", "CCTextureAtlas");

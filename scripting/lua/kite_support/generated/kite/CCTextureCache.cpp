@@ -37,7 +37,7 @@ static int w_addUIImage_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCImage", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCImage") || tolua_isusertype(L, 2, "CCImage", 0, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "addUIImage", &err);
@@ -116,7 +116,7 @@ static int w_removeTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTextureCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeTexture", &err);
     }

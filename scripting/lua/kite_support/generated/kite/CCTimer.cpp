@@ -31,13 +31,13 @@ static int w_setInterval_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTimer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setInterval", &err);
     }
     CCTimer* self = static_cast<CCTimer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setInterval");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setInterval", [&] { self->setInterval(a1); });
     KITE_LB_RETURN(L, top, 0, "setInterval");
 }
@@ -46,13 +46,13 @@ static int w_update_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTimer", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "update", &err);
     }
     CCTimer* self = static_cast<CCTimer*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "update");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "update", [&] { self->update(a1); });
     KITE_LB_RETURN(L, top, 0, "update");
 }
@@ -62,12 +62,12 @@ static int w_timerWithScriptHandler_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTimer", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "timerWithScriptHandler", &err);
     }
     const int a1 = toluafix_ref_function(L, 2, 0);
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCTimer* r = nullptr;
     ::kite::luabind::Guarded(L, "timerWithScriptHandler", [&] { r = CCTimer::timerWithScriptHandler(a1, a2); });
     ::kite::luabind::PushObject(L, r, "CCTimer", "CCTimer");

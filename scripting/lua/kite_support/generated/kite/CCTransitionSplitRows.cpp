@@ -19,12 +19,12 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTransitionSplitRows", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCScene") || tolua_isusertype(L, 3, "CCScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCScene* a2 = static_cast<CCScene*>(tolua_tousertype(L, 3, nullptr));
     CCTransitionSplitRows* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCTransitionSplitRows::create(a1, a2); });

@@ -19,13 +19,13 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTransitionZoomFlipAngular", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isusertype(L, 3, "CCScene", 0, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCScene") || tolua_isusertype(L, 3, "CCScene", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     CCScene* a2 = static_cast<CCScene*>(tolua_tousertype(L, 3, nullptr));
     const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 1));
     CCTransitionZoomFlipAngular* r = nullptr;

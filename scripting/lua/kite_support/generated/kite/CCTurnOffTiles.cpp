@@ -23,7 +23,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTurnOffTiles", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -78,15 +78,15 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTurnOffTiles", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccGridSize") || tolua_isusertype(L, 3, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const ccGridSize* a2 = static_cast<const ccGridSize*>(tolua_tousertype(L, 3, nullptr));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCTurnOffTiles* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCTurnOffTiles::create(a1, (*a2), a3); });
     ::kite::luabind::PushObject(L, r, "CCTurnOffTiles", "CCTurnOffTiles");
@@ -99,12 +99,12 @@ static int w_create_01(lua_State* L) {
     if (top != 3) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCTurnOffTiles", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccGridSize") || tolua_isusertype(L, 2, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         return w_create_00(L);
     }
     const ccGridSize* a1 = static_cast<const ccGridSize*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     CCTurnOffTiles* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCTurnOffTiles::create((*a1), a2); });
     ::kite::luabind::PushObject(L, r, "CCTurnOffTiles", "CCTurnOffTiles");

@@ -21,7 +21,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -83,13 +83,13 @@ static int w_setAmplitude_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitude", &err);
     }
     CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitude");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitude", [&] { self->setAmplitude(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitude");
 }
@@ -113,13 +113,13 @@ static int w_setAmplitudeRate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTwirl", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitudeRate", &err);
     }
     CCTwirl* self = static_cast<CCTwirl*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitudeRate");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitudeRate", [&] { self->setAmplitudeRate(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitudeRate");
 }
@@ -128,19 +128,19 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCTwirl", 0, &err) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const ccGridSize") || tolua_isusertype(L, 5, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const ccGridSize* a4 = static_cast<const ccGridSize*>(tolua_tousertype(L, 5, nullptr));
-    const float a5 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 0));
+    const float a5 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 6));
     CCTwirl* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCTwirl::create(*a1, a2, a3, (*a4), a5); });
     ::kite::luabind::PushObject(L, r, "CCTwirl", "CCTwirl");

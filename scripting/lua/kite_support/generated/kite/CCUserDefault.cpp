@@ -120,14 +120,14 @@ static int w_setIntegerForKey_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setIntegerForKey", &err);
     }
     CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setIntegerForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setIntegerForKey", [&] { self->setIntegerForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setIntegerForKey");
 }
@@ -137,14 +137,14 @@ static int w_setFloatForKey_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setFloatForKey", &err);
     }
     CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setFloatForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setFloatForKey", [&] { self->setFloatForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setFloatForKey");
 }
@@ -154,14 +154,14 @@ static int w_setDoubleForKey_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCUserDefault", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setDoubleForKey", &err);
     }
     CCUserDefault* self = static_cast<CCUserDefault*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDoubleForKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
     ::kite::luabind::Guarded(L, "setDoubleForKey", [&] { self->setDoubleForKey(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setDoubleForKey");
 }

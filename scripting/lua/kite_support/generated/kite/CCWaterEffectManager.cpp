@@ -40,8 +40,8 @@ static int w_InitWaterPath_00(lua_State* L) {
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCWaterEffectManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "InitWaterPath", &err);
     }
@@ -49,8 +49,8 @@ static int w_InitWaterPath_00(lua_State* L) {
     if (!self) ::kite::luabind::SelfError(L, "InitWaterPath");
     const char* a1 = ::kite::luabind::StdStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::StdStrArg(L, 3, nullptr);
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 5));
     std::string a1_text(a1);
     std::string a2_text(a2);
     ::kite::luabind::Guarded(L, "InitWaterPath", [&] { self->InitWaterPath(a1_text, a2_text, a3, a4); });

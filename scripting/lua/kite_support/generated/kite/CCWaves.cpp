@@ -21,7 +21,7 @@ static int w_copyWithZone_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCWaves", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCZone", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCZone") || tolua_isusertype(L, 2, "CCZone", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "copyWithZone", &err);
     }
@@ -53,13 +53,13 @@ static int w_setAmplitude_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCWaves", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitude", &err);
     }
     CCWaves* self = static_cast<CCWaves*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitude");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitude", [&] { self->setAmplitude(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitude");
 }
@@ -83,13 +83,13 @@ static int w_setAmplitudeRate_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCWaves", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setAmplitudeRate", &err);
     }
     CCWaves* self = static_cast<CCWaves*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setAmplitudeRate");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setAmplitudeRate", [&] { self->setAmplitudeRate(a1); });
     KITE_LB_RETURN(L, top, 0, "setAmplitudeRate");
 }
@@ -98,21 +98,21 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCWaves", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isboolean(L, 4, 0, &err) ||
         !tolua_isboolean(L, 5, 0, &err) ||
         !(!tolua_isvaluenil(L, 6, &err) && (::kite::luabind::IsBoxOf(L, 6, "const ccGridSize") || tolua_isusertype(L, 6, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 6, &err)) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 0);
     const bool a4 = ::kite::luabind::BoolArg(L, 5, 0);
     const ccGridSize* a5 = static_cast<const ccGridSize*>(tolua_tousertype(L, 6, nullptr));
-    const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 0));
+    const float a6 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 7));
     CCWaves* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCWaves::create(a1, a2, a3, a4, (*a5), a6); });
     ::kite::luabind::PushObject(L, r, "CCWaves", "CCWaves");

@@ -76,19 +76,19 @@ static int w_ResizeJpegImage_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCString", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCString", 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCString") || tolua_isusertype(L, 2, "CCString", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCString") || tolua_isusertype(L, 3, "CCString", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "ResizeJpegImage", &err);
     }
     CCString* a1 = static_cast<CCString*>(tolua_tousertype(L, 2, nullptr));
     CCString* a2 = static_cast<CCString*>(tolua_tousertype(L, 3, nullptr));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
-    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 5));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 6));
     bool r = false;
     ::kite::luabind::Guarded(L, "ResizeJpegImage", [&] { r = ImagePicker::ResizeJpegImage(a1, a2, a3, a4, a5); });
     lua_pushboolean(L, r ? 1 : 0);

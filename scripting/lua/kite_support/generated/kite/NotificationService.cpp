@@ -16,16 +16,16 @@ static int w_scheduleNotification_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
         !tolua_isstring(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "scheduleNotification", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
     const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
     const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
@@ -39,11 +39,11 @@ static int w_unscheduleNotification_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleNotification", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "unscheduleNotification", [&] { r = NotificationService::unscheduleNotification(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -82,19 +82,19 @@ static int w_setPushPollRequestUrlString_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         ::kite::luabind::ArgError(L, "setPushPollRequestUrlString", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
-    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
-    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 5));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 6));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 7));
     bool r = false;
     ::kite::luabind::Guarded(L, "setPushPollRequestUrlString", [&] { r = NotificationService::setPushPollRequestUrlString(a1, a2, a3, a4, a5, a6); });
     lua_pushboolean(L, r ? 1 : 0);

@@ -16,17 +16,17 @@ static int w_setPayInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
         !tolua_isstring(L, 8, 0, &err) ||
         !tolua_isstring(L, 9, 0, &err) ||
         !tolua_isstring(L, 10, 0, &err) ||
         !tolua_isstring(L, 11, 0, &err) ||
-        !tolua_isnumber(L, 12, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 12, 0, &err) ||
         !tolua_isstring(L, 13, 0, &err) ||
         !tolua_isstring(L, 14, 0, &err) ||
         !tolua_isstring(L, 15, 0, &err) ||
@@ -35,17 +35,17 @@ static int w_setPayInfo_00(lua_State* L) {
         !::kite::luabind::IsNoObj(top, 18, &err)) {
         ::kite::luabind::ArgError(L, "setPayInfo", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
-    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 5, 0));
-    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
-    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const int32_t a4 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 5));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 6));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 7));
     const char* a7 = ::kite::luabind::CStrArg(L, 8, nullptr);
     const char* a8 = ::kite::luabind::CStrArg(L, 9, nullptr);
     const char* a9 = ::kite::luabind::CStrArg(L, 10, nullptr);
     const char* a10 = ::kite::luabind::CStrArg(L, 11, nullptr);
-    const float a11 = static_cast<float>(::kite::luabind::NumberArg(L, 12, 0));
+    const float a11 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 12));
     const char* a12 = ::kite::luabind::CStrArg(L, 13, nullptr);
     const char* a13 = ::kite::luabind::CStrArg(L, 14, nullptr);
     const char* a14 = ::kite::luabind::CStrArg(L, 15, nullptr);
@@ -59,26 +59,26 @@ static int w_setUserInfo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !tolua_isstring(L, 5, 0, &err) ||
         !tolua_isstring(L, 6, 0, &err) ||
         !tolua_isstring(L, 7, 0, &err) ||
         !tolua_isstring(L, 8, 0, &err) ||
-        !tolua_isnumber(L, 9, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 9, 0, &err) ||
         !tolua_isstring(L, 10, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 11, &err)) {
         ::kite::luabind::ArgError(L, "setUserInfo", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
     const char* a5 = ::kite::luabind::CStrArg(L, 6, nullptr);
     const char* a6 = ::kite::luabind::CStrArg(L, 7, nullptr);
     const char* a7 = ::kite::luabind::CStrArg(L, 8, nullptr);
-    const int32_t a8 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 9, 0));
+    const int32_t a8 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 9));
     const char* a9 = ::kite::luabind::CStrArg(L, 10, nullptr);
     ::kite::luabind::Guarded(L, "setUserInfo", [&] { PlatformAdapterFront::setUserInfo(a1, a2, a3, a4, a5, a6, a7, a8, a9); });
     KITE_LB_RETURN(L, top, 0, "setUserInfo");
@@ -140,12 +140,12 @@ static int w_sendStatistic_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "PlatformAdapter", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "sendStatistic", &err);
     }
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
     ::kite::luabind::Guarded(L, "sendStatistic", [&] { PlatformAdapterFront::sendStatistic(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "sendStatistic");

@@ -160,13 +160,13 @@ static int w_setBackgroundMusicVolume_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setBackgroundMusicVolume", &err);
     }
     KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setBackgroundMusicVolume");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setBackgroundMusicVolume", [&] { self->setBackgroundMusicVolume(a1); });
     KITE_LB_RETURN(L, top, 0, "setBackgroundMusicVolume");
 }
@@ -190,13 +190,13 @@ static int w_setEffectsVolume_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setEffectsVolume", &err);
     }
     KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setEffectsVolume");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setEffectsVolume", [&] { self->setEffectsVolume(a1); });
     KITE_LB_RETURN(L, top, 0, "setEffectsVolume");
 }
@@ -224,13 +224,13 @@ static int w_stopEffect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "SimpleAudioEngine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "stopEffect", &err);
     }
     KiteAudio::SimpleAudioEngine* self = static_cast<KiteAudio::SimpleAudioEngine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "stopEffect");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "stopEffect", [&] { self->stopEffect(a1); });
     KITE_LB_RETURN(L, top, 0, "stopEffect");
 }

@@ -24,7 +24,7 @@ static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -40,7 +40,7 @@ static int w_new_local_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -55,7 +55,7 @@ static int w__call_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -200,13 +200,13 @@ static int w__mul_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".mul", &err);
     }
     const Degree* self = static_cast<const Degree*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "operator*");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     Degree* r = nullptr;
     ::kite::luabind::Guarded(L, ".mul", [&] { r = new Degree(self->operator*(a1)); });
     ::kite::luabind::PushOwned(L, r, "Degree");
@@ -235,13 +235,13 @@ static int w__div_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Degree", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".div", &err);
     }
     const Degree* self = static_cast<const Degree*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "operator/");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     Degree* r = nullptr;
     ::kite::luabind::Guarded(L, ".div", [&] { r = new Degree(self->operator/(a1)); });
     ::kite::luabind::PushOwned(L, r, "Degree");

@@ -24,7 +24,7 @@ static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -39,7 +39,7 @@ static int w_new_local_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -54,7 +54,7 @@ static int w__call_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "Radian", 0, &err) ||
-        !tolua_isnumber(L, 2, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -248,13 +248,13 @@ static int w__mul_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".mul", &err);
     }
     const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "operator*");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     Radian* r = nullptr;
     ::kite::luabind::Guarded(L, ".mul", [&] { r = new Radian(self->operator*(a1)); });
     ::kite::luabind::PushOwned(L, r, "Radian");
@@ -283,13 +283,13 @@ static int w__div_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const Radian", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, ".div", &err);
     }
     const Radian* self = static_cast<const Radian*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "operator/");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     Radian* r = nullptr;
     ::kite::luabind::Guarded(L, ".div", [&] { r = new Radian(self->operator/(a1)); });
     ::kite::luabind::PushOwned(L, r, "Radian");

@@ -81,16 +81,16 @@ static int w_Listen_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "Listen", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Listen");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "Listen", [&] { r = self->Listen(a1, a2, a3); });
@@ -102,16 +102,16 @@ static int w_Connect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "Connect", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Connect");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
     const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 3000));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "Connect", [&] { r = self->Connect(a1, a2, a3); });
@@ -125,15 +125,15 @@ static int w_Connect_01(lua_State* L) {
     if (top < 3 || top > 4) return w_Connect_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_Connect_00(L);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Connect");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
     const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 3000));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "Connect", [&] { r = self->Connect(a1, a2, a3); });
@@ -146,16 +146,16 @@ static int w_ConnectAsyn_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ConnectAsyn", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ConnectAsyn");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "ConnectAsyn", [&] { r = self->ConnectAsyn(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -167,17 +167,17 @@ static int w_ConnectAsyn_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_ConnectAsyn_00(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_ConnectAsyn_00(L);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ConnectAsyn");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     int32_t r = 0;
     ::kite::luabind::Guarded(L, "ConnectAsyn", [&] { r = self->ConnectAsyn(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -188,17 +188,17 @@ static int w_Send_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && tolua_isstring(L, 3, 0, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "Send", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Send");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     bool r = false;
     ::kite::luabind::Guarded(L, "Send", [&] { r = self->Send(a1, a2, a3 < lua_objlen(L, 3) ? a3 : static_cast<unsigned>(lua_objlen(L, 3))); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -209,13 +209,13 @@ static int w_Disconnect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "Disconnect", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Disconnect");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "Disconnect", [&] { self->Disconnect(a1); });
     KITE_LB_RETURN(L, top, 0, "Disconnect");
 }
@@ -224,13 +224,13 @@ static int w_GetPeerName_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCNetManager", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "GetPeerName", &err);
     }
     CCNetManager* self = static_cast<CCNetManager*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "GetPeerName");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "GetPeerName", [&] { r = self->GetPeerName(a1); });
     ::kite::luabind::PushCStr(L, r);

@@ -76,13 +76,13 @@ static int w_CanChangeFromState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CanChangeFromState", &err);
     }
     GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CanChangeFromState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "CanChangeFromState", [&] { r = self->CanChangeFromState(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -93,13 +93,13 @@ static int w_AddOutStateId_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "AddOutStateId", &err);
     }
     GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "AddOutStateId");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "AddOutStateId", [&] { self->AddOutStateId(a1); });
     KITE_LB_RETURN(L, top, 0, "AddOutStateId");
 }
@@ -108,13 +108,13 @@ static int w_RemoveOutStateId_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "RemoveOutStateId", &err);
     }
     GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "RemoveOutStateId");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "RemoveOutStateId", [&] { self->RemoveOutStateId(a1); });
     KITE_LB_RETURN(L, top, 0, "RemoveOutStateId");
 }
@@ -157,13 +157,13 @@ static int w_SetActionFlag_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetActionFlag", &err);
     }
     GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetActionFlag");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetActionFlag", [&] { self->SetActionFlag(a1); });
     KITE_LB_RETURN(L, top, 0, "SetActionFlag");
 }
@@ -187,14 +187,14 @@ static int w_SetSingleActionFlag_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameState", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "SetSingleActionFlag", &err);
     }
     GameState* self = static_cast<GameState*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetSingleActionFlag");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 1);
     ::kite::luabind::Guarded(L, "SetSingleActionFlag", [&] { self->SetSingleActionFlag(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "SetSingleActionFlag");

@@ -74,13 +74,13 @@ static int w_Update_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "Update", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Update");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "Update", [&] { self->Update(a1); });
     KITE_LB_RETURN(L, top, 0, "Update");
 }
@@ -89,14 +89,14 @@ static int w_ChangeState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ChangeState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ChangeState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     bool r = false;
     ::kite::luabind::Guarded(L, "ChangeState", [&] { r = self->ChangeState(a1, a2); });
@@ -130,13 +130,13 @@ static int w_ChangeStateForce_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ChangeStateForce", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ChangeStateForce");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "ChangeStateForce", [&] { r = self->ChangeStateForce(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -165,14 +165,14 @@ static int w_ChangeStateTest_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ChangeStateTest", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "ChangeStateTest");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     bool r = false;
     ::kite::luabind::Guarded(L, "ChangeStateTest", [&] { r = self->ChangeStateTest(a1, a2); });
@@ -206,13 +206,13 @@ static int w_IsInState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "IsInState", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "IsInState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "IsInState", [&] { r = self->IsInState(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -243,13 +243,13 @@ static int w_FindState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "FindState", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "FindState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     GameState* r = nullptr;
     ::kite::luabind::Guarded(L, "FindState", [&] { r = self->FindState(a1); });
     ::kite::luabind::PushObject(L, r, "GameState", "GameState");
@@ -280,13 +280,13 @@ static int w_GetSinkRunState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "GetSinkRunState", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "GetSinkRunState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     uint16_t r = 0;
     ::kite::luabind::Guarded(L, "GetSinkRunState", [&] { r = self->GetSinkRunState(a1); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -332,13 +332,13 @@ static int w_SinkToNullState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SinkToNullState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SinkToNullState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SinkToNullState", [&] { self->SinkToNullState(a1); });
     KITE_LB_RETURN(L, top, 0, "SinkToNullState");
 }
@@ -365,13 +365,13 @@ static int w_CreateSink_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CreateSink", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateSink");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     bool r = false;
     ::kite::luabind::Guarded(L, "CreateSink", [&] { r = self->CreateSink(a1); });
     lua_pushboolean(L, r ? 1 : 0);
@@ -402,15 +402,15 @@ static int w_CreateNormalState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CreateNormalState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateNormalState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
     GameState* r = nullptr;
     ::kite::luabind::Guarded(L, "CreateNormalState", [&] { r = self->CreateNormalState(a1, a2); });
     ::kite::luabind::PushObject(L, r, "GameState", "GameState");
@@ -421,15 +421,15 @@ static int w_CreateComposeState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "CreateComposeState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateComposeState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
     GameState* r = nullptr;
     ::kite::luabind::Guarded(L, "CreateComposeState", [&] { r = self->CreateComposeState(a1, a2); });
     ::kite::luabind::PushObject(L, r, "GameState", "GameState");
@@ -440,17 +440,17 @@ static int w_CreateSubState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "CreateSubState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CreateSubState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
-    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 3, 0));
-    const uint16_t a3 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 4, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint16_t a2 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint16_t a3 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 4));
     GameState* r = nullptr;
     ::kite::luabind::Guarded(L, "CreateSubState", [&] { r = self->CreateSubState(a1, a2, a3); });
     ::kite::luabind::PushObject(L, r, "GameState", "GameState");
@@ -537,13 +537,13 @@ static int w_DestroyState_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "DestroyState", &err);
     }
     GameStateMachine* self = static_cast<GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "DestroyState");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "DestroyState", [&] { self->DestroyState(a1); });
     KITE_LB_RETURN(L, top, 0, "DestroyState");
 }
@@ -570,13 +570,13 @@ static int w_GetStateNameFromId_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "GetStateNameFromId", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "GetStateNameFromId");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     std::string r;
     ::kite::luabind::Guarded(L, "GetStateNameFromId", [&] { r = self->GetStateNameFromId(a1); });
     lua_pushstring(L, r.c_str());
@@ -606,13 +606,13 @@ static int w_GetSinkNameFromId_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "const GameStateMachine", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "GetSinkNameFromId", &err);
     }
     const GameStateMachine* self = static_cast<const GameStateMachine*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "GetSinkNameFromId");
-    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::NumberArg(L, 2, 0));
+    const uint16_t a1 = ::kite::luabind::ToU16(::kite::luabind::RequiredNumberArg(L, 2));
     std::string r;
     ::kite::luabind::Guarded(L, "GetSinkNameFromId", [&] { r = self->GetSinkNameFromId(a1); });
     lua_pushstring(L, r.c_str());

@@ -74,15 +74,15 @@ static int w_Update_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "Update", &err);
     }
     TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "Update");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
     ::kite::luabind::Guarded(L, "Update", [&] { self->Update(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "Update");
 }
@@ -105,7 +105,7 @@ static int w_AddDelayQuest_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "AddDelayQuest", &err);
     }
@@ -115,7 +115,7 @@ static int w_AddDelayQuest_00(lua_State* L) {
         toluafix_remove_function_by_refid(L, a1);
         ::kite::luabind::SelfError(L, "AddDelayQuest");
     }
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "AddDelayQuest", [&] { r = self->AddDelayQuest(a1, a2); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -127,8 +127,8 @@ static int w_AddPeriodQuest_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "AddPeriodQuest", &err);
     }
@@ -138,8 +138,8 @@ static int w_AddPeriodQuest_00(lua_State* L) {
         toluafix_remove_function_by_refid(L, a1);
         ::kite::luabind::SelfError(L, "AddPeriodQuest");
     }
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const double a3 = ::kite::luabind::NumberArg(L, 4, 0);
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const double a3 = ::kite::luabind::RequiredNumberArg(L, 4);
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "AddPeriodQuest", [&] { r = self->AddPeriodQuest(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -151,8 +151,8 @@ static int w_AddRunTimesQuest_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "AddRunTimesQuest", &err);
     }
@@ -162,8 +162,8 @@ static int w_AddRunTimesQuest_00(lua_State* L) {
         toluafix_remove_function_by_refid(L, a1);
         ::kite::luabind::SelfError(L, "AddRunTimesQuest");
     }
-    const double a2 = ::kite::luabind::NumberArg(L, 3, 0);
-    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 4, 0));
+    const double a2 = ::kite::luabind::RequiredNumberArg(L, 3);
+    const int32_t a3 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 4));
     uint32_t r = 0;
     ::kite::luabind::Guarded(L, "AddRunTimesQuest", [&] { r = self->AddRunTimesQuest(a1, a2, a3); });
     lua_pushnumber(L, static_cast<lua_Number>(r));
@@ -174,13 +174,13 @@ static int w_CancelQuest_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "TimerQuest", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "CancelQuest", &err);
     }
     TimerQuest* self = static_cast<TimerQuest*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "CancelQuest");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "CancelQuest", [&] { self->CancelQuest(a1); });
     KITE_LB_RETURN(L, top, 0, "CancelQuest");
 }

@@ -29,14 +29,14 @@ static int w_StartLuaMarkTime_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "StartLuaMarkTime", &err);
     }
     PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "StartLuaMarkTime");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
     ::kite::luabind::Guarded(L, "StartLuaMarkTime", [&] { self->StartLuaMarkTime(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "StartLuaMarkTime");
@@ -46,13 +46,13 @@ static int w_EndLuaMarkTime_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "PerformanceModule", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "EndLuaMarkTime", &err);
     }
     PerformanceModule* self = static_cast<PerformanceModule*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "EndLuaMarkTime");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "EndLuaMarkTime", [&] { self->EndLuaMarkTime(a1); });
     KITE_LB_RETURN(L, top, 0, "EndLuaMarkTime");
 }
