@@ -468,7 +468,7 @@ class ChainConformance(unittest.TestCase):
         # The nil test comes after the self error and before any conversion.
         nil_at = skip.index('if (lua_isnil(L, 3)) KITE_LB_RETURN(L, top, 0, "setName");')
         self.assertLess(skip.index("SelfError"), nil_at)
-        self.assertLess(nil_at, skip.index("NumberArg"))
+        self.assertLess(nil_at, skip.index("const float a1 ="))
 
     def test_const_box_is_refused_where_the_class_itself_is_expected(self):
         t = Tables()

@@ -1225,7 +1225,7 @@ static int g_ccpSmooth_00(lua_State* L) {
 static int g_ccDrawPoint_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawPoint", &err);
     }
@@ -1237,13 +1237,13 @@ static int g_ccDrawPoint_00(lua_State* L) {
 static int g_ccDrawPoints_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!(::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawPoints", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "ccDrawPoints", [&] { ::kite::LuaDrawPoints(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "ccDrawPoints");
 }
@@ -1251,8 +1251,8 @@ static int g_ccDrawPoints_00(lua_State* L) {
 static int g_ccDrawLine_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawLine", &err);
     }
@@ -1265,8 +1265,8 @@ static int g_ccDrawLine_00(lua_State* L) {
 static int g_ccDrawRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawRect", &err);
     }
@@ -1279,9 +1279,9 @@ static int g_ccDrawRect_00(lua_State* L) {
 static int g_ccDrawSolidRect_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "ccColor4F") || tolua_isusertype(L, 3, "ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawSolidRect", &err);
     }
@@ -1295,14 +1295,14 @@ static int g_ccDrawSolidRect_00(lua_State* L) {
 static int g_ccDrawPoly_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!(::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawPoly", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const bool a3 = ::kite::luabind::BoolArg(L, 3, 0);
     ::kite::luabind::Guarded(L, "ccDrawPoly", [&] { ::kite::LuaDrawPoly(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "ccDrawPoly");
@@ -1311,14 +1311,14 @@ static int g_ccDrawPoly_00(lua_State* L) {
 static int g_ccDrawSolidPoly_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertype(L, 1, "const CCPoint", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "ccColor4F", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+    if (!(::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "ccColor4F") || tolua_isusertype(L, 3, "ccColor4F", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawSolidPoly", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ccColor4F* a3 = static_cast<ccColor4F*>(tolua_tousertype(L, 3, nullptr));
     ::kite::luabind::Guarded(L, "ccDrawSolidPoly", [&] { ::kite::LuaDrawSolidPoly(a1, a2, *a3); });
     KITE_LB_RETURN(L, top, 0, "ccDrawSolidPoly");
@@ -1328,19 +1328,19 @@ static int g_ccDrawCircle_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "const CCPoint") || tolua_isusertype(L, 1, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !tolua_isboolean(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 1, &err) ||
-        !tolua_isnumber(L, 7, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 1, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawCircle", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     const bool a5 = ::kite::luabind::BoolArg(L, 5, 0);
     const float a6 = static_cast<float>(::kite::luabind::NumberArg(L, 6, 1));
     const float a7 = static_cast<float>(::kite::luabind::NumberArg(L, 7, 1));
@@ -1351,17 +1351,17 @@ static int g_ccDrawCircle_00(lua_State* L) {
 static int g_ccDrawQuadBezier_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "CCPoint") || tolua_isusertype(L, 3, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawQuadBezier", &err);
     }
     CCPoint* a1 = static_cast<CCPoint*>(tolua_tousertype(L, 1, nullptr));
     CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
     CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
-    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "ccDrawQuadBezier", [&] { ::kite::ccDrawQuadBezier(*a1, *a2, *a3, a4); });
     KITE_LB_RETURN(L, top, 0, "ccDrawQuadBezier");
 }
@@ -1369,11 +1369,11 @@ static int g_ccDrawQuadBezier_00(lua_State* L) {
 static int g_ccDrawCubicBezier_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!(!tolua_isvaluenil(L, 1, &err) && tolua_isusertype(L, 1, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !(!tolua_isvaluenil(L, 3, &err) && tolua_isusertype(L, 3, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
+    if (!(!tolua_isvaluenil(L, 1, &err) && (::kite::luabind::IsBoxOf(L, 1, "CCPoint") || tolua_isusertype(L, 1, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 1, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCPoint") || tolua_isusertype(L, 2, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "CCPoint") || tolua_isusertype(L, 3, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "CCPoint") || tolua_isusertype(L, 4, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawCubicBezier", &err);
     }
@@ -1381,7 +1381,7 @@ static int g_ccDrawCubicBezier_00(lua_State* L) {
     CCPoint* a2 = static_cast<CCPoint*>(tolua_tousertype(L, 2, nullptr));
     CCPoint* a3 = static_cast<CCPoint*>(tolua_tousertype(L, 3, nullptr));
     CCPoint* a4 = static_cast<CCPoint*>(tolua_tousertype(L, 4, nullptr));
-    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
+    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 5));
     ::kite::luabind::Guarded(L, "ccDrawCubicBezier", [&] { ::kite::ccDrawCubicBezier(*a1, *a2, *a3, *a4, a5); });
     KITE_LB_RETURN(L, top, 0, "ccDrawCubicBezier");
 }
@@ -1389,13 +1389,13 @@ static int g_ccDrawCubicBezier_00(lua_State* L) {
 static int g_ccDrawCatmullRom_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+    if (!(::kite::luabind::IsBoxOf(L, 1, "CCPointArray") || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawCatmullRom", &err);
     }
     CCPointArray* a1 = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
-    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a2 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "ccDrawCatmullRom", [&] { ccDrawCatmullRom(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "ccDrawCatmullRom");
 }
@@ -1403,15 +1403,15 @@ static int g_ccDrawCatmullRom_00(lua_State* L) {
 static int g_ccDrawCardinalSpline_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertype(L, 1, "CCPointArray", 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+    if (!(::kite::luabind::IsBoxOf(L, 1, "CCPointArray") || tolua_isusertype(L, 1, "CCPointArray", 0, &err)) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawCardinalSpline", &err);
     }
     CCPointArray* a1 = static_cast<CCPointArray*>(tolua_tousertype(L, 1, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "ccDrawCardinalSpline", [&] { ccDrawCardinalSpline(a1, a2, a3); });
     KITE_LB_RETURN(L, top, 0, "ccDrawCardinalSpline");
 }
@@ -1419,17 +1419,17 @@ static int g_ccDrawCardinalSpline_00(lua_State* L) {
 static int g_ccDrawColor4B_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawColor4B", &err);
     }
-    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 1, 0));
-    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 2, 0));
-    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 3, 0));
-    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::NumberArg(L, 4, 0));
+    const uint8_t a1 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 1));
+    const uint8_t a2 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 2));
+    const uint8_t a3 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 3));
+    const uint8_t a4 = ::kite::luabind::ToU8(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "ccDrawColor4B", [&] { ccDrawColor4B(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "ccDrawColor4B");
 }
@@ -1437,17 +1437,17 @@ static int g_ccDrawColor4B_00(lua_State* L) {
 static int g_ccDrawColor4F_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "ccDrawColor4F", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a4 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a4 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::luabind::Guarded(L, "ccDrawColor4F", [&] { ccDrawColor4F(a1, a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "ccDrawColor4F");
 }
@@ -1455,11 +1455,11 @@ static int g_ccDrawColor4F_00(lua_State* L) {
 static int g_ccPointSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isnumber(L, 1, 0, &err) ||
+    if (!::kite::luabind::IsNumberArg(L, 1, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "ccPointSize", &err);
     }
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 1, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 1));
     ::kite::luabind::Guarded(L, "ccPointSize", [&] { ccPointSize(a1); });
     KITE_LB_RETURN(L, top, 0, "ccPointSize");
 }

@@ -118,13 +118,13 @@ static int w_setLineSpacing_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setLineSpacing", &err);
     }
     ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setLineSpacing");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setLineSpacing", [&] { self->setLineSpacing(static_cast<int>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setLineSpacing");
 }
@@ -148,13 +148,13 @@ static int w_setDefaultFontSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDefaultFontSize", &err);
     }
     ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setDefaultFontSize");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setDefaultFontSize", [&] { self->setDefaultFontSize(static_cast<float>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setDefaultFontSize");
 }
@@ -209,13 +209,13 @@ static int w_getSubControlByIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getSubControlByIndex", &err);
     }
     ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getSubControlByIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     CCNode* r = nullptr;
     ::kite::luabind::Guarded(L, "getSubControlByIndex", [&] { r = self->getSubControlByIndex(a1); });
     if (!r) CCLog(kLogError, "## getSubControlByIndex return nil");
@@ -245,13 +245,13 @@ static int w_getTextByIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlRichLabel", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "getTextByIndex", &err);
     }
     ::kite::extension::CCControlRichLabel* self = static_cast<::kite::extension::CCControlRichLabel*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "getTextByIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "getTextByIndex", [&] { r = self->getTextByIndex(a1); });
     ::kite::luabind::PushCStr(L, r);

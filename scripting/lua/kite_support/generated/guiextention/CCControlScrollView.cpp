@@ -21,13 +21,13 @@ static int w_create_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCControlScrollView", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCSize") || tolua_isusertype(L, 3, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
     const CCSize* a2 = static_cast<const CCSize*>(tolua_tousertype(L, 3, nullptr));
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
     ::kite::extension::CCControlScrollView* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = ::kite::extension::CCControlScrollView::create((*a1), (*a2), a3); });
     ::kite::luabind::PushObject(L, r, "CCControlScrollView", "CCControlScrollView");
@@ -69,14 +69,14 @@ static int w_setCellSizeAtIndex_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setCellSizeAtIndex", &err);
     }
     ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setCellSizeAtIndex");
     const CCSize* a1 = static_cast<const CCSize*>(tolua_tousertype(L, 2, nullptr));
-    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 3, 0));
+    const int32_t a2 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "setCellSizeAtIndex", [&] { self->setCellSizeAtIndex((*a1), a2); });
     KITE_LB_RETURN(L, top, 0, "setCellSizeAtIndex");
 }
@@ -85,13 +85,13 @@ static int w_setCellNum_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setCellNum", &err);
     }
     ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setCellNum");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setCellNum", [&] { self->setCellNum(a1); });
     KITE_LB_RETURN(L, top, 0, "setCellNum");
 }
@@ -130,13 +130,13 @@ static int w_scrollToCell_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "scrollToCell", &err);
     }
     ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "scrollToCell");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "scrollToCell", [&] { self->scrollToCell(a1); });
     KITE_LB_RETURN(L, top, 0, "scrollToCell");
 }
@@ -145,15 +145,15 @@ static int w_scrollToCellInDuaration_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlScrollView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "scrollToCellInDuaration", &err);
     }
     ::kite::extension::CCControlScrollView* self = static_cast<::kite::extension::CCControlScrollView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "scrollToCellInDuaration");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     ::kite::luabind::Guarded(L, "scrollToCellInDuaration", [&] { self->scrollToCellInDuaration(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "scrollToCellInDuaration");
 }

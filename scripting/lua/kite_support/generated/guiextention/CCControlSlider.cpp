@@ -37,13 +37,13 @@ static int w_setValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setValue", &err);
     }
     ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setValue");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setValue", [&] { self->setValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setValue");
 }
@@ -67,13 +67,13 @@ static int w_setMinimumValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMinimumValue", &err);
     }
     ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMinimumValue");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMinimumValue", [&] { self->setMinimumValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMinimumValue");
 }
@@ -97,13 +97,13 @@ static int w_setMaximumValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaximumValue", &err);
     }
     ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaximumValue");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMaximumValue", [&] { self->setMaximumValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaximumValue");
 }
@@ -127,7 +127,7 @@ static int w_isTouchInside_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCTouch") || tolua_isusertype(L, 2, "CCTouch", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "isTouchInside", &err);
     }
@@ -144,7 +144,7 @@ static int w_locationFromTouch_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCTouch") || tolua_isusertype(L, 2, "CCTouch", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "locationFromTouch", &err);
     }
@@ -176,13 +176,13 @@ static int w_setMinimumAllowedValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMinimumAllowedValue", &err);
     }
     ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMinimumAllowedValue");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMinimumAllowedValue", [&] { self->setMinimumAllowedValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMinimumAllowedValue");
 }
@@ -206,13 +206,13 @@ static int w_setMaximumAllowedValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSlider", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaximumAllowedValue", &err);
     }
     ::kite::extension::CCControlSlider* self = static_cast<::kite::extension::CCControlSlider*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaximumAllowedValue");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setMaximumAllowedValue", [&] { self->setMaximumAllowedValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaximumAllowedValue");
 }
@@ -286,9 +286,9 @@ static int w_create_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 4) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCControlSlider", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCScale9Sprite", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCScale9Sprite") || tolua_isusertype(L, 2, "CCScale9Sprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCScale9Sprite") || tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_create_00(L);
     }

@@ -22,8 +22,8 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCControlStepper", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -54,13 +54,13 @@ static int w_setMinimumValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMinimumValue", &err);
     }
     ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMinimumValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     ::kite::luabind::Guarded(L, "setMinimumValue", [&] { self->setMinimumValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMinimumValue");
 }
@@ -69,13 +69,13 @@ static int w_setMaximumValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setMaximumValue", &err);
     }
     ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setMaximumValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     ::kite::luabind::Guarded(L, "setMaximumValue", [&] { self->setMaximumValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setMaximumValue");
 }
@@ -84,13 +84,13 @@ static int w_setValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setValue", &err);
     }
     ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     ::kite::luabind::Guarded(L, "setValue", [&] { self->setValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setValue");
 }
@@ -114,13 +114,13 @@ static int w_setStepValue_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setStepValue", &err);
     }
     ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setStepValue");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     ::kite::luabind::Guarded(L, "setStepValue", [&] { self->setStepValue(a1); });
     KITE_LB_RETURN(L, top, 0, "setStepValue");
 }
@@ -129,14 +129,14 @@ static int w_setValueWithSendingEvent_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlStepper", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "setValueWithSendingEvent", &err);
     }
     ::kite::extension::CCControlStepper* self = static_cast<::kite::extension::CCControlStepper*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setValueWithSendingEvent");
-    const double a1 = ::kite::luabind::NumberArg(L, 2, 0);
+    const double a1 = ::kite::luabind::RequiredNumberArg(L, 2);
     const bool a2 = ::kite::luabind::BoolArg(L, 3, 0);
     ::kite::luabind::Guarded(L, "setValueWithSendingEvent", [&] { self->setValueWithSendingEvent(a1, a2); });
     KITE_LB_RETURN(L, top, 0, "setValueWithSendingEvent");

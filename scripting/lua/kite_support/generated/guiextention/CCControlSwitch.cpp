@@ -22,10 +22,10 @@ static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 5, "CCSprite", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 5, "CCSprite") || tolua_isusertype(L, 5, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -44,12 +44,12 @@ static int w_create_01(lua_State* L) {
     const int top = lua_gettop(L);
     if (top != 7) return w_create_00(L);
     if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
-        !tolua_isusertype(L, 2, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 3, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 4, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 5, "CCSprite", 0, &err) ||
-        !tolua_isusertype(L, 6, "CCLabelTTF", 0, &err) ||
-        !tolua_isusertype(L, 7, "CCLabelTTF", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 5, "CCSprite") || tolua_isusertype(L, 5, "CCSprite", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 6, "CCLabelTTF") || tolua_isusertype(L, 6, "CCLabelTTF", 0, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 7, "CCLabelTTF") || tolua_isusertype(L, 7, "CCLabelTTF", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         return w_create_00(L);
     }
@@ -147,7 +147,7 @@ static int w_locationFromTouch_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlSwitch", 0, &err)) ||
-        !(!tolua_isvaluenil(L, 2, &err) && tolua_isusertype(L, 2, "CCTouch", 0, &err) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
+        !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCTouch") || tolua_isusertype(L, 2, "CCTouch", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "locationFromTouch", &err);
     }

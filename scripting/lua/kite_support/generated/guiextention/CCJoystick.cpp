@@ -22,7 +22,7 @@ static int w_Create_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!tolua_isusertable(L, 1, "CCJoystick", 0, &err) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCPoint") || tolua_isusertype(L, 2, "const CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
         !tolua_isstring(L, 5, 0, &err) ||
         !tolua_isstring(L, 6, 0, &err) ||
@@ -30,7 +30,7 @@ static int w_Create_00(lua_State* L) {
         ::kite::luabind::ArgError(L, "Create", &err);
     }
     const CCPoint* a1 = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     const char* a3 = ::kite::luabind::CStrArg(L, 4, nullptr);
     const char* a4 = ::kite::luabind::CStrArg(L, 5, nullptr);
     const char* a5 = ::kite::luabind::CStrArg(L, 6, nullptr);

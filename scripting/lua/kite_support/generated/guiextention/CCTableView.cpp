@@ -19,13 +19,13 @@ static int w_setVerticalFillOrder_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVerticalFillOrder", &err);
     }
     ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVerticalFillOrder");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setVerticalFillOrder", [&] { self->setVerticalFillOrder(static_cast<::kite::extension::CCTableViewVerticalFillOrder>(a1)); });
     KITE_LB_RETURN(L, top, 0, "setVerticalFillOrder");
 }
@@ -49,13 +49,13 @@ static int w_updateCellAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "updateCellAtIndex", &err);
     }
     ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "updateCellAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "updateCellAtIndex", [&] { self->updateCellAtIndex(a1, true); });
     KITE_LB_RETURN(L, top, 0, "updateCellAtIndex");
 }
@@ -64,13 +64,13 @@ static int w_insertCellAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "insertCellAtIndex", &err);
     }
     ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "insertCellAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "insertCellAtIndex", [&] { self->insertCellAtIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "insertCellAtIndex");
 }
@@ -79,13 +79,13 @@ static int w_removeCellAtIndex_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCTableView", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "removeCellAtIndex", &err);
     }
     ::kite::extension::CCTableView* self = static_cast<::kite::extension::CCTableView*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "removeCellAtIndex");
-    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 2, 0));
+    const uint32_t a1 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "removeCellAtIndex", [&] { self->removeCellAtIndex(a1); });
     KITE_LB_RETURN(L, top, 0, "removeCellAtIndex");
 }

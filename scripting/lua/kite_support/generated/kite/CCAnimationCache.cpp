@@ -21,7 +21,7 @@ static int w_addAnimation_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCAnimation", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCAnimation") || tolua_isusertype(L, 2, "CCAnimation", 0, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
         ::kite::luabind::ArgError(L, "addAnimation", &err);
@@ -94,7 +94,7 @@ static int w_addAnimationsWithDictionary_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCAnimationCache", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCDictionary", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "addAnimationsWithDictionary", &err);
     }

@@ -78,7 +78,7 @@ static int w_setTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelAtlas", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCTexture2D", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setTexture", &err);
     }
@@ -95,17 +95,17 @@ static int w_create_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCLabelAtlas", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
-        !tolua_isnumber(L, 5, 0, &err) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 5, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 4, 0));
-    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 5, 0));
-    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::NumberArg(L, 6, 0));
+    const uint32_t a3 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 4));
+    const uint32_t a4 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 5));
+    const uint32_t a5 = ::kite::luabind::ToUInt(::kite::luabind::RequiredNumberArg(L, 6));
     CCLabelAtlas* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelAtlas::create(a1, a2, a3, a4, a5); });
     ::kite::luabind::PushObject(L, r, "CCLabelAtlas", "CCLabelAtlas");

@@ -65,13 +65,13 @@ static int w_setHorizontalAlignment_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setHorizontalAlignment", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setHorizontalAlignment");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setHorizontalAlignment", [&] { self->setHorizontalAlignment(static_cast<CCTextAlignment>(a1), true); });
     KITE_LB_RETURN(L, top, 0, "setHorizontalAlignment");
 }
@@ -95,13 +95,13 @@ static int w_setVerticalAlignment_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setVerticalAlignment", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setVerticalAlignment");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setVerticalAlignment", [&] { self->setVerticalAlignment(static_cast<CCVerticalTextAlignment>(a1), true); });
     KITE_LB_RETURN(L, top, 0, "setVerticalAlignment");
 }
@@ -155,13 +155,13 @@ static int w_setFontSize_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setFontSize", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setFontSize");
-    const float a1 = static_cast<float>(::kite::luabind::NumberArg(L, 2, 0));
+    const float a1 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setFontSize", [&] { self->setFontSize(a1, true); });
     KITE_LB_RETURN(L, top, 0, "setFontSize");
 }
@@ -200,13 +200,13 @@ static int w_setFontWeight_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setFontWeight", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setFontWeight");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "setFontWeight", [&] { self->setFontWeight(a1, true); });
     KITE_LB_RETURN(L, top, 0, "setFontWeight");
 }
@@ -217,19 +217,19 @@ static int w_create_00(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCSize") || tolua_isusertype(L, 5, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
-        !tolua_isnumber(L, 7, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 7, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 8, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const CCSize* a4 = static_cast<const CCSize*>(tolua_tousertype(L, 5, nullptr));
-    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
-    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 7, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 6));
+    const int32_t a6 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 7));
     CCLabelTTF* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, (*a4), static_cast<CCTextAlignment>(a5), static_cast<CCVerticalTextAlignment>(a6), 0); });
     ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
@@ -243,17 +243,17 @@ static int w_create_01(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !(!tolua_isvaluenil(L, 5, &err) && (::kite::luabind::IsBoxOf(L, 5, "const CCSize") || tolua_isusertype(L, 5, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 5, &err)) ||
-        !tolua_isnumber(L, 6, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 6, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 7, &err)) {
         return w_create_00(L);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const CCSize* a4 = static_cast<const CCSize*>(tolua_tousertype(L, 5, nullptr));
-    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 6, 0));
+    const int32_t a5 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 6));
     CCLabelTTF* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, (*a4), static_cast<CCTextAlignment>(a5), 0); });
     ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
@@ -267,13 +267,13 @@ static int w_create_02(lua_State* L) {
     if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 5, &err)) {
         return w_create_01(L);
     }
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* a2 = ::kite::luabind::CStrArg(L, 3, nullptr);
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     CCLabelTTF* r = nullptr;
     ::kite::luabind::Guarded(L, "create", [&] { r = CCLabelTTF::create(a1, a2, a3, 0); });
     ::kite::luabind::PushObject(L, r, "CCLabelTTF", "CCLabelTTF");
@@ -299,16 +299,16 @@ static int w_enableShadow_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
-        !tolua_isnumber(L, 4, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
         !tolua_isboolean(L, 5, 1, &err)) {
         ::kite::luabind::ArgError(L, "enableShadow", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "enableShadow");
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
-    const float a3 = static_cast<float>(::kite::luabind::NumberArg(L, 4, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
+    const float a3 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 4));
     const bool a4 = ::kite::luabind::BoolArg(L, 5, 1);
     ::kite::luabind::Guarded(L, "enableShadow", [&] { self->enableShadow((*a1), a2, a3, a4); });
     KITE_LB_RETURN(L, top, 0, "enableShadow");
@@ -333,14 +333,14 @@ static int w_enableStroke_00(lua_State* L) {
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCLabelTTF", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor3B") || tolua_isusertype(L, 2, "const ccColor3B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
-        !tolua_isnumber(L, 3, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isboolean(L, 4, 1, &err)) {
         ::kite::luabind::ArgError(L, "enableStroke", &err);
     }
     CCLabelTTF* self = static_cast<CCLabelTTF*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "enableStroke");
     const ccColor3B* a1 = static_cast<const ccColor3B*>(tolua_tousertype(L, 2, nullptr));
-    const float a2 = static_cast<float>(::kite::luabind::NumberArg(L, 3, 0));
+    const float a2 = static_cast<float>(::kite::luabind::RequiredNumberArg(L, 3));
     const bool a3 = ::kite::luabind::BoolArg(L, 4, 1);
     ::kite::luabind::Guarded(L, "enableStroke", [&] { self->enableStroke((*a1), a2, a3); });
     KITE_LB_RETURN(L, top, 0, "enableStroke");

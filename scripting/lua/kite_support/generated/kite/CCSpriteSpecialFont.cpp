@@ -31,10 +31,10 @@ static int w_RegisterTo_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
-        !tolua_isusertype(L, 2, "CCNode", 0, &err) ||
+        !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !tolua_isstring(L, 3, 0, &err) ||
-        !(!tolua_isvaluenil(L, 4, &err) && tolua_isusertype(L, 4, "CCPoint", 0, &err) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
-        !tolua_isusertype(L, 5, "CCAction", 1, &err) ||
+        !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "CCPoint") || tolua_isusertype(L, 4, "CCPoint", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||
+        !(::kite::luabind::IsBoxOf(L, 5, "CCAction") || tolua_isusertype(L, 5, "CCAction", 1, &err)) ||
         !::kite::luabind::IsNoObj(top, 6, &err)) {
         ::kite::luabind::ArgError(L, "RegisterTo", &err);
     }
@@ -85,13 +85,13 @@ static int w_SetHorzSpace_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetHorzSpace", &err);
     }
     CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetHorzSpace");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetHorzSpace", [&] { self->SetHorzSpace(a1); });
     KITE_LB_RETURN(L, top, 0, "SetHorzSpace");
 }
@@ -100,13 +100,13 @@ static int w_SetVerticalAlign_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCSpriteSpecialFont", 0, &err)) ||
-        !tolua_isnumber(L, 2, 0, &err) ||
+        !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetVerticalAlign", &err);
     }
     CCSpriteSpecialFont* self = static_cast<CCSpriteSpecialFont*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "SetVerticalAlign");
-    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::NumberArg(L, 2, 0));
+    const int32_t a1 = ::kite::luabind::ToInt(::kite::luabind::RequiredNumberArg(L, 2));
     ::kite::luabind::Guarded(L, "SetVerticalAlign", [&] { self->SetVerticalAlign(a1); });
     KITE_LB_RETURN(L, top, 0, "SetVerticalAlign");
 }
