@@ -12,8 +12,32 @@
 
 const int8_t AStarFindPath::kPointDir[9] = {1, 2, 3, 4, 0, 6, 7, 8, 9};
 
+namespace {
+
+// The eight steps in the scan's order (x outer, y inner, both ascending),
+// bit i of a cell's step byte standing for kSteps[i].
+struct Step {
+    int dx, dy;
+    int8_t code;
+    int64_t cost;
+};
+const Step kSteps[8] = {
+    {-1, -1, 1, AStarFindPath::kDiagonalCost}, {-1, 0, 2, AStarFindPath::kStraightCost},
+    {-1, 1, 3, AStarFindPath::kDiagonalCost},  {0, -1, 4, AStarFindPath::kStraightCost},
+    {0, 1, 6, AStarFindPath::kStraightCost},   {1, -1, 7, AStarFindPath::kDiagonalCost},
+    {1, 0, 8, AStarFindPath::kStraightCost},   {1, 1, 9, AStarFindPath::kDiagonalCost},
+};
+
+// A generation's stamps are 2g (touched) and 2g + 1 (closed); the
+// generation comes round before 2g + 1 overflows.
+constexpr uint32_t kLastGeneration = 0x7fffffffu;
+
+}  // namespace
+
 AStarFindPath::AStarFindPath() = default;
 AStarFindPath::~AStarFindPath() = default;
+
+void AStarFindPath::FreeBlock::operator()(Node* nodes) const { std::free(nodes); }
 
 bool AStarFindPath::Init(const void* bytes, size_t available, int width, int height) {
     Clear();
@@ -39,7 +63,6 @@ bool AStarFindPath::Init(const void* bytes, size_t available, int width, int hei
     }
     m_width = width;
     m_height = height;
-    m_pages.resize((count + kPageMask) >> kPageBits);
     m_ready = true;
     return true;
 }
@@ -48,7 +71,9 @@ void AStarFindPath::Clear() {
     m_width = 0;
     m_height = 0;
     std::vector<uint8_t>().swap(m_zone);
-    std::vector<std::unique_ptr<Node[]>>().swap(m_pages);
+    std::vector<uint8_t>().swap(m_steps);
+    m_nodes.reset();
+    m_generation = 0;
     m_found = false;
 }
 
@@ -56,28 +81,54 @@ void AStarFindPath::Reset() {
     m_open.Clear();
     m_found = false;
     m_expanded = 0;
-    if (++m_generation == 0) {
-        // Once in 2^32 searches the stamps would come round again: zero the
-        // pages for real.
-        for (auto& page : m_pages)
-            if (page) std::memset(page.get(), 0, (size_t(1) << kPageBits) * sizeof(Node));
+    if (++m_generation > kLastGeneration) {
+        // Once in 2^31 searches the stamps would come round again: zero the
+        // block for real.
+        if (m_nodes) std::memset(m_nodes.get(), 0, m_zone.size() * sizeof(Node));
         m_generation = 1;
     }
 }
 
-AStarFindPath::Node* AStarFindPath::MakePage(uint32_t cell) {
-    std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
-    page.reset(new Node[size_t(1) << kPageBits]());
-    return page.get();
+bool AStarFindPath::PrepareSearch() {
+    const size_t count = m_zone.size();
+    if (!m_nodes) {
+        // Zeroed by the system page by page as a search first touches it.
+        m_nodes.reset(static_cast<Node*>(std::calloc(count, sizeof(Node))));
+        if (!m_nodes) {
+            kite::CCLog(kite::kLogError, "zone grid of %d x %d cells: no memory for its search nodes", m_width,
+                        m_height);
+            return false;
+        }
+        m_generation = 0;
+        Reset();
+    }
+    if (m_steps.size() != count) {
+        const int w = m_width, h = m_height;
+        const auto free = [this, w, h](int x, int y) {
+            return x >= 0 && y >= 0 && x < w && y < h && (m_zone[IndexOf(x, y)] & 1) == 0;
+        };
+        m_steps.assign(count, 0);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                uint8_t steps = 0;
+                for (int i = 0; i < 8; ++i) {
+                    const Step& s = kSteps[i];
+                    if (!free(x + s.dx, y + s.dy)) continue;
+                    // No diagonal step past a blocked corner.
+                    if (s.dx != 0 && s.dy != 0 && (!free(x + s.dx, y) || !free(x, y + s.dy))) continue;
+                    steps = static_cast<uint8_t>(steps | (1u << i));
+                }
+                m_steps[IndexOf(x, y)] = steps;
+            }
+        }
+    }
+    return true;
 }
 
 const AStarFindPath::Node* AStarFindPath::PeekNode(int x, int y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
-    const uint32_t cell = IndexOf(x, y);
-    const std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
-    if (!page) return nullptr;
-    const Node& node = page[cell & kPageMask];
-    return node.stamp == m_generation ? &node : nullptr;
+    if (!m_nodes || x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
+    const Node& node = m_nodes[IndexOf(x, y)];
+    return (node.stamp >> 1) == m_generation ? &node : nullptr;
 }
 
 int64_t AStarFindPath::CalH(int x, int y) const {
@@ -89,80 +140,78 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     if (!m_ready) return false;
     const auto inside = [this](const AStar::Point& p) { return p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height; };
     if (!inside(start) || !inside(end)) return false;
+    if (!PrepareSearch()) return false;
     Reset();
     m_start = start;
     m_end = end;
-    if (Blocked(start.x, start.y)) {
+    if (m_zone[IndexOf(start.x, start.y)] & 1) {
         m_end = start;
         return false;
     }
-    if (Blocked(end.x, end.y) || start == end) return false;
+    if ((m_zone[IndexOf(end.x, end.y)] & 1) || start == end) return false;
 
-    const uint32_t endCell = IndexOf(end.x, end.y);
-    AStar::Point current = start;
-    uint32_t currentCell = IndexOf(start.x, start.y);
+    Node* const nodes = m_nodes.get();
+    const uint8_t* const allowed = m_steps.data();
+    const uint32_t height = static_cast<uint32_t>(m_height);
+    const uint32_t touched = m_generation * 2, closed = touched + 1;
+    // A neighbour's index is the cell's plus a fixed offset; the step byte
+    // only names neighbours inside the grid.
+    uint32_t offsets[8];
+    for (int i = 0; i < 8; ++i)
+        offsets[i] = static_cast<uint32_t>(kSteps[i].dx) * height + static_cast<uint32_t>(kSteps[i].dy);
+
+    int cx = start.x, cy = start.y;
+    uint32_t cell = IndexOf(cx, cy);
+    nodes[cell] = Node{0, touched, 0, 0};
     for (;;) {
-        // Pages never move: the reference stays good while neighbours are
-        // made.
-        Node& node = NodeAt(currentCell);
-        node.closed = true;
+        Node& node = nodes[cell];
+        node.stamp = closed;
         ++m_expanded;
 
-        bool found = false;
-        const int x0 = std::max(current.x - 1, 0), x1 = std::min(current.x + 1, m_width - 1);
-        const int y0 = std::max(current.y - 1, 0), y1 = std::min(current.y + 1, m_height - 1);
-        for (int x = x0; x <= x1; ++x) {
-            const int dx = x - current.x;
-            const uint32_t column = IndexOf(x, 0);
-            for (int y = y0; y <= y1; ++y) {
-                const uint32_t cell = column + static_cast<uint32_t>(y);
-                if (m_zone[cell] & 1) continue;
-                Node& next = NodeAt(cell);
-                if (next.closed) continue;
-                const int dy = y - current.y;
-                const int direction = kPointDir[(dx + 1) * 3 + (dy + 1)];
-                if (cell == endCell) {
-                    next.parentStep = static_cast<int8_t>(direction);
-                    found = true;
-                    continue;
-                }
-                CalcWeight(x, y, current, node, dx != 0 && dy != 0, direction);
-            }
-        }
-        if (found) {
+        // The scan would meet the end among the neighbours (free, and never
+        // closed: it never enters the open list) and stop after it. Only the
+        // closed cells behind the expanded one make the path, and the scan
+        // changes none of them, so it is skipped.
+        const int ex = cx - end.x, ey = cy - end.y;
+        if (ex >= -1 && ex <= 1 && ey >= -1 && ey <= 1) {
+            nodes[IndexOf(end.x, end.y)] = Node{0, touched, 0, kPointDir[(1 - ex) * 3 + (1 - ey)]};
             m_found = true;
             return true;
+        }
+
+        const int64_t g = node.g;
+        const int direction = node.direction;
+        // The estimates of the three columns and three rows around the cell.
+        const int64_t hx[3] = {std::abs(int64_t(ex) - 1), std::abs(int64_t(ex)), std::abs(int64_t(ex) + 1)};
+        const int64_t hy[3] = {std::abs(int64_t(ey) - 1), std::abs(int64_t(ey)), std::abs(int64_t(ey) + 1)};
+        for (unsigned steps = allowed[cell]; steps != 0; steps &= steps - 1) {
+            const int i = __builtin_ctz(steps);
+            const Step& step = kSteps[i];
+            const uint32_t next = cell + offsets[i];
+            Node& n = nodes[next];
+            if (n.stamp == closed) continue;
+            const int64_t cost = g + step.cost + (direction != step.code ? kTurnCost : 0);
+            // Only a strictly cheaper way replaces a cost already set.
+            const int64_t known = n.stamp == touched ? n.g : 0;
+            if (known != 0 && cost >= known) continue;
+            n = Node{cost, touched, step.code, step.code};
+            // The estimate is a function of the cell alone, so it is not stored.
+            m_open.Push(OpenItem(next, cost + (hx[step.dx + 1] + hy[step.dy + 1]) * kEstimateUnit));
         }
 
         // Stale entries of cells closed since they were pushed are skipped.
         OpenItem item;
         do {
             if (!m_open.Front(item)) {
-                m_end = current;
+                m_end = AStar::Point(cx, cy);
                 return false;
             }
             m_open.PopFront();
-        } while (NodeAt(item.cell()).closed);
-        currentCell = item.cell();
-        current = AStar::Point(static_cast<int32_t>(currentCell / static_cast<uint32_t>(m_height)),
-                               static_cast<int32_t>(currentCell % static_cast<uint32_t>(m_height)));
+        } while (nodes[item.cell()].stamp == closed);
+        cell = item.cell();
+        cx = static_cast<int>(cell / height);
+        cy = static_cast<int>(cell - static_cast<uint32_t>(cx) * height);
     }
-}
-
-void AStarFindPath::CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal,
-                               int direction) {
-    int64_t cost = parentNode.g + (diagonal ? kDiagonalCost : kStraightCost);
-    if (parentNode.direction != direction) cost += kTurnCost;
-    // Neighbours of a cell inside the grid: both corners are inside too.
-    if (diagonal && ((m_zone[IndexOf(x, parent.y)] & 1) || (m_zone[IndexOf(parent.x, y)] & 1))) return;
-    const uint32_t cell = IndexOf(x, y);
-    Node& node = NodeAt(cell);
-    if (node.g != 0 && cost >= node.g) return;
-    node.g = cost;
-    node.parentStep = static_cast<int8_t>(direction);
-    node.direction = static_cast<int8_t>(direction);
-    // The estimate is a function of the cell alone, so it is not stored.
-    m_open.Push(OpenItem(cell, cost + CalH(x, y) * kEstimateUnit));
 }
 
 void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float distance) const {
