@@ -28,9 +28,10 @@ const Step kSteps[8] = {
     {1, 0, 8, AStarFindPath::kStraightCost},   {1, 1, 9, AStarFindPath::kDiagonalCost},
 };
 
-// A generation's stamps are 2g (touched) and 2g + 1 (closed); the
-// generation comes round before 2g + 1 overflows.
-constexpr uint32_t kLastGeneration = 0x7fffffffu;
+// A generation's tags are 2g (touched) and 2g + 1 (closed), in the node's 20
+// tag bits; the generation comes round before 2g + 1 overflows them, and the
+// block is zeroed then, once in half a million searches.
+constexpr uint32_t kLastGeneration = (1u << 19) - 1;
 
 }  // namespace
 
@@ -82,8 +83,7 @@ void AStarFindPath::Reset() {
     m_found = false;
     m_expanded = 0;
     if (++m_generation > kLastGeneration) {
-        // Once in 2^31 searches the stamps would come round again: zero the
-        // block for real.
+        // The tags would come round again: zero the block for real.
         if (m_nodes) std::memset(m_nodes.get(), 0, m_zone.size() * sizeof(Node));
         m_generation = 1;
     }
@@ -125,10 +125,15 @@ bool AStarFindPath::PrepareSearch() {
     return true;
 }
 
-const AStarFindPath::Node* AStarFindPath::PeekNode(int x, int y) const {
-    if (!m_nodes || x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
-    const Node& node = m_nodes[IndexOf(x, y)];
-    return (node.stamp >> 1) == m_generation ? &node : nullptr;
+int AStarFindPath::DirectionAt(const AStar::Point& p) const {
+    if (!m_nodes || p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) return 0;
+    const uint64_t bits = m_nodes[IndexOf(p.x, p.y)].bits;
+    if ((bits >> kTagShift) >> 1 != m_generation) return 0;
+    return static_cast<int>((bits >> kCodeShift) & 15);
+}
+
+int AStarFindPath::StepInto(const AStar::Point& p) const {
+    return p == m_end ? m_endStep : DirectionAt(p);
 }
 
 int64_t AStarFindPath::CalH(int x, int y) const {
@@ -153,19 +158,20 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     Node* const nodes = m_nodes.get();
     const uint8_t* const allowed = m_steps.data();
     const uint32_t height = static_cast<uint32_t>(m_height);
-    const uint32_t touched = m_generation * 2, closed = touched + 1;
+    const uint64_t touched = uint64_t(m_generation) * 2, closed = touched + 1;
     // A neighbour's index is the cell's plus a fixed offset; the step byte
     // only names neighbours inside the grid.
     uint32_t offsets[8];
     for (int i = 0; i < 8; ++i)
         offsets[i] = static_cast<uint32_t>(kSteps[i].dx) * height + static_cast<uint32_t>(kSteps[i].dy);
 
+    m_endStep = 0;
     int cx = start.x, cy = start.y;
     uint32_t cell = IndexOf(cx, cy);
-    nodes[cell] = Node{0, touched, 0, 0};
+    nodes[cell].bits = touched << kTagShift;
     for (;;) {
         Node& node = nodes[cell];
-        node.stamp = closed;
+        node.bits = (node.bits & ~(~uint64_t(0) << kTagShift)) | closed << kTagShift;
         ++m_expanded;
 
         // The scan would meet the end among the neighbours (free, and never
@@ -174,13 +180,13 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
         // changes none of them, so it is skipped.
         const int ex = cx - end.x, ey = cy - end.y;
         if (ex >= -1 && ex <= 1 && ey >= -1 && ey <= 1) {
-            nodes[IndexOf(end.x, end.y)] = Node{0, touched, 0, kPointDir[(1 - ex) * 3 + (1 - ey)]};
+            m_endStep = kPointDir[(1 - ex) * 3 + (1 - ey)];
             m_found = true;
             return true;
         }
 
-        const int64_t g = node.g;
-        const int direction = node.direction;
+        const int64_t g = static_cast<int64_t>(node.bits & kCostMask);
+        const int direction = static_cast<int>((node.bits >> kCodeShift) & 15);
         // The estimates of the three columns and three rows around the cell.
         const int64_t hx[3] = {std::abs(int64_t(ex) - 1), std::abs(int64_t(ex)), std::abs(int64_t(ex) + 1)};
         const int64_t hy[3] = {std::abs(int64_t(ey) - 1), std::abs(int64_t(ey)), std::abs(int64_t(ey) + 1)};
@@ -188,13 +194,15 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
             const int i = __builtin_ctz(steps);
             const Step& step = kSteps[i];
             const uint32_t next = cell + offsets[i];
-            Node& n = nodes[next];
-            if (n.stamp == closed) continue;
+            const uint64_t bits = nodes[next].bits;
+            const uint64_t tag = bits >> kTagShift;
             const int64_t cost = g + step.cost + (direction != step.code ? kTurnCost : 0);
-            // Only a strictly cheaper way replaces a cost already set.
-            const int64_t known = n.stamp == touched ? n.g : 0;
-            if (known != 0 && cost >= known) continue;
-            n = Node{cost, touched, step.code, step.code};
+            // Only a strictly cheaper way replaces a cost already set; a
+            // closed cell takes none. One branch, on the outcome.
+            const int64_t known = tag == touched ? static_cast<int64_t>(bits & kCostMask) : 0;
+            const bool cheaper = (known == 0) | (cost < known);
+            if (!(cheaper & (tag != closed))) continue;
+            nodes[next].bits = touched << kTagShift | uint64_t(step.code) << kCodeShift | uint64_t(cost);
             // The estimate is a function of the cell alone, so it is not stored.
             m_open.Push(OpenItem(next, cost + (hx[step.dx + 1] + hy[step.dy + 1]) * kEstimateUnit));
         }
@@ -207,7 +215,7 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
                 return false;
             }
             m_open.PopFront();
-        } while (nodes[item.cell()].stamp == closed);
+        } while (nodes[item.cell()].bits >> kTagShift == closed);
         cell = item.cell();
         cx = static_cast<int>(cell / height);
         cy = static_cast<int>(cell - static_cast<uint32_t>(cx) * height);
@@ -218,9 +226,9 @@ void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float di
     if (!m_found || m_height <= 0) return;
     // The step codes name (dx, dy) as (code - 1) / 3 - 1 and (code - 1) % 3 - 1.
     const auto parentOf = [this](const AStar::Point& p, AStar::Point& parent) {
-        const Node* node = PeekNode(p.x, p.y);
-        if (!node || node->parentStep == 0) return false;
-        const int code = node->parentStep - 1;
+        const int step = StepInto(p);
+        if (step == 0) return false;
+        const int code = step - 1;
         parent = AStar::Point(p.x - (code / 3 - 1), p.y - (code % 3 - 1));
         return true;
     };
@@ -248,8 +256,7 @@ void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float di
     int last = -1;
     AStar::Point walk = from, parent;
     for (;;) {
-        const Node* node = PeekNode(walk.x, walk.y);
-        const int direction = node ? node->direction : 0;
+        const int direction = DirectionAt(walk);
         if (direction != last) {
             out.push_back(walk);
             last = direction;

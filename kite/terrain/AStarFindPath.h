@@ -28,11 +28,11 @@
 //   dx= 0      4     0     6
 //   dx=+1      7     8     9
 //
-// Memory: the node records are one block of 16 bytes a cell, taken zeroed
+// Memory: the node records are one block of 8 bytes a cell, taken zeroed
 // from the system when the first search needs it, so its pages are made only
-// as searches reach them. A search generation stamp stands for zeroing every
-// node before a search; the stamp also says whether the node is closed.
-// Costs are kept in 64 bits: on the largest grids a path's cost passes 2^31.
+// as searches reach them. A search generation tag in each node stands for
+// zeroing every node before a search, and says whether it is closed. Costs
+// are kept in 40 bits: on the largest grids a path's cost passes 2^31.
 // Beside the zone bytes the search keeps one byte a cell, made with the node
 // block: the steps the grid allows from the cell (inside the grid, onto a
 // free cell, past free corners), so the neighbour scan reads one byte in
@@ -216,18 +216,25 @@ public:
     uint32_t GetExpandedCount() const { return m_expanded; }
 
 private:
-    // 16 bytes. The parent is always a neighbour, so it is kept as the step
-    // from it: `direction` is the code of the step that set the cost (0 for
-    // the start and the end), `parentStep` the code of the step from the
-    // parent (the end has one, the start none). `stamp` is twice the search
-    // generation that last wrote the node, plus one once it is closed; a node
-    // of an older generation reads as zeroed.
+    // A node in 8 bytes:
+    //
+    //    63         44 43  40 39                     0
+    //   +-------------+------+-------------------------+
+    //   |     tag     | code |            g            |
+    //   +-------------+------+-------------------------+
+    //
+    // g the cost so far (below 2^39: at most 2^24 steps of 29142); code the
+    // direction code of the step that set it (0 for the start and the end);
+    // tag twice the search generation that last wrote the node, plus one once
+    // it is closed. A node of another generation reads as zeroed. The parent
+    // is always a neighbour, the one the step `code` came from; the end's
+    // step is kept beside the block (m_endStep), as its own code stays 0.
     struct Node {
-        int64_t g;
-        uint32_t stamp;
-        int8_t direction;
-        int8_t parentStep;
+        uint64_t bits;
     };
+    static constexpr int kCodeShift = 40;
+    static constexpr int kTagShift = 44;
+    static constexpr uint64_t kCostMask = (uint64_t(1) << kCodeShift) - 1;
     struct FreeBlock {
         void operator()(Node* nodes) const;
     };
@@ -238,8 +245,11 @@ private:
     // The node block and the allowed steps, made for the first search after
     // Init; false when the node block cannot be had (logged).
     bool PrepareSearch();
-    // The node as this search left it, or null when it never touched it.
-    const Node* PeekNode(int x, int y) const;
+    // The direction code stored in a cell by this search (0 when none), and
+    // the code of the step that reached it (0 for the start and for cells the
+    // search never reached).
+    int DirectionAt(const AStar::Point& p) const;
+    int StepInto(const AStar::Point& p) const;
 
     int m_width = 0;
     int m_height = 0;
@@ -248,6 +258,7 @@ private:
     std::vector<uint8_t> m_steps;
     std::unique_ptr<Node[], FreeBlock> m_nodes;
     uint32_t m_generation = 0;
+    int m_endStep = 0;
     Heap<OpenItem> m_open;
     AStar::Point m_start;
     AStar::Point m_end;
