@@ -197,11 +197,15 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
             const uint64_t bits = nodes[next].bits;
             const uint64_t tag = bits >> kTagShift;
             const int64_t cost = g + step.cost + (direction != step.code ? kTurnCost : 0);
-            // Only a strictly cheaper way replaces a cost already set; a
-            // closed cell takes none. One branch, on the outcome.
-            const int64_t known = tag == touched ? static_cast<int64_t>(bits & kCostMask) : 0;
-            const bool cheaper = (known == 0) | (cost < known);
-            if (!(cheaper & (tag != closed))) continue;
+            // Only a strictly cheaper way replaces a cost already set (an
+            // unset one is 0), and a closed cell takes none: the cost must not
+            // pass a limit of the known cost less one (the largest value when
+            // unset, 0 when closed). One comparison and one branch, taken on
+            // the outcome: a compiler branches on each test otherwise, and a
+            // predictor cannot follow them.
+            uint64_t limit = (bits & kCostMask & (uint64_t(0) - uint64_t(tag == touched))) - 1;
+            limit &= uint64_t(0) - uint64_t(tag != closed);
+            if (static_cast<uint64_t>(cost) > limit) continue;
             nodes[next].bits = touched << kTagShift | uint64_t(step.code) << kCodeShift | uint64_t(cost);
             // The estimate is a function of the cell alone, so it is not stored.
             m_open.Push(OpenItem(next, cost + (hx[step.dx + 1] + hy[step.dy + 1]) * kEstimateUnit));

@@ -154,10 +154,13 @@ public:
         OpenItem() = default;
         OpenItem(uint32_t cell, int64_t f) : key(static_cast<uint64_t>(f) << kCellBits | cell) {}
         int64_t f() const { return static_cast<int64_t>(key >> kCellBits); }
-        uint32_t cell() const { return static_cast<uint32_t>(key & ((1u << kCellBits) - 1)); }
-        bool operator<(const OpenItem& other) const { return (key >> kCellBits) < (other.key >> kCellBits); }
+        uint32_t cell() const { return static_cast<uint32_t>(key & kCellMask); }
+        // f < other f, read off the keys: this key lies below the other's
+        // with its cell bits cleared exactly when its f is smaller.
+        bool operator<(const OpenItem& other) const { return key < (other.key & ~kCellMask); }
     };
     static constexpr int kCellBits = 24;
+    static constexpr uint64_t kCellMask = (uint64_t(1) << kCellBits) - 1;
 
     static constexpr int64_t kStraightCost = 10000;
     static constexpr int64_t kDiagonalCost = 14142;
