@@ -103,23 +103,41 @@ bool AStarFindPath::PrepareSearch() {
         Reset();
     }
     if (m_steps.size() != count) {
-        const int w = m_width, h = m_height;
-        const auto free = [this, w, h](int x, int y) {
-            return x >= 0 && y >= 0 && x < w && y < h && (m_zone[IndexOf(x, y)] & 1) == 0;
+        // Column by column over three columns of free flags (1 free), each
+        // with a blocked row below and above it; the columns beside the grid
+        // are blocked.
+        const int w = m_width;
+        const size_t h = static_cast<size_t>(m_height);
+        std::vector<uint8_t> flags((h + 2) * 3);
+        uint8_t* columns[3] = {flags.data(), flags.data() + h + 2, flags.data() + 2 * (h + 2)};
+        const auto fill = [this, w, h](uint8_t* column, int x) {
+            column[0] = column[h + 1] = 0;
+            const uint8_t* zone = x >= 0 && x < w ? &m_zone[static_cast<size_t>(x) * h] : nullptr;
+            for (size_t y = 0; y < h; ++y) column[y + 1] = zone ? static_cast<uint8_t>(~zone[y] & 1) : 0;
         };
-        m_steps.assign(count, 0);
+        fill(columns[0], -1);
+        fill(columns[1], 0);
+        fill(columns[2], 1);
+        m_steps.resize(count);
         for (int x = 0; x < w; ++x) {
-            for (int y = 0; y < h; ++y) {
-                uint8_t steps = 0;
-                for (int i = 0; i < 8; ++i) {
-                    const Step& s = kSteps[i];
-                    if (!free(x + s.dx, y + s.dy)) continue;
-                    // No diagonal step past a blocked corner.
-                    if (s.dx != 0 && s.dy != 0 && (!free(x + s.dx, y) || !free(x, y + s.dy))) continue;
-                    steps = static_cast<uint8_t>(steps | (1u << i));
-                }
-                m_steps[IndexOf(x, y)] = steps;
+            // Row y of the grid is [y + 1] of a column, so [y] and [y + 2]
+            // are the rows below and above; bits in kSteps' order, a diagonal
+            // only past two free corners.
+            const uint8_t* l = columns[0];
+            const uint8_t* c = columns[1];
+            const uint8_t* r = columns[2];
+            uint8_t* out = &m_steps[static_cast<size_t>(x) * h];
+            for (size_t y = 0; y < h; ++y) {
+                const unsigned below = c[y], above = c[y + 2], left = l[y + 1], right = r[y + 1];
+                out[y] = static_cast<uint8_t>((l[y] & left & below) | left << 1 | (l[y + 2] & left & above) << 2 |
+                                              below << 3 | above << 4 | (r[y] & right & below) << 5 | right << 6 |
+                                              (r[y + 2] & right & above) << 7);
             }
+            uint8_t* const spent = columns[0];
+            columns[0] = columns[1];
+            columns[1] = columns[2];
+            columns[2] = spent;
+            fill(spent, x + 2);
         }
     }
     return true;
