@@ -196,6 +196,26 @@ TEST(AStarFindPath, LongThinGridKeepsItsCosts) {
     ASSERT_TRUE(finder.FindWay(Point(0, length - 1), Point(0, 0)));
 }
 
+// A search marks the nodes it writes with its generation instead of clearing
+// the node block, and the generations come round within 600,000 searches
+// (the block is then cleared for real). Short searches sweep a corridor one
+// cell at a time, up and then back down, so every cell keeps the marks of
+// the search that passed it on the way up until the way down passes it again;
+// on the way down one search comes to the cells of a search of its own
+// generation. Were that search's old nodes read as its own, it would meet a
+// closed cell or a cheaper cost already set, and find no way.
+TEST(AStarFindPath, GenerationsComingRoundLeaveNoNodesBehind) {
+    const int length = 600000;
+    const std::vector<uint8_t> bytes(length, 0);
+    AStarFindPath finder;
+    ASSERT_TRUE(finder.Init(bytes.data(), bytes.size(), 1, length));
+    for (int y = 0; y + 3 < length; ++y) ASSERT_TRUE(finder.FindWay(Point(0, y), Point(0, y + 3))) << "up from " << y;
+    for (int y = length - 1; y >= 3; --y) ASSERT_TRUE(finder.FindWay(Point(0, y), Point(0, y - 3))) << "down from " << y;
+    Points points;
+    finder.GenerateInflexPoint(points, 0);
+    EXPECT_EQ(Show(points), Show({{0, 0}, {0, 1}, {0, 3}}));
+}
+
 // Equal scores leave in the heap's own order: sifts move an item only past a
 // strictly greater one, and the right child wins only when strictly smaller.
 TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
