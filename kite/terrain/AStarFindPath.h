@@ -29,15 +29,19 @@
 //   dx=+1      7     8     9
 //
 // Memory: the node records are one block of 8 bytes a cell, taken zeroed
-// from the system when the first search needs it, so its pages are made only
-// as searches reach them. A search generation tag in each node stands for
-// zeroing every node before a search, and says whether it is closed. Costs
-// are kept in 40 bits: on the largest grids a path's cost passes 2^31.
+// (calloc) when the first search needs it; the system makes a large block's
+// pages only as searches reach them. A search generation tag in each node
+// stands for zeroing every node before a search, and says whether it is
+// closed; the tags come round after 2^19 - 1 searches, when the block is
+// zeroed for real. Costs are kept in 40 bits: on the largest grids a path's
+// cost passes 2^31.
 // Beside the zone bytes the search keeps one byte a cell, made with the node
 // block: the steps the grid allows from the cell (inside the grid, onto a
 // free cell, past free corners), so the neighbour scan reads one byte in
 // place of nine and their corners.
 //
+// Main thread; one search at a time. The nodes of the last search stay
+// readable until the next one (GenerateInflexPoint reads them).
 #pragma once
 
 #include <cstddef>

@@ -231,6 +231,51 @@ TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
     EXPECT_EQ(order, (std::vector<int>{4, 1, 3, 0, 2, 5}));
 }
 
+// The same rules on long mixed runs of pushes and pops with few distinct
+// scores, so ties are everywhere, against a plain heap that sifts down
+// comparing as it goes: the order of equal items decides the paths.
+TEST(AStarHeap, TiesLeaveAsAPlainSiftLetsThem) {
+    struct PlainHeap {
+        std::vector<AStarFindPath::OpenItem> items;
+        void Push(AStarFindPath::OpenItem item) {
+            size_t i = items.size();
+            items.push_back(item);
+            for (; i > 0 && item.f() < items[(i - 1) / 2].f(); i = (i - 1) / 2) items[i] = items[(i - 1) / 2];
+            items[i] = item;
+        }
+        AStarFindPath::OpenItem Pop() {
+            const AStarFindPath::OpenItem front = items[0], moved = items.back();
+            items.pop_back();
+            size_t i = 0;
+            for (size_t child; (child = 2 * i + 1) < items.size(); i = child) {
+                if (child + 1 < items.size() && items[child + 1].f() < items[child].f()) ++child;
+                if (!(items[child].f() < moved.f())) break;
+                items[i] = items[child];
+            }
+            if (!items.empty()) items[i] = moved;
+            return front;
+        }
+    };
+    std::mt19937 rng(77);
+    for (int run = 0; run < 20; ++run) {
+        Heap<AStarFindPath::OpenItem> heap;
+        PlainHeap plain;
+        uint32_t next = 0;
+        for (int op = 0; op < 3000; ++op) {
+            if (plain.items.empty() || rng() % 5 < 3) {
+                const AStarFindPath::OpenItem item(next++, int64_t(rng() % (2 + run)));
+                heap.Push(item);
+                plain.Push(item);
+                continue;
+            }
+            AStarFindPath::OpenItem front;
+            ASSERT_TRUE(heap.Front(front));
+            heap.PopFront();
+            ASSERT_EQ(front.cell(), plain.Pop().cell()) << "run " << run << " operation " << op;
+        }
+    }
+}
+
 TEST(AStarHeap, GrowsByDoublingAndClearKeepsTheStorage) {
     Heap<AStarFindPath::OpenItem> heap;
     EXPECT_EQ(heap.Capacity(), 128u);
