@@ -198,7 +198,8 @@ public:
 
     // The search; true when a path was found. False (with nothing logged)
     // when not ready, a point lies off the grid, either end is blocked, start
-    // equals end, or the open list runs empty.
+    // equals end, or the open list runs empty; false with a log line when the
+    // first search after Init finds no memory for its node block.
     bool FindWay(const AStar::Point& start, const AStar::Point& end);
     // |x - end x| + |y - end y|.
     int64_t CalH(int x, int y) const;
