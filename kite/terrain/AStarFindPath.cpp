@@ -176,6 +176,7 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     Node* const nodes = m_nodes.get();
     const uint8_t* const allowed = m_steps.data();
     const uint32_t height = static_cast<uint32_t>(m_height);
+    const uint32_t cells = static_cast<uint32_t>(m_zone.size());
     const uint64_t touched = uint64_t(m_generation) * 2, closed = touched + 1;
     // A neighbour's index is the cell's plus a fixed offset; the step byte
     // only names neighbours inside the grid.
@@ -227,6 +228,16 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
             nodes[next].bits = touched << kTagShift | uint64_t(step.code) << kCodeShift | uint64_t(cost);
             // The estimate is a function of the cell alone, so it is not stored.
             m_open.Push(OpenItem(next, cost + (hx[step.dx + 1] + hy[step.dy + 1]) * kEstimateUnit));
+        }
+
+        // The next cell is most likely one of the root's two children: their
+        // node columns and step bytes are fetched while the pop runs.
+        for (size_t i = 1; i <= 2 && i < m_open.Count(); ++i) {
+            const uint32_t c = m_open.At(i).cell();
+            __builtin_prefetch(&nodes[c >= height ? c - height : c]);
+            __builtin_prefetch(&nodes[c]);
+            __builtin_prefetch(&nodes[c + height < cells ? c + height : c]);
+            __builtin_prefetch(&allowed[c]);
         }
 
         // Stale entries of cells closed since they were pushed are skipped.

@@ -138,6 +138,9 @@ public:
         m_capacity = capacity;
     }
     size_t Count() const { return m_count; }
+    // The item at index i of the array (i < Count()), for a look ahead at
+    // what the next pops may bring.
+    const T& At(size_t i) const { return m_items[i]; }
     size_t Capacity() const { return m_capacity; }
 
 private:
