@@ -178,6 +178,11 @@ void RunSearches(benchmark::State& state, int size, int within) {
     const std::vector<Pair> pairs = MakePairs(grid, baseline, 200, within, 7u + uint32_t(within));
     AStarFindPath finder;
     finder.Init(grid.bytes.data(), grid.bytes.size(), size, size);
+    // The baseline searched every pair while the pairs were made, so its
+    // memory is warm; the finder searches them once too, or its first
+    // iteration would pay alone for faulting in its node block and making its
+    // step bytes (the baseline makes its arrays in its constructor).
+    for (const Pair& p : pairs) benchmark::DoNotOptimize(finder.FindWay(p.start, p.end));
 
     double ours = 0, base = 0, length = 0, optimal = 0, expanded = 0, baseExpanded = 0;
     int64_t searches = 0;

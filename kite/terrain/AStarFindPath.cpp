@@ -12,8 +12,33 @@
 
 const int8_t AStarFindPath::kPointDir[9] = {1, 2, 3, 4, 0, 6, 7, 8, 9};
 
+namespace {
+
+// The eight steps in the scan's order (x outer, y inner, both ascending),
+// bit i of a cell's step byte standing for kSteps[i].
+struct Step {
+    int dx, dy;
+    int8_t code;
+    int64_t cost;
+};
+const Step kSteps[8] = {
+    {-1, -1, 1, AStarFindPath::kDiagonalCost}, {-1, 0, 2, AStarFindPath::kStraightCost},
+    {-1, 1, 3, AStarFindPath::kDiagonalCost},  {0, -1, 4, AStarFindPath::kStraightCost},
+    {0, 1, 6, AStarFindPath::kStraightCost},   {1, -1, 7, AStarFindPath::kDiagonalCost},
+    {1, 0, 8, AStarFindPath::kStraightCost},   {1, 1, 9, AStarFindPath::kDiagonalCost},
+};
+
+// A generation's tags are 2g (touched) and 2g + 1 (closed), in the node's 20
+// tag bits; the generation comes round before 2g + 1 overflows them, and the
+// block is zeroed then, once in half a million searches.
+constexpr uint32_t kLastGeneration = (1u << 19) - 1;
+
+}  // namespace
+
 AStarFindPath::AStarFindPath() = default;
 AStarFindPath::~AStarFindPath() = default;
+
+void AStarFindPath::FreeBlock::operator()(Node* nodes) const { std::free(nodes); }
 
 bool AStarFindPath::Init(const void* bytes, size_t available, int width, int height) {
     Clear();
@@ -39,7 +64,6 @@ bool AStarFindPath::Init(const void* bytes, size_t available, int width, int hei
     }
     m_width = width;
     m_height = height;
-    m_pages.resize((count + kPageMask) >> kPageBits);
     m_ready = true;
     return true;
 }
@@ -48,7 +72,9 @@ void AStarFindPath::Clear() {
     m_width = 0;
     m_height = 0;
     std::vector<uint8_t>().swap(m_zone);
-    std::vector<std::unique_ptr<Node[]>>().swap(m_pages);
+    std::vector<uint8_t>().swap(m_steps);
+    m_nodes.reset();
+    m_generation = 0;
     m_found = false;
 }
 
@@ -56,28 +82,76 @@ void AStarFindPath::Reset() {
     m_open.Clear();
     m_found = false;
     m_expanded = 0;
-    if (++m_generation == 0) {
-        // Once in 2^32 searches the stamps would come round again: zero the
-        // pages for real.
-        for (auto& page : m_pages)
-            if (page) std::memset(page.get(), 0, (size_t(1) << kPageBits) * sizeof(Node));
+    if (++m_generation > kLastGeneration) {
+        // The tags would come round again: zero the block for real.
+        if (m_nodes) std::memset(m_nodes.get(), 0, m_zone.size() * sizeof(Node));
         m_generation = 1;
     }
 }
 
-AStarFindPath::Node* AStarFindPath::MakePage(uint32_t cell) {
-    std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
-    page.reset(new Node[size_t(1) << kPageBits]());
-    return page.get();
+bool AStarFindPath::PrepareSearch() {
+    const size_t count = m_zone.size();
+    if (!m_nodes) {
+        // Zeroed by the system page by page as a search first touches it.
+        m_nodes.reset(static_cast<Node*>(std::calloc(count, sizeof(Node))));
+        if (!m_nodes) {
+            kite::CCLog(kite::kLogError, "zone grid of %d x %d cells: no memory for its search nodes", m_width,
+                        m_height);
+            return false;
+        }
+        m_generation = 0;
+        Reset();
+    }
+    if (m_steps.size() != count) {
+        // Column by column over three columns of free flags (1 free), each
+        // with a blocked row below and above it; the columns beside the grid
+        // are blocked.
+        const int w = m_width;
+        const size_t h = static_cast<size_t>(m_height);
+        std::vector<uint8_t> flags((h + 2) * 3);
+        uint8_t* columns[3] = {flags.data(), flags.data() + h + 2, flags.data() + 2 * (h + 2)};
+        const auto fill = [this, w, h](uint8_t* column, int x) {
+            column[0] = column[h + 1] = 0;
+            const uint8_t* zone = x >= 0 && x < w ? &m_zone[static_cast<size_t>(x) * h] : nullptr;
+            for (size_t y = 0; y < h; ++y) column[y + 1] = zone ? static_cast<uint8_t>(~zone[y] & 1) : 0;
+        };
+        fill(columns[0], -1);
+        fill(columns[1], 0);
+        fill(columns[2], 1);
+        m_steps.resize(count);
+        for (int x = 0; x < w; ++x) {
+            // Row y of the grid is [y + 1] of a column, so [y] and [y + 2]
+            // are the rows below and above; bits in kSteps' order, a diagonal
+            // only past two free corners.
+            const uint8_t* l = columns[0];
+            const uint8_t* c = columns[1];
+            const uint8_t* r = columns[2];
+            uint8_t* out = &m_steps[static_cast<size_t>(x) * h];
+            for (size_t y = 0; y < h; ++y) {
+                const unsigned below = c[y], above = c[y + 2], left = l[y + 1], right = r[y + 1];
+                out[y] = static_cast<uint8_t>((l[y] & left & below) | left << 1 | (l[y + 2] & left & above) << 2 |
+                                              below << 3 | above << 4 | (r[y] & right & below) << 5 | right << 6 |
+                                              (r[y + 2] & right & above) << 7);
+            }
+            uint8_t* const spent = columns[0];
+            columns[0] = columns[1];
+            columns[1] = columns[2];
+            columns[2] = spent;
+            fill(spent, x + 2);
+        }
+    }
+    return true;
 }
 
-const AStarFindPath::Node* AStarFindPath::PeekNode(int x, int y) const {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return nullptr;
-    const uint32_t cell = IndexOf(x, y);
-    const std::unique_ptr<Node[]>& page = m_pages[cell >> kPageBits];
-    if (!page) return nullptr;
-    const Node& node = page[cell & kPageMask];
-    return node.stamp == m_generation ? &node : nullptr;
+int AStarFindPath::DirectionAt(const AStar::Point& p) const {
+    if (!m_nodes || p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) return 0;
+    const uint64_t bits = m_nodes[IndexOf(p.x, p.y)].bits;
+    if ((bits >> kTagShift) >> 1 != m_generation) return 0;
+    return static_cast<int>((bits >> kCodeShift) & 15);
+}
+
+int AStarFindPath::StepInto(const AStar::Point& p) const {
+    return p == m_end ? m_endStep : DirectionAt(p);
 }
 
 int64_t AStarFindPath::CalH(int x, int y) const {
@@ -89,89 +163,105 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     if (!m_ready) return false;
     const auto inside = [this](const AStar::Point& p) { return p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height; };
     if (!inside(start) || !inside(end)) return false;
+    if (!PrepareSearch()) return false;
     Reset();
     m_start = start;
     m_end = end;
-    if (Blocked(start.x, start.y)) {
+    if (m_zone[IndexOf(start.x, start.y)] & 1) {
         m_end = start;
         return false;
     }
-    if (Blocked(end.x, end.y) || start == end) return false;
+    if ((m_zone[IndexOf(end.x, end.y)] & 1) || start == end) return false;
 
-    const uint32_t endCell = IndexOf(end.x, end.y);
-    AStar::Point current = start;
-    uint32_t currentCell = IndexOf(start.x, start.y);
+    Node* const nodes = m_nodes.get();
+    const uint8_t* const allowed = m_steps.data();
+    const uint32_t height = static_cast<uint32_t>(m_height);
+    const uint32_t cells = static_cast<uint32_t>(m_zone.size());
+    const uint64_t touched = uint64_t(m_generation) * 2, closed = touched + 1;
+    // A neighbour's index is the cell's plus a fixed offset; the step byte
+    // only names neighbours inside the grid.
+    uint32_t offsets[8];
+    for (int i = 0; i < 8; ++i)
+        offsets[i] = static_cast<uint32_t>(kSteps[i].dx) * height + static_cast<uint32_t>(kSteps[i].dy);
+
+    m_endStep = 0;
+    int cx = start.x, cy = start.y;
+    uint32_t cell = IndexOf(cx, cy);
+    nodes[cell].bits = touched << kTagShift;
     for (;;) {
-        // Pages never move: the reference stays good while neighbours are
-        // made.
-        Node& node = NodeAt(currentCell);
-        node.closed = true;
+        Node& node = nodes[cell];
+        node.bits = (node.bits & ~(~uint64_t(0) << kTagShift)) | closed << kTagShift;
         ++m_expanded;
 
-        bool found = false;
-        const int x0 = std::max(current.x - 1, 0), x1 = std::min(current.x + 1, m_width - 1);
-        const int y0 = std::max(current.y - 1, 0), y1 = std::min(current.y + 1, m_height - 1);
-        for (int x = x0; x <= x1; ++x) {
-            const int dx = x - current.x;
-            const uint32_t column = IndexOf(x, 0);
-            for (int y = y0; y <= y1; ++y) {
-                const uint32_t cell = column + static_cast<uint32_t>(y);
-                if (m_zone[cell] & 1) continue;
-                Node& next = NodeAt(cell);
-                if (next.closed) continue;
-                const int dy = y - current.y;
-                const int direction = kPointDir[(dx + 1) * 3 + (dy + 1)];
-                if (cell == endCell) {
-                    next.parentStep = static_cast<int8_t>(direction);
-                    found = true;
-                    continue;
-                }
-                CalcWeight(x, y, current, node, dx != 0 && dy != 0, direction);
-            }
-        }
-        if (found) {
+        // The scan would meet the end among the neighbours (free, and never
+        // closed: it never enters the open list) and stop after it. Only the
+        // closed cells behind the expanded one make the path, and the scan
+        // changes none of them, so it is skipped.
+        const int ex = cx - end.x, ey = cy - end.y;
+        if (ex >= -1 && ex <= 1 && ey >= -1 && ey <= 1) {
+            m_endStep = kPointDir[(1 - ex) * 3 + (1 - ey)];
             m_found = true;
             return true;
+        }
+
+        const int64_t g = static_cast<int64_t>(node.bits & kCostMask);
+        const int direction = static_cast<int>((node.bits >> kCodeShift) & 15);
+        // The estimates of the three columns and three rows around the cell.
+        const int64_t hx[3] = {std::abs(int64_t(ex) - 1), std::abs(int64_t(ex)), std::abs(int64_t(ex) + 1)};
+        const int64_t hy[3] = {std::abs(int64_t(ey) - 1), std::abs(int64_t(ey)), std::abs(int64_t(ey) + 1)};
+        for (unsigned steps = allowed[cell]; steps != 0; steps &= steps - 1) {
+            const int i = __builtin_ctz(steps);
+            const Step& step = kSteps[i];
+            const uint32_t next = cell + offsets[i];
+            const uint64_t bits = nodes[next].bits;
+            const uint64_t tag = bits >> kTagShift;
+            const int64_t cost = g + step.cost + (direction != step.code ? kTurnCost : 0);
+            // Only a strictly cheaper way replaces a cost already set (an
+            // unset one is 0), and a closed cell takes none: the cost must not
+            // pass a limit of the known cost less one (the largest value when
+            // unset, 0 when closed). One comparison and one branch, taken on
+            // the outcome: a compiler branches on each test otherwise, and a
+            // predictor cannot follow them.
+            uint64_t limit = (bits & kCostMask & (uint64_t(0) - uint64_t(tag == touched))) - 1;
+            limit &= uint64_t(0) - uint64_t(tag != closed);
+            if (static_cast<uint64_t>(cost) > limit) continue;
+            nodes[next].bits = touched << kTagShift | uint64_t(step.code) << kCodeShift | uint64_t(cost);
+            // The estimate is a function of the cell alone, so it is not stored.
+            m_open.Push(OpenItem(next, cost + (hx[step.dx + 1] + hy[step.dy + 1]) * kEstimateUnit));
+        }
+
+        // The next cell is most likely one of the root's two children: their
+        // node columns and step bytes are fetched while the pop runs.
+        for (size_t i = 1; i <= 2 && i < m_open.Count(); ++i) {
+            const uint32_t c = m_open.At(i).cell();
+            __builtin_prefetch(&nodes[c >= height ? c - height : c]);
+            __builtin_prefetch(&nodes[c]);
+            __builtin_prefetch(&nodes[c + height < cells ? c + height : c]);
+            __builtin_prefetch(&allowed[c]);
         }
 
         // Stale entries of cells closed since they were pushed are skipped.
         OpenItem item;
         do {
             if (!m_open.Front(item)) {
-                m_end = current;
+                m_end = AStar::Point(cx, cy);
                 return false;
             }
             m_open.PopFront();
-        } while (NodeAt(item.cell()).closed);
-        currentCell = item.cell();
-        current = AStar::Point(static_cast<int32_t>(currentCell / static_cast<uint32_t>(m_height)),
-                               static_cast<int32_t>(currentCell % static_cast<uint32_t>(m_height)));
+        } while (nodes[item.cell()].bits >> kTagShift == closed);
+        cell = item.cell();
+        cx = static_cast<int>(cell / height);
+        cy = static_cast<int>(cell - static_cast<uint32_t>(cx) * height);
     }
-}
-
-void AStarFindPath::CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal,
-                               int direction) {
-    int64_t cost = parentNode.g + (diagonal ? kDiagonalCost : kStraightCost);
-    if (parentNode.direction != direction) cost += kTurnCost;
-    // Neighbours of a cell inside the grid: both corners are inside too.
-    if (diagonal && ((m_zone[IndexOf(x, parent.y)] & 1) || (m_zone[IndexOf(parent.x, y)] & 1))) return;
-    const uint32_t cell = IndexOf(x, y);
-    Node& node = NodeAt(cell);
-    if (node.g != 0 && cost >= node.g) return;
-    node.g = cost;
-    node.parentStep = static_cast<int8_t>(direction);
-    node.direction = static_cast<int8_t>(direction);
-    // The estimate is a function of the cell alone, so it is not stored.
-    m_open.Push(OpenItem(cell, cost + CalH(x, y) * kEstimateUnit));
 }
 
 void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float distance) const {
     if (!m_found || m_height <= 0) return;
     // The step codes name (dx, dy) as (code - 1) / 3 - 1 and (code - 1) % 3 - 1.
     const auto parentOf = [this](const AStar::Point& p, AStar::Point& parent) {
-        const Node* node = PeekNode(p.x, p.y);
-        if (!node || node->parentStep == 0) return false;
-        const int code = node->parentStep - 1;
+        const int step = StepInto(p);
+        if (step == 0) return false;
+        const int code = step - 1;
         parent = AStar::Point(p.x - (code / 3 - 1), p.y - (code % 3 - 1));
         return true;
     };
@@ -199,8 +289,7 @@ void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& out, float di
     int last = -1;
     AStar::Point walk = from, parent;
     for (;;) {
-        const Node* node = PeekNode(walk.x, walk.y);
-        const int direction = node ? node->direction : 0;
+        const int direction = DirectionAt(walk);
         if (direction != last) {
             out.push_back(walk);
             last = direction;

@@ -28,11 +28,17 @@
 //   dx= 0      4     0     6
 //   dx=+1      7     8     9
 //
-// Memory: node records live in pages of 4096 cells made when a search first
-// touches them, so a large grid costs only what its searches reach and
-// no block grows with the grid's area but the zone bytes. A search generation
-// stamp stands for zeroing every node before a search. Costs are kept in 64
-// bits: on the largest grids a path's cost passes 2^31.
+// Memory: the node records are one block of 8 bytes a cell, taken zeroed
+// (calloc) when the first search needs it; the system makes a large block's
+// pages only as searches reach them. A search generation tag in each node
+// stands for zeroing every node before a search, and says whether it is
+// closed; the tags come round after 2^19 - 1 searches, when the block is
+// zeroed for real. Costs are kept in 40 bits: on the largest grids a path's
+// cost passes 2^31.
+// Beside the zone bytes the search keeps one byte a cell, made with the node
+// block: the steps the grid allows from the cell (inside the grid, onto a
+// free cell, past free corners), so the neighbour scan reads one byte in
+// place of nine and their corners.
 //
 // Main thread; one search at a time. The nodes of the last search stay
 // readable until the next one (GenerateInflexPoint reads them).
@@ -97,17 +103,29 @@ public:
         if (m_count == 0) return;
         const T moved = m_items[--m_count];
         if (m_count == 0) return;
-        size_t i = 0;
-        for (;;) {
-            const size_t left = 2 * i + 1;
-            if (left >= m_count) break;
-            size_t child = left;
-            if (left + 1 < m_count && m_items[left + 1] < m_items[left]) child = left + 1;
-            if (!(m_items[child] < moved)) break;
-            m_items[i] = m_items[child];
-            i = child;
+        // Bottom-up: the hole goes down to a leaf along the smaller children
+        // (the right one only when strictly smaller), then back up while the
+        // item above it is not strictly smaller than the moved one. Items on
+        // that path never decrease downwards, so this ends where a sift that
+        // compares on the way down stops, with one comparison a level and no
+        // branch on it: on a heap of open cells which child is smaller is a
+        // coin toss, and a mispredicted branch costs more than a level.
+        T* items = m_items.get();
+        const size_t count = m_count;
+        size_t hole = 0;
+        for (size_t left = 1; left < count; left = 2 * hole + 1) {
+            const size_t right = left + 1 < count ? left + 1 : left;
+            const size_t child = items[right] < items[left] ? right : left;
+            items[hole] = items[child];
+            hole = child;
         }
-        m_items[i] = moved;
+        while (hole > 0) {
+            const size_t parent = (hole - 1) / 2;
+            if (items[parent] < moved) break;
+            items[hole] = items[parent];
+            hole = parent;
+        }
+        items[hole] = moved;
     }
     // Empties the heap; the storage stays.
     void Clear() { m_count = 0; }
@@ -120,6 +138,9 @@ public:
         m_capacity = capacity;
     }
     size_t Count() const { return m_count; }
+    // The item at index i of the array (i < Count()), for a look ahead at
+    // what the next pops may bring.
+    const T& At(size_t i) const { return m_items[i]; }
     size_t Capacity() const { return m_capacity; }
 
 private:
@@ -140,10 +161,13 @@ public:
         OpenItem() = default;
         OpenItem(uint32_t cell, int64_t f) : key(static_cast<uint64_t>(f) << kCellBits | cell) {}
         int64_t f() const { return static_cast<int64_t>(key >> kCellBits); }
-        uint32_t cell() const { return static_cast<uint32_t>(key & ((1u << kCellBits) - 1)); }
-        bool operator<(const OpenItem& other) const { return (key >> kCellBits) < (other.key >> kCellBits); }
+        uint32_t cell() const { return static_cast<uint32_t>(key & kCellMask); }
+        // f < other f, read off the keys: this key lies below the other's
+        // with its cell bits cleared exactly when its f is smaller.
+        bool operator<(const OpenItem& other) const { return key < (other.key & ~kCellMask); }
     };
     static constexpr int kCellBits = 24;
+    static constexpr uint64_t kCellMask = (uint64_t(1) << kCellBits) - 1;
 
     static constexpr int64_t kStraightCost = 10000;
     static constexpr int64_t kDiagonalCost = 14142;
@@ -177,7 +201,8 @@ public:
 
     // The search; true when a path was found. False (with nothing logged)
     // when not ready, a point lies off the grid, either end is blocked, start
-    // equals end, or the open list runs empty.
+    // equals end, or the open list runs empty; false with a log line when the
+    // first search after Init finds no memory for its node block.
     bool FindWay(const AStar::Point& start, const AStar::Point& end);
     // |x - end x| + |y - end y|.
     int64_t CalH(int x, int y) const;
@@ -202,45 +227,49 @@ public:
     uint32_t GetExpandedCount() const { return m_expanded; }
 
 private:
-    // 16 bytes. The parent is always a neighbour, so it is kept as the step
-    // from it: `direction` is the code of the step that set the cost (0 for
-    // the start and the end), `parentStep` the code of the step from the
-    // parent (the end has one, the start none).
+    // A node in 8 bytes:
+    //
+    //    63         44 43  40 39                     0
+    //   +-------------+------+-------------------------+
+    //   |     tag     | code |            g            |
+    //   +-------------+------+-------------------------+
+    //
+    // g the cost so far (below 2^39: at most 2^24 steps of 29142); code the
+    // direction code of the step that set it (0 for the start and the end);
+    // tag twice the search generation that last wrote the node, plus one once
+    // it is closed. A node of another generation reads as zeroed. The parent
+    // is always a neighbour, the one the step `code` came from; the end's
+    // step is kept beside the block (m_endStep), as its own code stays 0.
     struct Node {
-        uint32_t stamp;  // the search generation that last wrote the node
-        int8_t direction;
-        int8_t parentStep;
-        bool closed;
-        int64_t g;
+        uint64_t bits;
     };
-    // A page holds the nodes of 4096 consecutive cells (by index x * height
-    // + y, the zone grid's own order), so a grid of any shape wastes at most
-    // its last page.
-    static constexpr int kPageBits = 12;
-    static constexpr uint32_t kPageMask = (1u << kPageBits) - 1;
+    static constexpr int kCodeShift = 40;
+    static constexpr int kTagShift = 44;
+    static constexpr uint64_t kCostMask = (uint64_t(1) << kCodeShift) - 1;
+    struct FreeBlock {
+        void operator()(Node* nodes) const;
+    };
 
-    bool Blocked(int x, int y) const { return (GetZoneInfo(x, y) & 1) != 0; }
     uint32_t IndexOf(int x, int y) const {
         return static_cast<uint32_t>(x) * static_cast<uint32_t>(m_height) + static_cast<uint32_t>(y);
     }
-    // The node of a cell inside the grid, made current for this search.
-    Node& NodeAt(uint32_t cell) {
-        Node* page = m_pages[cell >> kPageBits].get();
-        if (!page) page = MakePage(cell);
-        Node& node = page[cell & kPageMask];
-        if (node.stamp != m_generation) node = Node{m_generation, 0, 0, false, 0};
-        return node;
-    }
-    Node* MakePage(uint32_t cell);
-    // The node as this search left it, or null when it never touched it.
-    const Node* PeekNode(int x, int y) const;
-    void CalcWeight(int x, int y, const AStar::Point& parent, const Node& parentNode, bool diagonal, int direction);
+    // The node block and the allowed steps, made for the first search after
+    // Init; false when the node block cannot be had (logged).
+    bool PrepareSearch();
+    // The direction code stored in a cell by this search (0 when none), and
+    // the code of the step that reached it (0 for the start and for cells the
+    // search never reached).
+    int DirectionAt(const AStar::Point& p) const;
+    int StepInto(const AStar::Point& p) const;
 
     int m_width = 0;
     int m_height = 0;
     std::vector<uint8_t> m_zone;
-    std::vector<std::unique_ptr<Node[]>> m_pages;
+    // One bit per step, in the scan's order (see kSteps in the source).
+    std::vector<uint8_t> m_steps;
+    std::unique_ptr<Node[], FreeBlock> m_nodes;
     uint32_t m_generation = 0;
+    int m_endStep = 0;
     Heap<OpenItem> m_open;
     AStar::Point m_start;
     AStar::Point m_end;

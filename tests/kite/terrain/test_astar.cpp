@@ -196,6 +196,26 @@ TEST(AStarFindPath, LongThinGridKeepsItsCosts) {
     ASSERT_TRUE(finder.FindWay(Point(0, length - 1), Point(0, 0)));
 }
 
+// A search marks the nodes it writes with its generation instead of clearing
+// the node block, and the generations come round within 600,000 searches
+// (the block is then cleared for real). Short searches sweep a corridor one
+// cell at a time, up and then back down, so every cell keeps the marks of
+// the search that passed it on the way up until the way down passes it again;
+// on the way down one search comes to the cells of a search of its own
+// generation. Were that search's old nodes read as its own, it would meet a
+// closed cell or a cheaper cost already set, and find no way.
+TEST(AStarFindPath, GenerationsComingRoundLeaveNoNodesBehind) {
+    const int length = 600000;
+    const std::vector<uint8_t> bytes(length, 0);
+    AStarFindPath finder;
+    ASSERT_TRUE(finder.Init(bytes.data(), bytes.size(), 1, length));
+    for (int y = 0; y + 3 < length; ++y) ASSERT_TRUE(finder.FindWay(Point(0, y), Point(0, y + 3))) << "up from " << y;
+    for (int y = length - 1; y >= 3; --y) ASSERT_TRUE(finder.FindWay(Point(0, y), Point(0, y - 3))) << "down from " << y;
+    Points points;
+    finder.GenerateInflexPoint(points, 0);
+    EXPECT_EQ(Show(points), Show({{0, 0}, {0, 1}, {0, 3}}));
+}
+
 // Equal scores leave in the heap's own order: sifts move an item only past a
 // strictly greater one, and the right child wins only when strictly smaller.
 TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
@@ -209,6 +229,51 @@ TEST(AStarHeap, EqualScoresLeaveInTheHeapsOrder) {
         heap.PopFront();
     }
     EXPECT_EQ(order, (std::vector<int>{4, 1, 3, 0, 2, 5}));
+}
+
+// The same rules on long mixed runs of pushes and pops with few distinct
+// scores, so ties are everywhere, against a plain heap that sifts down
+// comparing as it goes: the order of equal items decides the paths.
+TEST(AStarHeap, TiesLeaveAsAPlainSiftLetsThem) {
+    struct PlainHeap {
+        std::vector<AStarFindPath::OpenItem> items;
+        void Push(AStarFindPath::OpenItem item) {
+            size_t i = items.size();
+            items.push_back(item);
+            for (; i > 0 && item.f() < items[(i - 1) / 2].f(); i = (i - 1) / 2) items[i] = items[(i - 1) / 2];
+            items[i] = item;
+        }
+        AStarFindPath::OpenItem Pop() {
+            const AStarFindPath::OpenItem front = items[0], moved = items.back();
+            items.pop_back();
+            size_t i = 0;
+            for (size_t child; (child = 2 * i + 1) < items.size(); i = child) {
+                if (child + 1 < items.size() && items[child + 1].f() < items[child].f()) ++child;
+                if (!(items[child].f() < moved.f())) break;
+                items[i] = items[child];
+            }
+            if (!items.empty()) items[i] = moved;
+            return front;
+        }
+    };
+    std::mt19937 rng(77);
+    for (int run = 0; run < 20; ++run) {
+        Heap<AStarFindPath::OpenItem> heap;
+        PlainHeap plain;
+        uint32_t next = 0;
+        for (int op = 0; op < 3000; ++op) {
+            if (plain.items.empty() || rng() % 5 < 3) {
+                const AStarFindPath::OpenItem item(next++, int64_t(rng() % (2 + run)));
+                heap.Push(item);
+                plain.Push(item);
+                continue;
+            }
+            AStarFindPath::OpenItem front;
+            ASSERT_TRUE(heap.Front(front));
+            heap.PopFront();
+            ASSERT_EQ(front.cell(), plain.Pop().cell()) << "run " << run << " operation " << op;
+        }
+    }
 }
 
 TEST(AStarHeap, GrowsByDoublingAndClearKeepsTheStorage) {
