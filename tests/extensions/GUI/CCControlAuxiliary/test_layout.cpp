@@ -4,6 +4,9 @@
 // running director with the real factories and property sets, compared with
 // its expected dump (layout_files.h, the format kite_layoutdump prints) and
 // with the value read back of chosen properties.
+// LayoutModel: seeded generated layouts (depth up to 6, every type and
+// types without a factory, repeated and missing names, known and unknown
+// properties, a random cut) against a reference model of the loader's rules.
 // LayoutFile: loads through the real resource service over a scratch loose
 // pack (files stored compressed, as the service inflates every ".layout"),
 // frames stepped until the callback has gone; the scripts are the recording
@@ -152,7 +155,9 @@ std::vector<LayoutCase> Cases() {
     };
 }
 
-TEST_F(LayoutTest, LayoutCases) {
+class LayoutCases : public LayoutTest {};
+
+TEST_F(LayoutCases, Table) {
     CCLanguageManager::sharedInstance()->updateStringForKey("k", "Key text");
     for (const LayoutCase& c : Cases()) {
         SCOPED_TRACE(c.name);
@@ -174,7 +179,7 @@ TEST_F(LayoutTest, LayoutCases) {
     }
 }
 
-TEST_F(LayoutTest, TextBuildingNoControlGivesFalse) {
+TEST_F(LayoutCases, TextBuildingNoControlGivesFalse) {
     const std::vector<std::string> texts = {"", "<Screen/>", "<Window Type=\"Mystery\" Name=\"x\"/>",
                                             "<Property Name=\"Position\" Value=\"{1, 1}\"/>", "not xml"};
     for (const std::string& text : texts) {
@@ -199,7 +204,7 @@ TEST_F(LayoutTest, TextBuildingNoControlGivesFalse) {
 
 // The registry: a second control under a registered name is not taken (nor
 // retained), and removal lets go of exactly what was taken.
-TEST_F(LayoutTest, RegistryKeepsTheFirstOfAName) {
+TEST_F(LayoutCases, RegistryKeepsTheFirstOfAName) {
     auto* layout = new CCControlLayoutAuxiliary();
     CCNode* first = CCNode::create();
     CCNode* second = CCNode::create();
@@ -217,7 +222,7 @@ TEST_F(LayoutTest, RegistryKeepsTheFirstOfAName) {
     layout->release();
 }
 
-TEST_F(LayoutTest, CloneBuildsFreshControlsFromSharedText) {
+TEST_F(LayoutCases, CloneBuildsFreshControlsFromSharedText) {
     const std::string text = TitledButton("#key:k#");
     CCLanguageManager::sharedInstance()->updateStringForKey("k", "Key text");
     CCControlLayoutAuxiliary* layout = Build(text);
@@ -244,6 +249,161 @@ TEST_F(LayoutTest, CloneBuildsFreshControlsFromSharedText) {
     EXPECT_TRUE(engine->Calls().empty()) << "a clone calls no handler";
     layout->release();
     Tick();
+}
+
+// ---------------------------------------------------------------- model
+
+// A reference model of the loader's rules, fed the same elements as the
+// text: what it registers, each control's parent and type, the root, and the
+// last "Position" applied to each control.
+class ReferenceModel {
+public:
+    struct Control {
+        std::string name;
+        int type;
+        int parent;  // control index, -1 for none
+        bool registered;
+        std::string position;  // last value applied, "" for none
+    };
+
+    void Start(int type, const std::string& name) {
+        const int parent = m_contexts.back().control;
+        if (parent >= 0) m_contexts.push_back(Context());
+        Context& context = m_contexts.back();
+        context.type = type;
+        context.control = -1;
+        if (type == 0) return;
+        const bool fresh = m_names.insert(name).second;
+        context.control = static_cast<int>(controls.size());
+        controls.push_back({name, type, fresh && parent >= 0 ? parent : -1, fresh, ""});
+    }
+    void Property(const std::string& name, const std::string& value) {
+        const int control = m_contexts.back().control;
+        if (control >= 0 && name == "Position") controls[static_cast<size_t>(control)].position = value;
+    }
+    void End() {
+        if (m_contexts.size() > 1) m_contexts.pop_back();
+    }
+    int Root() const { return m_contexts.front().control; }
+
+    std::vector<Control> controls;
+
+private:
+    struct Context {
+        int control = -1;
+        int type = 0;
+    };
+    std::vector<Context> m_contexts = {Context()};
+    std::set<std::string> m_names;
+};
+
+// One element of a generated layout: its text and what it tells the model.
+struct Token {
+    enum Kind { kStart, kProperty, kEnd, kOther } kind;
+    std::string text;
+    int type = 0;
+    std::string name, value;
+};
+
+const char* const kTypeNames[] = {"",          "CCControl",     "CCSprite",      "CCLabelTTF",  "CCScale9Sprite",
+                                  "CCButton",  "CCSpriteButton", "CCCheckButton", "CCRadioButton", "CCEditbox",
+                                  "CCSwitch",  "CCSlider",      "CCScrollView",  "CCControlRichLabel"};
+
+void Generate(std::mt19937& random, int depth, int& budget, std::vector<Token>& out) {
+    const int pick = static_cast<int>(random() % 16);  // 14, 15: no factory
+    const int type = pick < 14 && pick > 0 ? pick : 0;
+    const char* typeName = pick == 14 ? "Mystery" : pick == 15 || pick == 0 ? "ccbutton" : kTypeNames[type];
+    const bool named = random() % 6 != 0;
+    const std::string name = named ? "n" + std::to_string(random() % 10) : "";
+    --budget;
+    out.push_back({Token::kStart,
+                   std::string("<Window Type=\"") + typeName + "\"" + (named ? " Name=\"" + name + "\"" : "") + ">",
+                   type, name, ""});
+    const int items = static_cast<int>(random() % 5);
+    for (int i = 0; i < items; ++i) {
+        const int what = static_cast<int>(random() % 5);
+        if (what < 2) {
+            const std::string value =
+                "{" + std::to_string(random() % 100) + ".000000, " + std::to_string(random() % 100) + ".000000}";
+            out.push_back({Token::kProperty, "<Property Name=\"Position\" Value=\"" + value + "\"/>", 0, "Position",
+                           value});
+        } else if (what == 2) {
+            out.push_back({Token::kProperty, "<Property Name=\"Nothing\" Value=\"1\"/>", 0, "Nothing", "1"});
+        } else if (depth < 6 && budget > 0) {
+            Generate(random, depth + 1, budget, out);
+        }
+    }
+    out.push_back({Token::kEnd, "</Window>", 0, "", ""});
+}
+
+std::string Where(const ReferenceModel& model, int control) {
+    if (control < 0) return "-";
+    const ReferenceModel::Control& c = model.controls[static_cast<size_t>(control)];
+    return c.name + (c.registered ? "" : "(copy)");
+}
+
+// The control a node is attached under: the nearest named ancestor, since a
+// scroll view puts what it is given into a container of its own.
+std::string Where(CCControlLayoutAuxiliary& layout, CCNode* node) {
+    while (node && !test::LayoutNameOf(node)) node = node->getParent();
+    if (!node) return "-";
+    const char* name = test::LayoutNameOf(node);
+    return std::string(name) + (layout.getControl(name) == node ? "" : "(copy)");
+}
+
+class LayoutModel : public LayoutTest {};
+
+TEST_F(LayoutModel, Random) {
+    std::mt19937 random(1101);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Token> tokens = {{Token::kOther, "<Layout>", 0, "", ""}};
+        int budget = 30;
+        const int tops = 1 + static_cast<int>(random() % 3);
+        for (int i = 0; i < tops && budget > 0; ++i) Generate(random, 1, budget, tokens);
+        tokens.push_back({Token::kOther, "</Layout>", 0, "", ""});
+
+        // A cut keeps whole elements before it and a piece of the next.
+        size_t keep = tokens.size();
+        std::string text;
+        if (random() % 3 != 0) keep = random() % tokens.size();
+        ReferenceModel model;
+        for (size_t i = 0; i < keep; ++i) {
+            const Token& token = tokens[i];
+            text += token.text;
+            if (token.kind == Token::kStart) model.Start(token.type, token.name);
+            if (token.kind == Token::kProperty) model.Property(token.name, token.value);
+            if (token.kind == Token::kEnd) model.End();
+        }
+        if (keep < tokens.size()) text += tokens[keep].text.substr(0, random() % tokens[keep].text.size());
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
+
+        bool built = false;
+        CCControlLayoutAuxiliary* layout = Build(text, &built);
+        const int root = model.Root();
+        EXPECT_EQ(built, root >= 0);
+        EXPECT_EQ(Where(*layout, layout->getRootCtrl()), Where(model, root));
+
+        std::set<std::string> names;
+        for (const ReferenceModel::Control& c : model.controls) {
+            if (!c.registered) continue;
+            names.insert(c.name);
+            SCOPED_TRACE("control " + c.name);
+            CCNode* node = layout->getControl(c.name.c_str());
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(static_cast<int>(layout->getControlType(c.name.c_str())), c.type);
+            EXPECT_EQ(Where(*layout, node->getParent()), Where(model, c.parent));
+            if (c.parent < 0) {
+                EXPECT_EQ(node->getParent(), nullptr);
+            }
+            EXPECT_EQ(Read(*layout, c.name.c_str(), "Position"),
+                      c.position.empty() ? "{0.000000, 0.000000}" : c.position);
+        }
+        std::set<std::string> loaded;
+        for (const auto& entry : layout->getControls()) loaded.insert(entry.first);
+        EXPECT_EQ(loaded, names);
+        layout->release();
+        Tick();
+    }
 }
 
 // ---------------------------------------------------------------- file loads
@@ -371,7 +531,9 @@ int ChainDepth(CCNode* node) {
     return depth;
 }
 
-TEST_F(LayoutTest, DeepNestingStopsAtTheDepthLimit) {
+class LayoutBadInput : public LayoutTest {};
+
+TEST_F(LayoutBadInput, DeepNestingStopsAtTheDepthLimit) {
     test::LogCapture log;
     bool built = false;
     CCControlLayoutAuxiliary* layout = Build(Nested(10000), &built);
@@ -393,7 +555,7 @@ TEST_F(LayoutTest, DeepNestingStopsAtTheDepthLimit) {
     Tick();
 }
 
-TEST_F(LayoutTest, HostileTextsBuildWithoutTrouble) {
+TEST_F(LayoutBadInput, HostileTextsBuildWithoutTrouble) {
     test::LogCapture log;
     // A file the layout names must never reach a title.
     const std::string secret = dir.Write("secret.txt", "SECRET");
