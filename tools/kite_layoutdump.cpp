@@ -8,7 +8,8 @@
 // sprite services), serves DIR as a loose-file pack under "/", loads FILE
 // into the language table at once, asks for PATH with
 // LoadControlLayoutforfile and steps frames until the layout has arrived
-// (at most 600; exit status 1 when it never does), then N more (10 unless
+// (at most 600, fewer when the load ends without one; exit status 1 when it
+// never arrives), then N more (10 unless
 // given). Prints the tree from the root, one line per named node indented
 // two spaces per depth, "name type typename"; then "names: ..." and a
 // "detached NAME parent=P" line per registered control the root does not
@@ -143,7 +144,10 @@ int main(int argc, char** argv) {
     CCControlLayoutAuxiliary* layout = CCControlLayoutAuxiliary::LoadControlLayoutforfile(options.path.c_str(), 0);
     layout->retain();
     int status = 0;
-    for (int frame = 0; frame < kArrivalFrames && !layout->getRootCtrl(); ++frame) step();
+    // The load's callback holds the layout until it is done with it: once
+    // only this tool holds it, nothing more will arrive.
+    for (int frame = 0; frame < kArrivalFrames && !layout->getRootCtrl() && layout->retainCount() > 1; ++frame)
+        step();
     if (!layout->getRootCtrl()) {
         std::fprintf(stderr, "kite_layoutdump: %s built no layout within %d frames\n", options.path.c_str(),
                      kArrivalFrames);
