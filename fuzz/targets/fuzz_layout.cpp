@@ -67,9 +67,11 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("keys", "<Window Type=\"CCButton\" Name=\"b\"><Property Name=\"StateNormalTitle\" Value=\"#key:k#\"/>"
                       "<Property Name=\"StateSelectedTitle\" Value=\"#key:k\"/><Property Name=\"Position\" "
                       "Value=\"#key:k#tail\"/><Property Name=\"StateDisabledTitle\" Value=\"a&quot;b\"/></Window>");
-    seeds.Add("cut", "<Window Type=\"CCControl\" Name=\"root\"><Window Type=\"CCButton\" Name=\"ok\"/><Window Type=\"CC");
-    seeds.Add("entity", "<!DOCTYPE Window [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY y \"yy\">]>"
-                        "<Window Type=\"CCLabelTTF\" Name=\"l\"><Property Name=\"String\" Value=\"a&x;&y;\"/></Window>");
+    seeds.Add("cut",
+              "<Window Type=\"CCControl\" Name=\"root\"><Window Type=\"CCButton\" Name=\"ok\"/><Window Type=\"CC");
+    seeds.Add("entity",
+              "<!DOCTYPE Window [<!ENTITY x SYSTEM \"file:///etc/hostname\"><!ENTITY y \"yy\">]>"
+              "<Window Type=\"CCLabelTTF\" Name=\"l\"><Property Name=\"String\" Value=\"a&x;&y;\"/></Window>");
 
     kite::test::LayoutWriter w;
     w.Wrapper("Layout");

@@ -10,7 +10,8 @@
 // LayoutFile: loads through the real resource service over a scratch loose
 // pack (files stored compressed, as the service inflates every ".layout"),
 // frames stepped until the callback has gone; the scripts are the recording
-// script engine, so the handler call and its removal show in its journal.
+// script engine, so the handler call and its removal show in its journal;
+// a handler that re-enters the loader (clones, loads again) among them.
 // LayoutBadInput: hostile texts (random bytes, cuts, deep nesting, a huge
 // attribute, a SYSTEM entity) give no crash and no log line; the sanitizers
 // watch the rest.
@@ -499,6 +500,61 @@ TEST_F(LayoutFile, FailedLoadsCallNobodyAndSayWhichFile) {
     }
 }
 
+// The handler re-enters the loader: it clones the layout it is given (a
+// parse from inside the completion step), starts another load and drops
+// the script's hold; the callback's own hold keeps the layout alive until
+// the callback is freed.
+TEST_F(LayoutFile, HandlerMayCloneAndLoadAgain) {
+    CCControlLayoutAuxiliary* seen = nullptr;
+    std::string cloned;
+    CCControlLayoutAuxiliary* again = nullptr;
+    engine->SetObserver([&](const test::ScriptCall& call) {
+        if (call.slot != "CallFunctionInStackTop" || seen) return;
+        seen = static_cast<CCControlLayoutAuxiliary*>(
+            static_cast<CCNode*>(const_cast<void*>(call.args.at(0).p)));
+        if (CCControlLayoutAuxiliary* copy = seen->clone()) cloned = test::DumpLayout(*copy);
+        again = CCControlLayoutAuxiliary::LoadControlLayoutforfile("/ui/screen_gz.layout", 8);
+        again->retain();
+    });
+    CCControlLayoutAuxiliary* layout = CCControlLayoutAuxiliary::LoadControlLayoutforfile("/ui/screen.layout", 7);
+    EXPECT_TRUE(TickUntil([&] { return again && again->getRootCtrl(); }));
+    engine->SetObserver(nullptr);
+    EXPECT_EQ(seen, layout);
+    EXPECT_EQ(cloned, kButtonDump);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test::DumpLayout(*again), kButtonDump);
+    Tick();
+    EXPECT_EQ(engine->CallsTo("removeScriptHandler").size(), 2u);
+    EXPECT_TRUE(engine->Balanced()) << engine->Problems();
+    again->release();
+}
+
+// A null path is asked for as the empty one: it fails like a missing file.
+TEST_F(LayoutFile, NullPathFailsLikeAMissingFile) {
+    test::LogCapture log;
+    CCControlLayoutAuxiliary* layout = CCControlLayoutAuxiliary::LoadControlLayoutforfile(nullptr, 7);
+    layout->retain();
+    EXPECT_TRUE(TickUntil([this] { return !engine->CallsTo("removeScriptHandler").empty(); }));
+    EXPECT_EQ(engine->Calls().size(), 1u);
+    EXPECT_EQ(layout->getRootCtrl(), nullptr);
+    EXPECT_TRUE(log.Contains("LayoutFileLoadCallback"));
+    layout->release();
+}
+
+// A duplicate window is held by nothing but the frame's autorelease pool:
+// the controls registered inside it stay registered, without a parent.
+TEST_F(LayoutCases, DuplicateGoesWithTheFrame) {
+    const std::string text =
+        "<Window Type=\"CCControl\" Name=\"root\"><Window Type=\"CCControl\" Name=\"a\"/>"
+        "<Window Type=\"CCControl\" Name=\"a\"><Window Type=\"CCButton\" Name=\"inner\"/></Window></Window>";
+    CCControlLayoutAuxiliary* layout = Build(text);
+    const std::string tree = "root 1 CCControl\n  a 1 CCControl\nnames: a inner root\n";
+    EXPECT_EQ(test::DumpLayout(*layout), tree + "detached inner parent=a\n");
+    Tick();
+    EXPECT_EQ(test::DumpLayout(*layout), tree + "detached inner parent=-\n");
+    layout->release();
+}
+
 // A handler of 0 is neither called nor removed.
 TEST_F(LayoutFile, NoHandlerNoCalls) {
     CCControlLayoutAuxiliary* layout = CCControlLayoutAuxiliary::LoadControlLayoutforfile("/ui/screen.layout", 0);
@@ -516,7 +572,8 @@ TEST_F(LayoutFile, NoHandlerNoCalls) {
 std::string Nested(int n) {
     std::string text;
     for (int i = 0; i < n; ++i)
-        text += "<Window Type=\"CCControl\" Name=\"w" + std::to_string(i) + "\"><Property Name=\"Zorder\" Value=\"1\"/>";
+        text += "<Window Type=\"CCControl\" Name=\"w" + std::to_string(i) +
+                "\"><Property Name=\"Zorder\" Value=\"1\"/>";
     for (int i = 0; i < n; ++i) text += "</Window>";
     return text;
 }
@@ -577,7 +634,8 @@ TEST_F(LayoutBadInput, HostileTextsBuildWithoutTrouble) {
     for (const char* type : {"CCControl", "CCSprite", "CCLabelTTF", "CCScale9Sprite", "CCButton", "CCSpriteButton",
                              "CCCheckButton", "CCRadioButton", "CCEditbox", "CCSwitch", "CCSlider", "CCScrollView",
                              "CCControlRichLabel"})
-        full += std::string("<Window Type=\"") + type + "\" Name=\"" + type + "\"><Property Name=\"Position\" Value=\"{1, 2}\"/>";
+        full += std::string("<Window Type=\"") + type + "\" Name=\"" + type +
+                "\"><Property Name=\"Position\" Value=\"{1, 2}\"/>";
     full += "</Window></Window></Window></Window></Window></Window></Window></Window></Window></Window></Window>"
             "</Window></Window></Screen>";
     for (size_t cut = 0; cut <= full.size(); cut += 7) {
