@@ -9,7 +9,8 @@
 // into the language table at once, asks for PATH with
 // LoadControlLayoutforfile and steps frames until the layout has arrived
 // (at most 600, fewer when the load ends without one; exit status 1 when it
-// never arrives), then N more (10 unless
+// never arrives), then until the images it names have arrived (within the
+// same bound), then N more (10 unless
 // given). Prints the tree from the root, one line per named node indented
 // two spaces per depth, "name type typename"; then "names: ..." and a
 // "detached NAME parent=P" line per registered control the root does not
@@ -37,6 +38,7 @@
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/EAGLViewInput.h"
 #include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/CCUIResUser.h"
 #include "kite/sprite_nodes/SpriteServices.h"
 #include "kite/textures/CCTextureBase.h"
 #include "kite/textures/TextureServices.h"
@@ -70,6 +72,17 @@ bool ReadCount(const char* text, int* out) {
     const long value = std::strtol(text, &end, 10);
     if (!*text || *end || value < 0 || value > 100000) return false;
     *out = static_cast<int>(value);
+    return true;
+}
+
+// Every image-bound sprite under the node has its image.
+bool ImagesArrived(CCNode* root) {
+    std::set<const CCNode*> nodes;
+    test::CollectNodes(root, nodes);
+    for (const CCNode* node : nodes) {
+        const auto* user = dynamic_cast<const CCUIResUser*>(node);
+        if (user && !user->IsResOk()) return false;
+    }
     return true;
 }
 
@@ -154,6 +167,9 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         if (!options.png.empty()) scene->addChild(layout->getRootCtrl());
+        // The images the layout names load on workers: wait for them (within
+        // the same bound), so the N frames and the picture see them.
+        for (int frame = 0; frame < kArrivalFrames && !ImagesArrived(layout->getRootCtrl()); ++frame) step();
         for (int frame = 0; frame < options.frames; ++frame) step();
         std::printf("%s", test::DumpLayout(*layout).c_str());
 
