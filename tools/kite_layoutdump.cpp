@@ -10,15 +10,15 @@
 // LoadControlLayoutforfile and steps frames until the layout has arrived
 // (at most 600, fewer when the load ends without one; exit status 1 when it
 // never arrives), then until the images it names have arrived (within the
-// same bound), then N more (10 unless
-// given). Prints the tree from the root, one line per named node indented
+// same bound), then N more (10 unless given). Prints the tree from the root, one line per named node indented
 // two spaces per depth, "name type typename"; then "names: ..." and a
 // "detached NAME parent=P" line per registered control the root does not
 // reach (tests/extensions/GUI/layout_files.h). --clone N prints N clones'
 // trees the same way, each after a "clone K" line, then "distinct=yes" when
 // no clone shares a node with another or the original ("distinct=no"
 // otherwise). --png draws the root alone on a 480 x 320 scene after the
-// frames and writes the picture. Usage errors give status 2.
+// frames (the view's origin is its centre) and writes the picture. Usage
+// errors give status 2.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
