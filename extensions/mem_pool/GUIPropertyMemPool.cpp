@@ -2,9 +2,11 @@
 // (node, control, sprite, nine-slice sprite, label, rich label, button,
 // sprite button, check button, radio button, edit box, slider, switch,
 // scroll view), the property manager, the control factories and their
-// manager, the language table and its delegates (those two in the global namespace).
+// manager, the layout holder and its file callback, the language table and
+// its delegates (those two in the global namespace).
 // Made and destroyed on the main thread only, so no pool is locked.
 #include "enginesrc/common/memory/classmempool.h"
+#include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
 #include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
 #include "extensions/GUI/CCControlFactory/CCControlFactory.h"
 #include "extensions/GUI/GUIProperty/CCButtonPropertySet.h"
@@ -240,6 +242,9 @@ KITE_MEM_POOL_DEFINE(CCSwitchFactory, 8);
 KITE_MEM_POOL_DEFINE(CCScrollViewFactroy, 8);
 KITE_MEM_POOL_DEFINE(CCControlRichLabelFactory, 8);
 KITE_MEM_POOL_DEFINE(CCControlFactoryManager, 8);
+
+KITE_MEM_POOL_DEFINE(CCControlLayoutAuxiliary, 8);
+KITE_MEM_POOL_DEFINE(LayoutFileLoadCallback, 8);
 
 }  // namespace extension
 }  // namespace kite

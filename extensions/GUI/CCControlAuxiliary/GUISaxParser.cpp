@@ -36,11 +36,17 @@ namespace {
 struct Session {
     const GUISaxHandlers* handlers;
     void* context;
+    xmlParserCtxtPtr parser;
 };
 
 void StartElement(void* user, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
                   int attributeCount, int, const xmlChar** attributes) {
     const auto* session = static_cast<const Session*>(user);
+    const char* name = reinterpret_cast<const char*>(localName);
+    if (session->handlers->stopAt && session->handlers->stopAt(session->context, name)) {
+        xmlStopParser(session->parser);
+        return;
+    }
     const GUISaxAttributes list(attributes, attributeCount);
     session->handlers->startElement(session->context, reinterpret_cast<const char*>(localName), list);
 }
@@ -89,7 +95,7 @@ void GUISaxParse(const unsigned char* data, std::size_t size, const GUISaxHandle
     GUISaxHandlers filled = handlers;
     if (!filled.startElement) filled.startElement = &IgnoreStart;
     if (!filled.endElement) filled.endElement = &IgnoreEnd;
-    Session session = {&filled, context};
+    Session session = {&filled, context, nullptr};
 
     xmlInitParser();
     xmlSAXHandler handler;
@@ -104,6 +110,7 @@ void GUISaxParse(const unsigned char* data, std::size_t size, const GUISaxHandle
         CCLog(kLogError, "GUISaxParse: libxml2 made no parser");
         return;
     }
+    session.parser = parser;
     xmlCtxtUseOptions(parser, XML_PARSE_NOENT | XML_PARSE_NONET);
     // An empty document is still one complete chunk: libxml2 reports it as
     // such and ends.

@@ -49,6 +49,10 @@ struct GUISaxHandlers {
     // terminated. Null: the reader takes no text, and libxml2 is given no
     // text handler.
     void (*characters)(void* context, const char* text, int length) = nullptr;
+    // Asked before each element start when set: true stops the parse there
+    // (libxml2's xmlStopParser), that element and everything after it
+    // unread, as after an XML error.
+    bool (*stopAt)(void* context, const char* localName) = nullptr;
 };
 
 // Parses the document, calling the handlers with `context` (the reader's

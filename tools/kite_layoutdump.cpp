@@ -1,0 +1,220 @@
+// kite_layoutdump: a layout file loaded as the client loads it, and the
+// control tree it built.
+//
+//   kite_layoutdump [--data DIR] [--lang FILE] [--frames N] [--clone N]
+//                   [--png OUT] PATH
+//
+// Starts a headless director (GL context, host view, resource, texture and
+// sprite services), serves DIR as a loose-file pack under "/", loads FILE
+// into the language table at once, asks for PATH with
+// LoadControlLayoutforfile and steps frames until the layout has arrived
+// (at most 600, fewer when the load ends without one; exit status 1 when it
+// never arrives), then until the images it names have arrived (within the
+// same bound), then N more (10 unless given). Prints the tree from the root, one line per named node indented
+// two spaces per depth, "name type typename"; then "names: ..." and a
+// "detached NAME parent=P" line per registered control the root does not
+// reach (tests/extensions/GUI/layout_files.h). --clone N prints N clones'
+// trees the same way, each after a "clone K" line, then "distinct=yes" when
+// no clone shares a node with another or the original ("distinct=no"
+// otherwise). --png draws the root alone on a 480 x 320 scene after the
+// frames (the view's origin is its centre) and writes the picture. Usage
+// errors give status 2.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
+#include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
+#include "kite/CCDirector.h"
+#include "kite/CCEngineServices.h"
+#include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/EAGLViewInput.h"
+#include "kite/resource/CCResService.h"
+#include "kite/sprite_nodes/CCUIResUser.h"
+#include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/CCTextureBase.h"
+#include "kite/textures/TextureServices.h"
+#include "linux/gl/FrameCapture.h"
+#include "linux/gl/GLContext.h"
+#include "tests/extensions/GUI/layout_files.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/test_view.h"
+
+using namespace kite;
+using extension::CCControlLayoutAuxiliary;
+
+namespace {
+
+const int kWidth = 480;
+const int kHeight = 320;
+const int kFrameMicros = 16667;
+// Frames the layout may take to arrive: ten seconds at the display's pace.
+const int kArrivalFrames = 600;
+
+int Usage(const std::string& why) {
+    std::fprintf(stderr,
+                 "kite_layoutdump: %s\nusage: kite_layoutdump [--data DIR] [--lang FILE] [--frames N] "
+                 "[--clone N] [--png OUT] PATH\n",
+                 why.c_str());
+    return 2;
+}
+
+bool ReadCount(const char* text, int* out) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (!*text || *end || value < 0 || value > 100000) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+// Every image-bound sprite under the node has its image.
+bool ImagesArrived(CCNode* root) {
+    std::set<const CCNode*> nodes;
+    test::CollectNodes(root, nodes);
+    for (const CCNode* node : nodes) {
+        const auto* user = dynamic_cast<const CCUIResUser*>(node);
+        if (user && !user->IsResOk()) return false;
+    }
+    return true;
+}
+
+struct Options {
+    std::string data, lang, png, path;
+    int frames = 10;
+    int clones = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool takesValue =
+            arg == "--data" || arg == "--lang" || arg == "--frames" || arg == "--clone" || arg == "--png";
+        if (takesValue) {
+            if (i + 1 >= argc) return Usage(arg + " wants a value");
+            const char* value = argv[++i];
+            if (arg == "--data") options.data = value;
+            if (arg == "--lang") options.lang = value;
+            if (arg == "--png") options.png = value;
+            if (arg == "--frames" && !ReadCount(value, &options.frames)) return Usage("bad --frames");
+            if (arg == "--clone" && !ReadCount(value, &options.clones)) return Usage("bad --clone");
+        } else if (arg.rfind("--", 0) == 0 || !options.path.empty()) {
+            return Usage("unexpected '" + arg + "'");
+        } else {
+            options.path = arg;
+        }
+    }
+    if (options.path.empty()) return Usage("no PATH");
+
+    std::string why;
+    GLContextConfig config;
+    config.width = kWidth;
+    config.height = kHeight;
+    std::unique_ptr<GLContext> context = GLContext::Create(config, &why);
+    if (!context) {
+        std::fprintf(stderr, "kite_layoutdump: no GL context: %s\n", why.c_str());
+        return 1;
+    }
+    test::FakeClock clock;
+    ResService::RegisterWithDirector();
+    RegisterTextureServices();
+    RegisterSpriteServices();
+    CCDirector* director = CCDirector::sharedDirector();
+    director->setContentScaleFactor(1.0f);
+    director->setOpenGLView(new test::SizedTestView(kWidth, kHeight));
+    director->setProjection(kCCDirectorProjection2D);
+    if (!options.data.empty()) {
+        ResService* service = ResService::sharedResService();
+        service->SetGameRootPath(options.data);
+        service->AddDevelopFilePack("/", "layout");
+    }
+    EAGLViewInput hostView(CCRectMake(0, 0, kWidth, kHeight), 1.0f);
+    hostView.didMoveToWindow();
+    if (!options.data.empty()) PlatformPaths::SetBundlePath(options.data);
+    if (!options.lang.empty()) CCLanguageManager::sharedInstance()->SyncLoadLanguageFile(options.lang.c_str());
+
+    CCScene* scene = CCScene::create();
+    director->runWithScene(scene);
+    auto deadline = std::chrono::steady_clock::now();
+    auto step = [&] {
+        // Reads and decodes run on workers: keep the display's pace.
+        deadline += std::chrono::microseconds(kFrameMicros);
+        std::this_thread::sleep_until(deadline);
+        clock.AdvanceMicros(kFrameMicros);
+        director->mainLoop();
+    };
+
+    CCControlLayoutAuxiliary* layout = CCControlLayoutAuxiliary::LoadControlLayoutforfile(options.path.c_str(), 0);
+    layout->retain();
+    int status = 0;
+    // The load's callback holds the layout until it is done with it: once
+    // only this tool holds it, nothing more will arrive.
+    for (int frame = 0; frame < kArrivalFrames && !layout->getRootCtrl() && layout->retainCount() > 1; ++frame)
+        step();
+    if (!layout->getRootCtrl()) {
+        std::fprintf(stderr, "kite_layoutdump: %s built no layout within %d frames\n", options.path.c_str(),
+                     kArrivalFrames);
+        status = 1;
+    } else {
+        if (!options.png.empty()) scene->addChild(layout->getRootCtrl());
+        // The images the layout names load on workers: wait for them (within
+        // the same bound), so the N frames and the picture see them.
+        for (int frame = 0; frame < kArrivalFrames && !ImagesArrived(layout->getRootCtrl()); ++frame) step();
+        for (int frame = 0; frame < options.frames; ++frame) step();
+        std::printf("%s", test::DumpLayout(*layout).c_str());
+
+        std::vector<CCControlLayoutAuxiliary*> clones;
+        std::set<const CCNode*> seen;
+        test::CollectNodes(layout->getRootCtrl(), seen);
+        bool distinct = true;
+        for (int i = 0; i < options.clones; ++i) {
+            CCControlLayoutAuxiliary* copy = layout->clone();
+            if (!copy) {
+                std::printf("clone %d\nnone\n", i + 1);
+                distinct = false;
+                continue;
+            }
+            copy->retain();
+            clones.push_back(copy);
+            std::printf("clone %d\n%s", i + 1, test::DumpLayout(*copy).c_str());
+            std::set<const CCNode*> nodes;
+            test::CollectNodes(copy->getRootCtrl(), nodes);
+            for (const CCNode* node : nodes)
+                if (!seen.insert(node).second) distinct = false;
+        }
+        if (options.clones > 0) std::printf("distinct=%s\n", distinct ? "yes" : "no");
+        for (CCControlLayoutAuxiliary* copy : clones) copy->release();
+
+        if (!options.png.empty()) {
+            step();
+            const RGBAImage image = CaptureFrame(kWidth, kHeight);
+            if (!WritePNG(options.png, image, &why)) {
+                std::fprintf(stderr, "kite_layoutdump: %s\n", why.c_str());
+                status = 1;
+            }
+        }
+    }
+    std::fflush(stdout);
+
+    layout->release();
+    director->end();
+    director->mainLoop();
+    CCLanguageManager::Free();
+    extension::ClearKiteExt();
+    CCPoolManager::purgePoolManager();
+    CCClearEngineServices();
+    CCTextureBase::setMakers(CCTextureBase::Makers());
+    CCTextureBase::setCachedMaker(nullptr);
+    context.reset();
+    return status;
+}
