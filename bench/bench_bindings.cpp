@@ -930,7 +930,7 @@ void BM_LabelSetters(benchmark::State& state) {
     const float sizes[] = {16, 18};
     const kite::CCSize dims[] = {kite::CCSize(80, 30), kite::CCSize(90, 30)};
     double luaSeconds = 0, createSeconds = 0, cppSeconds = 0;
-    unsigned uploads = 0;
+    unsigned uploads = 0, cppUploads = 0;
     for (auto _ : state) {
         const unsigned before = kite::test::GLCallCount(kite::test::kGLTexImage2D);
         double start = ThreadSeconds();
@@ -955,6 +955,7 @@ void BM_LabelSetters(benchmark::State& state) {
         kite::CCPoolManager::sharedPoolManager()->pop();
         lua_gc(L, LUA_GCCOLLECT, 0);
 
+        const unsigned cppBefore = kite::test::GLCallCount(kite::test::kGLTexImage2D);
         start = ThreadSeconds();
         for (int i = 1; i <= kLabelCycles; ++i) {
             const int k = i % 2;
@@ -965,12 +966,14 @@ void BM_LabelSetters(benchmark::State& state) {
             label->visit();
         }
         cppSeconds += ThreadSeconds() - start;
+        cppUploads += kite::test::GLCallCount(kite::test::kGLTexImage2D) - cppBefore;
     }
     const double cycles = static_cast<double>(state.iterations()) * kLabelCycles;
     state.counters["setters_ms"] = luaSeconds * 1e3 / cycles;
     state.counters["create_ms"] = createSeconds * 1e3 / cycles;
     state.counters["cpp_ms"] = cppSeconds * 1e3 / cycles;
     state.counters["uploads"] = uploads / cycles;
+    state.counters["cpp_uploads"] = cppUploads / cycles;
     state.counters["ratio"] = luaSeconds / cppSeconds;
     kite::test::SetGLCallTiming(true);
     label->release();
