@@ -132,6 +132,7 @@ T.case("named controls: two answers, nil for an unknown or nil name", function()
     T.raises(function() holder:getControl("x", 1) end, "error in function 'getControl'.")
     T.raises(function() holder:getControl({}) end, "error in function 'getControl'.")
     T.raises(function() Layout:getControl("x") end, "error in function 'getControl'.")
+    T.raises(function() Layout.getControl(nil, "x") end, "invalid 'self' in function 'getControl'")
     -- The engine class is a node, but scripts see only the object side.
     T.eq(holder.addChild, nil)
     holder:release()
