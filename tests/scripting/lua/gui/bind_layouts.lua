@@ -1,7 +1,7 @@
 -- The layout holder from scripts: the loader's handler position that must be
 -- written, its two answers at once and the empty holder until the file has
 -- come; the handler called once with the holder, never for a file that fails,
--- and released either way; named controls with their two answers, the root,
+-- and released either way, also when it loads again from inside or raises; named controls with their two answers, the root,
 -- clones with the same names, and a holder kept past its life. Layout files
 -- are written deflated, as the update server ships them.
 local T = KiteTest
@@ -83,6 +83,28 @@ T.case("layout load: the handler is called once, with the holder, then released"
     T.eq(journal[1][3], "CCControlLayoutAuxiliary")
     T.eq(T.handlerCount(), base, "the load's end releases the handler")
     holder:release()
+  end)
+end)
+
+T.case("layout load: a handler that loads again, and one that raises", function()
+  T.noLeaks(function()
+    local base = T.handlerCount()
+    local journal = {}
+    local inner
+    Layout:LoadControlLayoutforfile(PANEL, function(outer)
+      journal[#journal + 1] = "outer"
+      -- Lua to the loader to Lua again, from inside the first call.
+      inner = Layout:LoadControlLayoutforfile(PANEL, function(loaded)
+        journal[#journal + 1] = loaded == inner and "inner" or "inner, another holder"
+      end)
+      inner:retain()
+    end)
+    Layout:LoadControlLayoutforfile(PANEL, function() error("a broken handler") end)
+    T.stepUntil(function() return #journal == 2 and T.handlerCount() == base end)
+    T.stepFrames(2)
+    T.same(journal, {"outer", "inner"})
+    T.eq(T.handlerCount(), base, "every handler released, the raising one too")
+    inner:release()
   end)
 end)
 
