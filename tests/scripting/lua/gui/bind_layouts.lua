@@ -1,9 +1,10 @@
 -- The layout holder from scripts: the loader's handler position that must be
 -- written, its two answers at once and the empty holder until the file has
 -- come; the handler called once with the holder, never for a file that fails,
--- and released either way, also when it loads again from inside or raises; named controls with their two answers, the root,
--- clones with the same names, and a holder kept past its life. Layout files
--- are written deflated, as the update server ships them.
+-- and released either way, also when it loads again from inside or raises;
+-- named controls with their two answers, the root, clones with the same
+-- names, and a holder kept past its life. Layout files are written deflated,
+-- as the update server ships them.
 local T = KiteTest
 local said, has = T.saidTagged, T.has
 local Layout = CCControlLayoutAuxiliary
