@@ -2,22 +2,60 @@
 #include <cstdint>
 #include <string>
 
+#include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
+#include "kite/platform/CCCommon.h"
 #include "lua.hpp"
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
+#include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
 namespace kite {
+int LuaLayoutGetControl(lua_State* L);  // hand-written, custom/
+
+int LuaLayoutLoadForFile(lua_State* L);  // hand-written, custom/
+
 namespace {
+
+static int w_getRootCtrl_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlLayoutAuxiliary", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "getRootCtrl", &err);
+    }
+    ::kite::extension::CCControlLayoutAuxiliary* self = static_cast<::kite::extension::CCControlLayoutAuxiliary*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "getRootCtrl");
+    CCNode* r = nullptr;
+    ::kite::luabind::Guarded(L, "getRootCtrl", [&] { r = self->getRootCtrl(); });
+    if (!r) CCLog(kLogError, "## getRootCtrl return nil");
+    ::kite::luabind::PushObject(L, r, r ? r->getTypeName() : "CCNode", "CCNode");
+    KITE_LB_RETURN(L, top, 1, "getRootCtrl");
+}
+
+static int w_clone_00(lua_State* L) {
+    tolua_Error err;
+    const int top = lua_gettop(L);
+    if (!(::kite::luabind::IsOwnClass(L) || tolua_isusertype(L, 1, "CCControlLayoutAuxiliary", 0, &err)) ||
+        !::kite::luabind::IsNoObj(top, 2, &err)) {
+        ::kite::luabind::ArgError(L, "clone", &err);
+    }
+    ::kite::extension::CCControlLayoutAuxiliary* self = static_cast<::kite::extension::CCControlLayoutAuxiliary*>(::kite::luabind::SelfPointer(L));
+    if (!self) ::kite::luabind::SelfError(L, "clone");
+    ::kite::extension::CCControlLayoutAuxiliary* r = nullptr;
+    ::kite::luabind::Guarded(L, "clone", [&] { r = self->clone(); });
+    ::kite::luabind::PushObject(L, r, "CCControlLayoutAuxiliary", "CCControlLayoutAuxiliary");
+    KITE_LB_RETURN(L, top, 1, "clone");
+}
 
 }  // namespace
 
 void Register_CCControlLayoutAuxiliary(lua_State* L) {
     tolua_cclass(L, "CCControlLayoutAuxiliary", "CCControlLayoutAuxiliary", "CCObject", nullptr);
     tolua_beginmodule(L, "CCControlLayoutAuxiliary");
-    {
-        static const char* const names[] = {"getControl", "LoadControlLayoutforfile", "getRootCtrl", "clone", nullptr};
-        ::kite::luabind::RegisterStubs(L, names, "CCControlLayoutAuxiliary");
-    }
+    tolua_function(L, "getControl", LuaLayoutGetControl);
+    tolua_function(L, "LoadControlLayoutforfile", LuaLayoutLoadForFile);
+    ::kite::luabind::RegisterMember(L, "getRootCtrl", w_getRootCtrl_00, "CCControlLayoutAuxiliary");
+    ::kite::luabind::RegisterMember(L, "clone", w_clone_00, "CCControlLayoutAuxiliary");
     tolua_endmodule(L);
 }
 
