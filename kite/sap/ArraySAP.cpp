@@ -293,12 +293,8 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
 }
 
 // The moved boxes' pairs that no longer overlap are dropped; then every
-// overlap of a moved box is found by pruning along x, group by group: the
-// moved boxes of one (group, mask) against all boxes of each (group, mask)
-// they may pair with, both ways, so that a pair is found whichever box starts
-// first. A game scene's nodes never pair with each other, only with its
-// camera: the nodes are pruned against the one camera box, not against each
-// other.
+// overlap of a moved box is found by pruning it against the boxes it may
+// pair with (PruneChosenAgainstAll).
 void ArraySAP::PairMovedBoxes(size_t first) {
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, true);
@@ -312,12 +308,24 @@ void ArraySAP::PairMovedBoxes(size_t first) {
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, false);
 
+    PruneChosenAgainstAll([](const SAPBox& box) { return box.m_moveSlot != SAPBox::kNoMove; });
+}
+
+// Every overlap of a chosen box (moved, or new) is found by pruning along x,
+// group by group: the chosen boxes of one (group, mask) against all boxes of
+// each (group, mask) they may pair with, both ways, so that a pair is found
+// whichever box starts first. A game scene's nodes never pair with each
+// other, only with its camera: the nodes are pruned against the one camera
+// box, not against each other (which, for thousands of nodes in a few
+// screens, would be a scan of every node's neighbours along x).
+template <typename Chosen>
+void ArraySAP::PruneChosenAgainstAll(Chosen chosen) {
     // Beyond this many kinds of boxes, one list of all, each pair's groups
     // tested as it is found.
     const size_t kMaxGroups = 8;
     for (Group& g : m_groups) {
         g.all.clear();
-        g.moved.clear();
+        g.chosen.clear();
     }
     bool mixed = false;
     size_t last = 0;
@@ -325,9 +333,7 @@ void ArraySAP::PairMovedBoxes(size_t first) {
         if (point.IsMax()) continue;
         const SAPBox& box = m_boxes[point.GetHandle()];
         size_t g = last;
-        if (mixed) {
-            g = 0;
-        } else if (g >= m_groups.size() || m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask) {
+        if (g >= m_groups.size() || m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask) {
             g = 0;
             while (g < m_groups.size() && (m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask)) ++g;
             if (g == m_groups.size()) {
@@ -339,9 +345,6 @@ void ArraySAP::PairMovedBoxes(size_t first) {
                 if (g == m_groups.size()) {
                     // Too many kinds: start again with one list.
                     mixed = true;
-                    m_groups.resize(1);
-                    m_groups[0].all.clear();
-                    m_groups[0].moved.clear();
                     break;
                 }
                 m_groups[g].group = box.m_group;
@@ -351,24 +354,27 @@ void ArraySAP::PairMovedBoxes(size_t first) {
         }
         const BPMinPosInfo info{point.m_value, point.GetHandle()};
         m_groups[g].all.push_back(info);
-        if (box.m_moveSlot != SAPBox::kNoMove) m_groups[g].moved.push_back(info);
+        if (chosen(box)) m_groups[g].chosen.push_back(info);
     }
     if (mixed) {
+        m_groups.resize(1);
         Group& all = m_groups[0];
+        all.all.clear();
+        all.chosen.clear();
         for (const SAPEndPoint& point : m_endPoints[0]) {
             if (point.IsMax()) continue;
             const BPMinPosInfo info{point.m_value, point.GetHandle()};
             all.all.push_back(info);
-            if (m_boxes[info.m_handle].m_moveSlot != SAPBox::kNoMove) all.moved.push_back(info);
+            if (chosen(m_boxes[info.m_handle])) all.chosen.push_back(info);
         }
     }
     for (const Group& a : m_groups) {
-        if (a.moved.empty()) continue;
+        if (a.chosen.empty()) continue;
         for (const Group& b : m_groups) {
             if (b.all.empty()) continue;
             if (!mixed && ((b.group & a.mask) == 0 || (b.mask & a.group) == 0)) continue;
-            BoxPruningBetweenTwoSet(a.moved, b.all);
-            BoxPruningBetweenTwoSet(b.all, a.moved);
+            BoxPruningBetweenTwoSet(a.chosen, b.all);
+            BoxPruningBetweenTwoSet(b.all, a.chosen);
         }
     }
 }
@@ -629,19 +635,7 @@ void ArraySAP::BatchCreate() {
 }
 
 void ArraySAP::BoxPruningForBatchCreate() {
-    m_newMins.clear();
-    m_oldMins.clear();
-    m_oldMins.reserve(m_boxes.size() - m_freeHandles.size() - m_pendingCreations.size());
-    for (const SAPEndPoint& point : m_endPoints[0]) {
-        if (point.IsMax()) continue;
-        const BPMinPosInfo info{point.m_value, point.GetHandle()};
-        (m_pendingCreationBits.Test(info.m_handle) ? m_newMins : m_oldMins).push_back(info);
-    }
-    BoxPruningBetweenTwoSet(m_newMins, m_newMins);
-    if (!m_oldMins.empty()) {
-        BoxPruningBetweenTwoSet(m_newMins, m_oldMins);
-        BoxPruningBetweenTwoSet(m_oldMins, m_newMins);
-    }
+    PruneChosenAgainstAll([this](const SAPBox& box) { return m_pendingCreationBits.Test(box.m_handle); });
 }
 
 // Both lists are sorted by minimum x. For each box of `a`, the boxes of `b`

@@ -216,6 +216,9 @@ private:
     void MoveTogether(size_t first);
     void MergeMovedEndPoints(int axis, size_t first);
     void PairMovedBoxes(size_t first);
+    // Finds the pairs of the boxes `chosen(box)` picks with every box.
+    template <typename Chosen>
+    void PruneChosenAgainstAll(Chosen chosen);
     // Answers the number of end points passed.
     size_t ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue);
     size_t GetPropIndexFromEndPointArray(int axis, size_t index, const SAPEndPoint& moved) const;
@@ -251,16 +254,16 @@ private:
     std::vector<Pair*> m_pairScratch;
     std::vector<SAPEndPoint> m_endPointScratch;
     std::vector<uint32_t> m_positions;
-    std::vector<BPMinPosInfo> m_newMins;
-    std::vector<BPMinPosInfo> m_oldMins;
     // The waiting moves, in the order the boxes first moved.
     std::vector<PendingMove> m_moves;
     // Scratch of MoveTogether.
     std::vector<SAPEndPoint> m_movedScratch;
     std::vector<SAPEndPoint> m_mergeScratch;
+    // Scratch of PruneChosenAgainstAll: the boxes of one kind, all and
+    // chosen, each sorted by minimum x.
     struct Group {
         uint16_t group, mask;
-        std::vector<BPMinPosInfo> all, moved;
+        std::vector<BPMinPosInfo> all, chosen;
     };
     std::vector<Group> m_groups;
 };
