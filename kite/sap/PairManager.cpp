@@ -1,5 +1,6 @@
 #include "kite/sap/PairManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kite {
@@ -106,13 +107,15 @@ PairList& SharedAssociatePairs() {
 }
 }  // namespace
 
-PairManager::PairManager(unsigned int capacity) { (void)capacity; }
-
-PairManager::~PairManager() {
-    for (auto& entry : m_pairs) delete entry.second;
-    m_pairs.clear();
-    m_index.clear();
+PairManager::PairManager(unsigned int capacity) {
+    size_t slots = 16;
+    while (slots < size_t{capacity} * 2) slots *= 2;
+    m_slots.assign(slots, Slot{kEmpty, nullptr});
+    m_shift = 32;
+    for (size_t n = slots; n > 1; n /= 2) --m_shift;
 }
+
+PairManager::~PairManager() {}
 
 void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1) {
     if (h1 < h0) std::swap(h0, h1);
@@ -126,14 +129,68 @@ void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1, c
     }
 }
 
+// The slot holding `key`, or the free slot that ends its probe.
+size_t PairManager::Probe(uint32_t key) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(key);
+    while (m_slots[i].key != key && m_slots[i].key != kEmpty) i = (i + 1) & mask;
+    return i;
+}
+
+void PairManager::Grow() {
+    std::vector<Slot> old(m_slots.size() * 2, Slot{kEmpty, nullptr});
+    old.swap(m_slots);
+    --m_shift;
+    for (const Slot& slot : old) {
+        if (slot.key != kEmpty) m_slots[Probe(slot.key)] = slot;
+    }
+}
+
+// Backward-shift deletion: every slot after the freed one up to the next free
+// slot moves back when the freed slot lies on its probe path, so probes never
+// need markers of deleted slots.
+void PairManager::EraseSlot(size_t i) {
+    const size_t mask = m_slots.size() - 1;
+    m_slots[i] = Slot{kEmpty, nullptr};
+    --m_count;
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (m_slots[j].key == kEmpty) return;
+        const size_t home = Home(m_slots[j].key);
+        // Does j's probe path from home pass through i? (cyclic i < home <= j)
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        m_slots[i] = m_slots[j];
+        m_slots[j] = Slot{kEmpty, nullptr};
+        i = j;
+    }
+}
+
+Pair* PairManager::NewPair(uint16_t h0, uint16_t h1, const void* userData0, const void* userData1) {
+    if (m_freePairs.empty()) {
+        m_blocks.emplace_back(new Pair[kBlock]);
+        Pair* block = m_blocks.back().get();
+        for (size_t i = kBlock; i > 0; --i) m_freePairs.push_back(&block[i - 1]);
+    }
+    Pair* pair = m_freePairs.back();
+    m_freePairs.pop_back();
+    *pair = Pair(h0, h1, userData0, userData1);
+    return pair;
+}
+
 Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1) {
     AjustRightPairsOrder(h0, h1, userData0, userData1);
     const uint32_t key = GetKey(h0, h1);
-    auto found = m_index.find(key);
-    if (found != m_index.end()) return found->second;
-    Pair* pair = new Pair(h0, h1, userData0, userData1);
-    m_pairs.emplace(key, pair);
-    m_index.emplace(key, pair);
+    size_t i = Probe(key);
+    if (m_slots[i].key == key) return m_slots[i].pair;
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        Grow();
+        i = Probe(key);
+    }
+    Pair* pair = NewPair(h0, h1, userData0, userData1);
+    m_slots[i] = Slot{key, pair};
+    ++m_count;
     return pair;
 }
 
@@ -143,8 +200,9 @@ Pair* PairManager::FindPair(unsigned short h0, unsigned short h1) const {
 }
 
 Pair* PairManager::FindPair(unsigned int key) const {
-    auto found = m_index.find(key);
-    return found == m_index.end() ? nullptr : found->second;
+    if (key == kEmpty) return nullptr;
+    const Slot& slot = m_slots[Probe(key)];
+    return slot.key == key ? slot.pair : nullptr;
 }
 
 bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
@@ -153,35 +211,65 @@ bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
 }
 
 bool PairManager::RemovePair(unsigned int key) {
-    auto found = m_index.find(key);
-    if (found == m_index.end()) return false;
-    delete found->second;
-    m_index.erase(found);
-    m_pairs.erase(key);
+    if (key == kEmpty) return false;
+    const size_t i = Probe(key);
+    if (m_slots[i].key != key) return false;
+    m_freePairs.push_back(m_slots[i].pair);
+    EraseSlot(i);
     return true;
 }
 
 bool PairManager::RemovePairs(const Bitset& handles) {
-    for (auto it = m_pairs.begin(); it != m_pairs.end();) {
-        Pair* pair = it->second;
-        if (handles.Test(pair->m_handle0) || handles.Test(pair->m_handle1)) {
-            m_index.erase(it->first);
-            delete pair;
-            it = m_pairs.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    CollectOrdered([&handles](uint32_t key) { return handles.Test(key >> 16) || handles.Test(key & 0xFFFFu); });
+    for (const auto& entry : m_ordered) RemovePair(entry.first);
+    m_ordered.clear();
     return true;
 }
 
+template <typename Keep>
+void PairManager::CollectOrdered(Keep keep) const {
+    m_ordered.clear();
+    for (const Slot& slot : m_slots) {
+        if (slot.key != kEmpty && keep(slot.key)) m_ordered.emplace_back(slot.key, slot.pair);
+    }
+    // Least significant 16 bits first, then the upper 16: two stable counting
+    // passes put the keys in order.
+    const size_t n = m_ordered.size();
+    if (n < kRadixFrom) {
+        std::sort(m_ordered.begin(), m_ordered.end());
+        return;
+    }
+    m_orderScratch.resize(n);
+    std::vector<uint32_t>& counts = m_counts;
+    counts.resize(65536);
+    OrderedPairs* from = &m_ordered;
+    OrderedPairs* to = &m_orderScratch;
+    for (int shift = 0; shift < 32; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (const auto& entry : *from) ++counts[(entry.first >> shift) & 0xFFFFu];
+        if (counts[((*from)[0].first >> shift) & 0xFFFFu] == n) continue;  // all share these bits
+        uint32_t offset = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (const auto& entry : *from) (*to)[counts[(entry.first >> shift) & 0xFFFFu]++] = entry;
+        std::swap(from, to);
+    }
+    if (from != &m_ordered) m_ordered.swap(m_orderScratch);
+}
+
+const OrderedPairs& PairManager::GetPairs() const {
+    CollectOrdered([](uint32_t) { return true; });
+    return m_ordered;
+}
+
 PairList& PairManager::FindAssociatePairs(const Bitset& handles) {
+    CollectOrdered([&handles](uint32_t key) { return handles.Test(key >> 16) || handles.Test(key & 0xFFFFu); });
     PairList& list = SharedAssociatePairs();
     list.clear();
-    for (const auto& entry : m_pairs) {
-        Pair* pair = entry.second;
-        if (handles.Test(pair->m_handle0) || handles.Test(pair->m_handle1)) list.push_back(pair);
-    }
+    for (const auto& entry : m_ordered) list.push_back(entry.second);
     return list;
 }
 
