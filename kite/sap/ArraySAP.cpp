@@ -34,16 +34,18 @@ float WidenedMax(float min, float max) {
 }
 
 // The order of end points that moved together: by key, and among equal keys
-// by handle, which is one 64-bit number:
+// by handle, which is one 49-bit number (handles stay below 65536):
 //
-//   bits 63..32  the encoded coordinate    bit 31  set for a maximum
-//   bits 29..0   the handle
+//   bits 48..17  the encoded coordinate    bit 16  set for a maximum
+//   bits 15..0   the handle
 //
-// A frame's moves are sorted with a radix sort on that number, a byte at a
-// time from the lowest, skipping the bytes all of them share (the high bytes
-// of handles): linear in the moves, where a comparison sort is not, and the
-// order is the same. `buffer` is scratch of any content.
-uint64_t MoveOrder(const SAPEndPoint& point) { return (uint64_t{point.m_value} << 32) | point.m_data; }
+// A frame's moves are sorted with a radix sort on that number, 11 bits at a
+// time from the lowest, skipping the digits all of them share: linear in the
+// moves, where a comparison sort is not, and the order is the same. `buffer`
+// is scratch of any content.
+uint64_t MoveOrder(const SAPEndPoint& point) {
+    return (uint64_t{point.m_value} << 17) | (uint64_t{point.IsMax()} << 16) | (point.GetHandle() & 0xFFFFu);
+}
 
 void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffer) {
     const size_t n = points.size();
@@ -52,24 +54,29 @@ void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffe
                   [](const SAPEndPoint& a, const SAPEndPoint& b) { return MoveOrder(a) < MoveOrder(b); });
         return;
     }
-    size_t counts[8][256] = {};
+    constexpr int kBits = 11, kDigits = 5;  // 55 bits cover 49
+    constexpr uint64_t kMask = (1u << kBits) - 1;
+    static thread_local std::vector<size_t> countsStore;
+    countsStore.assign(size_t{kDigits} << kBits, 0);
+    size_t* counts = countsStore.data();
     for (const SAPEndPoint& point : points) {
         const uint64_t order = MoveOrder(point);
-        for (int digit = 0; digit < 8; ++digit) ++counts[digit][(order >> (8 * digit)) & 0xFF];
+        for (int digit = 0; digit < kDigits; ++digit)
+            ++counts[(size_t(digit) << kBits) + ((order >> (kBits * digit)) & kMask)];
     }
     buffer.resize(n);
     std::vector<SAPEndPoint>* from = &points;
     std::vector<SAPEndPoint>* to = &buffer;
-    for (int digit = 0; digit < 8; ++digit) {
-        size_t* count = counts[digit];
-        if (count[(MoveOrder(points[0]) >> (8 * digit)) & 0xFF] == n) continue;
+    for (int digit = 0; digit < kDigits; ++digit) {
+        size_t* count = counts + (size_t(digit) << kBits);
+        if (count[(MoveOrder(points[0]) >> (kBits * digit)) & kMask] == n) continue;
         size_t offset = 0;
-        for (int b = 0; b < 256; ++b) {
+        for (size_t b = 0; b <= kMask; ++b) {
             const size_t c = count[b];
             count[b] = offset;
             offset += c;
         }
-        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (8 * digit)) & 0xFF]++] = point;
+        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (kBits * digit)) & kMask]++] = point;
         std::swap(from, to);
     }
     if (from != &points) points.swap(buffer);
@@ -645,6 +652,9 @@ void ArraySAP::BoxPruningBetweenTwoSet(const std::vector<BPMinPosInfo>& a, const
     size_t running = 0;
     for (const BPMinPosInfo& entry : a) {
         while (running < b.size() && b[running].m_value < entry.m_value) ++running;
+        // No box of b starts at or after this one's minimum, nor after any
+        // later one's.
+        if (running == b.size()) break;
         const SAPBox& boxA = m_boxes[entry.m_handle];
         const uint32_t maxX = GetBoxEndPointValue(boxA, 0, true);
         for (size_t k = running; k < b.size() && b[k].m_value <= maxX; ++k) {
