@@ -122,6 +122,7 @@ unsigned int ArraySAP::RequestNewBox() {
     SAPBox box;
     box.m_handle = static_cast<uint32_t>(m_boxes.size());
     m_boxes.push_back(box);
+    m_kinds.push_back(0);
     return box.m_handle;
 }
 
@@ -141,6 +142,7 @@ unsigned int ArraySAP::AddObject(void* userData, const kmAABB& box, unsigned sho
     entry.m_userData = userData;
     entry.m_mask = mask;
     entry.m_group = group;
+    m_kinds[handle] = (uint32_t{group} << 16) | mask;
     entry.m_state = SAPBox::kPendingCreation;
     m_pendingCreationBits.Set(handle, true);
     m_pendingCreations[handle] = CreateData{handle, box};
@@ -305,17 +307,22 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
 void ArraySAP::PairMovedBoxes(size_t first) {
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, true);
-    const PairList& pairs = m_pairManager.FindAssociatePairs(m_handleMarks);
-    for (Pair* pair : pairs) {
-        const SAPBox& a = m_boxes[pair->m_handle0];
-        const SAPBox& b = m_boxes[pair->m_handle1];
-        if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2))
-            RemovePair(pair->m_userData0, pair->m_userData1, pair->m_handle0, pair->m_handle1);
+    // Read by key, in handle order: the pairs themselves are only touched
+    // for those that end.
+    const OrderedPairs& pairs = m_pairManager.FindAssociateKeys(m_handleMarks);
+    m_keys.clear();
+    for (const auto& entry : pairs) {
+        const unsigned int h0 = entry.first >> 16, h1 = entry.first & 0xFFFFu;
+        const SAPBox& a = m_boxes[h0];
+        const SAPBox& b = m_boxes[h1];
+        if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2)) m_keys.push_back(entry.first);
     }
+    for (uint32_t key : m_keys) RemovePair(nullptr, nullptr, key >> 16, key & 0xFFFFu);
+    m_keys.clear();
+
+    PruneChosenAgainstAll(m_handleMarks);
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, false);
-
-    PruneChosenAgainstAll([](const SAPBox& box) { return box.m_moveSlot != SAPBox::kNoMove; });
 }
 
 // Every overlap of a chosen box (moved, or new) is found by pruning along x,
@@ -325,8 +332,7 @@ void ArraySAP::PairMovedBoxes(size_t first) {
 // other, only with its camera: the nodes are pruned against the one camera
 // box, not against each other (which, for thousands of nodes in a few
 // screens, would be a scan of every node's neighbours along x).
-template <typename Chosen>
-void ArraySAP::PruneChosenAgainstAll(Chosen chosen) {
+void ArraySAP::PruneChosenAgainstAll(const Bitset& chosen) {
     // Beyond this many kinds of boxes, one list of all, each pair's groups
     // tested as it is found.
     const size_t kMaxGroups = 8;
@@ -336,13 +342,17 @@ void ArraySAP::PruneChosenAgainstAll(Chosen chosen) {
     }
     bool mixed = false;
     size_t last = 0;
+    // The kinds are read from their own array: a pass in x order reads the
+    // boxes in no order, and a box's whole record would cost a cache miss
+    // each once there are tens of thousands.
     for (const SAPEndPoint& point : m_endPoints[0]) {
         if (point.IsMax()) continue;
-        const SAPBox& box = m_boxes[point.GetHandle()];
+        const uint32_t kind = m_kinds[point.GetHandle()];
+        const uint16_t group = static_cast<uint16_t>(kind >> 16), mask = static_cast<uint16_t>(kind);
         size_t g = last;
-        if (g >= m_groups.size() || m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask) {
+        if (g >= m_groups.size() || m_groups[g].group != group || m_groups[g].mask != mask) {
             g = 0;
-            while (g < m_groups.size() && (m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask)) ++g;
+            while (g < m_groups.size() && (m_groups[g].group != group || m_groups[g].mask != mask)) ++g;
             if (g == m_groups.size()) {
                 // A kind not met in this pass yet may take the place of one
                 // that no box has any more.
@@ -354,14 +364,14 @@ void ArraySAP::PruneChosenAgainstAll(Chosen chosen) {
                     mixed = true;
                     break;
                 }
-                m_groups[g].group = box.m_group;
-                m_groups[g].mask = box.m_mask;
+                m_groups[g].group = group;
+                m_groups[g].mask = mask;
             }
             last = g;
         }
         const BPMinPosInfo info{point.m_value, point.GetHandle()};
         m_groups[g].all.push_back(info);
-        if (chosen(box)) m_groups[g].chosen.push_back(info);
+        if (chosen.Test(info.m_handle)) m_groups[g].chosen.push_back(info);
     }
     if (mixed) {
         m_groups.resize(1);
@@ -372,7 +382,7 @@ void ArraySAP::PruneChosenAgainstAll(Chosen chosen) {
             if (point.IsMax()) continue;
             const BPMinPosInfo info{point.m_value, point.GetHandle()};
             all.all.push_back(info);
-            if (chosen(m_boxes[info.m_handle])) all.chosen.push_back(info);
+            if (chosen.Test(info.m_handle)) all.chosen.push_back(info);
         }
     }
     for (const Group& a : m_groups) {
@@ -642,7 +652,7 @@ void ArraySAP::BatchCreate() {
 }
 
 void ArraySAP::BoxPruningForBatchCreate() {
-    PruneChosenAgainstAll([this](const SAPBox& box) { return m_pendingCreationBits.Test(box.m_handle); });
+    PruneChosenAgainstAll(m_pendingCreationBits);
 }
 
 // Both lists are sorted by minimum x. For each box of `a`, the boxes of `b`

@@ -265,8 +265,13 @@ const OrderedPairs& PairManager::GetPairs() const {
     return m_ordered;
 }
 
-PairList& PairManager::FindAssociatePairs(const Bitset& handles) {
+const OrderedPairs& PairManager::FindAssociateKeys(const Bitset& handles) {
     CollectOrdered([&handles](uint32_t key) { return handles.Test(key >> 16) || handles.Test(key & 0xFFFFu); });
+    return m_ordered;
+}
+
+PairList& PairManager::FindAssociatePairs(const Bitset& handles) {
+    FindAssociateKeys(handles);
     PairList& list = SharedAssociatePairs();
     list.clear();
     for (const auto& entry : m_ordered) list.push_back(entry.second);

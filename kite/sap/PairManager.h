@@ -139,6 +139,10 @@ public:
     // pair that has a handle set in `handles`. Valid until the next call on
     // any pair manager.
     PairList& FindAssociatePairs(const Bitset& handles);
+    // The same pairs as (key, pair), in a list of this table's valid until
+    // its next call: a caller that needs only the handles reads the keys and
+    // leaves the pairs untouched.
+    const OrderedPairs& FindAssociateKeys(const Bitset& handles);
 
     unsigned int GetPairsSize() const { return static_cast<unsigned int>(m_count); }
     // Every pair in ascending key order: a list of this table's, valid until
