@@ -108,11 +108,9 @@ PairList& SharedAssociatePairs() {
 }  // namespace
 
 PairManager::PairManager(unsigned int capacity) {
-    size_t slots = 16;
-    while (slots < size_t{capacity} * 2) slots *= 2;
-    m_slots.assign(slots, Slot{kEmpty, nullptr});
-    m_shift = 32;
-    for (size_t n = slots; n > 1; n /= 2) --m_shift;
+    m_minSlots = 16;
+    while (m_minSlots < size_t{capacity} * 2) m_minSlots *= 2;
+    Rehash(m_minSlots);
 }
 
 PairManager::~PairManager() {}
@@ -137,10 +135,11 @@ size_t PairManager::Probe(uint32_t key) const {
     return i;
 }
 
-void PairManager::Grow() {
-    std::vector<Slot> old(m_slots.size() * 2, Slot{kEmpty, nullptr});
+void PairManager::Rehash(size_t slots) {
+    std::vector<Slot> old(slots, Slot{kEmpty, nullptr});
     old.swap(m_slots);
-    --m_shift;
+    m_shift = 32;
+    for (size_t n = slots; n > 1; n /= 2) --m_shift;
     for (const Slot& slot : old) {
         if (slot.key != kEmpty) m_slots[Probe(slot.key)] = slot;
     }
@@ -185,7 +184,7 @@ Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* use
     size_t i = Probe(key);
     if (m_slots[i].key == key) return m_slots[i].pair;
     if ((m_count + 1) * 2 > m_slots.size()) {
-        Grow();
+        Rehash(m_slots.size() * 2);
         i = Probe(key);
     }
     Pair* pair = NewPair(h0, h1, userData0, userData1);
@@ -216,6 +215,9 @@ bool PairManager::RemovePair(unsigned int key) {
     if (m_slots[i].key != key) return false;
     m_freePairs.push_back(m_slots[i].pair);
     EraseSlot(i);
+    // A crowd that has gone leaves no large table behind for every walk to
+    // read through: an eighth full, it halves.
+    if (m_count * 8 < m_slots.size() && m_slots.size() > m_minSlots) Rehash(m_slots.size() / 2);
     return true;
 }
 
@@ -232,29 +234,31 @@ void PairManager::CollectOrdered(Keep keep) const {
     for (const Slot& slot : m_slots) {
         if (slot.key != kEmpty && keep(slot.key)) m_ordered.emplace_back(slot.key, slot.pair);
     }
-    // Least significant 16 bits first, then the upper 16: two stable counting
-    // passes put the keys in order.
+    // Least significant digit first, stable counting passes, skipping the
+    // digits all keys share: 8-bit digits for a few keys, 16-bit ones where
+    // the keys outnumber the counts to clear.
     const size_t n = m_ordered.size();
-    if (n < kRadixFrom) {
+    if (n < 32) {
         std::sort(m_ordered.begin(), m_ordered.end());
         return;
     }
+    const int bits = n < kWideDigitsFrom ? 8 : 16;
+    const uint32_t mask = (1u << bits) - 1;
     m_orderScratch.resize(n);
     std::vector<uint32_t>& counts = m_counts;
-    counts.resize(65536);
     OrderedPairs* from = &m_ordered;
     OrderedPairs* to = &m_orderScratch;
-    for (int shift = 0; shift < 32; shift += 16) {
-        std::fill(counts.begin(), counts.end(), 0u);
-        for (const auto& entry : *from) ++counts[(entry.first >> shift) & 0xFFFFu];
-        if (counts[((*from)[0].first >> shift) & 0xFFFFu] == n) continue;  // all share these bits
+    for (int shift = 0; shift < 32; shift += bits) {
+        counts.assign(size_t{mask} + 1, 0u);
+        for (const auto& entry : *from) ++counts[(entry.first >> shift) & mask];
+        if (counts[((*from)[0].first >> shift) & mask] == n) continue;  // all share these bits
         uint32_t offset = 0;
         for (uint32_t& c : counts) {
             const uint32_t here = c;
             c = offset;
             offset += here;
         }
-        for (const auto& entry : *from) (*to)[counts[(entry.first >> shift) & 0xFFFFu]++] = entry;
+        for (const auto& entry : *from) (*to)[counts[(entry.first >> shift) & mask]++] = entry;
         std::swap(from, to);
     }
     if (from != &m_ordered) m_ordered.swap(m_orderScratch);

@@ -169,7 +169,7 @@ private:
 
     size_t Home(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
     size_t Probe(uint32_t key) const;
-    void Grow();
+    void Rehash(size_t slots);
     void EraseSlot(size_t i);
     Pair* NewPair(uint16_t h0, uint16_t h1, const void* userData0, const void* userData1);
     // The slots that `keep` picks, into m_ordered in ascending key order.
@@ -183,9 +183,10 @@ private:
     std::vector<Pair*> m_freePairs;
     mutable OrderedPairs m_ordered;
     mutable OrderedPairs m_orderScratch;
-    // Below this many keys a comparison sort costs less than clearing the
-    // radix sort's 65,536 counts twice.
-    static constexpr size_t kRadixFrom = 4096;
+    // From this many keys on, two passes over 65,536 counts cost less than
+    // four over 256.
+    static constexpr size_t kWideDigitsFrom = 16384;
+    size_t m_minSlots = 16;
     mutable std::vector<uint32_t> m_counts;
 };
 

@@ -1,6 +1,7 @@
 // The pair table and the bit set of the sweep-and-prune set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -81,7 +82,8 @@ TEST(PairManager, AssociatePairsAndRemovePairsFollowTheHandleBits) {
 // and removes: few handles, so keys crowd the same probe runs, grow the table
 // past its start and leave gaps a removal must close; a wrong shift on removal
 // loses a pair or finds a removed one. Walks come in ascending key order,
-// over the radix sort's threshold and under it.
+// whatever the number of keys sorted. Then every pair goes, in shuffled
+// order, through the table's shrinking.
 TEST(PairManager, RandomAddsAndRemovesAgreeWithAnOrderedMap) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> handle(0, 299), coin(0, 2);
@@ -114,6 +116,19 @@ TEST(PairManager, RandomAddsAndRemovesAgreeWithAnOrderedMap) {
     for (const auto& entry : model)
         if (entry.first >> 16 == 17 || (entry.first & 0xFFFF) == 17) expected.push_back(entry.second);
     EXPECT_EQ(table.FindAssociatePairs(marks), expected);
+
+    std::vector<unsigned> keys;
+    for (const auto& entry : model) keys.push_back(entry.first);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(table.RemovePair(keys[i]));
+        model.erase(keys[i]);
+        if (i % 1999 != 0) continue;
+        ASSERT_EQ(table.GetPairsSize(), model.size());
+        for (const auto& entry : model) ASSERT_EQ(table.FindPair(entry.first), entry.second);
+    }
+    EXPECT_EQ(table.GetPairsSize(), 0u);
+    EXPECT_TRUE(table.GetPairs().empty());
 }
 
 Bitset Bits(const std::vector<int>& values) {
