@@ -4,6 +4,12 @@
 // (DumpPairs) and reads the camera's pairs (QueryObjectAssociatePairs).
 // Against it, a linear scan that moves the same boxes in a plain array and
 // tests every box against the camera rectangle.
+//
+// BM_SapCrowd/N: a game scene's crowd, N boxes of 32 x 32 bouncing inside one
+// 960 x 640 screen under a still camera, every box moving every frame (some
+// a few units, one in ten jumping anywhere): ns_per_box is a frame's cost over
+// N, which stays flat from 10,000 to 50,000 when the culling scales.
+// BM_SapCreate/N: the same crowd added in one frame and its pairs found.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -96,5 +102,75 @@ void BM_LinearScanFrame(benchmark::State& state) {
     state.counters["visible"] = static_cast<double>(seen) / state.iterations();
 }
 BENCHMARK(BM_LinearScanFrame)->Unit(benchmark::kMicrosecond);
+
+// Positions bouncing inside one screen, as the sprite benchmark's crowd.
+struct Crowd {
+    static constexpr float kW = 960, kH = 640, kSide = 32;
+    std::vector<float> x, y, dx, dy;
+    std::mt19937 rng{7};
+
+    explicit Crowd(int n) {
+        std::uniform_real_distribution<float> px(0, kW - kSide), py(0, kH - kSide), v(-3, 3);
+        for (int i = 0; i < n; ++i) {
+            x.push_back(px(rng));
+            y.push_back(py(rng));
+            dx.push_back(v(rng));
+            dy.push_back(v(rng));
+        }
+    }
+    void Step() {
+        std::uniform_real_distribution<float> px(0, kW - kSide), py(0, kH - kSide);
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (i % 10 == 0) {
+                x[i] = px(rng);
+                y[i] = py(rng);
+                continue;
+            }
+            x[i] += dx[i];
+            y[i] += dy[i];
+            if (x[i] < 0 || x[i] > kW - kSide) dx[i] = -dx[i];
+            if (y[i] < 0 || y[i] > kH - kSide) dy[i] = -dy[i];
+        }
+    }
+    kmAABB At(size_t i) const { return Box(x[i], y[i], kSide, kSide); }
+    static kmAABB Camera() { return Box(0, 0, kW, kH); }
+};
+
+void BM_SapCrowd(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Crowd crowd(n);
+    ArraySAP sap;
+    std::vector<int> owners(size_t(n) + 1);
+    std::vector<unsigned> handles;
+    const unsigned cameraHandle = sap.AddObject(&owners[size_t(n)], Crowd::Camera(), 2, 1);
+    for (int i = 0; i < n; ++i) handles.push_back(sap.AddObject(&owners[size_t(i)], crowd.At(size_t(i)), 1, 2));
+    sap.DumpPairs();
+    size_t seen = 0;
+    for (auto _ : state) {
+        crowd.Step();
+        for (int i = 0; i < n; ++i) sap.UpdateObject(handles[size_t(i)], crowd.At(size_t(i)));
+        sap.DumpPairs();
+        seen += sap.QueryObjectAssociatePairs(cameraHandle).size();
+    }
+    state.counters["visible"] = static_cast<double>(seen) / static_cast<double>(state.iterations());
+    state.counters["ns_per_box"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SapCrowd)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_SapCreate(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Crowd crowd(n);
+    std::vector<int> owners(size_t(n) + 1);
+    for (auto _ : state) {
+        ArraySAP sap;
+        sap.AddObject(&owners[size_t(n)], Crowd::Camera(), 2, 1);
+        for (int i = 0; i < n; ++i) sap.AddObject(&owners[size_t(i)], crowd.At(size_t(i)), 1, 2);
+        benchmark::DoNotOptimize(sap.DumpPairs());
+    }
+    state.counters["ns_per_box"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SapCreate)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include "kite/cocoa/CCObjectCount.h"
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCCommon.h"
@@ -18,7 +21,6 @@ namespace {
 // them out one by one; ids stay unique, and on one thread they still follow
 // each other by one for as long as no other thread takes a block meanwhile.
 std::atomic<uint32_t> uObjectCount{0};
-std::atomic<uint32_t> uLiveObjects{0};
 const uint32_t kIdBlock = 4096;
 
 // This thread's block: the last id handed out and how many are left.
@@ -37,6 +39,76 @@ uint32_t NextObjectId() {
     }
 }
 
+// The live count is kept per thread for the same reason: a relaxed atomic
+// increment is still a locked instruction, and one in every constructor and
+// destructor was most of a temporary's cost. Each thread adds to and takes
+// from its own counter (a plain load and store; it may go below zero where
+// objects made elsewhere die); CCLiveObjectCount adds up every thread's and
+// those of the threads that ended.
+struct LiveCounter {
+    std::atomic<int64_t> count{0};
+};
+
+// Never destroyed: threads may end while statics are being destroyed.
+struct LiveRegistry {
+    std::mutex mutex;
+    std::vector<LiveCounter*> counters;  // of the running threads
+    int64_t ended = 0;                   // the sum of the ended threads'
+};
+LiveRegistry& Registry() {
+    static LiveRegistry* registry = new LiveRegistry();
+    return *registry;
+}
+
+// Joins the registry at the thread's first object, leaves it at its end.
+struct LiveRegistration {
+    LiveCounter counter;
+    LiveRegistration();
+    ~LiveRegistration();
+};
+
+thread_local LiveCounter* t_live = nullptr;
+// Set once the thread's registration is gone: objects that die after it (in
+// other thread-local destructors) count straight into the ended sum.
+thread_local bool t_liveEnded = false;
+
+LiveRegistration::LiveRegistration() {
+    LiveRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.counters.push_back(&counter);
+}
+
+LiveRegistration::~LiveRegistration() {
+    LiveRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.ended += counter.count.load(std::memory_order_relaxed);
+    for (size_t i = 0; i < registry.counters.size(); ++i) {
+        if (registry.counters[i] == &counter) {
+            registry.counters[i] = registry.counters.back();
+            registry.counters.pop_back();
+            break;
+        }
+    }
+    t_live = nullptr;
+    t_liveEnded = true;
+}
+
+void CountLive(int64_t delta) {
+    LiveCounter* counter = t_live;
+    if (__builtin_expect(counter == nullptr, 0)) {
+        if (t_liveEnded) {
+            LiveRegistry& registry = Registry();
+            std::lock_guard<std::mutex> lock(registry.mutex);
+            registry.ended += delta;
+            return;
+        }
+        static thread_local LiveRegistration registration;
+        t_live = counter = &registration.counter;
+    }
+    // Only this thread writes its counter; readers load it whole.
+    counter->count.store(counter->count.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
 void ReportZeroCount() {
     CCLog(kLogError, "assertion failed:(%s) %s", "m_uReference > 0",
           "reference count should greater than 0");
@@ -51,13 +123,13 @@ CCObject* CCCopying::copyWithZone(CCZone* pZone) {
 
 CCObject::CCObject()
     : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0) {
-    uLiveObjects.fetch_add(1, std::memory_order_relaxed);
+    CountLive(1);
 }
 
 CCObject::CCObject(const CCObject&) : CCObject() {}
 
 CCObject::~CCObject() {
-    uLiveObjects.fetch_sub(1, std::memory_order_relaxed);
+    CountLive(-1);
     // Leaving the pools first makes a direct delete of an autoreleased object
     // safe: no pool keeps a pointer to it.
     if (m_uPoolEntries > 0) CCPoolManager::sharedPoolManager()->removeObject(this);
@@ -116,7 +188,13 @@ CCObject* CCObject::clone(CCObject* pTarget) {
 
 bool CCObject::isEqual(const CCObject* pObject) { return this == pObject; }
 
-unsigned int CCLiveObjectCount() { return uLiveObjects.load(std::memory_order_relaxed); }
+unsigned int CCLiveObjectCount() {
+    LiveRegistry& registry = Registry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    int64_t live = registry.ended;
+    for (const LiveCounter* counter : registry.counters) live += counter->count.load(std::memory_order_relaxed);
+    return static_cast<unsigned int>(live);
+}
 
 void CCObject::setObjectIdCounterForTest(uint32_t lastIssuedId) {
     uObjectCount.store(lastIssuedId, std::memory_order_relaxed);

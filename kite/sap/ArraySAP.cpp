@@ -34,16 +34,18 @@ float WidenedMax(float min, float max) {
 }
 
 // The order of end points that moved together: by key, and among equal keys
-// by handle, which is one 64-bit number:
+// by handle, which is one 49-bit number (handles stay below 65536):
 //
-//   bits 63..32  the encoded coordinate    bit 31  set for a maximum
-//   bits 29..0   the handle
+//   bits 48..17  the encoded coordinate    bit 16  set for a maximum
+//   bits 15..0   the handle
 //
-// A frame's moves are sorted with a radix sort on that number, a byte at a
-// time from the lowest, skipping the bytes all of them share (the high bytes
-// of handles): linear in the moves, where a comparison sort is not, and the
-// order is the same. `buffer` is scratch of any content.
-uint64_t MoveOrder(const SAPEndPoint& point) { return (uint64_t{point.m_value} << 32) | point.m_data; }
+// A frame's moves are sorted with a radix sort on that number, 11 bits at a
+// time from the lowest, skipping the digits all of them share: linear in the
+// moves, where a comparison sort is not, and the order is the same. `buffer`
+// is scratch of any content.
+uint64_t MoveOrder(const SAPEndPoint& point) {
+    return (uint64_t{point.m_value} << 17) | (uint64_t{point.IsMax()} << 16) | (point.GetHandle() & 0xFFFFu);
+}
 
 void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffer) {
     const size_t n = points.size();
@@ -52,24 +54,29 @@ void SortMoved(std::vector<SAPEndPoint>& points, std::vector<SAPEndPoint>& buffe
                   [](const SAPEndPoint& a, const SAPEndPoint& b) { return MoveOrder(a) < MoveOrder(b); });
         return;
     }
-    size_t counts[8][256] = {};
+    constexpr int kBits = 11, kDigits = 5;  // 55 bits cover 49
+    constexpr uint64_t kMask = (1u << kBits) - 1;
+    static thread_local std::vector<size_t> countsStore;
+    countsStore.assign(size_t{kDigits} << kBits, 0);
+    size_t* counts = countsStore.data();
     for (const SAPEndPoint& point : points) {
         const uint64_t order = MoveOrder(point);
-        for (int digit = 0; digit < 8; ++digit) ++counts[digit][(order >> (8 * digit)) & 0xFF];
+        for (int digit = 0; digit < kDigits; ++digit)
+            ++counts[(size_t(digit) << kBits) + ((order >> (kBits * digit)) & kMask)];
     }
     buffer.resize(n);
     std::vector<SAPEndPoint>* from = &points;
     std::vector<SAPEndPoint>* to = &buffer;
-    for (int digit = 0; digit < 8; ++digit) {
-        size_t* count = counts[digit];
-        if (count[(MoveOrder(points[0]) >> (8 * digit)) & 0xFF] == n) continue;
+    for (int digit = 0; digit < kDigits; ++digit) {
+        size_t* count = counts + (size_t(digit) << kBits);
+        if (count[(MoveOrder(points[0]) >> (kBits * digit)) & kMask] == n) continue;
         size_t offset = 0;
-        for (int b = 0; b < 256; ++b) {
+        for (size_t b = 0; b <= kMask; ++b) {
             const size_t c = count[b];
             count[b] = offset;
             offset += c;
         }
-        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (8 * digit)) & 0xFF]++] = point;
+        for (const SAPEndPoint& point : *from) (*to)[count[(MoveOrder(point) >> (kBits * digit)) & kMask]++] = point;
         std::swap(from, to);
     }
     if (from != &points) points.swap(buffer);
@@ -115,6 +122,7 @@ unsigned int ArraySAP::RequestNewBox() {
     SAPBox box;
     box.m_handle = static_cast<uint32_t>(m_boxes.size());
     m_boxes.push_back(box);
+    m_kinds.push_back(0);
     return box.m_handle;
 }
 
@@ -134,6 +142,7 @@ unsigned int ArraySAP::AddObject(void* userData, const kmAABB& box, unsigned sho
     entry.m_userData = userData;
     entry.m_mask = mask;
     entry.m_group = group;
+    m_kinds[handle] = (uint32_t{group} << 16) | mask;
     entry.m_state = SAPBox::kPendingCreation;
     m_pendingCreationBits.Set(handle, true);
     m_pendingCreations[handle] = CreateData{handle, box};
@@ -293,43 +302,57 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
 }
 
 // The moved boxes' pairs that no longer overlap are dropped; then every
-// overlap of a moved box is found by pruning along x, group by group: the
-// moved boxes of one (group, mask) against all boxes of each (group, mask)
-// they may pair with, both ways, so that a pair is found whichever box starts
-// first. A game scene's nodes never pair with each other, only with its
-// camera: the nodes are pruned against the one camera box, not against each
-// other.
+// overlap of a moved box is found by pruning it against the boxes it may
+// pair with (PruneChosenAgainstAll).
 void ArraySAP::PairMovedBoxes(size_t first) {
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, true);
-    const PairList& pairs = m_pairManager.FindAssociatePairs(m_handleMarks);
-    for (Pair* pair : pairs) {
-        const SAPBox& a = m_boxes[pair->m_handle0];
-        const SAPBox& b = m_boxes[pair->m_handle1];
-        if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2))
-            RemovePair(pair->m_userData0, pair->m_userData1, pair->m_handle0, pair->m_handle1);
+    // Read by key, in handle order: the pairs themselves are only touched
+    // for those that end.
+    const OrderedPairs& pairs = m_pairManager.FindAssociateKeys(m_handleMarks);
+    m_keys.clear();
+    for (const auto& entry : pairs) {
+        const unsigned int h0 = entry.first >> 16, h1 = entry.first & 0xFFFFu;
+        const SAPBox& a = m_boxes[h0];
+        const SAPBox& b = m_boxes[h1];
+        if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2)) m_keys.push_back(entry.first);
     }
+    for (uint32_t key : m_keys) RemovePair(nullptr, nullptr, key >> 16, key & 0xFFFFu);
+    m_keys.clear();
+
+    PruneChosenAgainstAll(m_handleMarks);
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, false);
+}
 
+// Every overlap of a chosen box (moved, or new) is found by pruning along x,
+// group by group: the chosen boxes of one (group, mask) against all boxes of
+// each (group, mask) they may pair with, both ways, so that a pair is found
+// whichever box starts first. A game scene's nodes never pair with each
+// other, only with its camera: the nodes are pruned against the one camera
+// box, not against each other (which, for thousands of nodes in a few
+// screens, would be a scan of every node's neighbours along x).
+void ArraySAP::PruneChosenAgainstAll(const Bitset& chosen) {
     // Beyond this many kinds of boxes, one list of all, each pair's groups
     // tested as it is found.
     const size_t kMaxGroups = 8;
     for (Group& g : m_groups) {
         g.all.clear();
-        g.moved.clear();
+        g.chosen.clear();
     }
     bool mixed = false;
     size_t last = 0;
+    // The kinds are read from their own array: a pass in x order reads the
+    // boxes in no order, and a box's whole record would cost a cache miss
+    // each once there are tens of thousands.
     for (const SAPEndPoint& point : m_endPoints[0]) {
         if (point.IsMax()) continue;
-        const SAPBox& box = m_boxes[point.GetHandle()];
+        const uint32_t kind = m_kinds[point.GetHandle()];
+        const uint16_t group = static_cast<uint16_t>(kind >> 16), mask = static_cast<uint16_t>(kind);
         size_t g = last;
-        if (mixed) {
+        if (g >= m_groups.size() || m_groups[g].group != group || m_groups[g].mask != mask) {
             g = 0;
-        } else if (g >= m_groups.size() || m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask) {
-            g = 0;
-            while (g < m_groups.size() && (m_groups[g].group != box.m_group || m_groups[g].mask != box.m_mask)) ++g;
+            while (g < m_groups.size() && (m_groups[g].group != group || m_groups[g].mask != mask)) ++g;
             if (g == m_groups.size()) {
                 // A kind not met in this pass yet may take the place of one
                 // that no box has any more.
@@ -339,36 +362,36 @@ void ArraySAP::PairMovedBoxes(size_t first) {
                 if (g == m_groups.size()) {
                     // Too many kinds: start again with one list.
                     mixed = true;
-                    m_groups.resize(1);
-                    m_groups[0].all.clear();
-                    m_groups[0].moved.clear();
                     break;
                 }
-                m_groups[g].group = box.m_group;
-                m_groups[g].mask = box.m_mask;
+                m_groups[g].group = group;
+                m_groups[g].mask = mask;
             }
             last = g;
         }
         const BPMinPosInfo info{point.m_value, point.GetHandle()};
         m_groups[g].all.push_back(info);
-        if (box.m_moveSlot != SAPBox::kNoMove) m_groups[g].moved.push_back(info);
+        if (chosen.Test(info.m_handle)) m_groups[g].chosen.push_back(info);
     }
     if (mixed) {
+        m_groups.resize(1);
         Group& all = m_groups[0];
+        all.all.clear();
+        all.chosen.clear();
         for (const SAPEndPoint& point : m_endPoints[0]) {
             if (point.IsMax()) continue;
             const BPMinPosInfo info{point.m_value, point.GetHandle()};
             all.all.push_back(info);
-            if (m_boxes[info.m_handle].m_moveSlot != SAPBox::kNoMove) all.moved.push_back(info);
+            if (chosen.Test(info.m_handle)) all.chosen.push_back(info);
         }
     }
     for (const Group& a : m_groups) {
-        if (a.moved.empty()) continue;
+        if (a.chosen.empty()) continue;
         for (const Group& b : m_groups) {
             if (b.all.empty()) continue;
             if (!mixed && ((b.group & a.mask) == 0 || (b.mask & a.group) == 0)) continue;
-            BoxPruningBetweenTwoSet(a.moved, b.all);
-            BoxPruningBetweenTwoSet(b.all, a.moved);
+            BoxPruningBetweenTwoSet(a.chosen, b.all);
+            BoxPruningBetweenTwoSet(b.all, a.chosen);
         }
     }
 }
@@ -629,19 +652,7 @@ void ArraySAP::BatchCreate() {
 }
 
 void ArraySAP::BoxPruningForBatchCreate() {
-    m_newMins.clear();
-    m_oldMins.clear();
-    m_oldMins.reserve(m_boxes.size() - m_freeHandles.size() - m_pendingCreations.size());
-    for (const SAPEndPoint& point : m_endPoints[0]) {
-        if (point.IsMax()) continue;
-        const BPMinPosInfo info{point.m_value, point.GetHandle()};
-        (m_pendingCreationBits.Test(info.m_handle) ? m_newMins : m_oldMins).push_back(info);
-    }
-    BoxPruningBetweenTwoSet(m_newMins, m_newMins);
-    if (!m_oldMins.empty()) {
-        BoxPruningBetweenTwoSet(m_newMins, m_oldMins);
-        BoxPruningBetweenTwoSet(m_oldMins, m_newMins);
-    }
+    PruneChosenAgainstAll(m_pendingCreationBits);
 }
 
 // Both lists are sorted by minimum x. For each box of `a`, the boxes of `b`
@@ -651,6 +662,9 @@ void ArraySAP::BoxPruningBetweenTwoSet(const std::vector<BPMinPosInfo>& a, const
     size_t running = 0;
     for (const BPMinPosInfo& entry : a) {
         while (running < b.size() && b[running].m_value < entry.m_value) ++running;
+        // No box of b starts at or after this one's minimum, nor after any
+        // later one's.
+        if (running == b.size()) break;
         const SAPBox& boxA = m_boxes[entry.m_handle];
         const uint32_t maxX = GetBoxEndPointValue(boxA, 0, true);
         for (size_t k = running; k < b.size() && b[k].m_value <= maxX; ++k) {

@@ -216,6 +216,8 @@ private:
     void MoveTogether(size_t first);
     void MergeMovedEndPoints(int axis, size_t first);
     void PairMovedBoxes(size_t first);
+    // Finds the pairs of the boxes whose handles `chosen` holds with every box.
+    void PruneChosenAgainstAll(const Bitset& chosen);
     // Answers the number of end points passed.
     size_t ChangeEndPointValue(SAPBox& box, const InnerAABB& inner, int axis, bool isMax, uint32_t newValue);
     size_t GetPropIndexFromEndPointArray(int axis, size_t index, const SAPEndPoint& moved) const;
@@ -236,6 +238,8 @@ private:
     PairManager m_pairManager;
     std::set<uint32_t> m_changedPairs;
     std::vector<SAPBox> m_boxes;
+    // Each handle's group << 16 | mask, beside its box.
+    std::vector<uint32_t> m_kinds;
     std::vector<uint32_t> m_freeHandles;
     std::vector<SAPEndPoint> m_endPoints[3];
     std::map<uint32_t, CreateData> m_pendingCreations;
@@ -251,16 +255,16 @@ private:
     std::vector<Pair*> m_pairScratch;
     std::vector<SAPEndPoint> m_endPointScratch;
     std::vector<uint32_t> m_positions;
-    std::vector<BPMinPosInfo> m_newMins;
-    std::vector<BPMinPosInfo> m_oldMins;
     // The waiting moves, in the order the boxes first moved.
     std::vector<PendingMove> m_moves;
     // Scratch of MoveTogether.
     std::vector<SAPEndPoint> m_movedScratch;
     std::vector<SAPEndPoint> m_mergeScratch;
+    // Scratch of PruneChosenAgainstAll: the boxes of one kind, all and
+    // chosen, each sorted by minimum x.
     struct Group {
         uint16_t group, mask;
-        std::vector<BPMinPosInfo> all, moved;
+        std::vector<BPMinPosInfo> all, chosen;
     };
     std::vector<Group> m_groups;
 };

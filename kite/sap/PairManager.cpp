@@ -1,5 +1,6 @@
 #include "kite/sap/PairManager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kite {
@@ -106,13 +107,13 @@ PairList& SharedAssociatePairs() {
 }
 }  // namespace
 
-PairManager::PairManager(unsigned int capacity) { (void)capacity; }
-
-PairManager::~PairManager() {
-    for (auto& entry : m_pairs) delete entry.second;
-    m_pairs.clear();
-    m_index.clear();
+PairManager::PairManager(unsigned int capacity) {
+    m_minSlots = 16;
+    while (m_minSlots < size_t{capacity} * 2) m_minSlots *= 2;
+    Rehash(m_minSlots);
 }
+
+PairManager::~PairManager() {}
 
 void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1) {
     if (h1 < h0) std::swap(h0, h1);
@@ -126,14 +127,69 @@ void PairManager::AjustRightPairsOrder(unsigned short& h0, unsigned short& h1, c
     }
 }
 
+// The slot holding `key`, or the free slot that ends its probe.
+size_t PairManager::Probe(uint32_t key) const {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(key);
+    while (m_slots[i].key != key && m_slots[i].key != kEmpty) i = (i + 1) & mask;
+    return i;
+}
+
+void PairManager::Rehash(size_t slots) {
+    std::vector<Slot> old(slots, Slot{kEmpty, nullptr});
+    old.swap(m_slots);
+    m_shift = 32;
+    for (size_t n = slots; n > 1; n /= 2) --m_shift;
+    for (const Slot& slot : old) {
+        if (slot.key != kEmpty) m_slots[Probe(slot.key)] = slot;
+    }
+}
+
+// Backward-shift deletion: every slot after the freed one up to the next free
+// slot moves back when the freed slot lies on its probe path, so probes never
+// need markers of deleted slots.
+void PairManager::EraseSlot(size_t i) {
+    const size_t mask = m_slots.size() - 1;
+    m_slots[i] = Slot{kEmpty, nullptr};
+    --m_count;
+    size_t j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (m_slots[j].key == kEmpty) return;
+        const size_t home = Home(m_slots[j].key);
+        // Does j's probe path from home pass through i? (cyclic i < home <= j)
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (stays) continue;
+        m_slots[i] = m_slots[j];
+        m_slots[j] = Slot{kEmpty, nullptr};
+        i = j;
+    }
+}
+
+Pair* PairManager::NewPair(uint16_t h0, uint16_t h1, const void* userData0, const void* userData1) {
+    if (m_freePairs.empty()) {
+        m_blocks.emplace_back(new Pair[kBlock]);
+        Pair* block = m_blocks.back().get();
+        for (size_t i = kBlock; i > 0; --i) m_freePairs.push_back(&block[i - 1]);
+    }
+    Pair* pair = m_freePairs.back();
+    m_freePairs.pop_back();
+    *pair = Pair(h0, h1, userData0, userData1);
+    return pair;
+}
+
 Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1) {
     AjustRightPairsOrder(h0, h1, userData0, userData1);
     const uint32_t key = GetKey(h0, h1);
-    auto found = m_index.find(key);
-    if (found != m_index.end()) return found->second;
-    Pair* pair = new Pair(h0, h1, userData0, userData1);
-    m_pairs.emplace(key, pair);
-    m_index.emplace(key, pair);
+    size_t i = Probe(key);
+    if (m_slots[i].key == key) return m_slots[i].pair;
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        Rehash(m_slots.size() * 2);
+        i = Probe(key);
+    }
+    Pair* pair = NewPair(h0, h1, userData0, userData1);
+    m_slots[i] = Slot{key, pair};
+    ++m_count;
     return pair;
 }
 
@@ -143,8 +199,9 @@ Pair* PairManager::FindPair(unsigned short h0, unsigned short h1) const {
 }
 
 Pair* PairManager::FindPair(unsigned int key) const {
-    auto found = m_index.find(key);
-    return found == m_index.end() ? nullptr : found->second;
+    if (key == kEmpty) return nullptr;
+    const Slot& slot = m_slots[Probe(key)];
+    return slot.key == key ? slot.pair : nullptr;
 }
 
 bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
@@ -153,35 +210,75 @@ bool PairManager::RemovePair(unsigned short h0, unsigned short h1) {
 }
 
 bool PairManager::RemovePair(unsigned int key) {
-    auto found = m_index.find(key);
-    if (found == m_index.end()) return false;
-    delete found->second;
-    m_index.erase(found);
-    m_pairs.erase(key);
+    if (key == kEmpty) return false;
+    const size_t i = Probe(key);
+    if (m_slots[i].key != key) return false;
+    m_freePairs.push_back(m_slots[i].pair);
+    EraseSlot(i);
+    // A crowd that has gone leaves no large table behind for every walk to
+    // read through: an eighth full, it halves.
+    if (m_count * 8 < m_slots.size() && m_slots.size() > m_minSlots) Rehash(m_slots.size() / 2);
     return true;
 }
 
 bool PairManager::RemovePairs(const Bitset& handles) {
-    for (auto it = m_pairs.begin(); it != m_pairs.end();) {
-        Pair* pair = it->second;
-        if (handles.Test(pair->m_handle0) || handles.Test(pair->m_handle1)) {
-            m_index.erase(it->first);
-            delete pair;
-            it = m_pairs.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    CollectOrdered([&handles](uint32_t key) { return handles.Test(key >> 16) || handles.Test(key & 0xFFFFu); });
+    for (const auto& entry : m_ordered) RemovePair(entry.first);
+    m_ordered.clear();
     return true;
 }
 
+template <typename Keep>
+void PairManager::CollectOrdered(Keep keep) const {
+    m_ordered.clear();
+    for (const Slot& slot : m_slots) {
+        if (slot.key != kEmpty && keep(slot.key)) m_ordered.emplace_back(slot.key, slot.pair);
+    }
+    // Least significant digit first, stable counting passes, skipping the
+    // digits all keys share: 8-bit digits for a few keys, 16-bit ones where
+    // the keys outnumber the counts to clear.
+    const size_t n = m_ordered.size();
+    if (n < 32) {
+        std::sort(m_ordered.begin(), m_ordered.end());
+        return;
+    }
+    const int bits = n < kWideDigitsFrom ? 8 : 16;
+    const uint32_t mask = (1u << bits) - 1;
+    m_orderScratch.resize(n);
+    std::vector<uint32_t>& counts = m_counts;
+    OrderedPairs* from = &m_ordered;
+    OrderedPairs* to = &m_orderScratch;
+    for (int shift = 0; shift < 32; shift += bits) {
+        counts.assign(size_t{mask} + 1, 0u);
+        for (const auto& entry : *from) ++counts[(entry.first >> shift) & mask];
+        if (counts[((*from)[0].first >> shift) & mask] == n) continue;  // all share these bits
+        uint32_t offset = 0;
+        for (uint32_t& c : counts) {
+            const uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (const auto& entry : *from) (*to)[counts[(entry.first >> shift) & mask]++] = entry;
+        std::swap(from, to);
+    }
+    if (from != &m_ordered) m_ordered.swap(m_orderScratch);
+}
+
+const OrderedPairs& PairManager::GetPairs() const {
+    CollectOrdered([](uint32_t) { return true; });
+    return m_ordered;
+}
+
+const OrderedPairs& PairManager::FindAssociateKeys(const Bitset& handles) {
+    CollectOrdered([&handles](uint32_t key) { return handles.Test(key >> 16) || handles.Test(key & 0xFFFFu); });
+    return m_ordered;
+}
+
 PairList& PairManager::FindAssociatePairs(const Bitset& handles) {
+    FindAssociateKeys(handles);
     PairList& list = SharedAssociatePairs();
     list.clear();
-    for (const auto& entry : m_pairs) {
-        Pair* pair = entry.second;
-        if (handles.Test(pair->m_handle0) || handles.Test(pair->m_handle1)) list.push_back(pair);
-    }
+    for (const auto& entry : m_ordered) list.push_back(entry.second);
     return list;
 }
 

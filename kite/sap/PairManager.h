@@ -5,9 +5,17 @@
 //
 //   key = (handle0 << 16) | handle1        handle0 <= handle1
 //
-// so the ordered map walks pairs by their lower handle first, which keeps the
+// Walks go in ascending key order, by the lower handle first, which keeps the
 // set's reports in a fixed order. Handles of 65536 and above do not fit the
 // key; the set never hands them out.
+//
+// The table is an open-addressed hash of (key, pair) slots with linear
+// probing, at most half full; pairs live in blocks of 1024 reused through a
+// free list. A frame of a crowd finds tens of thousands of pairs again and
+// walks the camera's pairs: a lookup is one probe of a flat array, and a walk
+// reads the slots in memory order and sorts the keys it keeps (a radix sort,
+// linear in them), where a tree of nodes spread over the heap missed the cache
+// at every step once the pairs outgrew it.
 //
 // Bitset is a fixed-size run of bits over 32-bit words (bit i in word i / 32
 // at position i % 32). The set marks handles with it, and the glyph cache's
@@ -21,8 +29,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kite {
@@ -99,16 +107,19 @@ public:
 
 private:
     friend class PairManager;
+    Pair() : Pair(0, 0, nullptr, nullptr) {}
     Pair(uint16_t h0, uint16_t h1, const void* userData0, const void* userData1)
         : m_handle0(h0), m_handle1(h1), m_userData0(userData0), m_userData1(userData1),
           m_pairData(nullptr), m_flags(kFresh) {}
 };
 
 typedef std::vector<Pair*> PairList;
+// (key, pair) in ascending key order.
+typedef std::vector<std::pair<uint32_t, Pair*>> OrderedPairs;
 
 class PairManager {
 public:
-    // The capacity is a hint the ordered map has no use for.
+    // The table starts with room for `capacity` pairs and grows as needed.
     explicit PairManager(unsigned int capacity);
     ~PairManager();
     PairManager(const PairManager&) = delete;
@@ -128,10 +139,15 @@ public:
     // pair that has a handle set in `handles`. Valid until the next call on
     // any pair manager.
     PairList& FindAssociatePairs(const Bitset& handles);
+    // The same pairs as (key, pair), in a list of this table's valid until
+    // its next call: a caller that needs only the handles reads the keys and
+    // leaves the pairs untouched.
+    const OrderedPairs& FindAssociateKeys(const Bitset& handles);
 
-    unsigned int GetPairsSize() const { return static_cast<unsigned int>(m_pairs.size()); }
-    // Every pair in ascending key order.
-    const std::map<uint32_t, Pair*>& GetPairs() const { return m_pairs; }
+    unsigned int GetPairsSize() const { return static_cast<unsigned int>(m_count); }
+    // Every pair in ascending key order: a list of this table's, valid until
+    // its next call.
+    const OrderedPairs& GetPairs() const;
 
     static unsigned int GetKey(unsigned short h0, unsigned short h1) {
         return (static_cast<unsigned int>(h0) << 16) | (h1 & 0xFFFFu);
@@ -143,11 +159,35 @@ public:
                                      const void*& userData1);
 
 private:
-    // Ordered for the reports, which go in key order; the hash index serves
-    // the lookups, which a frame of moving boxes makes for every pair it
-    // finds again.
-    std::map<uint32_t, Pair*> m_pairs;
-    std::unordered_map<uint32_t, Pair*> m_index;
+    struct Slot {
+        uint32_t key;  // kEmpty when free
+        Pair* pair;
+    };
+    // No pair has both handles 65535 (a box never pairs with itself).
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr size_t kBlock = 1024;
+
+    size_t Home(uint32_t key) const { return (key * 0x9E3779B1u) >> m_shift; }
+    size_t Probe(uint32_t key) const;
+    void Rehash(size_t slots);
+    void EraseSlot(size_t i);
+    Pair* NewPair(uint16_t h0, uint16_t h1, const void* userData0, const void* userData1);
+    // The slots that `keep` picks, into m_ordered in ascending key order.
+    template <typename Keep>
+    void CollectOrdered(Keep keep) const;
+
+    std::vector<Slot> m_slots;  // a power of two in size
+    size_t m_count = 0;
+    uint32_t m_shift = 32;      // 32 - log2(slots)
+    std::vector<std::unique_ptr<Pair[]>> m_blocks;
+    std::vector<Pair*> m_freePairs;
+    mutable OrderedPairs m_ordered;
+    mutable OrderedPairs m_orderScratch;
+    // From this many keys on, two passes over 65,536 counts cost less than
+    // four over 256.
+    static constexpr size_t kWideDigitsFrom = 16384;
+    size_t m_minSlots = 16;
+    mutable std::vector<uint32_t> m_counts;
 };
 
 }  // namespace SweepAndPrune

@@ -7,6 +7,7 @@
 
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCObject.h"
+#include "kite/cocoa/CCObjectCount.h"
 #include "kite/cocoa/CCString.h"
 #include "tests/kite/cocoa/cocoa_test_util.h"
 #include "tests/support/log_capture.h"
@@ -65,6 +66,36 @@ TEST(ObjectIdTest, IdsStayUniqueAcrossThreads) {
     for (const auto& some : ids) all.insert(some.begin(), some.end());
     EXPECT_EQ(all.size(), static_cast<size_t>(kThreads * kPerThread));
     EXPECT_EQ(all.count(0u), 0u);
+}
+
+// Each thread keeps its own live count: objects that die on another thread
+// than the one that made them, and threads that end holding objects or
+// having destroyed others' objects, must still add up to the objects alive.
+TEST(ObjectLiveCountTest, CountsObjectsMadeAndDestroyedOnDifferentThreads) {
+    const unsigned int before = CCLiveObjectCount();
+    const int kThreads = 4;
+    const int kPerThread = 1000;
+    std::vector<std::vector<CCObject*>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&made, t] {
+            for (int i = 0; i < kPerThread; ++i) made[t].push_back(new CCObject());
+            CCObject temporary;  // made and gone on this thread
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(CCLiveObjectCount(), before + kThreads * kPerThread) << "objects of ended threads still count";
+
+    // Thread 0's objects die on the main thread, thread 1's on a new thread
+    // that then ends.
+    for (CCObject* object : made[0]) delete object;
+    std::thread([&made] {
+        for (CCObject* object : made[1]) delete object;
+    }).join();
+    EXPECT_EQ(CCLiveObjectCount(), before + 2 * kPerThread);
+    for (int t = 2; t < kThreads; ++t)
+        for (CCObject* object : made[t]) delete object;
+    EXPECT_EQ(CCLiveObjectCount(), before);
 }
 
 TEST(ObjectCountTest, RetainAndReleaseOfADeadObjectReportAndChangeNothing) {

@@ -1,6 +1,9 @@
 // The pair table and the bit set of the sweep-and-prune set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "kite/sap/PairManager.h"
@@ -73,6 +76,59 @@ TEST(PairManager, AssociatePairsAndRemovePairsFollowTheHandleBits) {
     EXPECT_TRUE(table.RemovePairs(marks));
     EXPECT_EQ(table.GetPairsSize(), 1u);
     EXPECT_NE(table.FindPair(1, 3), nullptr);
+}
+
+// The table against an ordered map through tens of thousands of seeded adds
+// and removes: few handles, so keys crowd the same probe runs, grow the table
+// past its start and leave gaps a removal must close; a wrong shift on removal
+// loses a pair or finds a removed one. Walks come in ascending key order,
+// whatever the number of keys sorted. Then every pair goes, in shuffled
+// order, through the table's shrinking.
+TEST(PairManager, RandomAddsAndRemovesAgreeWithAnOrderedMap) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> handle(0, 299), coin(0, 2);
+    PairManager table(16);
+    std::map<unsigned, Pair*> model;
+    for (int step = 0; step < 60000; ++step) {
+        unsigned short h0 = static_cast<unsigned short>(handle(rng));
+        unsigned short h1 = static_cast<unsigned short>(handle(rng));
+        if (h0 == h1) continue;
+        PairManager::AjustRightPairsOrder(h0, h1);
+        const unsigned key = PairManager::GetKey(h0, h1);
+        if (coin(rng) != 0) {
+            Pair* pair = table.AddPair(h0, h1, &a, &b);
+            auto inserted = model.emplace(key, pair);
+            ASSERT_EQ(inserted.first->second, pair) << "key " << key;
+        } else {
+            ASSERT_EQ(table.RemovePair(h0, h1), model.erase(key) == 1) << "key " << key;
+        }
+        if (step % 997 != 0) continue;
+        ASSERT_EQ(table.GetPairsSize(), model.size());
+        const OrderedPairs expected(model.begin(), model.end());
+        const OrderedPairs& walked = table.GetPairs();
+        ASSERT_TRUE(walked == expected) << "walk out of order or off the map at step " << step;
+        for (const auto& entry : model) ASSERT_EQ(table.FindPair(entry.first), entry.second);
+    }
+    // One handle's pairs, a few of the many.
+    Bitset marks(300);
+    marks.Set(17, true);
+    std::vector<Pair*> expected;
+    for (const auto& entry : model)
+        if (entry.first >> 16 == 17 || (entry.first & 0xFFFF) == 17) expected.push_back(entry.second);
+    EXPECT_EQ(table.FindAssociatePairs(marks), expected);
+
+    std::vector<unsigned> keys;
+    for (const auto& entry : model) keys.push_back(entry.first);
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_TRUE(table.RemovePair(keys[i]));
+        model.erase(keys[i]);
+        if (i % 1999 != 0) continue;
+        ASSERT_EQ(table.GetPairsSize(), model.size());
+        for (const auto& entry : model) ASSERT_EQ(table.FindPair(entry.first), entry.second);
+    }
+    EXPECT_EQ(table.GetPairsSize(), 0u);
+    EXPECT_TRUE(table.GetPairs().empty());
 }
 
 Bitset Bits(const std::vector<int>& values) {
