@@ -12,7 +12,10 @@ what the run left behind.
   the torch's flames (below);
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
-- the client log: no error line.
+- the client log: no error line;
+- a start killed during its update (the server holds back the world's map,
+  the client is killed at a random moment while it waits) and started again
+  on what it left: the same summary, the same frames.
 
 The torch's flames draw from the C library's random sequence, which the
 resource service also draws from whenever a load finishes, and loads finish
@@ -113,24 +116,32 @@ def compare(name, got_path, want_path):
     return problems
 
 
+def sample(source, build, folder, shots, *options):
+    env = dict(os.environ, KITE_SAMPLE_DIR=folder)
+    return subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
+                           "--shots", shots] + list(options), env=env, capture_output=True, text=True, timeout=600)
+
+
+def frames_and_summary(source, run, shots, label):
+    said = run.stdout.strip().splitlines()
+    problems = []
+    want = "world: updated=1 login=1 walked=2 chat=1 scenes=3 exit=0"
+    if not said or said[-1] != want:
+        problems.append("%s: the run ended with %r, not %r" % (label, said[-1] if said else "", want))
+    goldens = os.path.join(source, "tests", "golden")
+    for name in FRAMES:
+        problems += ["%s: %s" % (label, p) for p in compare(name, os.path.join(shots, name + ".png"),
+                                                            os.path.join(goldens, "WorldSample.%s.png" % name))]
+    return problems
+
+
 def main():
     source, build, out = sys.argv[1:4]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     shots = os.path.join(out, "shots")
-    env = dict(os.environ, KITE_SAMPLE_DIR=os.path.join(out, "run"))
-    run = subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
-                          "--shots", shots], env=env, capture_output=True, text=True, timeout=600)
-    said = run.stdout.strip().splitlines()
-    problems = []
-    want = "world: updated=1 login=1 walked=2 chat=1 scenes=3 exit=0"
-    if not said or said[-1] != want:
-        problems.append("the run ended with %r, not %r" % (said[-1] if said else "", want))
-
-    goldens = os.path.join(source, "tests", "golden")
-    for name in FRAMES:
-        problems += compare(name, os.path.join(shots, name + ".png"),
-                            os.path.join(goldens, "WorldSample.%s.png" % name))
+    run = sample(source, build, os.path.join(out, "run"), shots)
+    problems = frames_and_summary(source, run, shots, "first start")
 
     journal = os.path.join(out, "run", "server.jsonl")
     lines = [json.loads(line) for line in open(journal)] if os.path.exists(journal) else []
@@ -148,11 +159,22 @@ def main():
     errors = [line.strip() for line in errors if "(Error)" in line or line == "no client log"]
     problems += ["client log: %s" % line for line in errors[:5]]
 
+    # Killed halfway through the update, then started again on its folder.
+    again = os.path.join(out, "again")
+    killed = sample(source, build, again, os.path.join(out, "killed_shots"), "--kill-during-update")
+    if "world: killed during the update" not in killed.stdout:
+        problems.append("the client was not killed during its update: %s" % killed.stdout[-500:])
+    elif os.path.exists(os.path.join(again, "data", "res", "world", "world.map")):
+        problems.append("the held-back map is there after the kill: the kill came too late")
+    restarted = sample(source, build, again, os.path.join(out, "again_shots"), "--keep-data")
+    problems += frames_and_summary(source, restarted, os.path.join(out, "again_shots"), "after the kill")
+
     if problems:
         print("\n".join(problems))
-        print("--- runner output ---\n%s\n%s" % (run.stdout[-3000:], run.stderr[-3000:]))
+        for label, what in (("first start", run), ("restart", restarted)):
+            print("--- %s: runner output ---\n%s\n%s" % (label, what.stdout[-2000:], what.stderr[-2000:]))
         return 1
-    print("ok: %d frames, the journal and the log" % len(FRAMES))
+    print("ok: %d frames twice, the journal, the log and %s" % (len(FRAMES), killed.stdout.strip().splitlines()[-1]))
     return 0
 
 
