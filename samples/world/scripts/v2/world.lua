@@ -41,6 +41,7 @@ function World.new(game)
 
   self.hero = CCSprite:create("res/world/hero.csprite")
   self.hero:setAnchorPoint(ccp(0.5, 0))
+  self:pose("stand")
   self.node:addToRenderGroup(self.hero, GRQ_BUILD_AND_PLAYER)
   -- The torch: a small fire held over the hero's head; its flames trail
   -- behind him as he walks.
@@ -54,6 +55,16 @@ function World.new(game)
   self.ui = UI.new(game, self)
   self.node:addToRenderGroup(self.ui.layer, GRQ_UI)
   return self
+end
+
+-- The hero's animation: his stride while he walks, his stance otherwise.
+-- A scene that leaves the stage stops its nodes' actions, so the pose is
+-- put back whenever it finds none running.
+function World:pose(name)
+  if self.posed == name and self.hero:numberOfRunningActions() > 0 then return end
+  self.posed = name
+  self.hero:stopAllActions()
+  self.hero:runAction(CCResSpriteAnimate:create("res/world/hero.csprite", name))
 end
 
 function World:loaded()
@@ -100,6 +111,7 @@ function World:update(dt)
   -- default, so it is put over the hero every frame.
   if not self.path[1] then self:place(self.x, self.y) end
   local target = self.path[1]
+  self:pose(target and "walk" or "stand")
   if target then
     local dx, dy = target.x - self.x, target.y - self.y
     local left = math.sqrt(dx * dx + dy * dy)
