@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -97,6 +99,11 @@ EventScript::VerbReader Text(std::function<void(const std::string&)> run) {
     };
 }
 
+EventScript::ShotWriter& Shots() {
+    static EventScript::ShotWriter* writer = new EventScript::ShotWriter();
+    return *writer;
+}
+
 std::map<std::string, EventScript::VerbReader>& Verbs() {
     static std::map<std::string, EventScript::VerbReader>* verbs = [] {
         auto* v = new std::map<std::string, EventScript::VerbReader>();
@@ -138,12 +145,30 @@ std::map<std::string, EventScript::VerbReader>& Verbs() {
             *action = [button = words[0] == "1" ? 1 : 0] { PressUpdateAlertButton(button); };
             return true;
         };
+        (*v)["shot"] = [](const std::string& args, EventScript::Action* action, std::string* error) {
+            if (args.empty()) {
+                *error = "needs a file";
+                return false;
+            }
+            *action = [path = args] {
+                std::string why = "no frame capture in this run";
+                if (Shots() && Shots()(path, &why)) {
+                    CCLog(kLogInfo, "kite: shot written to %s", path.c_str());
+                    return;
+                }
+                CCLog(kLogError, "kite: shot %s not written: %s", path.c_str(), why.c_str());
+                std::fprintf(stderr, "kite: shot %s not written: %s\n", path.c_str(), why.c_str());
+            };
+            return true;
+        };
         return v;
     }();
     return *verbs;
 }
 
 }  // namespace
+
+void EventScript::SetShotWriter(ShotWriter writer) { Shots() = std::move(writer); }
 
 void EventScript::RegisterVerb(const std::string& verb, VerbReader reader) {
     if (reader)
@@ -165,7 +190,7 @@ bool EventScript::load(const std::string& path, std::string* error) {
 }
 
 void EventScript::parse(const std::string& text, const std::string& source) {
-    std::vector<Entry> entries;
+    std::vector<Entry> entries, waiting;
     m_skipped = 0;
     std::istringstream lines(text);
     std::string line;
@@ -176,7 +201,11 @@ void EventScript::parse(const std::string& text, const std::string& source) {
         if (!(words >> tickText) || tickText[0] == '#') continue;
         std::string problem;
         Action action;
-        const bool digits = tickText.find_first_not_of("0123456789") == std::string::npos && tickText.size() <= 18;
+        static const std::string kStart = "start+";
+        const bool fromStart = tickText.compare(0, kStart.size(), kStart) == 0;
+        if (fromStart) tickText.erase(0, kStart.size());
+        const bool digits = !tickText.empty() &&
+                            tickText.find_first_not_of("0123456789") == std::string::npos && tickText.size() <= 18;
         if (!digits) {
             problem = "\"" + tickText + "\" is not a frame number";
         } else if (!(words >> verb)) {
@@ -201,11 +230,32 @@ void EventScript::parse(const std::string& text, const std::string& source) {
             std::fprintf(stderr, "kite: %s\n", report.c_str());
             continue;
         }
-        entries.push_back({std::stoull(tickText), std::move(action)});
+        (fromStart ? waiting : entries).push_back({std::stoull(tickText), std::move(action)});
     }
     // Frames ascending, file order within one.
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tick < b.tick; });
+    const auto earlier = [](const Entry& a, const Entry& b) { return a.tick < b.tick; };
+    std::stable_sort(entries.begin(), entries.end(), earlier);
+    std::stable_sort(waiting.begin(), waiting.end(), earlier);
     m_entries = std::move(entries);
+    m_waiting = std::move(waiting);
+    m_anchored = false;
+    m_next = 0;
+}
+
+void EventScript::anchor(uint64_t tick) {
+    if (m_anchored) return;
+    m_anchored = true;
+    // The entries not yet run keep their order; the waiting ones join them,
+    // after any absolute entry of the same frame.
+    std::vector<Entry> rest(std::make_move_iterator(m_entries.begin() + static_cast<std::ptrdiff_t>(m_next)),
+                            std::make_move_iterator(m_entries.end()));
+    for (Entry& entry : m_waiting) {
+        entry.tick += tick;
+        rest.push_back(std::move(entry));
+    }
+    m_waiting.clear();
+    std::stable_sort(rest.begin(), rest.end(), [](const Entry& a, const Entry& b) { return a.tick < b.tick; });
+    m_entries = std::move(rest);
     m_next = 0;
 }
 

@@ -28,6 +28,15 @@
 // lines and lines starting with "#" are skipped; a line with an unknown verb
 // or arguments its verb cannot read is reported with its line number (log
 // and stderr) and skipped, and the rest of the file still runs.
+//
+// A frame written "start+N" counts from the game's start instead: the tick
+// at which the host saw the scripts' Start run (anchor()), so a run whose
+// update and login take a varying number of frames still meets the game
+// at the same frames. Such entries wait, and keep done() false, until the
+// anchor is set; "start+0" runs just before the first tick after it.
+//
+//   shot FILE                           the last frame drawn, as a PNG (the
+//                                       host's capture, ShotWriter)
 #pragma once
 
 #include <cstdint>
@@ -56,7 +65,17 @@ public:
 
     // Runs every entry due by frame `tick` not yet run.
     void post(uint64_t tick);
-    bool done() const { return m_next >= m_entries.size(); }
+    // The entries counted from the game's start are due from `tick` on; only
+    // the first call counts.
+    void anchor(uint64_t tick);
+    bool anchored() const { return m_anchored; }
+    bool done() const { return m_next >= m_entries.size() && m_waiting.empty(); }
+
+    // What the "shot" verb calls: writes the last drawn frame to the path,
+    // false with *error set when it could not. The host sets it; without
+    // one a shot is reported and skipped at its frame.
+    using ShotWriter = std::function<bool(const std::string& path, std::string* error)>;
+    static void SetShotWriter(ShotWriter writer);
     // The frame of the last entry, 0 without entries.
     uint64_t lastTick() const { return m_entries.empty() ? 0 : m_entries.back().tick; }
     size_t entryCount() const { return m_entries.size(); }
@@ -69,6 +88,9 @@ private:
         Action action;
     };
     std::vector<Entry> m_entries;
+    // "start+N" entries until the anchor: N in place of the tick.
+    std::vector<Entry> m_waiting;
+    bool m_anchored = false;
     size_t m_next = 0;
     int m_skipped = 0;
 };

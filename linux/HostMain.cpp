@@ -1,7 +1,11 @@
 #include "linux/HostMain.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "KiteAudio/SimpleAudioEngine.h"
@@ -17,16 +21,64 @@
 #include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/SoundRecorder.h"
+#include "kite/platform/linux/CCES2Renderer.h"
+#include "kite/support/CCTime.h"
 #include "linux/AppController.h"
 #include "linux/ClientRun.h"
 #include "linux/EventScript.h"
 #include "linux/HostChannelKit.h"
 #include "linux/RootViewController.h"
+#include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 
 namespace kite {
 
-int HostMain(const HostOptions& options, bool processEndsAfter) {
+namespace {
+
+// The clock of a --fixed-fps run: it starts at the wall clock's second and
+// then moves only when the host steps it, once before each tick, so every
+// frame's step is the same. The step is a whole number of milliseconds: the
+// scripts' clock reads whole milliseconds, and a step of 16.667 ms would give
+// them 16 or 17 by where the run's first tick fell. Worker threads read it
+// too (request stamps).
+class StepClock final : public Clock {
+public:
+    explicit StepClock(int fps) : m_step(1000 * ((1000 + fps / 2) / fps)) {
+        cc_timeval now;
+        GetClock()->WallTime(&now);
+        m_start = static_cast<int64_t>(now.tv_sec) * 1000000;
+        m_micros = m_start;
+    }
+    void WallTime(cc_timeval* out) override {
+        const int64_t micros = m_micros.load(std::memory_order_relaxed);
+        out->tv_sec = static_cast<int32_t>(micros / 1000000);
+        out->tv_usec = static_cast<int32_t>(micros % 1000000);
+    }
+    // Processor time moves with the frames as well: nothing measured by it
+    // may differ from run to run.
+    uint32_t ProcessTime() override {
+        return static_cast<uint32_t>(m_micros.load(std::memory_order_relaxed) - m_start);
+    }
+    void step() { m_micros.fetch_add(m_step, std::memory_order_relaxed); }
+
+private:
+    const int64_t m_step;
+    std::atomic<int64_t> m_micros{0};
+    int64_t m_start = 0;
+};
+
+bool WriteShot(const std::string& path, std::string* error) {
+    EAGLView* view = EAGLView::sharedEGLView();
+    if (!view || !view->renderer()) {
+        *error = "no view to read the frame from";
+        return false;
+    }
+    return WritePNG(path, view->renderer()->readColorRenderbuffer(), error);
+}
+
+}  // namespace
+
+int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bool()> gameStarted) {
     // The channel kit first: the events file's "kit" lines need it.
     KitScript kitScript;
     std::string error;
@@ -44,6 +96,13 @@ int HostMain(const HostOptions& options, bool processEndsAfter) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;
     }
+    // Before the launch: the launch's own timers start on this clock.
+    std::unique_ptr<StepClock> stepClock;
+    if (options.fixedFps > 0) {
+        stepClock.reset(new StepClock(options.fixedFps));
+        SetClock(stepClock.get());
+    }
+    EventScript::SetShotWriter(WriteShot);
 
     // The stored notifications are there before the launch handler, whose
     // scripts may already schedule or cancel some; set later, the store
@@ -60,6 +119,8 @@ int HostMain(const HostOptions& options, bool processEndsAfter) {
     HostRunLoop& loop = HostRunLoop::main();
     if (loop.displayLinkCount() == 0) {
         std::fprintf(stderr, "kite: the launch failed, no frame will be drawn\n");
+        EventScript::SetShotWriter(nullptr);
+        SetClock(nullptr);
         HostSystem::setEventHandler(nullptr);
         NotificationService::SetStoreFile("");
         return 1;
@@ -73,7 +134,19 @@ int HostMain(const HostOptions& options, bool processEndsAfter) {
     // Between ticks: what the user and the system do for the next frame,
     // then the device's timed input; the next frame then finds the positions
     // given for it when it polls the location service.
-    const int eventsToken = loop.addEventSource([&script, &loop] {
+    uint64_t stepped = 0;
+    const int eventsToken = loop.addEventSource([&script, &loop, &gameStarted, &stepClock, &stepped] {
+        if (stepClock && loop.tickCount() != stepped) {
+            stepped = loop.tickCount();
+            stepClock->step();
+        }
+        if (!script.anchored() && gameStarted && gameStarted()) {
+            script.anchor(loop.tickCount() + 1);
+            // Effects draw from the C library's sequence; a stepped run
+            // restarts it where the game starts, as the frames are counted
+            // from there, so the start-up's frames leave no trace on them.
+            if (stepClock) std::srand(1);
+        }
         script.post(loop.tickCount() + 1);
         HostInput::pump();
         LocationService::update();
@@ -112,6 +185,8 @@ int HostMain(const HostOptions& options, bool processEndsAfter) {
     loop.removeEventSource(musicToken);
     loop.removeEventSource(kitToken);
     loop.removeEventSource(eventsToken);
+    EventScript::SetShotWriter(nullptr);
+    SetClock(nullptr);
     EAGLViewInput::setInputTrace(nullptr);
     HostSystem::setEventHandler(nullptr);
     std::printf("%s\n", run.summary().c_str());

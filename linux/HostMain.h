@@ -11,6 +11,8 @@
 // application's ExitGame, so the client log is written out.
 #pragma once
 
+#include <functional>
+
 #include "linux/HostOptions.h"
 
 namespace kite {
@@ -20,6 +22,9 @@ namespace kite {
 // Prints the run's summary line last. `processEndsAfter`: the caller ends
 // the process as soon as this returns (the client's main), so the GL
 // context of the run is left to the process's end (GLContext.h).
-int HostMain(const HostOptions& options, bool processEndsAfter = false);
+// `gameStarted` says whether the game's scripts have started; the first
+// tick it answers true for anchors the events file's "start+N" frames
+// (none: they never run).
+int HostMain(const HostOptions& options, bool processEndsAfter = false, std::function<bool()> gameStarted = nullptr);
 
 }  // namespace kite

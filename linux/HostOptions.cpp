@@ -101,6 +101,7 @@ std::string HostHelp() {
         {"--kit SPEC, --kit-file FILE", "script the stand-in channel platform kit"},
         {"--kit-journal FILE", "where the kit journals its calls"},
         {"--film-speed K", "run the opening film K times faster"},
+        {"--fixed-fps N", "the clock steps 1/N s (to the ms) a frame, whatever the wall clock does"},
     };
     std::string text = HostUsage();
     text += "\noptions:\n";
@@ -180,7 +181,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         for (const TextOption& t : texts)
             if (!std::strcmp(arg, t.name)) text = &t;
         const bool counted = !std::strcmp(arg, "--frames") || !std::strcmp(arg, "--trace-services") ||
-                             !std::strcmp(arg, "--film-speed");
+                             !std::strcmp(arg, "--film-speed") || !std::strcmp(arg, "--fixed-fps");
         if (!text && !counted) {
             *error = std::string("unknown option ") + arg;
             return false;
@@ -196,6 +197,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         }
         int* count = !std::strcmp(arg, "--frames")       ? &out->frames
                      : !std::strcmp(arg, "--film-speed") ? &out->filmSpeed
+                     : !std::strcmp(arg, "--fixed-fps")  ? &out->fixedFps
                                                          : &out->traceServices;
         if (!ParseCount(value, count)) {
             *error = std::string(arg) + " needs a count, not " + value;
@@ -204,6 +206,12 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
     }
     if (out->frames < 1) {
         *error = "--frames needs a positive count";
+        return false;
+    }
+    // Past 1000 a step would be under a millisecond, which the engine's
+    // millisecond clock reads as no time at all.
+    if (out->fixedFps < 0 || out->fixedFps > 1000) {
+        *error = "--fixed-fps needs a rate from 1 to 1000 (0: the wall clock)";
         return false;
     }
     if (out->filmSpeed < 1) {

@@ -9,6 +9,7 @@
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
 //        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
+//        [--fixed-fps N]
 //
 // --help prints the options with a line on each and exits 0.
 //
@@ -42,7 +43,10 @@
 // host's stand-in for the channel platform's kit (HostChannelKit.h: the
 // file's entries first, then those of --kit); --kit-journal is the file its
 // journal of calls and notifications goes to. --film-speed runs the
-// opening film K times faster (1 by default). Relative folders count from
+// opening film K times faster (1 by default). --fixed-fps makes the
+// engine's clock step 1/N s (to the millisecond) before every tick and stand still in
+// between, so a run's animations, actions and timers fall on the same
+// frames however fast the machine draws (HostMain.h). Relative folders count from
 // the working directory; all are normalised.
 #pragma once
 
@@ -81,6 +85,7 @@ struct HostOptions {
     std::string kitFile;       // channel kit script file: "key=value" lines
     std::string kitJournal;    // where the channel kit journals; empty: nowhere
     int filmSpeed = 1;         // the opening film's time runs this many times faster
+    int fixedFps = 0;          // 0: the wall clock; else the clock's steps per second
     bool help = false;         // --help (or -h): print the options and exit
 };
 

@@ -97,5 +97,5 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;
     }
-    return EndProcess(kite::HostMain(options, true));
+    return EndProcess(kite::HostMain(options, true, [] { return s_sharedApplication.IsScriptStarted(); }));
 }

@@ -28,6 +28,8 @@
 // accepted connection, a step a line:
 //   send HEX      writes the bytes (blanks between the digits are allowed)
 //   wait-recv     waits for the client's next whole frame
+//   echo          waits for the client's next whole frame and sends it back
+//                 as it came (a chat line that goes out and comes back)
 //   close         closes the connection; the script ends
 // Once the script has run out the connection is read until the client
 // closes it. The journal gets a line per connection event, in the same
@@ -263,7 +265,7 @@ bool WriteWhole(const std::string& path, const std::string& text) {
 // The game server.
 
 struct GameStep {
-    enum Kind { kSend, kWaitRecv, kClose } kind;
+    enum Kind { kSend, kWaitRecv, kEcho, kClose } kind;
     std::string bytes;  // kSend
 };
 
@@ -284,8 +286,11 @@ bool ParseGameScript(const std::string& text, std::vector<GameStep>* steps, std:
         std::istringstream words(line);
         std::string verb;
         if (!(words >> verb) || verb[0] == '#') continue;
-        if (verb == "wait-recv" || verb == "close") {
-            steps->push_back({verb == "close" ? GameStep::kClose : GameStep::kWaitRecv, ""});
+        if (verb == "wait-recv" || verb == "close" || verb == "echo") {
+            steps->push_back({verb == "close"  ? GameStep::kClose
+                              : verb == "echo" ? GameStep::kEcho
+                                               : GameStep::kWaitRecv,
+                              ""});
             continue;
         }
         std::string digits, word;
@@ -329,9 +334,10 @@ public:
         Event("game:accept", "");
         for (const GameStep& step : m_steps) {
             if (step.kind == GameStep::kSend && !m_peer->Write(step.bytes)) return Closed("write-failed");
-            if (step.kind == GameStep::kWaitRecv) {
+            if (step.kind == GameStep::kWaitRecv || step.kind == GameStep::kEcho) {
                 const int got = NextFrame(std::chrono::seconds(30));
                 if (got <= 0) return Closed(got < 0 ? "client" : "no-frame");
+                if (step.kind == GameStep::kEcho && !m_peer->Write(m_lastFrame)) return Closed("write-failed");
             }
             if (step.kind == GameStep::kClose) {
                 m_peer->Close();
@@ -360,7 +366,8 @@ private:
                                    static_cast<uint32_t>(static_cast<uint8_t>(m_pending[3])) << 24;
                 if (n > kMaxFrame) return -1;
                 if (m_pending.size() >= 4 + size_t(n)) {
-                    Event("game:recv", ",\"hex\":\"" + HexWords(m_pending.substr(0, 4 + n)) + "\"");
+                    m_lastFrame = m_pending.substr(0, 4 + n);
+                    Event("game:recv", ",\"hex\":\"" + HexWords(m_lastFrame) + "\"");
                     m_pending.erase(0, 4 + n);
                     return 1;
                 }
@@ -395,6 +402,7 @@ private:
     const std::vector<GameStep>& m_steps;
     const std::atomic<bool>& m_stop;
     std::string m_pending;
+    std::string m_lastFrame;  // the last whole frame read, length word included
 };
 
 // Accepts game connections until stopped, each on a thread of its own.

@@ -16,9 +16,18 @@ from the readable sources of samples/startup, with the project's writers:
   OUT/game.txt the game server's script for every connection
 
   startup_tree.py --sample DIR --out DIR --packtool EXE --csprite EXE [--hero SPEC]
+                  [--base DIR] [--map EXE] [--tmxgen EXE]
 
 --hero names the picture's csprite description (the sample's hero.csspec by
-default). OUT is made afresh; a writer that fails stops it with its message.
+default). --base takes the bundle, the server tree, the screens and the game
+server's script from another sample (the sample's own server/game.txt still
+wins), for a sample that starts up like that one. A sample's res/ folder
+joins the update, each file under its own path: a .csspec is built into a
+.csprite, a .mapspec into a .map (kite_map, --map) with its pictures, a
+.tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
+a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
+any other file as it is. OUT is made afresh; a writer that fails stops it
+with its message.
 """
 
 import argparse
@@ -46,6 +55,42 @@ def write(path, text):
         f.write(text)
 
 
+def build_resources(sources, remote_files, args, csprite):
+    """Builds the files of a sample's res/ folder into the server's tree
+    under /res; gives their paths as the update lists them."""
+    if not os.path.isdir(sources):
+        return []
+    target = os.path.join(remote_files, "res")
+    made = []
+    for folder, _, names in sorted(os.walk(sources)):
+        rel = os.path.relpath(folder, sources)
+        into = os.path.normpath(os.path.join(target, rel))
+        os.makedirs(into, exist_ok=True)
+        for name in sorted(names):
+            source = os.path.join(folder, name)
+            stem, ext = os.path.splitext(name)
+            before = set(os.listdir(into))
+            if ext == ".csspec":
+                run(csprite, "build", source, os.path.join(into, stem + ".csprite"))
+            elif ext == ".mapspec":
+                if not args.map:
+                    sys.exit("startup_tree: %s needs --map" % source)
+                run(args.map, "write", source, os.path.join(into, stem + ".map"))
+            elif ext == ".picture":
+                # One line: "WxH quad=C1,C2,C3,C4" or "WxH cells=... cuts=...".
+                words = open(source).read().split("#")[0].split()
+                run(csprite, "picture", os.path.join(into, stem + ".png"), "png", *words)
+            elif ext == ".tmxspec":
+                if not args.tmxgen:
+                    sys.exit("startup_tree: %s needs --tmxgen" % source)
+                run(args.tmxgen, source, into)
+            else:
+                shutil.copy(source, os.path.join(into, name))
+            made += [os.path.join(into, n) for n in sorted(set(os.listdir(into)) - before)
+                     if os.path.isfile(os.path.join(into, n))]
+    return ["/" + os.path.relpath(path, remote_files) for path in made]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sample", required=True)
@@ -53,19 +98,27 @@ def main():
     parser.add_argument("--packtool", required=True)
     parser.add_argument("--csprite", required=True)
     parser.add_argument("--hero")
+    parser.add_argument("--base")
+    parser.add_argument("--map")
+    parser.add_argument("--tmxgen")
     args = parser.parse_args()
     sample = os.path.abspath(args.sample)
+    base = os.path.abspath(args.base) if args.base else sample
     out = os.path.abspath(args.out)
     hero_spec = os.path.abspath(args.hero or os.path.join(sample, "hero.csspec"))
+    if not os.path.exists(hero_spec):
+        hero_spec = os.path.join(base, "hero.csspec")
     pack, csprite = args.packtool, args.csprite
 
     shutil.rmtree(out, ignore_errors=True)
     bundle = os.path.join(out, "bundle")
     server = os.path.join(out, "server")
     work = os.path.join(out, "work")
-    shutil.copytree(os.path.join(sample, "bundle"), bundle)
-    shutil.copytree(os.path.join(sample, "server"), server, ignore=shutil.ignore_patterns("game.txt"))
-    shutil.copy(os.path.join(sample, "server", "game.txt"), os.path.join(out, "game.txt"))
+    shutil.copytree(os.path.join(base, "bundle"), bundle)
+    shutil.copytree(os.path.join(base, "server"), server, ignore=shutil.ignore_patterns("game.txt"))
+    game = os.path.join(sample, "server", "game.txt")
+    shutil.copy(game if os.path.exists(game) else os.path.join(base, "server", "game.txt"),
+                os.path.join(out, "game.txt"))
 
     # The bundle: the installed version, version 1 of the scripts (taken
     # from the bundle's scriptspak/ by the first run's file release), the
@@ -77,7 +130,7 @@ def main():
     for name in SCREENS:
         made = os.path.join(work, "res", "loading", name + ".csprite")
         os.makedirs(os.path.dirname(made), exist_ok=True)
-        run(csprite, "build", os.path.join(sample, "screens", name + ".csspec"), made)
+        run(csprite, "build", os.path.join(base, "screens", name + ".csspec"), made)
         entries.append("/res/loading/%s.csprite=1:%s" % (name, made))
     run(pack, "pack-write", "raw", bundle, "raw_media", *entries)
 
@@ -89,6 +142,7 @@ def main():
     run(pack, "pak-write", game_pak, "--prefix", "scripts", os.path.join(sample, "scripts", "v2"))
     os.makedirs(os.path.dirname(hero), exist_ok=True)
     run(csprite, "build", hero_spec, hero)
+    extra = build_resources(os.path.join(sample, "res"), remote_files, args, csprite)
 
     lists = os.path.join(server, "diff", "version", "remote")
     pack_lists = os.path.join(remote_files, "version", "remote")
@@ -99,12 +153,14 @@ def main():
           for name in ("version.wvf", "bin.wvf", "raw_media.wvf", "min_demo.wvf")])
     run(pack, "wvf-write", os.path.join(pack_lists, "bin.wvf"), "/scriptspak/game.pak=%d" % REMOTE)
     run(pack, "wvf-write", os.path.join(pack_lists, "raw_media.wvf"),
-        *(["/res/loading/%s.csprite=1" % name for name in SCREENS] + ["/res/e2e/hero.csprite=%d" % REMOTE]))
+        *(["/res/loading/%s.csprite=1" % name for name in SCREENS] + ["/res/e2e/hero.csprite=%d" % REMOTE] +
+          ["%s=%d" % (path, REMOTE) for path in extra]))
     run(pack, "wvf-write", os.path.join(pack_lists, "min_demo.wvf"), "/bin/ios.monitor=%d" % MINIMUM)
     write(os.path.join(server, "cgi", "update.php?file_diff=%d_0" % REMOTE),
           '{"code":0,"msg":"diff_%d_0.zip"}' % REMOTE)
     run(pack, "difflist-write", os.path.join(lists, "diff_%d_0_v2.zip" % REMOTE), "--format", "2",
-        "0:/scriptspak/game.pak=" + game_pak, "0:/res/e2e/hero.csprite=" + hero)
+        "0:/scriptspak/game.pak=" + game_pak, "0:/res/e2e/hero.csprite=" + hero,
+        *["0:%s=%s" % (path, os.path.join(remote_files, path.lstrip("/"))) for path in extra])
     shutil.rmtree(work)
 
 

@@ -64,6 +64,9 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_EQ(options.deviceToken, "0aF9");
     EXPECT_TRUE(options.traceInput);
     EXPECT_EQ(options.locationAuth, "denied");
+    HostOptions stepped;
+    ASSERT_TRUE(Parse({"--fixed-fps", "60"}, &stepped, &error)) << error;
+    EXPECT_EQ(stepped.fixedFps, 60);
     HostOptions input;
     ASSERT_TRUE(Parse({"--input", "i.txt"}, &input, &error)) << error;
     EXPECT_EQ(input.events, "i.txt") << "--input and --events are one file";
@@ -71,6 +74,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     HostOptions defaults;
     ASSERT_TRUE(Parse({}, &defaults, &error));
     EXPECT_EQ(defaults.frames, 60);
+    EXPECT_EQ(defaults.fixedFps, 0) << "the wall clock unless asked";
     EXPECT_EQ(defaults.device, "iphone4");
     EXPECT_FALSE(defaults.window);
 }
@@ -114,6 +118,8 @@ TEST(HostOptions, RefusesBadCommandLines) {
         {{"--frames", "-3"}, "--frames needs a count, not -3"},
         {{"--frames", "12x"}, "--frames needs a count, not 12x"},
         {{"--trace-services", "many"}, "--trace-services needs a count, not many"},
+        {{"--fixed-fps", "1001"}, "--fixed-fps needs a rate from 1 to 1000 (0: the wall clock)"},
+        {{"--fixed-fps", "-60"}, "--fixed-fps needs a count, not -60"},
         {{"--data", ""}, "--data needs a value"},
         {{"--device", "iphone6"}, "--device iphone6 is none of iphone4|iphone5|ipad|ipad-mini|ipad-retina"},
         {{"--device-token", "<ab cd>"}, "--device-token needs up to 64 hex digits, not <ab cd>"},
@@ -283,6 +289,9 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
         {"3 loc 51.5 west", "line 2: \"loc\" needs LAT LON"},
         {"3 loc 91 0", "line 2: \"loc\" needs a latitude within"},
         {"3 alert 2", "line 2: \"alert\" needs 0 (cancel) or 1 (OK)"},
+        {"start+ resign", "line 2: \"\" is not a frame number"},
+        {"start+-2 resign", "line 2: \"-2\" is not a frame number"},
+        {"start+3 shot", "line 2: \"shot\" needs a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -301,6 +310,66 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
     std::string error;
     EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
     EXPECT_EQ(error, "cannot read the input file /nonexistent/events.txt");
+}
+
+// Frames counted from the game's start wait for the anchor, then join the
+// absolute ones in frame order (an absolute entry first within one frame);
+// a second anchor moves nothing.
+TEST(EventScript, StartFramesWaitForTheAnchorThenJoinInOrder) {
+    EventScript script;
+    script.parse("start+2 active\n3 resign\nstart+0 memwarn\n40 background\n12 foreground\n");
+    EXPECT_EQ(script.skippedLines(), 0);
+    std::vector<std::string> posted;
+    HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
+    script.post(11);
+    EXPECT_EQ(posted, (std::vector<std::string>{"resign"})) << "start frames wait";
+    script.anchor(12);
+    script.anchor(30);
+    script.post(13);
+    EXPECT_EQ(posted, (std::vector<std::string>{"resign", "foreground", "memwarn"}));
+    EXPECT_FALSE(script.done());
+    script.post(14);
+    EXPECT_EQ(posted.back(), "active") << "start+2 of an anchor at 12 is frame 14";
+    script.post(39);
+    EXPECT_FALSE(script.done());
+    script.post(40);
+    EXPECT_TRUE(script.done());
+
+    EventScript waiting;
+    waiting.parse("start+0 active\n");
+    waiting.post(1000);
+    EXPECT_FALSE(waiting.done()) << "never anchored: not done, nothing run";
+    HostSystem::setEventHandler(nullptr);
+    EXPECT_EQ(posted.size(), 5u) << "the unanchored script ran nothing";
+}
+
+// A shot goes to the writer the host set, with the rest of the line as its
+// path; without a writer, or when it fails, the run goes on with an error
+// line naming the file.
+TEST(EventScript, ShotsGoToTheHostsWriterOrAreReported) {
+    std::vector<std::string> written;
+    EventScript::SetShotWriter([&written](const std::string& path, std::string* error) {
+        if (path == "full.png") {
+            *error = "disk full";
+            return false;
+        }
+        written.push_back(path);
+        return true;
+    });
+    {
+        test::LogCapture log;
+        EventScript script;
+        script.parse("1 shot out/a b.png\n2 shot full.png\n");
+        script.post(2);
+        EXPECT_EQ(written, (std::vector<std::string>{"out/a b.png"}));
+        EXPECT_TRUE(log.Contains("kite: shot full.png not written: disk full"));
+    }
+    EventScript::SetShotWriter(nullptr);
+    test::LogCapture log;
+    EventScript script;
+    script.parse("1 shot x.png\n");
+    script.post(1);
+    EXPECT_TRUE(log.Contains("kite: shot x.png not written: no frame capture in this run"));
 }
 
 TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {

@@ -1,0 +1,109 @@
+-- The world sample: a small game run wholly from scripts. The update server
+-- hands this version out; the login leads to Start, which opens the world.
+-- From there the player walks the hero about the map by touching it, opens
+-- the bag, chats with the game server and walks into the town and back.
+--
+--   main.lua   the game's entry points and the log lines a run is read by
+--   world.lua  the world scene: map, hero, camera, effects, zones
+--   town.lua   the town scene: a tile map before a parallax sky
+--   ui.lua     the interface over the world (controls built by calls)
+--
+-- Each step the game takes leaves one line in the client log, prefixed
+-- "world:", that the sample's runner sums up.
+Game = Game or {}
+local game = Game
+
+function game.say(text)
+  CCLuaLog(LL_INFO, "world: " .. text)
+end
+
+local World = require("world")
+local Town = require("town")
+
+game.say("main v2")
+
+-- Scenes come and go through here: a fade through black of half a second.
+function game.show(scene, instantly)
+  local director = CCDirector:sharedDirector()
+  if instantly then
+    director:replaceScene(scene.node)
+  else
+    director:replaceScene(CCTransitionFade:create(0.5, scene.node, ccc3(0, 0, 0)))
+  end
+  game.scene = scene
+  game.scenesShown = (game.scenesShown or 0) + 1
+  game.say(string.format("scene %s (%d)", scene.name, game.scenesShown))
+end
+
+function game.toTown()
+  game.town = game.town or Town.new(game)
+  game.show(game.town)
+end
+
+function game.toWorld()
+  game.show(game.world)
+end
+
+function Start()
+  game.say(string.format("login %s", tostring(LoginHelp.plat_user_name)))
+  game.world = World.new(game)
+  game.show(game.world, true)
+
+  local port = tonumber(os.getenv("KITE_TEST_GAME_PORT") or "")
+  game.net = CCNetManager:sharedNetManager()
+  game.net:Start()
+  if port then game.net:ConnectAsyn("127.0.0.1", port, 3000) end
+end
+
+-- The game moves by a fixed step a frame, as a game that must play the same
+-- on every machine does; the engine's frames come at the display's 60 Hz.
+game.STEP = 1 / 60
+
+function Update(now, dt)
+  if game.net then game.net:Update() end
+  if game.scene and game.scene.update then game.scene:update(game.STEP) end
+end
+
+-- Chat lines travel as message 21: the text in a field of 64 bytes.
+game.CHAT = 21
+game.CHAT_WIDTH = 64
+
+function game.sendChat(text)
+  if not game.netid then
+    game.say("chat not sent: no connection")
+    return false
+  end
+  Protocal.WriteBegin(game.CHAT)
+  Protocal.WriteString(text, game.CHAT_WIDTH)
+  Protocal.Send(game.netid)
+  game.say("chat out " .. text)
+  return true
+end
+
+function OnNetAsyncConnected(ok, handle, netid)
+  game.say(string.format("connected %s", tostring(ok)))
+  if ok then game.netid = netid end
+end
+
+function OnNetRecv(msgType)
+  if msgType == game.CHAT then
+    local text = Protocal.ReadString(game.CHAT_WIDTH)
+    game.say("chat back " .. tostring(text))
+    if game.world then game.world.ui:showChat(text) end
+  end
+end
+
+function OnNetDisconnect(netid)
+  game.say("disconnected")
+  game.netid = nil
+end
+
+function Deactive() end
+function BeforeActive() end
+function BackLogin() end
+function Stop()
+  game.say("stop")
+  if game.town then game.town:close() end
+  if game.world then game.world:close() end
+  game.town, game.world, game.scene = nil, nil, nil
+end

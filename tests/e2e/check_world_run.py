@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The world sample end to end: tools/run_sample runs it against the local
+update, login and game server with its events file, and this script checks
+what the run left behind.
+
+  check_world_run.py SOURCE_DIR BUILD_DIR OUT_DIR
+
+- the runner's last line: the update, the login, two walks that arrived,
+  the chat line back, three scenes and exit 0;
+- the kept frames against the reviewed goldens tests/golden/WorldSample.*
+  (tests/e2e/world_frames.md says what each shows), pixel for pixel but for
+  the torch's flames (below);
+- the server's journal: the update's lists and files, the login's ticket
+  request, the chat line going out on the game connection;
+- the client log: no error line;
+- a start killed during its update (the server holds back the world's map,
+  the client is killed at a random moment while it waits) and started again
+  on what it left: the same summary, the same frames.
+
+The torch's flames draw from the C library's random sequence, which the
+resource service also draws from whenever a load finishes, and loads finish
+on worker threads: the flames' pixels differ from run to run. Their box
+(TORCH, in view pixels) is left out of the comparison; it must still hold
+flame-coloured pixels in the frames where the torch is lit, so a torch that
+went out shows.
+"""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
+# Frames whose torch must show flames; "world" and "walk" are left out: the
+# flames stand over the map's white corner there, where they add up to white.
+LIT = ("gate", "bag", "chat", "fade", "back")
+# The flames' boxes: (x0, y0, x1, y1), ends excluded. The hero's head (from
+# x 468, y 288) stays in the comparison.
+TORCH = ((320, 180, 520, 288), (320, 288, 466, 312))
+
+
+def read_png(path):
+    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is not a PNG" % path)
+    at, idat, width, height, kind = 8, b"", 0, 0, 0
+    while at < len(data):
+        size, tag = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if tag == b"IHDR":
+            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or kind not in (2, 6):
+                raise ValueError("%s: only 8-bit RGB or RGBA" % path)
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw = zlib.decompress(idat)
+    bpp = 4 if kind == 6 else 3
+    stride = width * bpp
+    rows, prior, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind_of_filter, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up, corner = prior[i], (prior[i - bpp] if i >= bpp else 0)
+            if kind_of_filter == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind_of_filter == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prior = line
+    return width, height, rows
+
+
+def in_torch(x, y):
+    return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in TORCH)
+
+
+def compare(name, got_path, want_path):
+    """Problems of one frame against its golden, as text lines."""
+    if not os.path.exists(got_path):
+        return ["%s: no frame kept" % name]
+    gw, gh, got = read_png(got_path)
+    ww, wh, want = read_png(want_path)
+    if (gw, gh) != (ww, wh):
+        return ["%s: %dx%d, the golden is %dx%d" % (name, gw, gh, ww, wh)]
+    masked = name != "town"
+    wrong, first = 0, None
+    for y in range(gh):
+        if got[y] == want[y]:
+            continue
+        for x in range(gw):
+            if got[y][x] != want[y][x] and not (masked and in_torch(x, y)):
+                wrong += 1
+                first = first or (x, y, got[y][x], want[y][x])
+    problems = []
+    if wrong:
+        problems.append("%s: %d pixels differ from the golden, the first at %d,%d: %s, golden %s" %
+                        ((name, wrong) + first))
+    if name in LIT:
+        flames = sum(1 for y in range(gh) for x in range(gw)
+                     if in_torch(x, y) and got[y][x][0] > 180 and got[y][x][2] < 120 and got[y][x][0] > got[y][x][2] + 80)
+        if flames < 10:
+            problems.append("%s: the torch shows no flames (%d flame pixels)" % (name, flames))
+    return problems
+
+
+def sample(source, build, folder, shots, *options):
+    env = dict(os.environ, KITE_SAMPLE_DIR=folder)
+    return subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
+                           "--shots", shots] + list(options), env=env, capture_output=True, text=True, timeout=600)
+
+
+def frames_and_summary(source, run, shots, label):
+    said = run.stdout.strip().splitlines()
+    problems = []
+    want = "world: updated=1 login=1 walked=2 chat=1 scenes=3 exit=0"
+    if not said or said[-1] != want:
+        problems.append("%s: the run ended with %r, not %r" % (label, said[-1] if said else "", want))
+    goldens = os.path.join(source, "tests", "golden")
+    for name in FRAMES:
+        problems += ["%s: %s" % (label, p) for p in compare(name, os.path.join(shots, name + ".png"),
+                                                            os.path.join(goldens, "WorldSample.%s.png" % name))]
+    return problems
+
+
+def main():
+    source, build, out = sys.argv[1:4]
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    shots = os.path.join(out, "shots")
+    run = sample(source, build, os.path.join(out, "run"), shots)
+    problems = frames_and_summary(source, run, shots, "first start")
+
+    journal = os.path.join(out, "run", "server.jsonl")
+    lines = [json.loads(line) for line in open(journal)] if os.path.exists(journal) else []
+    targets = [line.get("target", "") for line in lines]
+    for needed in ("/diff/version/remote/version.wvf", "/scriptspak/game.pak", "/res/world/world.map",
+                   "/res/town/town.tmx", "/login/ticket/test.php", "game:accept"):
+        if not any(needed in target for target in targets):
+            problems.append("the server journal has no request for %s" % needed)
+    chat = "68656C6C 6F207468 657265"  # "hello there", as the connection's frame carries it
+    if not any(line.get("target") == "game:recv" and chat in line.get("hex", "") for line in lines):
+        problems.append("the chat line never reached the game server")
+
+    log = os.path.join(out, "run", "data", "client.log")
+    errors = [line for line in open(log, errors="replace")] if os.path.exists(log) else ["no client log"]
+    errors = [line.strip() for line in errors if "(Error)" in line or line == "no client log"]
+    problems += ["client log: %s" % line for line in errors[:5]]
+
+    # Killed halfway through the update, then started again on its folder.
+    again = os.path.join(out, "again")
+    killed = sample(source, build, again, os.path.join(out, "killed_shots"), "--kill-during-update")
+    if "world: killed during the update" not in killed.stdout:
+        problems.append("the client was not killed during its update: %s" % killed.stdout[-500:])
+    elif os.path.exists(os.path.join(again, "data", "res", "world", "world.map")):
+        problems.append("the held-back map is there after the kill: the kill came too late")
+    restarted = sample(source, build, again, os.path.join(out, "again_shots"), "--keep-data")
+    problems += frames_and_summary(source, restarted, os.path.join(out, "again_shots"), "after the kill")
+
+    if problems:
+        print("\n".join(problems))
+        for label, what in (("first start", run), ("restart", restarted)):
+            print("--- %s: runner output ---\n%s\n%s" % (label, what.stdout[-2000:], what.stderr[-2000:]))
+        return 1
+    print("ok: %d frames twice, the journal, the log and %s" % (len(FRAMES), killed.stdout.strip().splitlines()[-1]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
