@@ -256,6 +256,20 @@ void ExpectSetMatchesManifest(const extension::PropertySet& set, const std::stri
     }
 }
 
+void ExpectKindsMatchManifest(const std::string& manifestPath, const std::map<std::string, size_t>& counts) {
+    PropertyManifest manifest;
+    std::string error;
+    ASSERT_TRUE(manifest.Load(manifestPath, &error)) << error;
+    for (const auto& [name, count] : counts) {
+        SCOPED_TRACE(name);
+        const PropertyKind* kind = FindPropertyKind(name);
+        ASSERT_NE(kind, nullptr);
+        std::unique_ptr<extension::PropertySet> set(kind->makeSet());
+        EXPECT_EQ(set->getPropertyNameArray().size(), count);
+        ExpectSetMatchesManifest(*set, kind->setName, manifest);
+    }
+}
+
 void ExpectPropertyCases(const extension::PropertySet& set, const NodeMaker& makeNode,
                          const std::vector<PropertyCase>& cases) {
     for (const PropertyCase& c : cases) {

@@ -90,6 +90,10 @@ private:
 void ExpectSetMatchesManifest(const extension::PropertySet& set, const std::string& setName,
                               const PropertyManifest& manifest);
 
+// For each kind named in `counts`: a set made fresh holds that many names
+// and matches the manifest at `manifestPath` (ExpectSetMatchesManifest).
+void ExpectKindsMatchManifest(const std::string& manifestPath, const std::map<std::string, size_t>& counts);
+
 // A node the check owns one reference of (released when done).
 using NodeMaker = std::function<CCNode*()>;
 

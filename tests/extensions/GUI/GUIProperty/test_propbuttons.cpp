@@ -81,21 +81,10 @@ bool IsChild(CCNode* parent, CCNode* node) {
 // ---- the manifest -----------------------------------------------------------
 
 TEST(PropertyManifest, ButtonSetsHoldTheirRowsAndTheirBaseSets) {
-    PropertyManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.Load(KITE_PROPERTY_MANIFEST, &error)) << error;
     // The node set's twelve, the control set's eleven and each set's own; the
     // radio set holds the check set's as well.
-    const std::map<std::string, size_t> counts = {
-        {"CCButton", 57}, {"CCSpriteButton", 57}, {"CCCheckButton", 45}, {"CCRadioButton", 46}};
-    for (const char* name : kButtonKinds) {
-        SCOPED_TRACE(name);
-        const PropertyKind* kind = FindPropertyKind(name);
-        ASSERT_NE(kind, nullptr);
-        std::unique_ptr<PropertySet> set(kind->makeSet());
-        EXPECT_EQ(set->getPropertyNameArray().size(), counts.at(name));
-        ExpectSetMatchesManifest(*set, kind->setName, manifest);
-    }
+    ExpectKindsMatchManifest(KITE_PROPERTY_MANIFEST, {
+        {"CCButton", 57}, {"CCSpriteButton", 57}, {"CCCheckButton", 45}, {"CCRadioButton", 46}});
 }
 
 // ---- the table of cases and the cases beside it -------------------------------

@@ -83,19 +83,8 @@ bool IsChild(CCNode* parent, CCNode* node) {
 // ---- the manifest -----------------------------------------------------------
 
 TEST(PropertyManifest, ControlSetsHoldTheirRowsAndTheirBaseSets) {
-    PropertyManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.Load(KITE_PROPERTY_MANIFEST, &error)) << error;
-    const std::map<std::string, size_t> counts = {
-        {"CCEditbox", 29}, {"CCSlider", 31}, {"CCSwitch", 24}, {"CCScrollView", 30}};
-    for (const char* name : kControlKinds) {
-        SCOPED_TRACE(name);
-        const PropertyKind* kind = FindPropertyKind(name);
-        ASSERT_NE(kind, nullptr);
-        std::unique_ptr<PropertySet> set(kind->makeSet());
-        EXPECT_EQ(set->getPropertyNameArray().size(), counts.at(name));
-        ExpectSetMatchesManifest(*set, kind->setName, manifest);
-    }
+    ExpectKindsMatchManifest(KITE_PROPERTY_MANIFEST, {
+        {"CCEditbox", 29}, {"CCSlider", 31}, {"CCSwitch", 24}, {"CCScrollView", 30}});
 }
 
 // ---- factories without a director --------------------------------------------

@@ -52,23 +52,12 @@ const char* const kKinds[] = {"CCControl", "CCSprite", "CCScale9Sprite", "CCLabe
 // ---- the manifest -----------------------------------------------------------
 
 TEST(PropertyManifest, EachSetHoldsItsRowsAndItsBaseSets) {
-    PropertyManifest manifest;
-    std::string error;
-    ASSERT_TRUE(manifest.Load(KITE_PROPERTY_MANIFEST, &error)) << error;
     // The node set's twelve and each set's own.
-    const std::map<std::string, size_t> counts = {{"CCControl", 23},
-                                                  {"CCSprite", 18},
-                                                  {"CCScale9Sprite", 17},
-                                                  {"CCLabelTTF", 27},
-                                                  {"CCControlRichLabel", 15}};
-    for (const char* name : kKinds) {
-        SCOPED_TRACE(name);
-        const PropertyKind* kind = FindPropertyKind(name);
-        ASSERT_NE(kind, nullptr);
-        std::unique_ptr<PropertySet> set(kind->makeSet());
-        EXPECT_EQ(set->getPropertyNameArray().size(), counts.at(name));
-        ExpectSetMatchesManifest(*set, kind->setName, manifest);
-    }
+    ExpectKindsMatchManifest(KITE_PROPERTY_MANIFEST, {{"CCControl", 23},
+                                                      {"CCSprite", 18},
+                                                      {"CCScale9Sprite", 17},
+                                                      {"CCLabelTTF", 27},
+                                                      {"CCControlRichLabel", 15}});
 }
 
 // ---- the table of cases ------------------------------------------------------
