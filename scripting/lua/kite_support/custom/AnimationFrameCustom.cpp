@@ -21,18 +21,7 @@ namespace {
 const char kReleasedFrames[] = "kite_animation_frames_released";
 
 // Pushes the set, made on first use.
-void PushReleasedSet(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kReleasedFrames);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kReleasedFrames);
-}
+void PushReleasedSet(lua_State* L) { luabind::PushWeakKeyedTable(L, kReleasedFrames); }
 
 }  // namespace
 

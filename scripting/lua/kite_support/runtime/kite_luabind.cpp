@@ -72,18 +72,7 @@ int ReleaseKept(lua_State* L) {
 
 // The weak-keyed table of reference boxes and what each keeps reachable,
 // made on first use; left on the stack.
-void PushHolders(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kHolders);
-    if (lua_istable(L, -1)) return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kHolders);
-}
+void PushHolders(lua_State* L) { PushWeakKeyedTable(L, kHolders); }
 
 // Registry key of the weak-keyed table of storage references: box -> the
 // address of the object whose storage it points into.
@@ -276,20 +265,23 @@ void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder) {
     lua_pop(L, 1);
 }
 
+void PushWeakKeyedTable(lua_State* L, const char* key) {
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
 void PushStorageRef(lua_State* L, void* ptr, const char* type, CCObject* holder) {
     PushHeldRef(L, ptr, type, holder);
     if (lua_isnil(L, -1) || !holder) return;
-    lua_getfield(L, LUA_REGISTRYINDEX, kStorageRefs);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_newtable(L);
-        lua_pushliteral(L, "k");
-        lua_setfield(L, -2, "__mode");
-        lua_setmetatable(L, -2);
-        lua_pushvalue(L, -1);
-        lua_setfield(L, LUA_REGISTRYINDEX, kStorageRefs);
-    }
+    PushWeakKeyedTable(L, kStorageRefs);
     lua_pushvalue(L, -2);
     lua_pushlightuserdata(L, holder);
     lua_rawset(L, -3);

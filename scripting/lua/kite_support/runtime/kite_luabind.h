@@ -82,6 +82,10 @@ void PushHeldRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
 void PushStorageRef(lua_State* L, void* ptr, const char* type, CCObject* holder);
 // Clears the storage references of `holder` (see above) in the state.
 void WithdrawStorageRefs(lua_State* L, const void* holder);
+
+// Pushes the weak-keyed table the registry keeps under `key`, made on first
+// use: the bindings' side tables of boxes, which must not keep a box alive.
+void PushWeakKeyedTable(lua_State* L, const char* key);
 // A light userdata, nil for null.
 void PushVoidp(lua_State* L, void* ptr);
 void PushCStr(lua_State* L, const char* text);
