@@ -288,6 +288,30 @@ double TimeChunk(lua_State* L, int fn, int node) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Loads `count` chunks and runs them in turn every iteration, so that all see
+// the same machine state; chunk i gets kCalls and the registry value boxes[i].
+// Adds each one's seconds into seconds[i]; false after a failure, which skips
+// the case.
+bool TimeChunksInTurn(benchmark::State& state, lua_State* L, const char* const* chunks, const int* boxes,
+                      int count, double* seconds) {
+    std::vector<int> refs(count);
+    for (int i = 0; i < count; ++i) {
+        refs[i] = LoadRef(state, L, chunks[i]);
+        if (refs[i] == LUA_NOREF) return false;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i) {
+            const double t = TimeChunk(L, refs[i], boxes[i]);
+            if (t < 0) {
+                state.SkipWithError(lua_tostring(L, -1));
+                return false;
+            }
+            seconds[i] += t;
+        }
+    }
+    return true;
+}
+
 void BM_Getter(benchmark::State& state) {
     Engine e;
     lua_State* L = e.L();
@@ -305,22 +329,9 @@ void BM_Getter(benchmark::State& state) {
         "local n = ...\nlocal o = {tag = 3}\nfunction o:getTag() return self.tag end\n"
         "local s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n",
     };
-    int refs[4];
-    for (int i = 0; i < 4; ++i) {
-        refs[i] = LoadRef(state, L, chunks[i]);
-        if (refs[i] == LUA_NOREF) return;
-    }
-    double seconds[4] = {0, 0, 0, 0};
-    for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) {
-            const double t = TimeChunk(L, refs[i], nodeRef);
-            if (t < 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                return;
-            }
-            seconds[i] += t;
-        }
-    }
+    const int boxes[] = {nodeRef, nodeRef, nodeRef, nodeRef};
+    double seconds[4] = {};
+    if (!TimeChunksInTurn(state, L, chunks, boxes, 4, seconds)) return;
     const double calls = static_cast<double>(state.iterations()) * kCalls;
     const char* const names[] = {"ns_method", "ns_cached", "ns_bare", "ns_lua"};
     for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds[i] * 1e9 / calls;
@@ -335,23 +346,10 @@ BENCHMARK(BM_Getter)->Name("Getter")->Unit(benchmark::kMillisecond)->Iterations(
 // so that both see the same machine state; sets the three counters.
 void CompareChunks(benchmark::State& state, lua_State* L, const char* method, const char* bare,
                    int boxRef) {
-    int refs[2];
     const char* const chunks[] = {method, bare};
-    for (int i = 0; i < 2; ++i) {
-        refs[i] = LoadRef(state, L, chunks[i]);
-        if (refs[i] == LUA_NOREF) return;
-    }
-    double seconds[2] = {0, 0};
-    for (auto _ : state) {
-        for (int i = 0; i < 2; ++i) {
-            const double t = TimeChunk(L, refs[i], boxRef);
-            if (t < 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                return;
-            }
-            seconds[i] += t;
-        }
-    }
+    const int boxes[] = {boxRef, boxRef};
+    double seconds[2] = {};
+    if (!TimeChunksInTurn(state, L, chunks, boxes, 2, seconds)) return;
     const double calls = static_cast<double>(state.iterations()) * kCalls;
     state.counters["ns_method"] = seconds[0] * 1e9 / calls;
     state.counters["ns_bare"] = seconds[1] * 1e9 / calls;
@@ -440,22 +438,14 @@ void BM_DeepCall(benchmark::State& state) {
         {"local n, o = ...\nlocal s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n", nodeRef},
         {"local n, o = ...\nlocal f, s = bareGetTag, 0\nfor i = 1, n do s = s + f(o) end\nreturn s\n", nodeRef},
     };
-    int refs[4];
+    const char* chunks[4];
+    int boxes[4];
     for (int i = 0; i < 4; ++i) {
-        refs[i] = LoadRef(state, L, runs[i].chunk);
-        if (refs[i] == LUA_NOREF) return;
+        chunks[i] = runs[i].chunk;
+        boxes[i] = runs[i].box;
     }
-    double seconds[4] = {0, 0, 0, 0};
-    for (auto _ : state) {
-        for (int i = 0; i < 4; ++i) {
-            const double t = TimeChunk(L, refs[i], runs[i].box);
-            if (t < 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                return;
-            }
-            seconds[i] += t;
-        }
-    }
+    double seconds[4] = {};
+    if (!TimeChunksInTurn(state, L, chunks, boxes, 4, seconds)) return;
     const double calls = static_cast<double>(state.iterations()) * kCalls;
     const char* const names[] = {"deep_ns", "duration_ns", "direct_ns", "bare_ns"};
     for (int i = 0; i < 4; ++i) state.counters[names[i]] = seconds[i] * 1e9 / calls;
@@ -1422,22 +1412,8 @@ void BM_DeepCallEditBox(benchmark::State& state) {
         "local n, o = ...\nlocal f = bareSetPosition\nfor i = 1, n do f(o, i, 2) end\nreturn 0\n",
     };
     const int boxes[] = {boxRef, nodeRef, boxRef};
-    int refs[3];
-    for (int i = 0; i < 3; ++i) {
-        refs[i] = LoadRef(state, L, chunks[i]);
-        if (refs[i] == LUA_NOREF) return;
-    }
-    double seconds[3] = {0, 0, 0};
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            const double t = TimeChunk(L, refs[i], boxes[i]);
-            if (t < 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                return;
-            }
-            seconds[i] += t;
-        }
-    }
+    double seconds[3] = {};
+    if (!TimeChunksInTurn(state, L, chunks, boxes, 3, seconds)) return;
     const double calls = static_cast<double>(state.iterations()) * kCalls;
     state.counters["deep_ns"] = seconds[0] * 1e9 / calls;
     state.counters["direct_ns"] = seconds[1] * 1e9 / calls;
@@ -1575,22 +1551,8 @@ void BM_SliderSet(benchmark::State& state) {
         "local n, s = ...\nlocal f = bareSetValue\nfor i = 1, n do f(s, (i % 100) * 0.01) end\nreturn 0\n",
     };
     const int targets[] = {boxes[0], boxes[1], boxes[0]};
-    int refs[3];
-    for (int i = 0; i < 3; ++i) {
-        refs[i] = LoadRef(state, L, chunks[i]);
-        if (refs[i] == LUA_NOREF) return;
-    }
-    double seconds[3] = {0, 0, 0};
-    for (auto _ : state) {
-        for (int i = 0; i < 3; ++i) {
-            const double t = TimeChunk(L, refs[i], targets[i]);
-            if (t < 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                return;
-            }
-            seconds[i] += t;
-        }
-    }
+    double seconds[3] = {};
+    if (!TimeChunksInTurn(state, L, chunks, targets, 3, seconds)) return;
     const double calls = static_cast<double>(state.iterations()) * kCalls;
     lua_getglobal(L, "changes");
     if (lua_tonumber(L, -1) != calls) state.SkipWithError("a value-changed call went missing");
