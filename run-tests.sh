@@ -10,17 +10,27 @@ cd "$(dirname "$0")"
 ./tools/install-deps.sh
 jobs=$(nproc)
 started=$SECONDS
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON >/dev/null
+# clang: with the sanitizers it compiles in half g++'s time or less.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKITE_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/test -j "$jobs"
 built=$SECONDS
 # The leak check's thread tracer can crash reading the dynamic TLS of Mesa's
 # rasteriser threads, which the engine's shared layers make it intercept.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
+# Reports unsymbolised: the leak check would otherwise start the symbolizer
+# in every process that meets a suppressed system-library leak, a second or
+# so each (tests/lsan.supp names libraries, which need no symbols). Failed
+# tests run once more below with symbols, for readable reports.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:symbolize=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd build/test
 status=0
 ctest -j "$jobs" --output-on-failure --timeout 300 "$@" || status=$?
 tested=$SECONDS
+if [ "$status" != 0 ]; then
+  ASAN_OPTIONS=${ASAN_OPTIONS/symbolize=0/symbolize=1} \
+    ctest --rerun-failed --output-on-failure --timeout 300 || true
+fi
 count=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
 # A GoogleTest program's suites are CTest tests; the cases inside them are
 # counted from the lists the build wrote, so the figure shows what ran.

@@ -326,8 +326,8 @@ void BM_Getter(benchmark::State& state) {
         "local n, node = ...\nlocal s = 0\nfor i = 1, n do s = s + node:getTag() end\nreturn s\n",
         "local n, node = ...\nlocal f, s = CCNode.getTag, 0\nfor i = 1, n do s = s + f(node) end\nreturn s\n",
         "local n, node = ...\nlocal f, s = bareGetTag, 0\nfor i = 1, n do s = s + f(node) end\nreturn s\n",
-        "local n = ...\nlocal o = {tag = 3}\nfunction o:getTag() return self.tag end\n"
-        "local s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n",
+        ("local n = ...\nlocal o = {tag = 3}\nfunction o:getTag() return self.tag end\n"
+         "local s = 0\nfor i = 1, n do s = s + o:getTag() end\nreturn s\n"),
     };
     const int boxes[] = {nodeRef, nodeRef, nodeRef, nodeRef};
     double seconds[4] = {};

@@ -63,18 +63,22 @@ endfunction()
 # runs one of our sanitised programs sets ENVIRONMENT_MODIFICATION to it too.
 set(KITE_TEST_ENV "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
-# kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...] [PER_CASE])
-#   One GoogleTest executable; every test suite becomes its own CTest test
-#   (NAME.Suite, one process whose output names each case) carrying LABEL, so
-#   `ctest -L label` runs one area and `ctest -R Suite` one suite. PROPERTIES
-#   are extra CTest properties for every suite (one value each, e.g.
-#   ENVIRONMENT VAR=x). A process per suite rather than per case: under the
-#   sanitizers a start and the leak check at exit cost more than most cases.
+# kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...]
+#           [PER_SUITE | PER_CASE])
+#   One GoogleTest executable, one CTest test NAME carrying LABEL (so
+#   `ctest -L label` runs one area): one process whose output names each
+#   case; `--gtest_filter` picks suites or cases when it runs by hand.
+#   PROPERTIES are extra CTest properties (one value each, e.g. ENVIRONMENT
+#   VAR=x). A process per program: under the sanitizers a start and the
+#   leak check at exit cost more than most suites, and with a thousand
+#   processes they were a fifth of the test run. PER_SUITE runs each suite in
+#   a process of its own (NAME.Suite), for a program with a suite that needs
+#   a process untouched by the others (one without a GL context, say).
 #   PER_CASE runs each case in a process of its own (NAME.Suite.Case), for
 #   programs whose every case launches the whole application, as a process
 #   does once.
 function(kite_test name)
-  cmake_parse_arguments(T "PER_CASE" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "PER_SUITE;PER_CASE" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "kite_test(${name}): LABEL is required")
   endif()
@@ -101,20 +105,31 @@ function(kite_test name)
   foreach(p IN LISTS props)
     string(APPEND quoted " [==[${p}]==]")
   endforeach()
-  set(each KITE_SUITES)
-  set(filter "\${test}.*")
-  if(T_PER_CASE)
+  # Without timings from an earlier run CTest starts tests in the order they
+  # were declared; the number of cases puts the long programs first, so that
+  # none starts alone at the end of a run.
+  if(T_PER_CASE OR T_PER_SUITE)
     set(each KITE_CASE_NAMES)
     set(filter "\${test}")
+    if(T_PER_SUITE)
+      set(each KITE_SUITES)
+      set(filter "\${test}.*")
+    endif()
+    set(register
+"  foreach(test IN LISTS ${each})
+    add_test(${name}.\${test} [==[$<TARGET_FILE:${name}>]==] --gtest_filter=${filter})
+    set_tests_properties(${name}.\${test} PROPERTIES${quoted})
+  endforeach()")
+  else()
+    set(register
+"  add_test(${name} [==[$<TARGET_FILE:${name}>]==])
+  set_tests_properties(${name} PROPERTIES${quoted} COST \${KITE_CASES})")
   endif()
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "if(EXISTS [==[${suites_file}]==])
   include([==[${suites_file}]==])
-  foreach(test IN LISTS ${each})
-    add_test(${name}.\${test} [==[$<TARGET_FILE:${name}>]==] --gtest_filter=${filter})
-    set_tests_properties(${name}.\${test} PROPERTIES${quoted})
-  endforeach()
+${register}
 else()
   add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
 endif()
@@ -138,6 +153,11 @@ function(kite_test_precompiled_headers)
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <fstream>
     <functional> <map> <memory> <random> <set> <sstream> <string> <thread> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # clang stamps the header with the time it was built, and ccache caches
+    # none of its users then.
+    target_compile_options(kite_test_pch PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # kite_bench(NAME SOURCES file... [LIBS target...])

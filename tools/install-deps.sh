@@ -7,6 +7,9 @@ set -euo pipefail
 packages=(
   # toolchain and test tools
   build-essential cmake ninja-build ccache pkg-config python3
+  # the sanitised test build's compiler (about twice as fast as g++ there)
+  # and its sanitizer runtimes
+  clang libclang-rt-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev sqlite3
   # draws the picture of the layers (docs/layers.svg)
   graphviz

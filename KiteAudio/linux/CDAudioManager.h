@@ -24,7 +24,9 @@
 class CDSoundEngine;
 class CDLongAudioSource;
 
-enum tAudioManagerMode {
+// A mode comes from scripts as a plain number, and an unknown one must reach
+// setMode (which keeps the last category) as a value the type can hold.
+enum tAudioManagerMode : int {
     kAMM_FxOnly = 0,                   // other programs' audio plays; no music of ours
     kAMM_FxPlusMusic = 1,              // our music and effects only
     kAMM_FxPlusMusicIfNoOtherAudio = 2,  // music only when nothing else plays

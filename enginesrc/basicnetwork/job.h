@@ -43,8 +43,8 @@ class JobAccept : public Job {
 public:
     KITE_MEM_POOL_DECLARE();
 
-    JobAccept(unsigned int netid, int socket, unsigned short listenPort, BasicNetwork* network)
-        : m_netid(netid), m_socket(socket), m_listenPort(listenPort), m_network(network) {}
+    JobAccept(unsigned int netid, int socket, unsigned short listenPort)
+        : m_netid(netid), m_socket(socket), m_listenPort(listenPort) {}
     // Reads the peer's address and port from the socket.
     void Invoke(INetworkCallback* cb) override;
 
@@ -52,7 +52,6 @@ private:
     unsigned int m_netid;
     int m_socket;
     unsigned short m_listenPort;
-    BasicNetwork* m_network;
 };
 
 // A connection or listening socket closed by the socket thread.

@@ -93,7 +93,7 @@ void ListenHandler::OnCanRead() {
         const unsigned int netid = m_network->Add(handler);
         if (netid == kInvalidNetid) continue;
         try {
-            m_network->PushJob(new JobAccept(netid, fd, m_port, m_network));
+            m_network->PushJob(new JobAccept(netid, fd, m_port));
         } catch (const std::bad_alloc&) {
             kite::CCLog(kite::kLogError, "ListenHandler: no memory for the accept job of %u", netid);
         }

@@ -296,8 +296,11 @@ void CCBMFontConfiguration::parseCharacterDefinition(const std::string& line, Li
 
 void CCBMFontConfiguration::parseKerningEntry(const std::string& line, LineContext& context) {
     long long first = 0, second = 0, amount = 0;
-    const bool pair = context.Integer(line, "first=", INT_MIN, INT_MAX, &first) &
-                      context.Integer(line, "second=", INT_MIN, INT_MAX, &second);
+    // Both halves are read even when the first fails, so the line's report
+    // names every bad field.
+    const bool firstRead = context.Integer(line, "first=", INT_MIN, INT_MAX, &first);
+    const bool secondRead = context.Integer(line, "second=", INT_MIN, INT_MAX, &second);
+    const bool pair = firstRead && secondRead;
     context.Integer(line, "amount=", INT_MIN, INT_MAX, &amount);
     context.Report(pair ? "" : "; the pair is skipped");
     if (pair) m_pKerningDictionary[KerningKey(static_cast<int>(first), static_cast<int>(second))] = static_cast<int>(amount);

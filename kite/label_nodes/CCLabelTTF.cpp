@@ -5,6 +5,7 @@
 #include "kite/cocoa/CCString.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCShaderCache.h"
+#include "kite/support/NumberCast.h"
 
 namespace kite {
 
@@ -192,7 +193,7 @@ void CCLabelTTF::setTextDefinition(ccFontDefinition* definition) {
 ccFontDefinition CCLabelTTF::_prepareTextDefinition(bool adjustForResolution) {
     ccFontDefinition definition;
     const float scale = adjustForResolution ? CCDirector::sharedDirector()->getContentScaleFactor() : 1.0f;
-    definition.m_fontSize = static_cast<int>(m_fFontSize * scale);
+    definition.m_fontSize = SaturatingInt(m_fFontSize * scale);
     definition.m_fontName = getFontName();
     definition.m_alignment = m_hAlignment;
     definition.m_vertAlignment = m_vAlignment;

@@ -101,7 +101,7 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
     const float points = fade * kUpdatesPerSecond;
     if (!(fade > 0) || !std::isfinite(1.0f / fade) || !(points < static_cast<float>(UINT32_MAX - 2))) {
         CCLog(kLogError, "CCMotionStreak: a fade of %g s is refused (it must be positive and finite, and "
-              "at most %g s)", static_cast<double>(fade), static_cast<double>((UINT32_MAX - 2) / kUpdatesPerSecond));
+              "at most %g s)", static_cast<double>(fade), static_cast<double>(UINT32_MAX - 2) / kUpdatesPerSecond);
         return false;
     }
     CCNode::setPosition(CCPointZero);

@@ -29,8 +29,8 @@ std::atomic<Sqlite3Tool::OpenHook> g_openHook{nullptr};
 
 const char kSchemaSeparator[] = "\n\t\t\t\t\t\n";
 const char* const kSchema[] = {
-    "create table file_info(hash0 integer,hash1 integer,hash2 integer,version integer,"
-    "file_name char(256),file_md5 char(33),data_type integer);",
+    ("create table file_info(hash0 integer,hash1 integer,hash2 integer,version integer,"
+     "file_name char(256),file_md5 char(33),data_type integer);"),
     "create table file_source(hash0 integer,hash1 integer,hash2 integer,content blob,data_len integer);",
     "CREATE UNIQUE INDEX hash_info ON file_info(hash0 ASC, hash1 ASC, hash2 ASC);",
     "CREATE UNIQUE INDEX hash_info_src ON file_source(hash0 ASC, hash1 ASC, hash2 ASC);",

@@ -188,13 +188,12 @@ private:
 // Scope objects that once fed the statistics; they keep their texts only.
 class AscendingResCounter {
 public:
-    AscendingResCounter(const char* name, ResMemType type) : m_name(name ? name : ""), m_type(type) {}
+    AscendingResCounter(const char* name, ResMemType /*type*/) : m_name(name ? name : "") {}
     AscendingResCounter(const char* a, const char* b, const char* c, const char* d)
-        : m_name(a ? a : ""), m_type(kResMemOther), m_texts{b ? b : "", c ? c : "", d ? d : ""} {}
+        : m_name(a ? a : ""), m_texts{b ? b : "", c ? c : "", d ? d : ""} {}
 
 private:
     std::string m_name;
-    ResMemType m_type;
     std::string m_texts[3];
 };
 

@@ -55,6 +55,7 @@ public:
     void dirty();
     // Writes the dirty box's weights into the channel and uploads that box.
     void update();
+    using CCObject::update;
 
     bool isDirty() const { return m_dirty; }
     const Box& getDirtyBox() const { return m_dirtyBox; }

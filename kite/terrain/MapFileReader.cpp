@@ -63,7 +63,7 @@ constexpr Field kTileFields[] = {{"kind", 4}, {"path", kString}, {"values", 44}}
 constexpr Field kWaterFields[] = {{"name", kString}, {"effectValue", 4}, {"cellList", kString}, {"speedRatio", 4}};
 
 // The smallest size of a record of each kind (all its strings empty).
-constexpr uint64_t kGridBytes = 16;
+constexpr uint64_t kGridBytes = kGridFields[0].size;
 constexpr uint64_t kTileMinBytes = 52;
 constexpr uint64_t kWaterMinBytes = 16;
 

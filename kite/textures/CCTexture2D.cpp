@@ -1,5 +1,6 @@
 #include "kite/textures/CCTexture2D.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -275,6 +276,15 @@ bool CCTexture2D::initWithString(const char* text, const char* fontName, float f
     return initPremultipliedATextureWithImage(&image, image.getWidth(), image.getHeight(), g_defaultAlphaPixelFormat);
 }
 
+namespace {
+// A side of a text's box in whole pixels, 0 for none. A side past int's range
+// (an infinite one too) is no limit, like 0 or a negative one: the image
+// could not hold it anyway.
+int TextBoxSide(float side) {
+    return side > 0 && side < static_cast<float>(INT_MAX) ? static_cast<int>(side) : 0;
+}
+}  // namespace
+
 bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& definition) {
     CCImage::ETextAlign align;
     if (!TextAlignCode(definition.m_alignment, definition.m_vertAlignment, &align)) return false;
@@ -284,7 +294,7 @@ bool CCTexture2D::initWithString(const char* text, const ccFontDefinition& defin
     const ccColor3B& fill = definition.m_fontFillColor;
     CCImage image;
     if (!image.initWithStringShadowStroke(
-            text, static_cast<int>(definition.m_dimensions.width), static_cast<int>(definition.m_dimensions.height),
+            text, TextBoxSide(definition.m_dimensions.width), TextBoxSide(definition.m_dimensions.height),
             align, definition.m_fontName.c_str(),
             static_cast<float>(definition.m_fontSize), fill.r / 255.0f, fill.g / 255.0f, fill.b / 255.0f,
             shadow.m_shadowEnabled, shadow.m_shadowOffset.width, shadow.m_shadowOffset.height,

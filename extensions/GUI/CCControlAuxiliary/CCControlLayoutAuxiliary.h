@@ -94,6 +94,7 @@ public:
     // A new autoreleased layout built at once from this one's text; null
     // without a text or when it builds no root.
     CCControlLayoutAuxiliary* clone();
+    using CCNode::clone;
 
     // Null, 0 and false for a null or unknown name.
     CCNode* getControl(const char* name);

@@ -53,7 +53,9 @@ class CCArray;
 
 namespace extension {
 
-enum CCScrollViewDirection {
+// Any int: directions arrive from scripts and layout files, and setDirection
+// refuses the unknown ones.
+enum CCScrollViewDirection : int {
     kCCScrollViewDirectionNone = -1,
     kCCScrollViewDirectionHorizontal = 0,
     kCCScrollViewDirectionVertical = 1,

@@ -45,12 +45,13 @@ EAGLView* EAGLView::viewWithFrame(const CCRect& frame, const char* format, GLenu
     return view;
 }
 
-EAGLView::EAGLView(const CCRect& frame, const char* format, GLenum depth, bool retained, bool multisampling,
+// `retained` is taken and dropped: every frame clears and draws the whole
+// view, so nothing ever reads a kept back buffer.
+EAGLView::EAGLView(const CCRect& frame, const char* format, GLenum depth, bool /*retained*/, bool multisampling,
                    unsigned int samples)
     : EAGLViewInput(frame, 1.0f),
       m_pixelFormat(format),
       m_depthFormat(depth),
-      m_preserveBackbuffer(retained),
       m_surfaceSize(0, 0),
       m_multiSampling(multisampling),
       m_requestedSamples(samples) {}

@@ -113,7 +113,6 @@ private:
     std::unique_ptr<CCES2Renderer> m_renderer;
     std::string m_pixelFormat;
     GLenum m_depthFormat;
-    bool m_preserveBackbuffer;
     CCSize m_surfaceSize;
     bool m_multiSampling;
     unsigned int m_requestedSamples;

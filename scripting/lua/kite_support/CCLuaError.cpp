@@ -39,10 +39,13 @@ void SendReport(const char* text) {
 
 void LUA_ERROR(const char* format, ...) {
     char text[kLuaErrorMaxText + 1];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
+    text[0] = '\0';
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+    }
 
     unsigned char digest[16];
     std::memset(digest, 0, sizeof digest);

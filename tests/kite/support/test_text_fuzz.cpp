@@ -33,7 +33,7 @@ std::string RandomText(std::mt19937& rng) {
     std::string s(static_cast<size_t>(length(rng)), ' ');
     for (char& c : s) c = raw ? static_cast<char>(byte(rng)) : kAlphabet[pick(rng)];
     if (rng() % 8 == 0 && !s.empty()) s.resize(rng() % s.size());  // a cut sequence at the end
-    if (!s.empty() && rng() % 4 == 0) s.insert(s.begin() + rng() % s.size(), "<br>", "<br>" + 4);
+    if (!s.empty() && rng() % 4 == 0) s.insert(static_cast<size_t>(rng() % s.size()), "<br>");
     return s;
 }
 

@@ -28,8 +28,7 @@ using extension::CCControlSwitchSprite;
 
 const float kOnWidth = 40;
 const float kThumbWidth = 16;
-// -(on width) + thumb width / 2.
-const float kOffPosition = -32;
+const float kOffPosition = -kOnWidth + kThumbWidth / 2;
 
 uint32_t MaskPixel(int x, int y) {
     const bool corner = (x < 3 || x > 44) && (y < 3 || y > 20);
