@@ -1,6 +1,7 @@
 #include "kite/actions/CCActionTiledGrid.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "kite/CCDirector.h"
@@ -45,26 +46,76 @@ void ShakeTile(ccQuad3& q, int range, bool shakeZ) {
     }
 }
 
-void ShuffleOrder(int* array, unsigned int n) {
+// The generator of a seeded shuffle. Reseeding the process-wide rand()
+// instead would restart every other user's sequence (particle spreads,
+// scripts, other effects) at each start of a seeded effect, so a seeded
+// effect draws from a generator of its own. It is the C library's additive
+// feedback generator (31 words, taps 3 and 31, 310 draws discarded after
+// seeding), so a seed gives the same draws, and the same order and
+// pictures, that srand(seed) followed by rand() gave before.
+class SeededDraws {
+public:
+    explicit SeededDraws(unsigned int seed) {
+        if (seed == 0) seed = 1;
+        int32_t word = static_cast<int32_t>(seed);
+        m_state[0] = word;
+        for (int i = 1; i < kWords; ++i) {
+            // 16807 * word mod (2^31 - 1) by Schrage's split; a seed above
+            // 2^31 reads as negative and wraps exactly as the library's does.
+            const int64_t hi = word / 127773;
+            const int64_t lo = word % 127773;
+            word = static_cast<int32_t>(static_cast<uint32_t>(16807 * lo - 2836 * hi));
+            if (word < 0) word += 2147483647;
+            m_state[i] = word;
+        }
+        for (int i = 0; i < kWords * 10; ++i) Next();
+    }
+    // From 0 to 2^31 - 1, as rand() gives them.
+    int Next() {
+        const uint32_t sum = static_cast<uint32_t>(m_state[m_front]) + static_cast<uint32_t>(m_state[m_rear]);
+        m_state[m_front] = static_cast<int32_t>(sum);
+        m_front = (m_front + 1) % kWords;
+        m_rear = (m_rear + 1) % kWords;
+        return static_cast<int>(sum >> 1);
+    }
+
+private:
+    static const int kWords = 31;
+    int32_t m_state[kWords];
+    int m_front = 3;
+    int m_rear = 0;
+};
+
+template <class Draw>
+void ShuffleOrder(int* array, unsigned int n, Draw draw) {
     for (int i = static_cast<int>(n) - 1; i >= 0; --i) {
-        const int j = rand() % (i + 1);
+        const int j = draw() % (i + 1);
         const int v = array[i];
         array[i] = array[j];
         array[j] = v;
     }
 }
 
-// Rebuilds a fresh order 0 .. count - 1 after reseeding; no order at all
-// when the start found no grid to work on.
+void ShuffleOrder(int* array, unsigned int n) {
+    ShuffleOrder(array, n, [] { return rand(); });
+}
+
+// Rebuilds a fresh order 0 .. count - 1: from the seed's own draws, or
+// from the process-wide rand() where it stands for the seed -1; no order
+// at all when the start found no grid to work on.
 unsigned int BuildOrder(const CCTiledGrid3DAction& action, int seed, std::vector<int>& order) {
     order.clear();
     if (!action.getActionGrid()) return 0;
-    if (seed != -1) srand(static_cast<unsigned int>(seed));
     const ccGridSize& size = action.getGridSize();
     const unsigned int count = static_cast<unsigned int>(size.x) * static_cast<unsigned int>(size.y);
     order.resize(count);
     for (unsigned int k = 0; k < count; ++k) order[k] = static_cast<int>(k);
-    ShuffleOrder(order.data(), count);
+    if (seed == -1) {
+        ShuffleOrder(order.data(), count);
+    } else {
+        SeededDraws draws(static_cast<unsigned int>(seed));
+        ShuffleOrder(order.data(), count, [&draws] { return draws.Next(); });
+    }
     return count;
 }
 

@@ -16,8 +16,10 @@
 //   CCSplitCols          alternate columns slide off down and up
 //
 // Every per-step loop walks column by column (i outer, j inner). The random
-// effects draw from the process-wide rand() in that order, and the shuffle
-// and turn-off effects reseed it at start unless their seed is -1.
+// effects draw from the process-wide rand() in that order. The shuffle and
+// turn-off effects build their order at start from draws of their own
+// seeded generator (the same draws srand(seed) would give), leaving the
+// process-wide one untouched; with the seed -1 they draw from rand().
 //
 // Main thread only.
 #pragma once
@@ -100,7 +102,8 @@ public:
     void placeTile(const ccGridSize& pos, Tile* t);
 
     CCObject* copyWithZone(CCZone* pZone) override;
-    // Reseeds (unless the seed is -1) and rebuilds the order and tiles.
+    // Rebuilds the order (from the seed's own draws, or rand() for -1) and
+    // the tiles.
     void startWithTarget(CCNode* pTarget) override;
     void update(float time) override;
 
@@ -170,7 +173,7 @@ public:
     KITE_MEM_POOL_DECLARE();
 
     CCTurnOffTiles() : m_nSeed(0), m_nTilesCount(0) {}
-    // Without a seed the seed is 0: the generator is reseeded with 0 at start.
+    // Without a seed the seed is 0: the order comes from the draws of seed 0.
     static CCTurnOffTiles* create(const ccGridSize& size, float d);
     static CCTurnOffTiles* actionWithSize(const ccGridSize& size, float d) { return create(size, d); }
     static CCTurnOffTiles* create(int s, const ccGridSize& gridSize, float duration);

@@ -135,8 +135,22 @@ bool CCMotionStreak::initWithFade(float fade, float minSeg, float stroke, const 
     setShaderProgram(CCShaderCache::sharedShaderCache()->programForKey(kCCShader_PositionTextureColor));
     setTexture(texture);
     setColor(color);
-    scheduleUpdate();
+    // The update is scheduled while the streak runs (onEnter to onExit), not
+    // from here: the scheduler retains what it updates, so a streak made and
+    // never shown, or taken out without cleanup, would be kept for the
+    // life of the scheduler.
+    if (isRunning()) scheduleUpdate();
     return true;
+}
+
+void CCMotionStreak::onEnter() {
+    CCNode::onEnter();
+    scheduleUpdate();
+}
+
+void CCMotionStreak::onExit() {
+    unscheduleUpdate();
+    CCNode::onExit();
 }
 
 void CCMotionStreak::setPosition(const CCPoint& position) {

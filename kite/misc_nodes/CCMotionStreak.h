@@ -4,7 +4,8 @@
 // Positioning the streak does not move the node: `setPosition` (by code, a
 // script or a move action on the streak) only records the head. The node
 // stays at its parent's origin with anchor (0, 0), so the ribbon's vertices
-// are in the parent's coordinates. Once a frame the scheduled update
+// are in the parent's coordinates. Once a frame while the streak is in a
+// running scene, the scheduled update
 //
 //   1. ages every point by dt / fade and drops the ones at 0 or below,
 //      moving the survivors down in place (positions, states, vertices and
@@ -81,6 +82,9 @@ public:
     using CCNode::setPosition;
     void update(float dt) override;
     void draw() override;
+    // The update runs while the streak is in a running scene.
+    void onEnter() override;
+    void onExit() override;
 
     // ----- texture and blend (CCTextureProtocol)
     CCTextureBase* getTexture() override { return m_pTexture; }

@@ -37,10 +37,15 @@ PerformanceModule* PerformanceModule::sharePerformance() {
 }
 
 void PerformanceModule::ManualUpdate() {
-    ++m_framesThisSecond;
     uint32_t now = m_timer.getMicroseconds();
     if (m_ignoring && static_cast<int32_t>(now - m_ignoreUntil) > 0) m_ignoring = false;
-    if (now - m_windowStart <= kWindowMicros) return;
+    if (now - m_windowStart <= kWindowMicros) {
+        ++m_framesThisSecond;
+        return;
+    }
+    // The tick that closes a window came after its second and opens the
+    // next one: it is counted in neither, so N ticks a second read N (not
+    // N + 1, which would lift a 30-tick display into the best level).
 
     m_lastRate = m_framesThisSecond;
     m_framesThisSecond = 0;

@@ -49,7 +49,9 @@ TEST_F(SCLevelTest, TheLevelFollowsTheRateOfTheLastTenSeconds) {
     };
     // The first evaluation comes once more than 10 s have passed since the
     // module was made, when the history holds only the new rate.
-    const Case cases[] = {{60, 0}, {40, 0}, {25, 1}, {21, 1}, {15, 2}, {5, 2}};
+    // At the limits (31, 30, 21, 20) a second's rate must be its ticks, not
+    // one more for the tick that closes the window.
+    const Case cases[] = {{60, 0}, {40, 0}, {31, 0}, {30, 1}, {25, 1}, {21, 1}, {20, 2}, {15, 2}, {5, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         TearDown();

@@ -147,6 +147,45 @@ TEST_F(Tiles, ShuffleSeedsGiveRepeatableOrdersAndMinusOneFollowsTheGenerator) {
     EXPECT_NE(c, e);
 }
 
+// A seeded start must not reseed the process-wide generator: every other
+// user of rand() (particle spreads, the shaky effects, tools that seed it
+// themselves) would restart its sequence whenever such an effect starts.
+// The seed still gives the order the library's rand() gives after
+// srand(seed), so saved pictures of seeded effects stay as they were.
+TEST_F(Tiles, ASeededStartLeavesTheProcessGeneratorWhereItWas) {
+    const auto libraryOrder = [](int seed, unsigned int count) {
+        srand(static_cast<unsigned int>(seed));
+        std::vector<int> order(count);
+        for (unsigned int k = 0; k < count; ++k) order[k] = static_cast<int>(k);
+        for (int i = static_cast<int>(count) - 1; i >= 0; --i) std::swap(order[i], order[rand() % (i + 1)]);
+        return order;
+    };
+    const struct {
+        const char* name;
+        std::function<CCTiledGrid3DAction*(int seed)> make;
+        std::function<std::vector<int>(CCTiledGrid3DAction*)> order;
+    } effects[] = {
+        {"shuffle", [](int seed) { return CCShuffleTiles::create(seed, ccg(5, 4), 1); },
+         [](CCTiledGrid3DAction* a) { return static_cast<CCShuffleTiles*>(a)->getTilesOrder(); }},
+        {"turn off", [](int seed) { return CCTurnOffTiles::create(seed, ccg(5, 4), 1); },
+         [](CCTiledGrid3DAction* a) { return static_cast<CCTurnOffTiles*>(a)->getTilesOrder(); }},
+    };
+    for (const auto& effect : effects) {
+        for (int seed : {0, 1, 7, 123456789, -5, 2147483647}) {
+            SCOPED_TRACE(testing::Message() << effect.name << ", seed " << seed);
+            const std::vector<int> expected = libraryOrder(seed, 20);
+            srand(31);
+            const int first = rand();
+            const int second = rand();
+            srand(31);
+            EXPECT_EQ(rand(), first);
+            CCTiledGrid3DAction* action = Started(effect.make(seed));
+            EXPECT_EQ(rand(), second) << "the start reseeded the process's generator";
+            EXPECT_EQ(effect.order(action), expected);
+        }
+    }
+}
+
 TEST_F(Tiles, ShuffledTilesSlideInWholePointsToTheirPlaces) {
     // 4 × 3 on the 64 × 64 view: steps of 16 and 21.33, so the row slide is
     // truncated to whole points. The first seed whose order leaves a tile in

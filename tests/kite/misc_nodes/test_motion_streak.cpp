@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "kite/CCScheduler.h"
 #include "kite/misc_nodes/CCMotionStreak.h"
 #include "tests/kite/misc_nodes/effect_fixture.h"
 #include "tests/support/gl_call_counter.h"
@@ -227,6 +228,36 @@ TEST_F(MotionStreakTest, ARibbonOfTwoOrMorePointsIsOneStrip) {
     DrawChecked(streak);
     EXPECT_EQ(GLCallCount(kGLDrawArrays), 1u);
     EXPECT_EQ(g_uNumberOfDraws - draws, 1u);
+}
+
+// The scheduler retains what it updates. A streak made and never shown, or
+// taken out of its scene without cleanup and then dropped, must not stay
+// held (and updated) by it for the scheduler's whole life.
+TEST_F(MotionStreakTest, TheSchedulerHoldsAStreakOnlyWhileItRuns) {
+    CCScheduler* scheduler = director->getScheduler();
+    CCMotionStreak* streak = Streak();
+    EXPECT_EQ(streak->retainCount(), 1u) << "a new streak is held by its autorelease pool alone";
+
+    CCNode* stage = CCNode::create();
+    stage->onEnter();
+    stage->addChild(streak);
+    EXPECT_EQ(streak->retainCount(), 3u) << "pool, parent and scheduler";
+    streak->setPosition(CCPoint(5, 5));
+    scheduler->update(0.1f);
+    EXPECT_EQ(streak->getNumberOfPoints(), 1u) << "a running streak is updated by the scheduler";
+
+    stage->removeChild(streak, false);
+    EXPECT_EQ(streak->retainCount(), 1u) << "out of the scene, even without cleanup, only the pool holds it";
+    streak->setPosition(CCPoint(50, 50));
+    scheduler->update(0.1f);
+    EXPECT_EQ(streak->getNumberOfPoints(), 1u) << "and it is no longer updated";
+
+    stage->addChild(streak);
+    scheduler->update(0.1f);
+    EXPECT_EQ(streak->getNumberOfPoints(), 2u) << "back in the scene it is updated again";
+    stage->onExit();
+    stage->removeAllChildrenWithCleanup(true);
+    EXPECT_EQ(streak->retainCount(), 1u);
 }
 
 // A null path is reported and never reaches the texture cache; the streak

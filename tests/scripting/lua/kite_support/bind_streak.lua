@@ -43,7 +43,7 @@ end)
 
 T.case("the colour and the blend function come back as copies", function()
   T.noLeaks(function()
-    -- A streak's update schedule holds it until a cleanup.
+    -- Shown while it is used, and taken out again.
     local s = CCMotionStreak:create(0.5, 1, 4, ccc3(1, 2, 3), nil)
     scene:addChild(s)
     local a, b = s:getColor(), s:getColor()
