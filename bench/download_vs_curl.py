@@ -5,10 +5,11 @@ script starts on 127.0.0.1, in the same run.
 
     bench/download_vs_curl.py BUILD_DIR [--reps N] [--mib M]
 
-BUILD_DIR holds tools/kite_httpget (the client's build, build/run). Each repetition runs both, in alternating order, each
-under /usr/bin/time for its wall time and peak resident memory (for curl
-and md5sum, the larger of the two). Prints the medians, the ratios
-(kite / curl) and exits 1 when a digest differs from the served file's.
+BUILD_DIR holds tools/kite_httpget (the client's build, build/run). Each
+repetition runs both, in alternating order, for their wall time and peak
+resident memory (under /usr/bin/time; for curl and md5sum the larger of the
+two). Prints the medians and the ratios (kite / curl), and exits 1 when a
+digest differs from the served file's.
 """
 import argparse
 import hashlib
