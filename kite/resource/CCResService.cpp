@@ -89,6 +89,10 @@ bool ResService::Stop() {
         std::lock_guard<std::mutex> lock(m_local_lock);
         m_local_wake.notify_all();
     }
+    // The HTTP workers are woken now as well, so that they end while the
+    // local worker does: at the client's exit each join would otherwise wait
+    // for a wake-up of its own in turn.
+    for (size_t i = 0; i < m_http_threads.size(); ++i) m_http_event.Signal();
     m_local_thread.Join();
     // No worker runs from here on: nothing is filed or parsed behind our back.
     StopHttpThread();

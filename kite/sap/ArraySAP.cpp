@@ -123,6 +123,7 @@ unsigned int ArraySAP::RequestNewBox() {
     box.m_handle = static_cast<uint32_t>(m_boxes.size());
     m_boxes.push_back(box);
     m_kinds.push_back(0);
+    m_movingEnds.push_back(0);
     return box.m_handle;
 }
 
@@ -209,6 +210,8 @@ void ArraySAP::ApplyMoves() {
     size_t next = 0;
     // Many boxes moving at once would pass the budget in any case.
     if (m_moves.size() * 16 <= m_boxes.size()) {
+        // A lone move walks all three arrays.
+        RebuildStaleAxes();
         size_t passed = 0;
         for (; next < m_moves.size() && passed < budget; ++next) {
             const PendingMove& move = m_moves[next];
@@ -232,7 +235,10 @@ size_t ArraySAP::MoveOneByOne(SAPBox& box, const InnerAABB& inner) {
 }
 
 void ArraySAP::MoveTogether(size_t first) {
-    for (int axis = 0; axis < 3; ++axis) MergeMovedEndPoints(axis, first);
+    // Only the x array serves the pruning that pairs the moved boxes; the
+    // other two wait, out of order, until a lone move walks them.
+    MergeMovedEndPoints(0, first);
+    m_staleAxes = 0x6;
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_boxes[m_moves[i].m_handle].m_extent = m_moves[i].m_inner;
     PairMovedBoxes(first);
@@ -254,18 +260,20 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
     std::vector<SAPEndPoint>& points = m_endPoints[axis];
     m_movedScratch.clear();
     size_t lo = points.size(), hi = 0;
+    // The old end points are told by their handles' marks, a byte each, not
+    // by a bit in the end points: marking those would touch the array at
+    // every moved box's place, one cache miss each in a crowd.
     for (size_t i = first; i < m_moves.size(); ++i) {
         const PendingMove& move = m_moves[i];
         if (move.m_handle == PendingMove::kDropped) continue;
         const SAPBox& box = m_boxes[move.m_handle];
         for (int kind = 0; kind < 2; ++kind) {
             const bool isMax = kind == 1;
-            const size_t pos = isMax ? box.m_maxIndex[axis] : box.m_minIndex[axis];
             const uint32_t value = isMax ? move.m_inner.GetMax(axis) : move.m_inner.GetMin(axis);
-            SAPEndPoint& point = points[pos];
-            if (point.m_value == value) continue;
+            if (GetBoxEndPointValue(box, axis, isMax) == value) continue;
+            const size_t pos = isMax ? box.m_maxIndex[axis] : box.m_minIndex[axis];
             m_movedScratch.emplace_back(value, move.m_handle, isMax);
-            point.m_data |= SAPEndPoint::kMovingMark;
+            m_movingEnds[move.m_handle] |= isMax ? 2 : 1;
             lo = std::min(lo, pos);
             hi = std::max(hi, pos);
         }
@@ -273,7 +281,7 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
     if (m_movedScratch.empty()) return;
     SortMoved(m_movedScratch, m_mergeScratch);
     // Where the smallest and the largest new keys land among the old keys
-    // (the marks leave the keys as they were, so the array is still sorted).
+    // (the array still holds the old ones, so it is still sorted).
     const size_t first_at =
         std::lower_bound(points.begin(), points.end(), m_movedScratch.front()) - points.begin();
     const size_t last_at = std::lower_bound(points.begin(), points.end(), m_movedScratch.back()) - points.begin();
@@ -284,7 +292,7 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
     size_t m = 0;
     for (size_t pos = lo; pos <= hi; ++pos) {
         const SAPEndPoint& point = points[pos];
-        if (point.m_data & SAPEndPoint::kMovingMark) continue;
+        if (m_movingEnds[point.GetHandle()] & (point.IsMax() ? 2 : 1)) continue;
         // A moved end point goes before staying ones of the same key, as a
         // lone move would.
         while (m < m_movedScratch.size() && m_movedScratch[m].Key() <= point.Key())
@@ -299,6 +307,29 @@ void ArraySAP::MergeMovedEndPoints(int axis, size_t first) {
         SAPBox& box = m_boxes[point.GetHandle()];
         (point.IsMax() ? box.m_maxIndex : box.m_minIndex)[axis] = static_cast<uint32_t>(pos);
     }
+    for (const SAPEndPoint& point : m_movedScratch) m_movingEnds[point.GetHandle()] = 0;
+}
+
+// The end points of the boxes in the arrays (live ones and those waiting for
+// removal), sorted afresh from the boxes' extents on every axis that a batch
+// of moves left out of order. The order among end points of one key may
+// differ from the one the moves would have left, which no pair depends on:
+// only a minimum passing a maximum, or back, starts or ends an overlap.
+void ArraySAP::RebuildStaleAxes() {
+    if (m_staleAxes == 0) return;
+    for (int axis = 0; axis < 3; ++axis) {
+        if ((m_staleAxes & (1u << axis)) == 0) continue;
+        std::vector<SAPEndPoint>& points = m_endPoints[axis];
+        points.clear();
+        for (const SAPBox& box : m_boxes) {
+            if (box.m_state != SAPBox::kLive && box.m_state != SAPBox::kPendingRemoval) continue;
+            points.emplace_back(box.m_extent.m_min[axis], box.m_handle, false);
+            points.emplace_back(box.m_extent.m_max[axis], box.m_handle, true);
+        }
+        SortMoved(points, m_mergeScratch);
+        UpdateIndexForEndPointArray(axis, 0);
+    }
+    m_staleAxes = 0;
 }
 
 // The moved boxes' pairs that no longer overlap are dropped; then every
@@ -317,10 +348,15 @@ void ArraySAP::PairMovedBoxes(size_t first) {
         const SAPBox& b = m_boxes[h1];
         if (!Intersect(a, b, 0) || !Intersect(a, b, 1) || !Intersect(a, b, 2)) m_keys.push_back(entry.first);
     }
+    // The pairs dropped here do not overlap, so the pruning below cannot
+    // find them again: it need not look for their marks.
+    const size_t earlier = m_removalsSinceDump;
     for (uint32_t key : m_keys) RemovePair(nullptr, nullptr, key >> 16, key & 0xFFFFu);
     m_keys.clear();
-
+    const size_t dropped = m_removalsSinceDump - earlier;
+    m_removalsSinceDump = earlier;
     PruneChosenAgainstAll(m_handleMarks);
+    m_removalsSinceDump += dropped;
     for (size_t i = first; i < m_moves.size(); ++i)
         if (m_moves[i].m_handle != PendingMove::kDropped) m_handleMarks.Set(m_moves[i].m_handle, false);
 }
@@ -532,15 +568,20 @@ void ArraySAP::InsertEndPointToArrayBatch(std::vector<SAPEndPoint>& list, int ax
 // ----- pairs
 
 void ArraySAP::AddPair(const void* userData0, const void* userData1, unsigned int handle0, unsigned int handle1) {
+    bool made;
     Pair* pair = m_pairManager.AddPair(static_cast<unsigned short>(handle0), static_cast<unsigned short>(handle1),
-                                       userData0, userData1);
-    if (pair->IsFresh()) {
+                                       userData0, userData1, made);
+    if (made) {
         pair->ClearFresh();
         pair->SetInArray();
         m_changedPairs.insert(PairManager::GetPairKey(pair));
         pair->SetNew();
+    } else if (m_removalsSinceDump != 0) {
+        // A pair found again is only read when one may have left since the
+        // dump: a moving crowd finds every pair it keeps each frame, and
+        // reading each would cost a cache miss.
+        pair->ClearRemoved();
     }
-    pair->ClearRemoved();
 }
 
 void ArraySAP::RemovePair(const void* userData0, const void* userData1, unsigned int handle0,
@@ -555,6 +596,7 @@ void ArraySAP::RemovePair(const void* userData0, const void* userData1, unsigned
         m_changedPairs.insert(PairManager::GetPairKey(pair));
     }
     pair->SetRemoved();
+    ++m_removalsSinceDump;
 }
 
 int ArraySAP::DumpPairs() {
@@ -580,6 +622,7 @@ int ArraySAP::DumpPairs() {
     }
     for (uint32_t key : m_keys) m_pairManager.RemovePair(key);
     m_changedPairs.clear();
+    m_removalsSinceDump = 0;
     return static_cast<int>(m_pairManager.GetPairsSize());
 }
 
@@ -603,6 +646,8 @@ void ArraySAP::BatchRemove() {
     m_pairScratch.clear();
 
     for (int axis = 0; axis < 3; ++axis) {
+        // An array out of order is rebuilt from the boxes left.
+        if (m_staleAxes & (1u << axis)) continue;
         m_positions.clear();
         for (uint32_t handle : m_pendingRemovals) {
             m_positions.push_back(m_boxes[handle].m_minIndex[axis]);
@@ -633,6 +678,8 @@ void ArraySAP::BatchRemove() {
 void ArraySAP::BatchCreate() {
     if (m_pendingCreations.empty()) return;
     for (int axis = 0; axis < 3; ++axis) {
+        // An array out of order gets the new boxes when it is rebuilt.
+        if (m_staleAxes & (1u << axis)) continue;
         m_endPointScratch.clear();
         for (const auto& entry : m_pendingCreations) {
             const float min = Coord(entry.second.m_box.min, axis);

@@ -20,11 +20,12 @@
 //   - once the end points passed would cost more than a pass over the
 //     arrays (many boxes moving, or boxes jumping across the world), the rest
 //     of the moves are applied together: the moved end points are sorted and
-//     merged back into each axis in one pass, the moved boxes' pairs that no
-//     longer overlap are dropped, and their overlaps are found by pruning
+//     merged back into the x array in one pass, the moved boxes' pairs that
+//     no longer overlap are dropped, and their overlaps are found by pruning
 //     along x between the moved boxes and the boxes of the groups they may
-//     pair with. The cost is O(N + k log k) for k moved boxes of N, whatever
-//     their speed.
+//     pair with. The cost is O(N + k) for k moved boxes of N, whatever their
+//     speed. The y and z arrays are left out of order then, and sorted afresh
+//     from the boxes when moves are next applied one by one.
 // Both give the same pairs: those of the boxes that overlap, as a check of
 // every two boxes would find them.
 //
@@ -71,10 +72,8 @@ struct SAPEndPoint {
     uint64_t Key() const { return (uint64_t{m_value} << 1) | (m_data >> 31); }
     bool operator<(const SAPEndPoint& other) const { return Key() < other.Key(); }
 
-    // Handles stay below 65536; the bit above them marks an end point while a
-    // batch of moves takes it out of its array.
+    // Handles stay below 65536.
     static constexpr uint32_t kHandleBits = 0x3FFFFFFFu;
-    static constexpr uint32_t kMovingMark = 0x40000000u;
 
     uint32_t m_value;  // the encoded coordinate
     uint32_t m_data;   // handle in the low 30 bits, top bit set for a maximum
@@ -215,6 +214,7 @@ private:
     // The moves from `first` on, together.
     void MoveTogether(size_t first);
     void MergeMovedEndPoints(int axis, size_t first);
+    void RebuildStaleAxes();
     void PairMovedBoxes(size_t first);
     // Finds the pairs of the boxes whose handles `chosen` holds with every box.
     void PruneChosenAgainstAll(const Bitset& chosen);
@@ -237,6 +237,9 @@ private:
 
     PairManager m_pairManager;
     std::set<uint32_t> m_changedPairs;
+    // Pairs marked removed since the last dump (an upper bound): while none
+    // is, a pair found again needs no mark cleared.
+    size_t m_removalsSinceDump = 0;
     std::vector<SAPBox> m_boxes;
     // Each handle's group << 16 | mask, beside its box.
     std::vector<uint32_t> m_kinds;
@@ -257,7 +260,13 @@ private:
     std::vector<uint32_t> m_positions;
     // The waiting moves, in the order the boxes first moved.
     std::vector<PendingMove> m_moves;
-    // Scratch of MoveTogether.
+    // Bit 1 << axis set while that axis's array is out of order: a batch of
+    // moves keeps only the x array in order, and the others are rebuilt
+    // when a lone move next needs them.
+    unsigned m_staleAxes = 0;
+    // Scratch of MoveTogether: per handle, bit 0 while its minimum and bit 1
+    // while its maximum is taken out of the array being merged.
+    std::vector<uint8_t> m_movingEnds;
     std::vector<SAPEndPoint> m_movedScratch;
     std::vector<SAPEndPoint> m_mergeScratch;
     // Scratch of PruneChosenAgainstAll: the boxes of one kind, all and

@@ -179,10 +179,17 @@ Pair* PairManager::NewPair(uint16_t h0, uint16_t h1, const void* userData0, cons
 }
 
 Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1) {
+    bool made;
+    return AddPair(h0, h1, userData0, userData1, made);
+}
+
+Pair* PairManager::AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1,
+                           bool& made) {
     AjustRightPairsOrder(h0, h1, userData0, userData1);
     const uint32_t key = GetKey(h0, h1);
     size_t i = Probe(key);
-    if (m_slots[i].key == key) return m_slots[i].pair;
+    made = m_slots[i].key != key;
+    if (!made) return m_slots[i].pair;
     if ((m_count + 1) * 2 > m_slots.size()) {
         Rehash(m_slots.size() * 2);
         i = Probe(key);

@@ -128,6 +128,9 @@ public:
     // The pair of the two handles, made (fresh) when absent. An existing pair
     // comes back unchanged, its user data included.
     Pair* AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1);
+    // The same; `made` says whether the pair is new, so that a caller finding
+    // a crowd's pairs again need not read them to know.
+    Pair* AddPair(unsigned short h0, unsigned short h1, const void* userData0, const void* userData1, bool& made);
     Pair* FindPair(unsigned short h0, unsigned short h1) const;
     Pair* FindPair(unsigned int key) const;
     // True when a pair was found, freed and erased.

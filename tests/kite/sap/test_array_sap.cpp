@@ -226,6 +226,57 @@ TEST_F(SapTest, TouchingBoxesPairHoweverTheyCameToTouch) {
     }
 }
 
+// A query applies the moves made so far: a pair it ends is marked to be
+// reported at the dump, and a move before the dump that brings the boxes
+// together again must take the mark back, whichever way the moves are
+// applied (one by one among many resting boxes, or all together).
+TEST_F(SapTest, APairEndedByAQueryAndFoundAgainBeforeTheDumpStays) {
+    const struct Case {
+        const char* name;
+        bool padded;      // 40 resting boxes: few moves go one by one
+        bool crowdLeaves; // the resting boxes move too as the pair ends
+        bool crowdBack;   // ... or as it is found again
+    } cases[] = {
+        {"one by one", true, false, false},
+        {"all together", false, false, false},
+        {"leaves alone, back in a crowd", true, false, true},
+        {"leaves in a crowd, back alone", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArraySAP set;
+        SapRecorder rec;
+        set.SetCommonListner(&rec);
+        const unsigned a = set.AddObject(owners[0], Box(0, 0, 10, 10), 0xFFFF, 0xFFFF);
+        set.AddObject(owners[1], Box(5, 0, 15, 10), 0xFFFF, 0xFFFF);
+        std::vector<unsigned> resting;
+        for (int i = 0; c.padded && i < 40; ++i) {
+            const float x = 1000.0f + 20.0f * static_cast<float>(i);
+            resting.push_back(set.AddObject(owners[2], Box(x, 0, x + 5, 10), 0xFFFF, 0));
+        }
+        EXPECT_EQ(set.DumpPairs(), 1);
+        EXPECT_EQ(rec.Take(), Calls{"+0,1"});
+        auto stirCrowd = [&](float dx) {
+            for (size_t i = 0; i < resting.size(); ++i) {
+                const float x = 1000.0f + 20.0f * static_cast<float>(i) + dx;
+                set.UpdateObject(resting[i], Box(x, 0, x + 5, 10));
+            }
+        };
+
+        set.UpdateObject(a, Box(50, 0, 60, 10));
+        if (c.crowdLeaves) stirCrowd(1);
+        EXPECT_EQ(set.QueryObjectsByAABB(Box(-1, -1, 16, 11), nullptr, 0xFFFF), 1);
+        set.UpdateObject(a, Box(2, 0, 12, 10));
+        if (c.crowdBack) stirCrowd(2);
+        EXPECT_EQ(set.DumpPairs(), 1);
+        EXPECT_EQ(rec.Take(), Calls{});
+        // And it still ends when the boxes part.
+        set.UpdateObject(a, Box(50, 0, 60, 10));
+        EXPECT_EQ(set.DumpPairs(), 0);
+        EXPECT_EQ(rec.Take(), Calls{"-0,1"});
+    }
+}
+
 TEST_F(SapTest, UpdateBeforeCreationOnlyReplacesThePendingBox) {
     Add(0, Box(0, 0, 10, 10));
     Add(1, Box(100, 0, 110, 10));

@@ -234,7 +234,9 @@ public:
     }
     void OnPairDelete(const void* u0, const void* u1, void*) override { reports.push_back({'-', Key(u0, u1)}); }
 
-    // One frame of one of the kinds above, then the dump and the check.
+    // One frame of one of the kinds above (0 all move, 1 a few move, 2 some
+    // come and go and a few move, 3 some come and go and all move), then the
+    // dump and the check.
     void Frame(int kind) {
         removedNow.clear();
         if (kind == 0) {
@@ -245,16 +247,14 @@ public:
                 Move(it->first, it->second);
             }
         } else {
-            for (int i = 0; i < 50; ++i) {
-                auto it = Pick();
-                removedNow.insert(it->first);
-                sap.RemoveObject(it->first);
-                live.erase(it);
-            }
-            for (int i = 0; i < 50; ++i) Add(Uniform(0, 1) < 0.01f);
-            for (int i = 0; i < 200; ++i) {
-                auto it = Pick();
-                Move(it->first, it->second);
+            ComeAndGo();
+            if (kind == 3) {
+                for (auto& entry : live) Move(entry.first, entry.second);
+            } else {
+                for (int i = 0; i < 200; ++i) {
+                    auto it = Pick();
+                    Move(it->first, it->second);
+                }
             }
         }
         Dump();
@@ -268,6 +268,15 @@ private:
     };
     using Report = std::pair<char, uint32_t>;
 
+    void ComeAndGo() {
+        for (int i = 0; i < 50; ++i) {
+            auto it = Pick();
+            removedNow.insert(it->first);
+            sap.RemoveObject(it->first);
+            live.erase(it);
+        }
+        for (int i = 0; i < 50; ++i) Add(Uniform(0, 1) < 0.01f);
+    }
     float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
     uint32_t Key(const void* u0, const void* u1) {
         unsigned h0 = handleOf.at(Owners::Of(u0)), h1 = handleOf.at(Owners::Of(u1));
@@ -377,6 +386,19 @@ TEST(SapCulling, FramesReportWhatEveryViewerSees) {
             const int roll = std::uniform_int_distribution<int>(0, 9)(kinds);
             frames.Frame(roll < 6 ? 0 : (roll < 8 ? 1 : 2));
         }
+    }
+}
+
+// A crowd that moves as a whole while some of it comes and goes, then a
+// frame of few moves, in every order: the frames where everything moves
+// leave part of the set to be put back in order by the next frame of few,
+// and boxes come and go in between.
+TEST(SapCulling, CrowdsMovingWhileBoxesComeAndGo) {
+    Frames frames(9100);
+    const int kinds[] = {3, 1, 3, 2, 1, 0, 2, 2, 3, 0, 1, 3};
+    for (int frame = 0; frame < 12 && !::testing::Test::HasFailure(); ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        frames.Frame(kinds[frame]);
     }
 }
 
