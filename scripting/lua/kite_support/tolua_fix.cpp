@@ -89,13 +89,6 @@ char kOwnedByAddress;      // the same, for metatables ready for quick owned box
 // Boxes the quick lookup must not answer for, weak-keyed: true for a box with
 // a peer table, false for a removed object's box.
 char kSpecialBoxes;
-// Class metatable -> the array of its chain's metatables (its own first),
-// for the classes whose chain has no variables (no ".get" at any level), as
-// found when the class events were put in place. tolua++ makes ".get" and
-// links a class to its base only while it registers the class; a class
-// registered later is absent here, so it takes the walk that reads each
-// level as it is.
-char kPlainClasses;
 
 // Pushes the registry table under `key`, made on first use (weak-keyed when
 // `weak`). Makes a registry entry: never call it inside a walk of the registry.
@@ -193,22 +186,27 @@ int ClassIndexFull(lua_State* L) {
     return results;
 }
 
-// The quick lookup, given (full, special boxes, plain chains, removed-object
-// error text). Level 2 puts the error at the script line that used the box,
-// as the native events' level 1 does.
+// The quick lookup of one class, made per class metatable by a factory
+// given (full, special boxes, removed-object error text, then the class's
+// chain of metatables, its own first). Level 2 puts the error at the script
+// line that used the box, as the native events' level 1 does.
 //
-// A plain class is one whose chain has no variables (".get", which tolua++
-// reads at each level after the level's members): for those the walk reads
-// members only, down the chain's metatables listed in an array (getmetatable
-// would also read each level's "__metatable"). The first levels are written
-// out, not looped over: the JIT then records the lookup straight into the
-// trace of the script line that made it, where a loop would be a trace of
-// its own.
+// The chain is held in upvalues, one per level, and the reads of the levels
+// are written out: the JIT records the lookup straight into the trace of the
+// script line that made it, with a raw read per level and nothing else (no
+// getmetatable, which would also read each level's "__metatable", and no
+// table of chains to look the class up in). Only the chain is fixed; the
+// levels are the class tables themselves, so a member stored into any of
+// them, also with rawset, is found at once.
+//
+// A class whose chain has variables (".get", which tolua++ reads at each
+// level after the level's members), or is longer than the written-out
+// levels, gets the walk instead.
 const char kQuickIndexHead[] = R"LUA(
-local full, special, plain, removed = ...
+local full, special, removed, %s = ...
 local rawget, getmetatable, type, error = rawget, getmetatable, type, error
--- The walk with variables, and the rest of a plain walk deeper than the
--- written-out levels.
+)LUA";
+const char kQuickIndexWalk[] = R"LUA(
 local function walk(o, k, mt)
   -- A hostile script can link class tables in a ring; tolua++'s own walk
   -- would never end there.
@@ -222,6 +220,8 @@ local function walk(o, k, mt)
   end
   return nil
 end
+)LUA";
+const char kQuickIndexEntry[] = R"LUA(
 return function(o, k)
   if type(o) ~= "userdata" then return full(o, k) end
   -- A raw read: the table's metatable only makes its keys weak, and a plain
@@ -232,55 +232,117 @@ return function(o, k)
     return full(o, k)
   end
   if type(k) ~= "string" then return full(o, k) end
-  local mt = getmetatable(o)
-  local chain = plain[mt]
-  if chain == nil then return walk(o, k, mt) end
-  local v
 )LUA";
 // One level; %d is its place in the chain, from 1.
 const char kQuickIndexLevel[] = R"LUA(
-  mt = chain[%d]
-  if mt == nil then return nil end
-  v = rawget(mt, k)
-  if v ~= nil then return v end
+  local v%d = rawget(m%d, k)
+  if v%d ~= nil then return v%d end
 )LUA";
-const char kQuickIndexTail[] = R"LUA(
-  mt = chain[%d]
-  if mt == nil then return nil end
-  return walk(o, k, mt)
-end
-)LUA";
-// Levels written out: a class six below the root finds a root member without
-// the loop.
+// Levels written out at most: deeper chains take the walk.
 constexpr int kQuickIndexLevels = 8;
 
-// Pushes the quick "__index" for tolua++'s event at the top (popped); the
-// full lookup alone when the chunk cannot be made.
-void PushQuickIndex(lua_State* L) {
-    lua_pushcclosure(L, ClassIndexFull, 1);
-    std::string chunk = kQuickIndexHead;
+// The source of the factory for a chain of `levels` metatables, or of the
+// walk for 0.
+std::string QuickIndexSource(int levels) {
+    std::string names = "m1";
     char text[256];
-    for (int i = 1; i <= kQuickIndexLevels; ++i) {
-        std::snprintf(text, sizeof text, kQuickIndexLevel, i);
+    for (int i = 2; i <= levels; ++i) {
+        std::snprintf(text, sizeof text, ", m%d", i);
+        names += text;
+    }
+    std::snprintf(text, sizeof text, kQuickIndexHead, names.c_str());
+    std::string chunk = text;
+    if (levels == 0) chunk += kQuickIndexWalk;
+    chunk += kQuickIndexEntry;
+    if (levels == 0) {
+        chunk += "  return walk(o, k, m1)\nend\n";
+        return chunk;
+    }
+    for (int i = 1; i <= levels; ++i) {
+        std::snprintf(text, sizeof text, kQuickIndexLevel, i, i, i, i);
         chunk += text;
     }
-    std::snprintf(text, sizeof text, kQuickIndexTail, kQuickIndexLevels + 1);
-    chunk += text;
-    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=class index") != 0) {
-        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
-        lua_pop(L, 1);
-        return;
+    chunk += "  return nil\nend\n";
+    return chunk;
+}
+
+// Pushes a table of the compiled factories, by chain length (0: the walk).
+// Made before the walk of the registry that puts the events in place.
+void PushQuickIndexFactories(lua_State* L) {
+    lua_createtable(L, kQuickIndexLevels + 1, 0);
+    for (int levels = 0; levels <= kQuickIndexLevels; ++levels) {
+        const std::string chunk = QuickIndexSource(levels);
+        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=class index") != 0) {
+            CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_rawseti(L, -2, levels);
     }
-    lua_pushvalue(L, -2);
-    PushRegistryTable(L, &kSpecialBoxes, true);
-    PushRegistryTable(L, &kPlainClasses);
-    lua_pushstring(L, kCppRemovedObjectError);
-    if (lua_pcall(L, 4, 1, 0) != 0) {
-        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+}
+
+// Pushes the chain of the class metatable at `mt` (an array, its own first)
+// and answers its length, or 0 when the chain has variables or is deeper
+// than the written-out levels (the walk's case).
+int PushClassChain(lua_State* L, int mt) {
+    lua_newtable(L);
+    const int chain = lua_gettop(L);
+    bool variables = false;
+    int levels = 0;
+    lua_pushvalue(L, mt);
+    // A ring of class tables (a hostile script's) is cut short and left to
+    // the walk.
+    for (int level = 1; level <= 64; ++level) {
+        RawGetField(L, -1, ".get");
+        variables = variables || !lua_isnil(L, -1);
         lua_pop(L, 1);
-        return;
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, chain, level);
+        levels = level;
+        if (!lua_getmetatable(L, -1)) break;
+        lua_remove(L, -2);
+        if (level == 64) variables = true;
+    }
+    lua_settop(L, chain);
+    return variables || levels > kQuickIndexLevels ? 0 : levels;
+}
+
+// Pushes the quick "__index" of the class metatable at `mt`, for tolua++'s
+// event at the top (popped); the full lookup alone when the factory is
+// missing. `factories` holds the compiled factories, `full` one full lookup
+// per tolua++ event.
+void PushQuickIndex(lua_State* L, int mt, int factories, int full) {
+    lua_pushvalue(L, -1);
+    lua_rawget(L, full);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushcclosure(L, ClassIndexFull, 1);
+        lua_pushvalue(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, full);
     }
     lua_remove(L, -2);
+    const int fullIndex = lua_gettop(L);
+    const int levels = PushClassChain(L, mt);
+    const int chain = lua_gettop(L);
+    lua_rawgeti(L, factories, levels);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, fullIndex);
+        return;
+    }
+    lua_pushvalue(L, fullIndex);
+    PushRegistryTable(L, &kSpecialBoxes, true);
+    lua_pushstring(L, kCppRemovedObjectError);
+    const int count = levels == 0 ? 1 : levels;
+    for (int i = 1; i <= count; ++i) lua_rawgeti(L, chain, i);
+    if (lua_pcall(L, 3 + count, 1, 0) != 0) {
+        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+        lua_settop(L, fullIndex);
+        return;
+    }
+    lua_replace(L, fullIndex);
+    lua_settop(L, fullIndex);
 }
 
 // "__newindex" (upvalue 1: tolua++'s).
@@ -304,42 +366,38 @@ int ClassNewIndex(lua_State* L) {
     return 0;
 }
 
-// "__gc" (upvalue 1: tolua++'s, upvalue 2: tolua++'s table of the values it
-// collects, upvalue 3: ".collector"). A quick owned box goes to its class's collector; any other box
-// to tolua++.
+// "__gc" (upvalue 1: tolua++'s). A quick owned box goes to the collector it
+// carries; any other box to tolua++.
 int ClassGc(lua_State* L) {
-    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != 2 * sizeof(void*) ||
-        static_cast<void**>(lua_touserdata(L, 1))[1] != static_cast<const void*>(&toluafix_owned_mark)) {
+    auto* box = static_cast<toluafix_OwnedBox*>(lua_touserdata(L, 1));
+    if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(toluafix_OwnedBox) ||
+        box->mark != &toluafix_owned_mark) {
         CallOriginal(L);
         return 0;
     }
-    void** box = static_cast<void**>(lua_touserdata(L, 1));
-    void* value = box[0];
-    if (!value || !lua_getmetatable(L, 1)) return 0;
-    lua_pushvalue(L, lua_upvalueindex(3));
-    lua_rawget(L, -2);
+    if (!box->value || !box->collector) return 0;
     // The generated collectors are plain native functions that take the box
     // as argument 1, which it already is here: called directly, a finalizer
-    // costs one call into native code rather than two.
-    lua_CFunction collector = lua_tocfunction(L, -1);
+    // costs one call into native code rather than two, and no lookup of the
+    // collector in the class.
     lua_settop(L, 1);
-    if (collector) collector(L);
-    lua_settop(L, 1);
-    box[0] = nullptr;
-    // tolua.takeownership may have listed the value too; a later value at the
-    // same address would find that entry and never be collected.
-    if (lua_istable(L, lua_upvalueindex(2))) {
-        lua_pushlightuserdata(L, value);
-        lua_rawget(L, lua_upvalueindex(2));
-        const bool listed = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (listed) {
-            lua_pushlightuserdata(L, value);
-            lua_pushnil(L);
-            lua_rawset(L, lua_upvalueindex(2));
-        }
-    }
+    box->collector(L);
+    box->value = nullptr;
     return 0;
+}
+
+// tolua.takeownership (upvalue 1: tolua++'s). A quick owned box is Lua's
+// already: listing its value with tolua++ as well would have tolua++'s table
+// name an address that the box's own collector frees, and a later value at
+// that address would never be collected.
+int TakeOwnership(lua_State* L) {
+    auto* box = static_cast<toluafix_OwnedBox*>(lua_touserdata(L, 1));
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_objlen(L, 1) == sizeof(toluafix_OwnedBox) &&
+        box->mark == &toluafix_owned_mark) {
+        lua_pushboolean(L, box->value != nullptr);
+        return 1;
+    }
+    return CallOriginal(L);
 }
 
 // tolua.setpeer (upvalue 1: tolua++'s).
@@ -365,28 +423,7 @@ int ReplaceEvent(lua_State* L, const char* event, lua_CFunction mine, void (*mak
 
 void MakeNewIndex(lua_State* L) { lua_pushcclosure(L, ClassNewIndex, 1); }
 
-void MakeGc(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
-    lua_pushliteral(L, ".collector");
-    lua_pushcclosure(L, ClassGc, 3);
-}
-
-// The quick "__index" for the original at the top (popped); one per distinct
-// original, kept in the table at `made`.
-void MakeIndex(lua_State* L, int made) {
-    lua_pushvalue(L, -1);
-    lua_rawget(L, made);
-    if (!lua_isnil(L, -1)) {
-        lua_remove(L, -2);
-        return;
-    }
-    lua_pop(L, 1);
-    lua_pushvalue(L, -1);
-    PushQuickIndex(L);
-    lua_pushvalue(L, -1);
-    lua_insert(L, -3);   // original, quick, original, quick
-    lua_rawset(L, made);
-}
+void MakeGc(lua_State* L) { lua_pushcclosure(L, ClassGc, 1); }
 
 // Adds the metatable at `mt` to the accepted set of the name at `name`.
 void Accept(lua_State* L, int sets, int name, int mt) {
@@ -437,49 +474,6 @@ void FillAcceptedSets(lua_State* L) {
                     }
                     lua_pop(L, 1);
                 }
-            }
-        }
-        lua_pop(L, 1);
-    }
-    lua_settop(L, top);
-}
-
-// Notes every class metatable whose chain has no variables.
-void FillPlainClasses(lua_State* L) {
-    const int top = lua_gettop(L);
-    PushRegistryTable(L, &kPlainClasses);
-    const int plain = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, LUA_REGISTRYINDEX)) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
-            lua_pushvalue(L, -1);
-            lua_rawget(L, LUA_REGISTRYINDEX);
-            const bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
-            lua_pop(L, 1);
-            if (isClass) {
-                const int mt = lua_gettop(L);
-                bool variables = false;
-                lua_newtable(L);
-                const int chain = lua_gettop(L);
-                lua_pushvalue(L, mt);
-                // A ring of class tables (a hostile script's) is cut short
-                // and left to the walk.
-                for (int level = 1; level <= 64; ++level) {
-                    RawGetField(L, -1, ".get");
-                    variables = variables || !lua_isnil(L, -1);
-                    lua_pop(L, 1);
-                    lua_pushvalue(L, -1);
-                    lua_rawseti(L, chain, level);
-                    if (!lua_getmetatable(L, -1)) break;
-                    lua_remove(L, -2);
-                    if (level == 64) variables = true;
-                }
-                lua_settop(L, chain);
-                lua_pushvalue(L, mt);
-                if (variables) lua_pushnil(L);
-                else lua_pushvalue(L, chain);
-                lua_rawset(L, plain);
-                lua_settop(L, mt);
             }
         }
         lua_pop(L, 1);
@@ -752,10 +746,11 @@ int toluafix_guard_class_events(lua_State* L) {
     // walk must not add keys to the table it walks.
     PushRegistryTable(L, &kSpecialBoxes, true);
     PushRegistryTable(L, &kAcceptedByName);
-    PushRegistryTable(L, &kPlainClasses);
     lua_settop(L, top);
     lua_newtable(L);
-    const int made = lua_gettop(L);
+    const int full = lua_gettop(L);
+    PushQuickIndexFactories(L);
+    const int factories = lua_gettop(L);
     int replaced = 0;
     // tolua++ keeps registry[name] = metatable and registry[metatable] = name
     // for every class; that pair is what tells a class metatable apart.
@@ -769,7 +764,10 @@ int toluafix_guard_class_events(lua_State* L) {
             if (isClass) {
                 RawGetField(L, -1, "__index");
                 if (lua_iscfunction(L, -1)) {
-                    MakeIndex(L, made);
+                    // The chain is read now: tolua++ links a class to its
+                    // base and makes ".get" only while it registers the
+                    // class, before its events are replaced here.
+                    PushQuickIndex(L, lua_gettop(L) - 1, factories, full);
                     RawSetField(L, -2, "__index");
                     ++replaced;
                 } else {
@@ -783,13 +781,19 @@ int toluafix_guard_class_events(lua_State* L) {
     }
     lua_settop(L, top);
     FillAcceptedSets(L);
-    FillPlainClasses(L);
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "setpeer");
         if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != SetPeer) {
             lua_pushcclosure(L, SetPeer, 1);
             lua_setfield(L, -2, "setpeer");
+        } else {
+            lua_pop(L, 1);
+        }
+        lua_getfield(L, -1, "takeownership");
+        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != TakeOwnership) {
+            lua_pushcclosure(L, TakeOwnership, 1);
+            lua_setfield(L, -2, "takeownership");
         } else {
             lua_pop(L, 1);
         }
@@ -833,25 +837,39 @@ bool toluafix_push_class_metatable(lua_State* L, const char* type) {
 }
 
 bool toluafix_push_owned_metatable(lua_State* L, const char* type) {
+    lua_CFunction collector = nullptr;
+    return toluafix_push_owned_metatable_and_collector(L, type, &collector);
+}
+
+bool toluafix_push_owned_metatable_and_collector(lua_State* L, const char* type,
+                                                 lua_CFunction* collector) {
     if (!type) return false;
     // Owned values are pushed under generated names only, literals whose
     // text never changes, so the name is not checked again; and only a class
     // whose collector is a native function takes the quick path, because
     // "__gc" calls it directly.
     PushCached(L, &kOwnedByAddress, type);
-    if (lua_istable(L, -1)) return true;
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        if (!toluafix_push_class_metatable(L, type)) return false;
+        RawGetField(L, -1, "__gc");
+        const bool collects = lua_tocfunction(L, -1) == ClassGc;
+        lua_pop(L, 1);
+        if (!collects) {
+            lua_pop(L, 1);
+            return false;
+        }
+        StoreCached(L, &kOwnedByAddress, type);
+    }
+    // Read at every push rather than kept: a script may replace a class's
+    // collector, and the box must carry the one in place when it was made.
+    RawGetField(L, -1, ".collector");
+    *collector = lua_tocfunction(L, -1);
     lua_pop(L, 1);
-    if (!toluafix_push_class_metatable(L, type)) return false;
-    RawGetField(L, -1, "__gc");
-    const bool collects = lua_tocfunction(L, -1) == ClassGc;
-    RawGetField(L, -2, ".collector");
-    const bool ready = collects && lua_tocfunction(L, -1) != nullptr;
-    lua_pop(L, 2);
-    if (!ready) {
+    if (!*collector) {
         lua_pop(L, 1);
         return false;
     }
-    StoreCached(L, &kOwnedByAddress, type);
     return true;
 }
 

@@ -72,9 +72,11 @@ bool toluafix_pushusertype_checked(lua_State* L, void* ptr, const char* type);
 // place are left alone. Answers the number of "__index" and "__newindex"
 // events replaced now.
 //
-//   "__index"     a member lookup that walks the box's class chain with raw
-//                 reads (a Lua function, so the JIT compiles it into the
-//                 calling trace); a removed object's box raises
+//   "__index"     a member lookup, one per class, that reads the class's
+//                 chain of class tables with raw reads (a Lua function, so
+//                 the JIT compiles it into the calling trace; the chain is
+//                 fixed when the event is put in place, the tables' contents
+//                 are read at every lookup); a removed object's box raises
 //                 kCppRemovedObjectError. Boxes with a peer table, variables,
 //                 arrays, keys that are not texts and lookups on class tables
 //                 go to tolua++'s own event, which keeps its answers.
@@ -86,8 +88,9 @@ bool toluafix_pushusertype_checked(lua_State* L, void* ptr, const char* type);
 //   "__gc"        collects the boxes of quick Lua-owned values (PushOwned),
 //                 and hands every other box to tolua++'s event.
 //
-// It also fills the accepted-class sets from tolua++'s ancestry tables and
-// makes tolua.setpeer note the boxes that get a peer table.
+// It also fills the accepted-class sets from tolua++'s ancestry tables,
+// makes tolua.setpeer note the boxes that get a peer table, and makes
+// tolua.takeownership leave the quick Lua-owned boxes to their own "__gc".
 int toluafix_guard_class_events(lua_State* L);
 
 // ---- caches keyed by the address of a type name's text (a string of static

@@ -1,11 +1,26 @@
-// Marking a box whose pointer was cleared as a removed object's, for the
-// shim's clearing of a service singleton's boxes. Kept out of tolua_fix.h:
-// only the shim needs it.
+// What the shim alone needs of the class events: marking a box whose pointer
+// was cleared as a removed object's (for its clearing of a service
+// singleton's boxes), and the layout of the quick Lua-owned boxes that it
+// makes and the class's "__gc" collects. Kept out of tolua_fix.h.
 #pragma once
 
-struct lua_State;
+#include "lua.hpp"
 
 namespace kite {
+
+// A quick Lua-owned box, as PushOwned makes it: the value first, where
+// tolua++ and every wrapper read a box's pointer, then the mark that the
+// class's "__gc" recognises and the collector that it calls.
+struct toluafix_OwnedBox {
+    void* value;
+    const void* mark;
+    lua_CFunction collector;
+};
+
+// toluafix_push_owned_metatable, also giving the class's native collector,
+// which the box carries; false (nothing pushed) as there.
+bool toluafix_push_owned_metatable_and_collector(lua_State* L, const char* type,
+                                                 lua_CFunction* collector);
 
 // Marks the box at `idx`, whose pointer was cleared, as a removed object's:
 // member lookups through it raise kCppRemovedObjectError.

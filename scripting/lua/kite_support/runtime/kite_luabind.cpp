@@ -355,13 +355,15 @@ int OwnedCount(const char* type) {
 }
 
 void PushOwned(lua_State* L, void* value, const char* type) {
-    if (value && toluafix_push_owned_metatable(L, type)) {
+    lua_CFunction collector = nullptr;
+    if (value && toluafix_push_owned_metatable_and_collector(L, type, &collector)) {
         // A value copy is nobody else's, so it needs neither the per-pointer
         // box table (no one pushes the same value again) nor tolua++'s table
         // of collected values: the mark tells the class's "__gc" to collect.
-        void** box = static_cast<void**>(lua_newuserdata(L, 2 * sizeof(void*)));
-        box[0] = value;
-        box[1] = const_cast<char*>(&toluafix_owned_mark);
+        auto* box = static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox)));
+        box->value = value;
+        box->mark = &toluafix_owned_mark;
+        box->collector = collector;
         lua_pushvalue(L, -2);
         lua_setmetatable(L, -2);
         lua_replace(L, -2);

@@ -105,10 +105,11 @@ int OwnedTotal();
 // generator writes per class and which calls NoteOwned(type, -1).
 //
 // Once the state's class events are in place (toluafix_guard_class_events)
-// the box is a plain full userdata of two words, the value and a mark that
-// the class's "__gc" recognises: no pointer table, no collector table, one
-// allocation. Before that, or for a type without a collector, it takes
-// tolua++'s general path (a pointer-keyed box registered for collection).
+// the box is a plain full userdata of three words, the value, a mark that
+// the class's "__gc" recognises and the collector it calls: no pointer
+// table, no collector table, one allocation. Before that, or for a type
+// without a collector, it takes tolua++'s general path (a pointer-keyed box
+// registered for collection).
 void PushOwned(lua_State* L, void* value, const char* type);
 // As PushOwned, under the const twin `constType` ("const " + `type`, both
 // literals): the twin has no collector of its own, so the first push gives

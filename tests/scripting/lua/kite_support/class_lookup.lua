@@ -110,6 +110,36 @@ T.case("storing into a class table keeps the member to that class and those belo
   release(list)
 end)
 
+T.case("classes far down a long chain, and classes with variables, see changes at once", function()
+  -- CCFadeOutDownTiles sits ten tables down from the root, CCPoint has
+  -- variables: both take the lookup that reads each level as it is, not
+  -- the one written out per level.
+  local tiles = CCFadeOutDownTiles:create(ccg(2, 2), 1)
+  local point = ccp(3, 4)
+  tiles:retain()
+  tiles:setTag(5)
+  local ok, err = pcall(function()
+    T.eq(tiles:getTag(), 5)
+    rawset(CCAction, "probe", function() return "action" end)
+    T.eq(tiles:probe(), "action", "a member stored far up")
+    CCFadeOutDownTiles.getTag = function() return -5 end
+    T.eq(tiles:getTag(), -5, "shadowed on the class itself")
+    CCFadeOutDownTiles.getTag = nil
+    T.eq(tiles:getTag(), 5, "the base's again")
+    T.eq(point:equals(ccp(3, 4)), true)
+    rawset(CCPoint, "probe", function(self) return self.x + self.y end)
+    T.eq(point:probe(), 7, "a member beside the variables")
+    T.eq(point.x, 3, "the variables still read")
+  end)
+  rawset(CCAction, "probe", nil)
+  rawset(CCPoint, "probe", nil)
+  rawset(CCFadeOutDownTiles, "getTag", nil)
+  tiles:release()
+  if not ok then error(err, 0) end
+  T.eq(tiles.probe, nil)
+  T.eq(point.probe, nil)
+end)
+
 T.case("a removed object's box raises the removed-object error at every depth", function()
   local list = {}
   for _, make in ipairs({
