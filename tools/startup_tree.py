@@ -26,7 +26,8 @@ joins the update, each file under its own path: a .csspec is built into a
 .csprite, a .mapspec into a .map (kite_map, --map) with its pictures, a
 .tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
 a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
-any other file as it is. OUT is made afresh; a writer that fails stops it
+a .layout or .xml (interface layouts, language files) deflated, any other
+file as it is. OUT is made afresh; a writer that fails stops it
 with its message.
 """
 
@@ -35,6 +36,7 @@ import os
 import shutil
 import subprocess
 import sys
+import zlib
 
 REMOTE = 2
 MINIMUM = 50
@@ -84,6 +86,11 @@ def build_resources(sources, remote_files, args, csprite):
                 if not args.tmxgen:
                     sys.exit("startup_tree: %s needs --tmxgen" % source)
                 run(args.tmxgen, source, into)
+            elif ext in (".layout", ".xml"):
+                # Interface layouts and language files travel deflated: the
+                # client's resource service inflates these two kinds.
+                with open(source, "rb") as plain, open(os.path.join(into, name), "wb") as packed:
+                    packed.write(zlib.compress(plain.read(), 9))
             else:
                 shutil.copy(source, os.path.join(into, name))
             made += [os.path.join(into, n) for n in sorted(set(os.listdir(into)) - before)

@@ -419,6 +419,15 @@ void CCTransitionFade::onEnter() {
     CCTransitionScene::onEnter();
     if (!m_pInScene || !m_pOutScene) return;
     CCLayerColor* layer = CCLayerColor::create(m_tColor);
+    // The layer is the window's size and drawn from its own origin; the
+    // window's lower-left corner is the origin only under the perspective
+    // projection. Under the centred 2D one it lies half a window down and
+    // left, and a layer at the origin would cover just the top-right quarter.
+    CCDirector* director = CCDirector::sharedDirector();
+    if (director->getProjection() == kCCDirectorProjection2D) {
+        const CCSize& s = director->getWinSize();
+        layer->setPosition(ccp(-s.width / 2, -s.height / 2));
+    }
     m_pInScene->setVisible(false);
     addChild(layer, 2, kSceneFade);
     layer->runAction(CCSequence::create(CCFadeIn::create(m_fDuration / 2),

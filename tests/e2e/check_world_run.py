@@ -12,7 +12,9 @@ what the run left behind.
   the torch's flames (below);
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
-- the client log: no error line;
+- the client log: no error line, and the interface's own lines: its
+  layout loaded, the music switched on, the volume slider dragged, the
+  names' box unticked;
 - a start killed during its update (the server holds back the world's map,
   the client is killed at a random moment while it waits) and started again
   on what it left: the same summary, the same frames.
@@ -35,11 +37,16 @@ import zlib
 
 FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
 # Frames whose torch must show flames; "world" and "walk" are left out: the
-# flames stand over the map's white corner there, where they add up to white.
-LIT = ("gate", "bag", "chat", "fade", "back")
+# flames stand over the map's white corner there, where they add up to white;
+# "fade" too: the fade's black dims them below what counts as a flame here.
+LIT = ("gate", "bag", "chat", "back")
 # The flames' boxes: (x0, y0, x1, y1), ends excluded. The hero's head (from
 # x 468, y 288) stays in the comparison.
 TORCH = ((320, 180, 520, 288), (320, 288, 466, 312))
+# What the game says of its interface in a run of the events file: the
+# layout loaded, the music switched on, the volume dragged to 80 (from 50),
+# the names' box unticked.
+INTERFACE_SAID = ("interface loaded", "music on", "volume 80", "names off")
 
 
 def read_png(path):
@@ -155,9 +162,14 @@ def main():
         problems.append("the chat line never reached the game server")
 
     log = os.path.join(out, "run", "data", "client.log")
-    errors = [line for line in open(log, errors="replace")] if os.path.exists(log) else ["no client log"]
-    errors = [line.strip() for line in errors if "(Error)" in line or line == "no client log"]
+    lines = [line for line in open(log, errors="replace")] if os.path.exists(log) else ["no client log"]
+    errors = [line.strip() for line in lines if "(Error)" in line or line == "no client log"]
     problems += ["client log: %s" % line for line in errors[:5]]
+    # The interface built from its layout, and the controls the events use
+    # beyond the bag and the chat, each as the game tells of it.
+    for said in INTERFACE_SAID:
+        if not any("world: " + said in line for line in lines):
+            problems.append("client log: no \"world: %s\" line" % said)
 
     # Killed halfway through the update, then started again on its folder.
     again = os.path.join(out, "again")

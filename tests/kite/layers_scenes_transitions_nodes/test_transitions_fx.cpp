@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -425,6 +426,36 @@ TEST_F(TransitionFxTest, FadeCoversWithItsColourFromNothingToFullAtTheHalf) {
         EXPECT_EQ(layer->getParent(), nullptr) << "removed on exit";
         EXPECT_TRUE(Dispatching());
         layer->release();
+    }
+}
+
+// At the half the fade's colour is all one sees, under either projection:
+// the centred 2D one puts the window's lower-left corner half a window from
+// the origin, where a layer laid from the origin leaves three quarters of the
+// window uncovered.
+TEST_F(TransitionFxTest, FadeCoversTheWholeWindowAtTheHalf) {
+    const ccColor3B green{10, 200, 30};
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "perspective projection" : "centred 2D projection");
+        Start([&](float d, CCScene* s) { return CCTransitionFade::create(d, s, green); }, test::GLTest::kWidth,
+              test::GLTest::kHeight, perspective);
+        for (int f = 1; f <= 45 && out->isVisible(); ++f) Frame();
+        ASSERT_FALSE(out->isVisible()) << "the scenes never swapped";
+        const RGBAImage image = Capture();
+        ASSERT_EQ(image.width, test::GLTest::kWidth);
+        ASSERT_EQ(image.height, test::GLTest::kHeight);
+        int uncovered = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 4];
+                // Nearly opaque at the swap: within a tenth of the colour.
+                const bool covered = std::abs(p[0] - green.r) < 26 && std::abs(p[1] - green.g) < 26 &&
+                                     std::abs(p[2] - green.b) < 26;
+                uncovered += !covered;
+            }
+        }
+        EXPECT_EQ(uncovered, 0);
+        EXPECT_GT(FramesUntilInRuns(60), 0);
     }
 }
 

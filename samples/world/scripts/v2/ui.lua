@@ -1,123 +1,106 @@
--- The world's interface, built by calls: the bag and music buttons, the
--- volume slider, the names check box, the day's progress bar, the chat line
--- and the line of news. Everything else in the game talks to it through
--- the few methods at the end (showChat, announce, update), so a layout file
--- can build the same controls in place of UI.build without the rest
--- changing. A touch that no control takes walks the hero there.
---
--- Places are in the interface's points, the view's centre at 0,0.
+-- The world's interface: the layout res/ui/hud.layout with its texts from
+-- the language table (res/ui/words.xml), both delivered with the update.
+-- The table loads first, since the layout takes its texts from it while it
+-- is built; then the layout, whose controls this file wires to the game:
+-- the bag and music buttons, the volume slider, the names check button,
+-- the day's progress bar, the chat line and the line of news. Everything
+-- else in the game talks to the interface through the few methods at the
+-- end (showChat, announce, update). A touch that no control takes walks the
+-- hero there.
 local UI = {}
 UI.__index = UI
 
-local FONT = "Arial"
+local WORDS = "res/ui/words.xml"
+local LAYOUT = "res/ui/hud.layout"
 local ITEMS = {"Rope", "Lantern", "Bread", "Map of the meadow", "Old key", "Flint"}
 local DAY = 60             -- seconds of the day the progress bar shows
-local WHITE, GOLD = ccc3(255, 255, 255), ccc3(255, 224, 128)
 
--- The interface's pictures come with the update, into the resource root;
--- the controls read them as files from there.
+-- The progress bar's picture comes with the update, into the resource
+-- root; the texture cache reads it as a file from there.
 local function picture(name)
   local root = CCDirector:sharedDirector():getResourceRootPath()
   if root:sub(-1) ~= "/" then root = root .. "/" end
   return root .. "res/ui/" .. name .. ".png"
 end
 
-local function scale9(name)
-  return CCScale9Sprite:create(picture(name))
-end
-
-local function button(title, w, h)
-  local b = CCControlButton:create(title, FONT, 18)
-  b:setBackgroundSpriteForState(scale9("button"), CCControlStateNormal)
-  b:setTitleColorForState(WHITE, CCControlStateNormal)
-  b:setTitleColorForState(GOLD, CCControlStateHighlighted)
-  b:setPreferredSize(CCSizeMake(w, h))
-  return b
-end
-
 function UI.new(game, world)
-  local self = setmetatable({game = game, world = world, musicOn = false, clock = 0}, UI)
+  local self = setmetatable({game = game, world = world, musicOn = false, clock = 0, volumeSaid = 50}, UI)
+  -- The interface's group covers the whole view: a layer is the view's size
+  -- and takes touches only inside its own rectangle, and the view's origin
+  -- is its centre, so a layer laid from the origin would hear only the
+  -- top-right quarter of the view. Centred on the origin it hears all of it.
   self.layer = CCLayer:create()
-  self:build()
+  self.layer:ignoreAnchorPointForPosition(false)
   -- After the controls, which take their touches first: the ground.
   self.layer:registerScriptTouchHandler(function(event, x, y) return self:touch(event, x, y) end, false, 10, false)
   self.layer:setTouchEnabled(true)
   -- The day's clock: a tick every second fills the bar by its share.
   self.quests = TimerQuest:new()
   self.quests:AddRunTimesQuest(function() self:tick() end, 1, DAY)
+  self:load()
   return self
 end
 
-function UI:build()
-  local size = CCDirector:sharedDirector():getWinSize()
-  local left, top, right, bottom = -size.width / 2, size.height / 2, size.width / 2, -size.height / 2
-  self.size = size
+function UI:load()
+  CCLanguageManager:loadLanguageFile(WORDS, function(loaded)
+    if not loaded then CCLuaLog(LL_ERROR, "world: no interface texts in " .. WORDS) end
+    if self.hud or not self.quests then return end
+    CCControlLayoutAuxiliary:LoadControlLayoutforfile(LAYOUT, function(layout) self:wire(layout) end)
+  end)
+end
 
-  self.bag = button("Bag", 90, 36)
-  self.bag:setPosition(right - 60, top - 30)
+-- The layout has been built: put it in the group and hook its controls up.
+function UI:wire(layout)
+  if not self.quests then return end
+  local function control(name)
+    local found = layout:getControl(name)
+    if not found then CCLuaLog(LL_ERROR, "world: the interface has no " .. name) end
+    return found
+  end
+  self.hud = layout:getRootCtrl()
+  self.layer:addChild(self.hud)
+
+  self.bag = control("bag")
   self.bag:addTargetWithActionForControlEvents(function() self:toggleBag() end, CCControlEventTouchUpInside)
-  self.layer:addChild(self.bag)
-
-  self.music = button("Music off", 120, 36)
-  self.music:setPosition(right - 180, top - 30)
+  self.music = control("music")
   self.music:addTargetWithActionForControlEvents(function() self:toggleMusic() end, CCControlEventTouchUpInside)
-  self.layer:addChild(self.music)
-
-  self.town = button("Town", 90, 36)
-  self.town:setPosition(right - 60, top - 74)
+  self.town = control("town")
   self.town:addTargetWithActionForControlEvents(function() self.game.toTown() end, CCControlEventTouchUpInside)
-  self.layer:addChild(self.town)
 
-  self.volume = CCControlSlider:create(picture("track"), picture("fill"), picture("thumb"))
-  self.volume:setMinimumValue(0)
-  self.volume:setMaximumValue(1)
-  self.volume:setValue(0.5)
-  self.volume:setPosition(left + 120, top - 30)
+  -- Every set value sends value-changed, also the ones of the slider's own
+  -- pictures arriving: only a change of the whole percent is news.
+  self.volume = control("volume")
   self.volume:addTargetWithActionForControlEvents(function()
-    SimpleAudioEngine:sharedEngine():setBackgroundMusicVolume(self.volume:getValue())
+    local value = self.volume:getValue()
+    SimpleAudioEngine:sharedEngine():setBackgroundMusicVolume(value)
+    local percent = math.floor(value * 100 + 0.5)
+    if percent ~= self.volumeSaid then
+      self.volumeSaid = percent
+      self.game.say("volume " .. percent)
+    end
   end, CCControlEventValueChanged)
-  self.layer:addChild(self.volume)
+
+  self.names = control("names")
+  self.names:addTargetWithActionForControlEvents(function()
+    self.game.say("names " .. (self.names:isSelected() and "on" or "off"))
+  end, CCControlEventValueChanged)
 
   local textures = CCTextureCache:sharedTextureCache()
-  self.names = CCControlCheckButton:create(CCLabelTTF:create("Names", FONT, 16),
-                                           CCSprite:createWithTexture(textures:addImage(picture("box"))),
-                                           CCSprite:createWithTexture(textures:addImage(picture("tick"))))
-  self.names:setPosition(left + 40, top - 64)
-  self.names:setSelected(true)
-  self.layer:addChild(self.names)
-
   self.day = CCProgressTimer:create(CCSprite:createWithTexture(textures:addImage(picture("fill"))))
   self.day:setType(kCCProgressTimerTypeBar)
   self.day:setMidpoint(ccp(0, 0.5))
   self.day:setBarChangeRate(ccp(1, 0))
-  self.day:setPercentage(0)
-  self.day:setPosition(0, top - 20)
-  self.layer:addChild(self.day)
+  self.day:setPercentage(100 * self.clock / DAY)
+  control("day"):addChild(self.day)
 
-  self.chat = CCEditBox:create(CCSizeMake(300, 32), scale9("field"))
-  self.chat:setPlaceHolder("Say something")
-  self.chat:setPosition(0, top - 60)
+  self.chat = control("chat")
   self.chat:registerEditBoxScriptHandler(function(code) if code == eEditBoxReturn then self:say() end end)
-  self.layer:addChild(self.chat)
 
-  self.log = CCControlRichLabel:create(CCSizeMake(420, 60), "")
-  self.log:setDefaultFontSize(16)
-  self.log:setPosition(left + 20, top - 160)
-  self.layer:addChild(self.log)
-end
-
-function UI:toggleBag()
-  if self.panel then
-    self.panel:removeFromParentAndCleanup(true)
-    self.panel = nil
-    self.game.say("bag closed")
-    return
-  end
-  self.panel = CCLayerColor:create(ccc4(20, 20, 30, 220), 220, 200)
-  self.panel:setPosition(self.size.width / 2 - 240, self.size.height / 2 - 310)
-  local list = CCControlScrollView:create(CCSizeMake(200, 180), CCSizeMake(200, 30), #ITEMS)
-  list:setPosition(10, 10)
-  list:registerCellAtIndexScriptCallback(function(index, cell)
+  self.log = control("log")
+  if self.pending then self:announce(self.pending) end
+  self.panel = control("bagPanel")
+  self.items = control("items")
+  self.items:registerCellAtIndexScriptCallback(function(index, cell)
     cell:removeAllChildrenWithCleanup(true)
     local band = CCLayerColor:create(index % 2 == 0 and ccc4(60, 60, 90, 255) or ccc4(45, 45, 70, 255), 200, 28)
     cell:addChild(band)
@@ -126,12 +109,17 @@ function UI:toggleBag()
     label:setPosition(5, 0)
     cell:addChild(label)
   end)
-  self.panel:addChild(list)
-  list:reloadData()
-  self.layer:addChild(self.panel)
-  self.game.say("bag open " .. #ITEMS)
+  self.game.say("interface loaded")
 end
 
+function UI:toggleBag()
+  local open = not self.panel:isVisible()
+  if open then self.items:reloadData() end
+  self.panel:setVisible(open)
+  self.game.say(open and ("bag open " .. #ITEMS) or "bag closed")
+end
+
+-- The button shows its selected title ("Music on") while the music plays.
 function UI:toggleMusic()
   local audio = SimpleAudioEngine:sharedEngine()
   self.musicOn = not self.musicOn
@@ -140,7 +128,7 @@ function UI:toggleMusic()
   else
     audio:stopBackgroundMusic()
   end
-  self.music:setTitleForState(CCString:create(self.musicOn and "Music on" or "Music off"), CCControlStateNormal)
+  self.music:setSelected(self.musicOn)
   self.game.say("music " .. (self.musicOn and "on" or "off"))
 end
 
@@ -157,16 +145,20 @@ end
 
 function UI:tick()
   self.clock = self.clock + 1
-  self.day:setPercentage(100 * self.clock / DAY)
+  if self.day then self.day:setPercentage(100 * self.clock / DAY) end
 end
 
--- What the rest of the game asks of the interface.
+-- What the rest of the game asks of the interface. A line that comes
+-- before the layout has been built is kept for it.
 function UI:showChat(text)
-  self.log:setString("<font color='#A0E0FF'>you:</font> " .. text)
-  self.log:needsLayout()
+  self:announce("<font color='#A0E0FF'>you:</font> " .. text)
 end
 
 function UI:announce(text)
+  if not self.log then
+    self.pending = text
+    return
+  end
   self.log:setString(text)
   self.log:needsLayout()
 end
