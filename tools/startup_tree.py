@@ -26,9 +26,10 @@ joins the update, each file under its own path: a .csspec is built into a
 .csprite, a .mapspec into a .map (kite_map, --map) with its pictures, a
 .tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
 a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
-a .layout or .xml (interface layouts, language files) deflated, any other
-file as it is. OUT is made afresh; a writer that fails stops it
-with its message.
+a .layout or .xml (interface layouts, language files) deflated, a .watermask
+(the side of the water's mask atlas in texels) into a .csprite of that atlas
+(tools/water_mask.py), any other file as it is. OUT is made afresh; a writer
+that fails stops it with its message.
 """
 
 import argparse
@@ -36,6 +37,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import zlib
 
 REMOTE = 2
@@ -55,6 +57,16 @@ def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "w") as f:
         f.write(text)
+
+
+def build_water_mask(source, out, csprite):
+    """The water's mask atlas, `source` naming its side, as the csprite `out`."""
+    words = [word for line in open(source) for word in line.split("#")[0].split()]
+    if len(words) != 1 or not words[0].isdigit():
+        sys.exit("startup_tree: %s: one number expected, the atlas's side in texels" % source)
+    with tempfile.TemporaryDirectory() as work:
+        run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "water_mask.py"), work, words[0])
+        run(csprite, "build", os.path.join(work, "mask.csspec"), out)
 
 
 def build_resources(sources, remote_files, args, csprite):
@@ -82,6 +94,8 @@ def build_resources(sources, remote_files, args, csprite):
                 # One line: "WxH quad=C1,C2,C3,C4" or "WxH cells=... cuts=...".
                 words = open(source).read().split("#")[0].split()
                 run(csprite, "picture", os.path.join(into, stem + ".png"), "png", *words)
+            elif ext == ".watermask":
+                build_water_mask(source, os.path.join(into, stem + ".csprite"), csprite)
             elif ext == ".tmxspec":
                 if not args.tmxgen:
                     sys.exit("startup_tree: %s needs --tmxgen" % source)

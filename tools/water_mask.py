@@ -31,9 +31,12 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
     out = sys.argv[1]
-    size = int(sys.argv[2]) if len(sys.argv) == 3 else 64
-    if size % 8:
-        sys.exit("water_mask.py: SIZE must be a multiple of 8")
+    try:
+        size = int(sys.argv[2]) if len(sys.argv) == 3 else 64
+    except ValueError:
+        size = 0
+    if size <= 0 or size % 8 or size > 4096:
+        sys.exit("water_mask.py: SIZE must be a multiple of 8 from 8 to 4096")
     cell, half = size // 4, size // 8
     rows = []
     for y in range(size):

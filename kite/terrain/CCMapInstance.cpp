@@ -391,6 +391,14 @@ void CCMapInstance::ClearAllTile() {
 // ------------------------------------------------------------ loading
 
 void CCMapInstance::AsyncLoadTerrianFile(const char* path, ITerrianLoadCallBack* callback) {
+    // The clear ends the report handlers with the old map. A script that set
+    // its handlers just before starting the load would otherwise hear
+    // nothing from the new map and never learn why.
+    if (!m_callbacks.empty())
+        kite::CCLog(kite::kLogWarning,
+                    "CCMapInstance::AsyncLoadTerrianFile: %zu area-of-interest handler(s) set before this load end "
+                    "with the old map; set them after starting the load",
+                    m_callbacks.size());
     ClearAllTile();
     if (!path) {
         kite::CCLog(kite::kLogWarning, "CCMapInstance::AsyncLoadTerrianFile: no file path");

@@ -267,6 +267,8 @@ public:
     int GetPickObject(float x, float y, int flag) override;
     bool DelTile(const std::string& name) override;
     void ClearAllTile() override;
+    // Clears the map first, ending the report callbacks set so far (a
+    // warning says so): callbacks for the new map are set after this call.
     void AsyncLoadTerrianFile(const char* path, ITerrianLoadCallBack* callback) override;
     void CancelAsyncLoad() override;
     uint8_t GetZoneInfo(const kite::kmVec2& cell) override;

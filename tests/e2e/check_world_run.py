@@ -12,9 +12,12 @@ what the run left behind.
   the torch's flames (below);
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
-- the client log: no error line, and the interface's own lines: its
-  layout loaded, the music switched on, the volume slider dragged, the
-  names' box unticked;
+- the client log: no error line; the interface's own lines: its layout
+  loaded, the music switched on, the volume slider dragged, the names' box
+  unticked; the map's area-of-interest reports as the hero walks: the tree,
+  the chest and the tree along the east edge (ids 1, 2, 3) appear on his
+  first walk, not before he sets out, and he walks into the old gate's zone
+  on his second;
 - a start killed during its update (the server holds back the world's map,
   the client is killed at a random moment while it waits) and started again
   on what it left: the same summary, the same frames.
@@ -142,6 +145,34 @@ def frames_and_summary(source, run, shots, label):
     return problems
 
 
+# The things the map reports as the hero comes near, by id.
+THINGS = {1: "tree", 2: "chest", 3: "tree"}
+
+
+def aoi_problems(said):
+    """What is wrong with the area-of-interest reports among the client log's
+    "world:" lines `said`."""
+    def first(prefix):
+        return next((i for i, line in enumerate(said) if line.startswith(prefix)), None)
+
+    walk1, walk2, arrived1 = first("walk 1 "), first("walk 2 "), first("arrived ")
+    if None in (walk1, walk2, arrived1):
+        return ["the log has no first walk, arrival or second walk to place the reports by"]
+    problems = []
+    for thing_id, kind in sorted(THINGS.items()):
+        seen = first("appears %s %d" % (kind, thing_id))
+        if seen is None:
+            problems.append("the %s %d never appeared" % (kind, thing_id))
+        elif not walk1 < seen < arrived1:
+            problems.append("the %s %d appeared at line %d, not on the first walk (lines %d to %d)" %
+                            (kind, thing_id, seen, walk1, arrived1))
+    gate = [i for i, line in enumerate(said) if line == "zone gate"]
+    if not gate or gate[0] < walk2:
+        problems.append("the hero did not walk into the gate's zone on his second walk (at %s, walk 2 at %d)" %
+                        (gate, walk2))
+    return problems
+
+
 def main():
     source, build, out = sys.argv[1:4]
     shutil.rmtree(out, ignore_errors=True)
@@ -170,6 +201,9 @@ def main():
     for said in INTERFACE_SAID:
         if not any("world: " + said in line for line in lines):
             problems.append("client log: no \"world: %s\" line" % said)
+    said = [line.split("world: ", 1)[1].strip() for line in lines if "world: " in line] \
+        if os.path.exists(log) else []
+    problems += ["client log: %s" % problem for problem in aoi_problems(said)]
 
     # Killed halfway through the update, then started again on its folder.
     again = os.path.join(out, "again")

@@ -539,11 +539,19 @@ TEST_F(MapInstanceTest, ClearAllTileReportsLeavesWhileRecordsLiveThenEndsCallbac
     EXPECT_EQ(map->GetCallbackCount(), 0u);
     EXPECT_EQ(map->GetZoneInfo(V(0, 0)), 1) << "the grid is gone";
 
-    // A load clears first; its callback is ended.
+    // A load clears first; its callback is ended, and the log says so, since
+    // handlers set just before a load never hear from the new map.
     journal.clear();
+    LogCapture log;
+    map->AsyncLoadTerrianFile("/res/map/city.map", 0, 0, 0, 0);
+    EXPECT_FALSE(log.Contains("set them after starting the load")) << "no handlers, nothing to warn of";
     map->SetObjectAOICallback(new JournalCallback("C", journal));
     map->AsyncLoadTerrianFile("/res/map/city.map", 0, 0, 0, 0);
     EXPECT_EQ(journal, Lines({"C free"}));
+    EXPECT_TRUE(log.Contains("1 area-of-interest handler(s) set before this load end with the old map"));
+    // Handlers set after the load has started stay.
+    map->SetObjectAOICallback(new JournalCallback("D", journal));
+    EXPECT_EQ(map->GetCallbackCount(), 1u);
 }
 
 // ------------------------------------------------------------ re-entry

@@ -6,7 +6,7 @@
 --   main.lua   the game's entry points and the log lines a run is read by
 --   world.lua  the world scene: map, hero, camera, effects, zones
 --   town.lua   the town scene: a tile map before a parallax sky
---   ui.lua     the interface over the world (controls built by calls)
+--   ui.lua     the interface over the world, built from res/ui/hud.layout
 --
 -- Each step the game takes leaves one line in the client log, prefixed
 -- "world:", that the sample's runner sums up.

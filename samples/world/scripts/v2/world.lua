@@ -1,8 +1,9 @@
--- The world scene: the map of the meadow, the hero walking where the player
--- touches (round the rock wall by the map's path search), the camera
--- following him, a torch burning over his head, the well's spring, and the
--- zone of the old gate that greets whoever walks into it. The interface
--- (ui.lua) sits in the scene's interface group.
+-- The world scene: the map of the meadow with its pond, the hero walking
+-- where the player touches (round the rock wall by the map's path search),
+-- the camera following him, a torch burning over his head, the things along
+-- the meadow's east edge that come into view as he nears them, and the zone
+-- of the old gate that greets whoever walks into it. The interface (ui.lua)
+-- sits in the scene's interface group.
 local UI = require("ui")
 
 local World = {}
@@ -12,12 +13,19 @@ local MAP = "res/world/world.map"
 local CELL = 32            -- the map's zone cells, in world pixels
 local SPEED = 240          -- the hero's pace, world pixels a second
 local HOME = {x = 96, y = 96}
--- Things the map shows once the hero comes near: {kind, id, x, y, half}.
+-- Things the map shows once the hero comes near (its area-of-interest
+-- reports say when): where each stands (its foot) and the half size of its
+-- box. They stand along the east edge, which the map's view of the hero's
+-- surroundings reaches only once he has left home.
 local THINGS = {
-  {kind = "chest", id = 1, x = 200, y = 300, half = 16},
-  {kind = "well", id = 2, x = 640, y = 128, half = 24},
+  {kind = "tree", id = 1, x = 740, y = 160, w = 16, h = 24},
+  {kind = "chest", id = 2, x = 744, y = 232, w = 16, h = 16},
+  {kind = "tree", id = 3, x = 740, y = 300, w = 16, h = 24},
 }
 local GATE = {id = 9, x = 672, y = 448, half = 64}
+-- The pond: the water cells the map file names are slices of 256 pixels,
+-- each drawn as four quarters through the mask atlas.
+local WATER = {folder = "res/water", mask = "res/world/mask.csprite", cell = 256}
 
 function World.new(game)
   local self = setmetatable({name = "world", game = game, walked = 0, path = {}}, World)
@@ -27,12 +35,20 @@ function World.new(game)
   director:setDepthTest(false)
   self.node = CCGameScene:create()
   self.node:retain()
+  -- The water the map file brings is drawn only at the better quality
+  -- levels; the sample pins the best one so that the frames do not depend
+  -- on how fast the machine that runs it draws.
+  ResetSCLevel()
+  StopSCLevel()
+  CCWaterEffectManager:SharedWaterEffectMgr():InitWaterPath(WATER.folder, WATER.mask, WATER.cell, WATER.cell)
   self.map = CCMapInstance:create(self.node, director:getScheduler())
   self.map:retain()
-  self.map:SetObjectAOICallback(function(a, b) self:appear(a, b) end, function(a, b) self:vanish(a, b) end,
-                                function(a, b) self:enterZone(a, b) end, function() end)
   self.map:AsyncLoadTerrianFile(MAP, function() self:loaded() end, function() end,
                                 function() game.say("map ready") end, function() end)
+  -- After the load has started: starting a load clears the map, and the
+  -- report handlers it had go with it.
+  self.map:SetObjectAOICallback(function(a, b) self:appear(a, b) end, function(a, b) self:vanish(a, b) end,
+                                function(a, b) self:enterZone(a, b) end, function() end)
 
   -- The rock wall the zone grid blocks, drawn over the ground.
   local wall = CCLayerColor:create(ccc4(110, 110, 110, 255), 2 * CELL, 14 * CELL)
@@ -71,7 +87,7 @@ function World:loaded()
   self.ready = true
   self.game.say("map loaded")
   for _, thing in ipairs(THINGS) do
-    self.map:CreateObjectInfo(thing.id, 0, ccp(thing.x, thing.y), ccp(thing.half, thing.half))
+    self.map:CreateObjectInfo(thing.id, 0, ccp(thing.x, thing.y + thing.h), ccp(thing.w, thing.h))
   end
   self.map:CreateZoneInfo(GATE.id, 0, ccp(GATE.x, GATE.y), ccp(GATE.half, GATE.half))
 end
@@ -132,20 +148,22 @@ function World:appear(id)
   for _, thing in ipairs(THINGS) do
     if thing.id == id and not self.things[id] then
       local node
-      if thing.kind == "well" then
-        -- The well's spring: a fountain of water drops.
-        node = CCParticleRain:create()
-        node:setTotalParticles(40)
-        node:setScale(0.3)
+      if thing.kind == "tree" then
+        node = CCSprite:create("res/world/tree.csprite")
+        node:runAction(CCResSpriteAnimate:create("res/world/tree.csprite", "tree"))
       else
-        node = CCLayerColor:create(ccc4(150, 90, 30, 255), 2 * thing.half, 2 * thing.half)
+        -- A brown chest with a golden lock.
+        node = CCLayerColor:create(ccc4(150, 90, 30, 255), 2 * thing.w, 2 * thing.h)
         node:ignoreAnchorPointForPosition(false)
-        node:setAnchorPoint(ccp(0.5, 0.5))
+        local lock = CCLayerColor:create(ccc4(240, 200, 60, 255), 8, 8)
+        lock:setPosition(thing.w - 4, thing.h - 4)
+        node:addChild(lock)
       end
+      node:setAnchorPoint(ccp(0.5, 0))
       node:setPosition(thing.x, thing.y)
       self.node:addToRenderGroup(node, GRQ_BUILD_AND_PLAYER)
       self.things[id] = node
-      self.game.say("appears " .. thing.kind)
+      self.game.say(string.format("appears %s %d", thing.kind, id))
     end
   end
 end
@@ -155,6 +173,7 @@ function World:vanish(id)
   if node then
     node:removeFromParentAndCleanup(true)
     self.things[id] = nil
+    self.game.say(string.format("gone %d", id))
   end
 end
 
