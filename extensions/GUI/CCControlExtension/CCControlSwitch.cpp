@@ -254,17 +254,6 @@ void CCControlSwitchSprite::needsLayout() {
     if (gameScene) gameScene->beginCustomCamera(kInterfaceCamera);
     // A reused target still holds the last picture.
     m_pRenderTarget->beginWithClear(0, 0, 0, 0);
-    // The strip is drawn upside down into the target, so that the target
-    // holds its rows top first like any loaded picture. The sprite's one set
-    // of texture coordinates then reads the strip and the mask the same way
-    // up; flipping the sprite instead would turn the mask over.
-    const bool begun = m_pRenderTarget->getSprite() && m_pRenderTarget->getSprite()->getTexture();
-    if (begun) {
-        kmGLMatrixMode(KM_GL_PROJECTION);
-        kmGLScalef(1, -1, 1);
-        kmGLMatrixMode(KM_GL_MODELVIEW);
-        ccSetProjectionMatrixDirty();
-    }
     kmGLTranslatef(-getContentSize().width / 2, -getContentSize().height / 2, 0);
     m_pOnSprite->visit();
     m_pOffSprite->visit();
@@ -274,6 +263,7 @@ void CCControlSwitchSprite::needsLayout() {
     if (gameScene) gameScene->endCustomCamera(kInterfaceCamera);
 
     setTexture(m_pRenderTarget->getSprite()->getTexture());
+    setFlipY(true);
 }
 
 void CCControlSwitchSprite::draw() {
