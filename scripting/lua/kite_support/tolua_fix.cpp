@@ -740,6 +740,19 @@ void toluafix_stack_dump(lua_State* L, const char* label) {
 
 const char toluafix_owned_mark = 0;
 
+// Puts `wrapper` in place of tolua++'s function `name` in the "tolua" table
+// at the top, with the original as its upvalue; once only, so a second
+// registration does not wrap the wrapper.
+static void WrapToluaFunction(lua_State* L, const char* name, lua_CFunction wrapper) {
+    lua_getfield(L, -1, name);
+    if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != wrapper) {
+        lua_pushcclosure(L, wrapper, 1);
+        lua_setfield(L, -2, name);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
 int toluafix_guard_class_events(lua_State* L) {
     const int top = lua_gettop(L);
     // Every registry entry the walk below could need is made before it: a
@@ -783,20 +796,8 @@ int toluafix_guard_class_events(lua_State* L) {
     FillAcceptedSets(L);
     lua_getglobal(L, "tolua");
     if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "setpeer");
-        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != SetPeer) {
-            lua_pushcclosure(L, SetPeer, 1);
-            lua_setfield(L, -2, "setpeer");
-        } else {
-            lua_pop(L, 1);
-        }
-        lua_getfield(L, -1, "takeownership");
-        if (lua_iscfunction(L, -1) && lua_tocfunction(L, -1) != TakeOwnership) {
-            lua_pushcclosure(L, TakeOwnership, 1);
-            lua_setfield(L, -2, "takeownership");
-        } else {
-            lua_pop(L, 1);
-        }
+        WrapToluaFunction(L, "setpeer", SetPeer);
+        WrapToluaFunction(L, "takeownership", TakeOwnership);
     }
     lua_settop(L, top);
     return replaced;
