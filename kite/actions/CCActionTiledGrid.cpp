@@ -49,41 +49,28 @@ void ShakeTile(ccQuad3& q, int range, bool shakeZ) {
 // The generator of a seeded shuffle. Reseeding the process-wide rand()
 // instead would restart every other user's sequence (particle spreads,
 // scripts, other effects) at each start of a seeded effect, so a seeded
-// effect draws from a generator of its own. It is the C library's additive
-// feedback generator (31 words, taps 3 and 31, 310 draws discarded after
-// seeding), so a seed gives the same draws, and the same order and
-// pictures, that srand(seed) followed by rand() gave before.
+// effect draws from a state of its own: the C library's reentrant form of
+// the same generator, with a state the size of rand()'s, gives the same
+// draws, and so the same order and pictures, that srand(seed) followed by
+// rand() gave before.
 class SeededDraws {
 public:
     explicit SeededDraws(unsigned int seed) {
-        if (seed == 0) seed = 1;
-        int32_t word = static_cast<int32_t>(seed);
-        m_state[0] = word;
-        for (int i = 1; i < kWords; ++i) {
-            // 16807 * word mod (2^31 - 1) by Schrage's split; a seed above
-            // 2^31 reads as negative and wraps exactly as the library's does.
-            const int64_t hi = word / 127773;
-            const int64_t lo = word % 127773;
-            word = static_cast<int32_t>(static_cast<uint32_t>(16807 * lo - 2836 * hi));
-            if (word < 0) word += 2147483647;
-            m_state[i] = word;
-        }
-        for (int i = 0; i < kWords * 10; ++i) Next();
+        initstate_r(seed, m_state, sizeof m_state, &m_data);
     }
+    // The library's record points into m_state.
+    SeededDraws(const SeededDraws&) = delete;
+    SeededDraws& operator=(const SeededDraws&) = delete;
     // From 0 to 2^31 - 1, as rand() gives them.
     int Next() {
-        const uint32_t sum = static_cast<uint32_t>(m_state[m_front]) + static_cast<uint32_t>(m_state[m_rear]);
-        m_state[m_front] = static_cast<int32_t>(sum);
-        m_front = (m_front + 1) % kWords;
-        m_rear = (m_rear + 1) % kWords;
-        return static_cast<int>(sum >> 1);
+        int32_t value = 0;
+        random_r(&m_data, &value);
+        return value;
     }
 
 private:
-    static const int kWords = 31;
-    int32_t m_state[kWords];
-    int m_front = 3;
-    int m_rear = 0;
+    char m_state[128];
+    random_data m_data{};
 };
 
 template <class Draw>
