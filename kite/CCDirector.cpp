@@ -233,6 +233,8 @@ bool CCDirector::init() {
 }
 
 CCDirector::~CCDirector() {
+    // Also here: a director may go without a purge (tools and tests).
+    stopServiceThreads();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
 
@@ -279,6 +281,13 @@ CCDirector::~CCDirector() {
     if (CCApplicationProtocol* app = CCApplicationProtocol::sharedApplication()) app->Release();
 }
 
+void CCDirector::stopServiceThreads() {
+    if (m_bServiceThreadsStopped) return;
+    m_bServiceThreadsStopped = true;
+    for (int slot = 0; slot < kCCServiceSlotCount; ++slot)
+        if (m_serviceHooks[slot].stop && m_pServices[slot]) m_serviceHooks[slot].stop(m_pServices[slot]);
+}
+
 void CCDirector::endService(CCEngineServiceSlot slot) {
     if (m_serviceHooks[slot].end) m_serviceHooks[slot].end(m_pServices[slot]);
     m_pServices[slot] = nullptr;
@@ -292,6 +301,10 @@ long CCDirector::getClassTypeInfo() {
 void CCDirector::end() { m_bPurgeDirecotorInNextLoop = true; }
 
 void CCDirector::purgeDirector() {
+    // Nothing a service's thread does from here on is delivered (the
+    // services are ticked no more): their threads end while the scenes and
+    // caches go, and the destructor's joins find them done or nearly.
+    stopServiceThreads();
     m_pScheduler->unscheduleAll();
     m_pTouchDispatcher->removeAllDelegates();
 

@@ -206,6 +206,9 @@ protected:
     void createStatsLabel();
     void calculateMPF();
     void releaseStatsLabels();
+    // Runs every slot's stop hook on what its start made: the services'
+    // threads are told to end, none is waited for.
+    void stopServiceThreads();
     // Runs the slot's end hook on what its start made, and forgets it.
     void endService(CCEngineServiceSlot slot);
 
@@ -251,6 +254,7 @@ protected:
     // their start made.
     CCEngineService m_serviceHooks[kCCServiceSlotCount];
     CCObject* m_pServices[kCCServiceSlotCount];
+    bool m_bServiceThreadsStopped = false;  // their stop hooks have run
     TimerHolder* m_pEngTime;
     ccColor4F m_obBackColor;
     CCScriptEngineProtocol* m_pScriptsLoader;

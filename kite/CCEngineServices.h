@@ -12,6 +12,10 @@
 // The director calls, per slot and only where a hook is set:
 //   init            start(director), in slot order; a non-null result is
 //                   ticked at the system priority after the action manager
+//   purgeDirector   stop(service), first of all, for every service that has
+//   and ~CCDirector a hook: each is asked to end its threads without being
+//                   waited for, so that all of them wind down side by side
+//                   before the first end waits for any
 //   ~CCDirector     end(service): csprites, skeletons, meshes, texture
 //                   decoder, resources; later the water effect and the
 //                   particle data (the order the threads and caches need)
@@ -47,6 +51,9 @@ struct CCEngineService {
     // Makes and starts the service; what it returns (owned as the hooks
     // decide) is ticked and later handed to `end`.
     CCObject* (*start)(CCDirector* director) = nullptr;
+    // Asks the service's threads to end and returns at once; `end` still
+    // follows and waits for them. Null when it has no threads to ask.
+    void (*stop)(CCObject* service) = nullptr;
     // Stops the service's threads and lets it go; null when start made none.
     void (*end)(CCObject* service) = nullptr;
     void (*purge)() = nullptr;

@@ -30,7 +30,11 @@ std::string ClassName(CCObject* object) {
     size_t colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
+
+int64_t s_lastFrameNs = 0;
 }  // namespace
+
+int64_t ClientRun::LastFrameNs() { return s_lastFrameNs; }
 
 ClientRun::ClientRun(const HostOptions& options, std::function<bool()> eventsPending)
     : m_options(options), m_eventsPending(std::move(eventsPending)) {}
@@ -64,14 +68,21 @@ void ClientRun::TraceService(CCObject* target, int priority, void* user) {
 }
 
 void ClientRun::afterTick() {
-    if (m_ended) return;
     // The game ended the director itself (the scripts' ExitGame): its purge
     // took the display link away, and the director is gone.
     if (HostRunLoop::main().displayLinkCount() == 0) {
         m_ended = true;
         return;
     }
+    // Until its purge the director still draws the frames of the game's own
+    // end (the tick that takes the exit draws one more): the last of them
+    // is where the process's end is measured from.
     const unsigned int frames = m_director->getTotalFrames();
+    if (frames != m_lastFrames) {
+        m_lastFrames = frames;
+        s_lastFrameNs = HostRunLoop::NowNs();
+    }
+    if (m_ended) return;
     if (frames != m_drawn) {
         m_drawn = frames;
         m_dtSum += m_director->getDeltaTime();
@@ -117,8 +128,10 @@ void ClientRun::finish() {
     m_finished = true;
     WriteScreenshot();
     if (m_options.traceServices > 0) m_director->getScheduler()->setUpdateObserver(nullptr, nullptr);
-    // The next tick stops the game and purges the director.
+    // The next tick stops the game and purges the director; it draws
+    // nothing, so it need not wait for the display's next refresh.
     CCApplication::sharedApplication()->ExitGame();
+    HostRunLoop::main().tickAtOnce();
     m_ended = true;
 }
 

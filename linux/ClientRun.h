@@ -15,6 +15,7 @@
 // The summary line: "frames=<n> dt_mean_ms=<x> size=<w>x<h> mode=headless|window".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     void end();
 
     std::string summary() const;
+    // When the last frame the director drew was done (the monotonic clock
+    // of HostRunLoop::NowNs), 0 before the first; kept after the run for
+    // the process's end to measure from.
+    static int64_t LastFrameNs();
     // 1 when the screenshot could not be written.
     int status() const { return m_status; }
 
@@ -57,6 +62,7 @@ private:
     bool m_ended = false;
     bool m_finished = false;  // the run asked the game to exit
     unsigned int m_drawn = 0;
+    unsigned int m_lastFrames = 0;  // the director's count at the last stamp
     unsigned int m_printed = 0;
     double m_dtSum = 0;
     unsigned int m_dtSamples = 0;

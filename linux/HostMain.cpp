@@ -112,7 +112,10 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
     controller.setHostDeviceToken(options.deviceToken);
     HostSystem::setEventHandler([&controller](HostEvent event) {
         controller.handleEvent(event);
-        if (event == HostEvent::kTerminate) CCApplication::sharedApplication()->ExitGame();
+        if (event != HostEvent::kTerminate) return;
+        CCApplication::sharedApplication()->ExitGame();
+        // The tick that takes the exit draws nothing: no refresh to wait for.
+        HostRunLoop::main().tickAtOnce();
     });
     controller.didFinishLaunching();
 

@@ -68,7 +68,8 @@ const char* HostUsage() {
            "            [--print-device] [--picker-source FILE] [--device-token HEX] [--input FILE]\n"
            "            [--trace-input] [--location-auth authorised|denied|undetermined]\n"
            "            [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]\n"
-           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K] [--help]\n";
+           "            [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]\n"
+           "            [--fixed-fps N] [--time-exit] [--help]\n";
 }
 
 std::string HostHelp() {
@@ -102,6 +103,7 @@ std::string HostHelp() {
         {"--kit-journal FILE", "where the kit journals its calls"},
         {"--film-speed K", "run the opening film K times faster"},
         {"--fixed-fps N", "the clock steps 1/N s (to the ms) a frame, whatever the wall clock does"},
+        {"--time-exit", "print on stderr the time from the last drawn frame to the process's end"},
     };
     std::string text = HostUsage();
     text += "\noptions:\n";
@@ -171,6 +173,10 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         }
         if (!std::strcmp(arg, "--trace-input")) {
             out->traceInput = true;
+            continue;
+        }
+        if (!std::strcmp(arg, "--time-exit")) {
+            out->timeExit = true;
             continue;
         }
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {

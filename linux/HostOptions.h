@@ -9,7 +9,7 @@
 //        [--trace-input] [--location-auth authorised|denied|undetermined]
 //        [--luapath DIR] [--account NAME] [--devicetype N] [--run-script FILE]
 //        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
-//        [--fixed-fps N]
+//        [--fixed-fps N] [--time-exit]
 //
 // --help prints the options with a line on each and exits 0.
 //
@@ -46,7 +46,9 @@
 // opening film K times faster (1 by default). --fixed-fps makes the
 // engine's clock step 1/N s (to the millisecond) before every tick and stand still in
 // between, so a run's animations, actions and timers fall on the same
-// frames however fast the machine draws (HostMain.h). Relative folders count from
+// frames however fast the machine draws (HostMain.h). --time-exit prints, as
+// the process ends, how long its end took from the last drawn frame
+// ("kite: exit_ms=<x>" on stderr). Relative folders count from
 // the working directory; all are normalised.
 #pragma once
 
@@ -86,6 +88,7 @@ struct HostOptions {
     std::string kitJournal;    // where the channel kit journals; empty: nowhere
     int filmSpeed = 1;         // the opening film's time runs this many times faster
     int fixedFps = 0;          // 0: the wall clock; else the clock's steps per second
+    bool timeExit = false;     // print the time from the last drawn frame to the process's end
     bool help = false;         // --help (or -h): print the options and exit
 };
 

@@ -42,13 +42,20 @@
 #endif
 
 #include "Classes/AppDelegate.h"
+#include "kite/platform/linux/HostRunLoop.h"
+#include "linux/ClientRun.h"
 #include "linux/HostMain.h"
 #include "linux/HostOptions.h"
 
 namespace {
 kite::AppDelegate s_sharedApplication;
 
-int EndProcess(int status) {
+int EndProcess(int status, bool timeExit) {
+    if (timeExit) {
+        const int64_t last = kite::ClientRun::LastFrameNs();
+        const double ms = last ? static_cast<double>(kite::HostRunLoop::NowNs() - last) / 1e6 : 0.0;
+        std::fprintf(stderr, "kite: exit_ms=%.2f\n", ms);
+    }
 #if KITE_TSAN_BUILD
     return status;
 #else
@@ -97,5 +104,6 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;
     }
-    return EndProcess(kite::HostMain(options, true, [] { return s_sharedApplication.IsScriptStarted(); }));
+    return EndProcess(kite::HostMain(options, true, [] { return s_sharedApplication.IsScriptStarted(); }),
+                      options.timeExit);
 }

@@ -79,6 +79,11 @@ constexpr uintptr_t kPrefetchedNodeBytes = 1024;
 // find them cold each frame; smaller ones keep them, and skip the prefetch.
 constexpr unsigned int kPrefetchedGroupSize = 256;
 
+// How many children ahead the passes that only read a few fields of each
+// (the dynamic z-orders, the sort keys) ask for the next ones: such a step
+// is far shorter than a cache miss, so one ahead would not hide it.
+constexpr unsigned int kPrefetchAhead = 8;
+
 // A large group's children are seldom in cache when the frame reaches them,
 // and each visit waits on its node's fields, then on its vertices inside the
 // draw call. The next child is asked for while this one draws. Forced
@@ -459,7 +464,10 @@ void CCNode::sortAllChildren() {
     CCObject** items = m_pChildren->data->arr;
     const int count = static_cast<int>(m_pChildren->count());
     entries.resize(static_cast<size_t>(count));
+    // Both keys share a cache line of the node.
+    const int ahead = count > static_cast<int>(kPrefetchedGroupSize) ? static_cast<int>(kPrefetchAhead) : count;
     for (int i = 0; i < count; ++i) {
+        if (i + ahead < count) __builtin_prefetch(&static_cast<CCNode*>(items[i + ahead])->m_nZOrder);
         const CCNode* node = static_cast<CCNode*>(items[i]);
         entries[i].key = (uint64_t{static_cast<uint32_t>(node->m_nZOrder) ^ 0x80000000u} << 32) |
                          node->m_uOrderOfArrival;
@@ -799,8 +807,23 @@ void CCNode::drawSubtree(bool dynamicZOrder) {
     if (m_pChildren && m_pChildren->count() > 0) {
         if (dynamicZOrder) {
             const unsigned int frame = CurrentFrame();
-            for (CCObject* object : *m_pChildren) {
-                CCNode* child = static_cast<CCNode*>(object);
+            // A pass over every child before the sort and the visits: in a
+            // large group the children are cold, and each step reads only
+            // a few of their fields (its class, position, z-order and
+            // culling stamp), so those of a child some steps ahead are
+            // asked for while this one is read.
+            CCObject** items = m_pChildren->data->arr;
+            const unsigned int count = m_pChildren->data->num;
+            const unsigned int ahead = count > kPrefetchedGroupSize ? kPrefetchAhead : count;
+            for (unsigned int k = 0; k < count; ++k) {
+                if (k + ahead < count) {
+                    const CCNode* next = static_cast<CCNode*>(items[k + ahead]);
+                    __builtin_prefetch(next);
+                    __builtin_prefetch(&next->m_obPosition.y);
+                    __builtin_prefetch(&next->m_nZOrder);
+                    __builtin_prefetch(&next->m_uSAPVisibleFrame);
+                }
+                CCNode* child = static_cast<CCNode*>(items[k]);
                 if (!child->m_bUseDynamicZOrder || !child->isStampedFor(frame)) continue;
                 float x, y;
                 child->getPosForZOrder(&x, &y);

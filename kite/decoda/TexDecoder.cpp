@@ -75,10 +75,14 @@ bool TexDecoder::Start() {
     return true;
 }
 
-void TexDecoder::Stop() {
+void TexDecoder::RequestStop() {
     m_stop.store(true);
+    if (m_started) m_wake.Signal();
+}
+
+void TexDecoder::Stop() {
+    RequestStop();
     if (m_started) {
-        m_wake.Signal();
         for (Thread& thread : m_threads) thread.Join();
         m_started = false;
     }
@@ -266,8 +270,14 @@ void TexDecoder::ThreadFun() {
             m_wake.Wait(1000);
             continue;
         }
+        // A picture at a time: the decoder's end waits for one, not for the
+        // rest of a request it frees undelivered (it stays in the books, and
+        // Stop frees it with the others).
         int steps = 0;
-        RunDecodeWithTimeout(request, kDecodeDone, -1, &steps);
+        bool done = false;
+        while (!(done = RunDecodeWithTimeout(request, kDecodeDone, steps + 1, &steps)) && !m_stop.load()) {
+        }
+        if (!done) break;
         {
             std::lock_guard<std::mutex> lock(m_finishedLock);
             m_finished.push_back(request);

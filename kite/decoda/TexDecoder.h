@@ -103,6 +103,10 @@ public:
 
     bool Start();
     void Stop();
+    // Tells the worker to end and returns at once: it ends after the picture
+    // it is decoding, also in the middle of a request of several. Stop, which
+    // must follow, waits for it.
+    void RequestStop();
     void update(float dt) override;
 
     uint32_t DecodeMultiTextureAsync(const std::vector<SrcImageInfo>& sources, Listner* listener, uint8_t priority);

@@ -60,6 +60,7 @@ void ResService::RegisterWithDirector() {
         });
         return resService;
     };
+    service.stop = [](CCObject* object) { static_cast<ResService*>(object)->RequestStop(); };
     service.end = [](CCObject* object) {
         ResObjManager::SetEngineTimeSource(nullptr);
         ResObjManager::SetMemoryUsageSource(nullptr);
@@ -82,7 +83,7 @@ bool ResService::Start() {
     return true;
 }
 
-bool ResService::Stop() {
+void ResService::RequestStop() {
     m_stop_local.store(true, std::memory_order_relaxed);
     m_http_running.store(false, std::memory_order_relaxed);
     {
@@ -93,6 +94,10 @@ bool ResService::Stop() {
     // local worker does: at the client's exit each join would otherwise wait
     // for a wake-up of its own in turn.
     for (size_t i = 0; i < m_http_threads.size(); ++i) m_http_event.Signal();
+}
+
+bool ResService::Stop() {
+    RequestStop();
     m_local_thread.Join();
     // No worker runs from here on: nothing is filed or parsed behind our back.
     StopHttpThread();

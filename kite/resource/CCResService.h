@@ -150,6 +150,9 @@ public:
     // the HTTP workers, then ends every pending listener with Free and frees
     // every undelivered buffer. Nothing is delivered afterwards.
     bool Stop();
+    // Tells every worker to end and returns at once; Stop, which must
+    // follow, then only waits for them and frees what is left.
+    void RequestStop();
 
     // Main thread. Queues a load of the path, or adds the listener to the
     // request already pending for the same path hash (whose kind, priority,

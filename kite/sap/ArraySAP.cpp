@@ -438,10 +438,6 @@ const SAPEndPoint& ArraySAP::GetBoxEndPoint(const SAPBox& box, int axis, bool is
     return m_endPoints[axis][isMax ? box.m_maxIndex[axis] : box.m_minIndex[axis]];
 }
 
-uint32_t ArraySAP::GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const {
-    return isMax ? box.m_extent.m_max[axis] : box.m_extent.m_min[axis];
-}
-
 bool ArraySAP::Intersect(const SAPBox& a, const SAPBox& b, int axis) const {
     return GetBoxEndPointValue(b, axis, true) >= GetBoxEndPointValue(a, axis, false) &&
            GetBoxEndPointValue(a, axis, true) >= GetBoxEndPointValue(b, axis, false);

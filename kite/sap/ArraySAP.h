@@ -223,7 +223,10 @@ private:
     size_t GetPropIndexFromEndPointArray(int axis, size_t index, const SAPEndPoint& moved) const;
     void ShiftOneItemInEndPointArray(int axis, size_t from, size_t to);
     const SAPEndPoint& GetBoxEndPoint(const SAPBox& box, int axis, bool isMax) const;
-    uint32_t GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const;
+    // Read for every box a frame moves, several times: inline.
+    uint32_t GetBoxEndPointValue(const SAPBox& box, int axis, bool isMax) const {
+        return isMax ? box.m_extent.m_max[axis] : box.m_extent.m_min[axis];
+    }
     bool Intersect(const SAPBox& a, const SAPBox& b, int axis) const;
     bool Intersect2D(const SAPBox& a, const SAPBox& b, int e, int f) const;
     bool Intersect1D_Min(const InnerAABB& inner, const SAPBox& b, int axis) const;

@@ -48,6 +48,7 @@ void RegisterTextureServices() {
         d->Start();
         return d;
     };
+    decoder.stop = [](CCObject* object) { static_cast<TexDecoder*>(object)->RequestStop(); };
     decoder.end = [](CCObject* object) {
         if (!object) return;
         static_cast<TexDecoder*>(object)->Stop();

@@ -98,10 +98,12 @@ bool HostRunLoop::runOnce() {
         return Deadline(*a) < Deadline(*b);
     });
     const int64_t deadline = Deadline(*link);
-    if (!m_unpaced) SleepUntil(deadline);
+    const bool atOnce = m_unpaced || m_tickAtOnce;
+    m_tickAtOnce = false;
+    if (!atOnce) SleepUntil(deadline);
     const int64_t now = NowNs();
     const int64_t period = link->m_frameInterval * kNsPerSecond / kRefreshRate;
-    if (m_unpaced || now - deadline > period) {
+    if (atOnce || now - deadline > period) {
         link->m_startNs = now;
         link->m_ticks = 0;
     } else {

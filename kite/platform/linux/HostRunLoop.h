@@ -78,6 +78,11 @@ public:
     bool runOnce();
     void pumpSources();
 
+    // The next tick fires without waiting for its deadline, once (the
+    // schedule then starts afresh from it): for a tick that only ends the
+    // program, which has no frame to pace.
+    void tickAtOnce() { m_tickAtOnce = true; }
+
     size_t displayLinkCount() const { return m_links.size(); }
     // Ticks fired since the loop was made.
     uint64_t tickCount() const { return m_tickCount; }
@@ -94,6 +99,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> m_sources;
     int m_nextToken = 1;
     bool m_unpaced = false;
+    bool m_tickAtOnce = false;
     uint64_t m_tickCount = 0;
 };
 

@@ -173,7 +173,7 @@ private:
 
 // The real texture decoder, noting what the director does to it in the
 // stand-ins' record: "TexDecoder()", "TexDecoder::Start", "TexDecoder::update",
-// "TexDecoder::Stop", "~TexDecoder".
+// "TexDecoder::RequestStop", "TexDecoder::Stop", "~TexDecoder".
 class NotedTexDecoder : public TexDecoder {
 public:
     NotedTexDecoder() { doubles::Note("TexDecoder()"); }
@@ -192,6 +192,10 @@ public:
             decoder->Start();
             return decoder;
         };
+        service.stop = [](CCObject* object) {
+            doubles::Note("TexDecoder::RequestStop");
+            static_cast<TexDecoder*>(object)->RequestStop();
+        };
         service.end = [](CCObject* object) {
             if (!object) return;
             doubles::Note("TexDecoder::Stop");
@@ -200,6 +204,29 @@ public:
         };
         CCRegisterEngineService(kCCServiceTextureDecoder, service);
     }
+};
+
+// The real resource service, noting the stop and end the director gives it:
+// "ResService::RequestStop", "ResService::Stop".
+struct NotedResService {
+    // Wraps the hooks ResService::RegisterWithDirector filled.
+    static void Register() {
+        CCEngineService service = CCGetEngineService(kCCServiceResources);
+        s_stop = service.stop;
+        s_end = service.end;
+        service.stop = [](CCObject* object) {
+            doubles::Note("ResService::RequestStop");
+            s_stop(object);
+        };
+        service.end = [](CCObject* object) {
+            doubles::Note("ResService::Stop");
+            s_end(object);
+        };
+        CCRegisterEngineService(kCCServiceResources, service);
+    }
+
+    static inline void (*s_stop)(CCObject*) = nullptr;
+    static inline void (*s_end)(CCObject*) = nullptr;
 };
 
 // The real csprite manager and caches, noting what the director does to
@@ -262,6 +289,7 @@ protected:
         // The services the client's launch registers: the real resource
         // service, texture and mesh layers, and the stand-ins of the rest.
         ResService::RegisterWithDirector();
+        NotedResService::Register();
         RegisterTextureServices();
         NotedTexDecoder::Register();
         CCParticleDataManager::RegisterWithDirector();

@@ -380,7 +380,9 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
     director->mainLoop();
     director = nullptr;
     EXPECT_EQ(Since(mark),
-              (Calls{// purge
+              (Calls{// purge: every service's threads are told to end before
+                     // anything else goes, and before any of them is waited for
+                     "ResService::RequestStop", "TexDecoder::RequestStop",
                      "A.onExitTransitionDidStart", "A.onExit", "A.cleanup", "A.~", "~label#1",
                      "~label#2", "~label#3", "~label#4", "~label#5", "~label#6",
                      "CCLabelBMFont::purgeCachedData", "CCAnimationCache::purgeSharedAnimationCache",
@@ -388,7 +390,7 @@ TEST_F(DirectorTest, PurgeAndDestructionOrder) {
                      "view.~",
                      // destruction
                      "pool.drained", "~CCResCspriteManager",
-                     "TexDecoder::Stop", "~TexDecoder", "N.~",
+                     "TexDecoder::Stop", "~TexDecoder", "ResService::Stop", "N.~",
                      "CCWaterEffectManager::PurgeWaterEffectMgr"}));
     EXPECT_EQ(CCDirectorCaller::sharedDirectorCaller()->displayLink(), nullptr) << "the view's end stops the driver";
     EXPECT_EQ(g_sharedSkeletonManger, nullptr) << "released at the director's end";

@@ -1,7 +1,7 @@
 // The texture decoder: the worker's order (priority, then arrival), every
 // source of a request decoded even after a failure, aborts, the 8 ms a frame
 // hand-out measured on the stepped clock, Stop freeing what was never handed
-// out, listeners that release the decoder or stop it from inside their
+// out, a stop request ending the worker between two pictures, listeners that release the decoder or stop it from inside their
 // callbacks, and the recognition of picture kinds from their first bytes.
 // The worker is held on a latch through the decode seam while requests
 // queue up behind it.
@@ -294,6 +294,25 @@ TEST_F(TexDecoderTest, StopFreesEveryRequestWithoutDelivery) {
     EXPECT_EQ(frees, (std::vector<std::string>{"f1.free", "f2.free", "hold.free", "q1.free", "q2.free"}));
     decoder->update(0);
     EXPECT_EQ(log.calls.size(), 7u) << "nothing is handed out after Stop";
+}
+
+// Asked to end while it decodes the first picture of a request of several,
+// the worker stops there: the rest would be freed undelivered anyway, and
+// the engine's end would wait for every one of them.
+TEST_F(TexDecoderTest, AStopRequestEndsTheWorkerAfterThePictureInHand) {
+    decoder->DecodeMultiTextureAsync({MakeSource("hold", 0, {1}), MakeSource("b", 1, {1}), MakeSource("c", 2, {1})},
+                                     new Listener(&log, "multi"), 255);
+    ASSERT_TRUE(latch->AwaitEntered());
+    Submit("queued", 1);
+    decoder->RequestStop();
+    EXPECT_EQ(log.calls.size(), 0u) << "a request to stop frees nothing yet";
+    latch->Open();
+    decoder->Stop();
+    EXPECT_EQ(Order(), (std::vector<std::string>{"hold"}));
+    std::vector<std::string> frees = log.calls;
+    std::sort(frees.begin(), frees.end());
+    EXPECT_EQ(frees, (std::vector<std::string>{"multi.free", "queued.free"}));
+    EXPECT_EQ(decoder->PendingCount(), 0u);
 }
 
 // Listeners may end the decoder's life or stop it from inside a callback.

@@ -55,12 +55,18 @@ def png_size(path):
 def headless(exe, scratch):
     data = os.path.join(scratch, "data")
     shot = os.path.join(scratch, "s.png")
-    run = kite(exe, ["--unpaced", "--frames", "60", "--device", "iphone5", "--screenshot", shot, "--data", data])
+    run = kite(exe, ["--unpaced", "--frames", "60", "--device", "iphone5", "--screenshot", shot, "--data", data,
+                     "--time-exit"])
     if run.returncode != 0:
         fail("iphone5 run exited with %d" % run.returncode, run)
     frames, size, mode = summary_of(run)
     if (frames, size, mode) != (60, "1136x640", "headless"):
         fail("iphone5 run reported %s" % run.stdout.splitlines()[-1], run)
+    # --time-exit: one line on stderr, measured from a frame that was drawn
+    # (a run that never stamped its last frame would print 0).
+    timed = re.findall(r"^kite: exit_ms=(\d+\.\d\d)$", run.stderr, re.M)
+    if len(timed) != 1 or float(timed[0]) <= 0:
+        fail("--time-exit printed %s" % timed, run)
     if png_size(shot) != (1136, 640):
         fail("the screenshot is %dx%d" % png_size(shot))
     # The process ends right after the engine's purge, without the exit

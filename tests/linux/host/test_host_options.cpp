@@ -46,7 +46,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     ASSERT_TRUE(Parse({"--frames", "30", "--data", "d", "--cache", "c", "--bundle", "b", "--device", "ipad-mini",
                        "--lang", "fr", "--window", "--unpaced", "--events", "e.txt", "--screenshot", "s.png",
                        "--trace-services", "2", "--picker-source", "p.jpg", "--device-token", "0aF9",
-                       "--trace-input", "--location-auth", "denied"},
+                       "--trace-input", "--location-auth", "denied", "--time-exit"},
                       &options, &error))
         << error;
     EXPECT_EQ(options.frames, 30);
@@ -64,6 +64,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_EQ(options.deviceToken, "0aF9");
     EXPECT_TRUE(options.traceInput);
     EXPECT_EQ(options.locationAuth, "denied");
+    EXPECT_TRUE(options.timeExit);
     HostOptions stepped;
     ASSERT_TRUE(Parse({"--fixed-fps", "60"}, &stepped, &error)) << error;
     EXPECT_EQ(stepped.fixedFps, 60);
@@ -77,6 +78,7 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_EQ(defaults.fixedFps, 0) << "the wall clock unless asked";
     EXPECT_EQ(defaults.device, "iphone4");
     EXPECT_FALSE(defaults.window);
+    EXPECT_FALSE(defaults.timeExit);
 }
 
 TEST(HostOptions, ScriptOptionsBecomeTheApplicationsCommandLine) {

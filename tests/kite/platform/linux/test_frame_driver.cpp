@@ -165,5 +165,27 @@ TEST(RunLoop, TicksKeepAbsoluteDeadlinesAndALateOneStartsAFreshSchedule) {
     EXPECT_GE((at[5] - at[3]) / ns, 2 * period - 1e-6);
 }
 
+TEST(RunLoop, ATickAskedForAtOnceSkipsItsDeadlineAndTheScheduleRestartsFromIt) {
+    // Two seconds a tick: a tick that waited for its deadline shows.
+    const double period = 120.0 / 60;
+    HostRunLoop loop;
+    std::vector<int64_t> at;
+    DisplayLink link([&] {
+        at.push_back(HostRunLoop::NowNs());
+        if (at.size() == 2) loop.tickAtOnce();
+        if (at.size() == 3) link.invalidate();
+    });
+    link.setFrameInterval(120);
+    const int64_t start = HostRunLoop::NowNs();
+    link.addToRunLoop(loop);
+    loop.tickAtOnce();
+    loop.run();
+    ASSERT_EQ(at.size(), 3u);
+    const double ns = 1e9;
+    EXPECT_LT((at[0] - start) / ns, period / 2) << "the first tick waited for its deadline";
+    EXPECT_GE((at[1] - at[0]) / ns, period - 1e-6) << "the tick after it keeps the pace, counted from it";
+    EXPECT_LT((at[2] - at[1]) / ns, period / 2) << "asked for inside a tick, the next one comes at once";
+}
+
 }  // namespace
 }  // namespace kite

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""How long the client takes to end after its last frame: the time from the
+last frame the director drew to the process's _exit, as the client's own
+--time-exit prints it ("kite: exit_ms=X" on stderr).
+
+    bench/exit_time.py BUILD_DIR [--frames N] [--reps R] [--core C] [--empty] [kite options]
+
+BUILD_DIR is the client's build (build/run), with kite, kite_testserver and
+the tools the world sample's tree is made with. Each repetition starts the
+client on fresh data and cache folders against the sample's local server,
+as tools/run_sample --sample world does, and lets it draw N frames (1: the
+exit comes while the start-up's update is still downloading); --empty runs
+it on an empty bundle instead (no server, no game). The client is pinned to
+core C (taskset); other options go to the client (e.g. --unpaced). Prints every repetition's figure and their median.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def tool(build, name):
+    for place in ("tools", "linux"):
+        path = os.path.join(build, place, name)
+        if os.path.isfile(path):
+            return path
+    sys.exit("exit_time: no %s in %s (build it first)" % (name, build))
+
+
+def wait_for(path, process, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and process.poll() is None:
+        if os.path.exists(path) and open(path).read().strip():
+            return open(path).read().strip()
+        time.sleep(0.05)
+    return None
+
+
+def exit_ms(stderr):
+    for line in stderr.splitlines():
+        if line.startswith("kite: exit_ms="):
+            return float(line.split("=", 1)[1])
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--frames", type=int, default=1)
+    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--core", default="7")
+    parser.add_argument("--empty", action="store_true")
+    args, kite_options = parser.parse_known_args()
+
+    kite = tool(args.build, "kite")
+    scratch = tempfile.mkdtemp(prefix="kite-exit-")
+    server = None
+    try:
+        env = dict(os.environ)
+        if args.empty:
+            bundle = os.path.join(scratch, "bundle")
+            os.mkdir(bundle)
+            extra = []
+        else:
+            tree = os.path.join(scratch, "tree")
+            subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "startup_tree.py"), "--sample",
+                            os.path.join(SOURCE, "samples", "world"), "--base",
+                            os.path.join(SOURCE, "samples", "startup"), "--out", tree, "--packtool",
+                            tool(args.build, "kite_packtool"), "--csprite", tool(args.build, "kite_csprite"),
+                            "--map", tool(args.build, "kite_map"), "--tmxgen", tool(args.build, "kite_tmxgen")],
+                           check=True, stdout=subprocess.DEVNULL)
+            server = subprocess.Popen([tool(args.build, "kite_testserver"), "--tree", os.path.join(tree, "server"),
+                                       "--port-file", os.path.join(scratch, "port"), "--journal",
+                                       os.path.join(scratch, "server.jsonl"), "--lifetime", "600",
+                                       "--game-port-file", os.path.join(scratch, "game_port"), "--game-script",
+                                       os.path.join(tree, "game.txt")], stdout=subprocess.DEVNULL)
+            port = wait_for(os.path.join(scratch, "port"), server, 10)
+            game_port = wait_for(os.path.join(scratch, "game_port"), server, 10)
+            if not port or not game_port:
+                sys.exit("exit_time: the server did not start")
+            env.update(KITE_TEST_PORT=port, KITE_TEST_GAME_PORT=game_port)
+            bundle = os.path.join(tree, "bundle")
+            extra = ["--kit", "login=ok,user=1001,session=S1,nick=tester"]
+        figures = []
+        for rep in range(args.reps):
+            data = os.path.join(scratch, "data%d" % rep)
+            command = ["taskset", "-c", args.core, kite, "--bundle", bundle, "--data", data, "--cache",
+                       os.path.join(data, "Caches"), "--frames", str(args.frames), "--time-exit"] + extra + kite_options
+            run = subprocess.run(command, env=env, capture_output=True, text=True, timeout=120)
+            ms = exit_ms(run.stderr)
+            if run.returncode != 0 or ms is None:
+                print(run.stdout[-2000:])
+                print(run.stderr[-2000:])
+                sys.exit("exit_time: run %d exited with %d" % (rep, run.returncode))
+            figures.append(ms)
+            print("run %d: exit_ms=%.2f" % (rep + 1, ms))
+        print("median exit_ms=%.2f (of %d, frames=%d)" % (statistics.median(figures), len(figures), args.frames))
+        return 0
+    finally:
+        if server:
+            server.terminate()
+            server.wait(timeout=10)
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
