@@ -25,7 +25,9 @@
 //
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
-// headless director; the layer is let go outside the timing.
+// headless director with the script engine installed (dead sprites leave the
+// object-id tables); the layer is let go outside the timing. The two loops
+// take turns to run first, six rounds.
 //
 // TileQuery: ns per layer:tileGIDAt(p) from a Lua loop over every cell of a
 // 64 x 64 TMX layer (the 4096 points made before timing, kept in a table),
@@ -491,7 +493,10 @@ void BM_SpriteCreate(benchmark::State& state) {
     bench::GridStage stage;
     if (!stage.Start(state, 64, 64)) return;
     kite::RegisterSpriteServices();
-    Engine e;
+    // Installed, as in the game: a sprite that dies leaves the object-id
+    // tables and its box is cleared. A bare engine would keep every sprite
+    // of every round in those tables, growing them without end.
+    SharedEngine e;
     lua_State* L = e.L();
     kite::CCTexture2D* texture = new kite::CCTexture2D();
     const unsigned char pixels[4 * 4 * 4] = {};
@@ -501,30 +506,48 @@ void BM_SpriteCreate(benchmark::State& state) {
                                      "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n");
     if (fn == LUA_NOREF) return;
     double luaSeconds = 0, cppSeconds = 0;
-    for (auto _ : state) {
+    // Seconds for one loop of either side; its sprites are let go after it.
+    auto luaLoop = [&]() -> double {
         kite::CCLayer* layer = kite::CCLayer::create();
         layer->retain();
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
         lua_pushnumber(L, kSprites);
         kite::luabind::PushObject(L, texture, "CCTexture2D", "CCTexture2D");
         kite::luabind::PushObject(L, layer, "CCLayer", "CCLayer");
-        if (lua_pcall(L, 3, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (lua_pcall(L, 3, 0, 0) != 0) return -1;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         layer->release();
         kite::CCPoolManager::sharedPoolManager()->pop();
         lua_gc(L, LUA_GCCOLLECT, 0);
-
-        layer = kite::CCLayer::create();
+        return seconds;
+    };
+    auto cppLoop = [&] {
+        kite::CCLayer* layer = kite::CCLayer::create();
         layer->retain();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kSprites; ++i) layer->addChild(kite::CCSprite::createWithTexture(texture));
-        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         layer->release();
         kite::CCPoolManager::sharedPoolManager()->pop();
+        return seconds;
+    };
+    // The side that runs first after the other's sprites were freed finds
+    // the heap given back to the system and pays the page faults of taking
+    // it again; taking turns to go first gives each side half of them.
+    bool luaFirst = true;
+    for (auto _ : state) {
+        double lua = 0, cpp = 0;
+        if (!luaFirst) cpp = cppLoop();
+        lua = luaLoop();
+        if (lua < 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        if (luaFirst) cpp = cppLoop();
+        luaFirst = !luaFirst;
+        luaSeconds += lua;
+        cppSeconds += cpp;
     }
     const double sprites = static_cast<double>(state.iterations()) * kSprites;
     state.counters["us_lua"] = luaSeconds * 1e6 / sprites;
@@ -532,7 +555,7 @@ void BM_SpriteCreate(benchmark::State& state) {
     state.counters["lua_to_cpp"] = luaSeconds / cppSeconds;
     texture->release();
 }
-BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(6);
 
 constexpr int kTileSide = 64;
 constexpr int kTileRounds = 250;
