@@ -203,6 +203,25 @@ T.case("the self check accepts derived boxes and refuses others as before", func
   release(list)
 end)
 
+T.case("a static member takes its own class table only", function()
+  local sprite = CCSprite:create()
+  T.eq(tolua.type(sprite), "CCSprite")
+  T.eq(tolua.type(CCSprite.create(CCSprite)), "CCSprite")
+  -- Each refused first argument, with the type the error gives for it.
+  local refused = {
+    {CCNode, "class CCNode"},        -- the base's table
+    {CCLabelTTF, "class CCLabelTTF"}, -- a derived class's table
+    {sprite, "CCSprite"},            -- a box of the class itself
+    {{}, "table"},                   -- a table that is no class
+    {nil, "nil"},
+  }
+  for _, r in ipairs(refused) do
+    T.argerr(function() return CCSprite.create(r[1]) end, "create", 1, r[2], "CCSprite")
+  end
+  T.argerr(function() return CCSprite.create() end, "create", 1, "[no object]", "CCSprite")
+  T.drainAutorelease()
+end)
+
 T.case("a member that accepted a derived box still checks every box after it", function()
   local list = boxes()
   local layer = CCLayer:create()
