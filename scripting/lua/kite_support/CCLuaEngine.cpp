@@ -7,7 +7,6 @@
 #include "kite/CCDirector.h"
 #include "kite/platform/CCCommon.h"
 #include "scripting/lua/kite_support/CCLuaError.h"
-#include "scripting/lua/kite_support/LuaBlockCache.h"
 #include "scripting/lua/kite_support/LuaConvert.h"
 #include "scripting/lua/kite_support/Lua_extensions.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
@@ -114,8 +113,6 @@ bool CCLuaEngine::init() {
         return false;
     }
     lua_State* L = m_state;
-    // Large blocks the state frees are kept for its next regrowth.
-    InstallLuaBlockCache(L);
     luaL_openlibs(L);
     MakeProtectedBodies();
 
@@ -330,7 +327,6 @@ void CCLuaEngine::SetGcStepmul(int nStepmul) {
 void CCLuaEngine::Close() {
     if (!m_state) return;
     m_profile.EndProfile();
-    RemoveLuaBlockCache(m_state);
     lua_close(m_state);
     m_state = nullptr;
     m_openSavedTops.clear();
