@@ -26,8 +26,7 @@
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
 // headless director with the script engine installed (dead sprites leave the
-// object-id tables); the layer is let go outside the timing. The two loops
-// take turns to run first, six rounds.
+// object-id tables); the layer is let go outside the timing.
 //
 // TileQuery: ns per layer:tileGIDAt(p) from a Lua loop over every cell of a
 // 64 x 64 TMX layer (the 4096 points made before timing, kept in a table),
@@ -506,48 +505,30 @@ void BM_SpriteCreate(benchmark::State& state) {
                                      "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n");
     if (fn == LUA_NOREF) return;
     double luaSeconds = 0, cppSeconds = 0;
-    // Seconds for one loop of either side; its sprites are let go after it.
-    auto luaLoop = [&]() -> double {
+    for (auto _ : state) {
         kite::CCLayer* layer = kite::CCLayer::create();
         layer->retain();
-        const auto start = std::chrono::steady_clock::now();
+        auto start = std::chrono::steady_clock::now();
         lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
         lua_pushnumber(L, kSprites);
         kite::luabind::PushObject(L, texture, "CCTexture2D", "CCTexture2D");
         kite::luabind::PushObject(L, layer, "CCLayer", "CCLayer");
-        if (lua_pcall(L, 3, 0, 0) != 0) return -1;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        layer->release();
-        kite::CCPoolManager::sharedPoolManager()->pop();
-        lua_gc(L, LUA_GCCOLLECT, 0);
-        return seconds;
-    };
-    auto cppLoop = [&] {
-        kite::CCLayer* layer = kite::CCLayer::create();
-        layer->retain();
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kSprites; ++i) layer->addChild(kite::CCSprite::createWithTexture(texture));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        layer->release();
-        kite::CCPoolManager::sharedPoolManager()->pop();
-        return seconds;
-    };
-    // The side that runs first after the other's sprites were freed finds
-    // the heap given back to the system and pays the page faults of taking
-    // it again; taking turns to go first gives each side half of them.
-    bool luaFirst = true;
-    for (auto _ : state) {
-        double lua = 0, cpp = 0;
-        if (!luaFirst) cpp = cppLoop();
-        lua = luaLoop();
-        if (lua < 0) {
+        if (lua_pcall(L, 3, 0, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             return;
         }
-        if (luaFirst) cpp = cppLoop();
-        luaFirst = !luaFirst;
-        luaSeconds += lua;
-        cppSeconds += cpp;
+        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layer->release();
+        kite::CCPoolManager::sharedPoolManager()->pop();
+        lua_gc(L, LUA_GCCOLLECT, 0);
+
+        layer = kite::CCLayer::create();
+        layer->retain();
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSprites; ++i) layer->addChild(kite::CCSprite::createWithTexture(texture));
+        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        layer->release();
+        kite::CCPoolManager::sharedPoolManager()->pop();
     }
     const double sprites = static_cast<double>(state.iterations()) * kSprites;
     state.counters["us_lua"] = luaSeconds * 1e6 / sprites;
@@ -555,7 +536,7 @@ void BM_SpriteCreate(benchmark::State& state) {
     state.counters["lua_to_cpp"] = luaSeconds / cppSeconds;
     texture->release();
 }
-BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SpriteCreate)->Name("SpriteCreate")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 constexpr int kTileSide = 64;
 constexpr int kTileRounds = 250;
