@@ -25,7 +25,8 @@
 //
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
-// headless director; the layer is let go outside the timing.
+// headless director with the script engine installed (dead sprites leave the
+// object-id tables); the layer is let go outside the timing.
 //
 // TileQuery: ns per layer:tileGIDAt(p) from a Lua loop over every cell of a
 // 64 x 64 TMX layer (the 4096 points made before timing, kept in a table),
@@ -491,7 +492,10 @@ void BM_SpriteCreate(benchmark::State& state) {
     bench::GridStage stage;
     if (!stage.Start(state, 64, 64)) return;
     kite::RegisterSpriteServices();
-    Engine e;
+    // Installed, as in the game: a sprite that dies leaves the object-id
+    // tables and its box is cleared. A bare engine would keep every sprite
+    // of every round in those tables, growing them without end.
+    SharedEngine e;
     lua_State* L = e.L();
     kite::CCTexture2D* texture = new kite::CCTexture2D();
     const unsigned char pixels[4 * 4 * 4] = {};

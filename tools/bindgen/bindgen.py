@@ -1045,7 +1045,10 @@ class Emitter:
         pos = 1
         if cls is not None:
             if row.static:
-                checks.append("tolua_isusertable(L, 1, %s, 0, &err)" % c_string(cls.name))
+                # The class's own table is the metatable the member
+                # carries: one comparison, and tolua++'s check by name only
+                # for anything else, for its error.
+                checks.append("(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, %s, 0, &err))" % c_string(cls.name))
             else:
                 t = ("const " + cls.name) if row.const else cls.name
                 # A box of the class itself passes at the cost of one

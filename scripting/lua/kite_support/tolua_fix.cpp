@@ -366,13 +366,35 @@ int ClassNewIndex(lua_State* L) {
     return 0;
 }
 
+// Whether tolua++ lists the value of the box at 1 as one Lua collects: only
+// those are its collector's business.
+bool ListedForCollection(lua_State* L) {
+    if (!IsBox(L, 1)) return true;  // not a box of ours to judge: tolua++ decides
+    void* value = *static_cast<void**>(lua_touserdata(L, 1));
+    if (!value) return false;
+    lua_pushliteral(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return true;
+    }
+    lua_pushlightuserdata(L, value);
+    lua_rawget(L, -2);
+    const bool listed = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return listed;
+}
+
 // "__gc" (upvalue 1: tolua++'s). A quick owned box goes to the collector it
-// carries; any other box to tolua++.
+// carries; a box whose value tolua++ lists for collection to tolua++. Every
+// other box (an engine object's, a reference) owns nothing: a finalizer
+// that returns at once, where calling tolua++'s would cost a call from
+// native code into Lua and back for each box the collector finds dead.
 int ClassGc(lua_State* L) {
     auto* box = static_cast<toluafix_OwnedBox*>(lua_touserdata(L, 1));
     if (lua_type(L, 1) != LUA_TUSERDATA || lua_objlen(L, 1) != sizeof(toluafix_OwnedBox) ||
         box->mark != &toluafix_owned_mark) {
-        CallOriginal(L);
+        if (ListedForCollection(L)) CallOriginal(L);
         return 0;
     }
     if (!box->value || !box->collector) return 0;

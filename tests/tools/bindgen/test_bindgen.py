@@ -219,6 +219,9 @@ class Output(unittest.TestCase):
         self.assertIn("::toy::Scale(self, a1);", text)
         self.assertIn("::toy::Resize(a1);", text)
         self.assertIn("r = CCNode::make();", text)
+        # A static member compares argument 1 with its class's table first,
+        # and asks tolua++ by name only when that fails.
+        self.assertIn('(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCNode", 0, &err))', text)
 
     def test_class_includes_shorts_and_classless_objects(self):
         # A header under a class reaches that class's file alone; an i16

@@ -49,13 +49,6 @@ int& OwnedCountAt(const char* type) {
     return *count;
 }
 
-bool IsRegistered(lua_State* L, const char* type) {
-    if (!type || !*type) return false;
-    if (!toluafix_push_class_metatable(L, type)) return false;
-    lua_pop(L, 1);
-    return true;
-}
-
 // The metatable of the keepers PushHeldRef makes: a keeper holds one
 // reference on an engine object and gives it back when collected.
 const char kKeeper[] = "kite_luabind_keeper";
@@ -209,21 +202,62 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
         lua_pushnil(L);
         return;
     }
-    const bool typeRegistered = IsRegistered(L, type);
-    const char* name = typeRegistered ? type : declared;
-    if (typeRegistered || IsRegistered(L, name)) {
-        // Recorded at its first push only; after that its box, if Lua still
-        // holds one, comes back from tolua++'s pointer table.
-        if (!obj->m_nScriptId) {
-            toluafix_register_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId,
-                                       obj, name);
+    const char* name = type;
+    if (!type || !*type || !toluafix_push_class_metatable(L, type)) {
+        name = declared;
+        if (!declared || !*declared || !toluafix_push_class_metatable(L, declared)) {
+            // Neither name is registered: nil, with the line naming the type.
+            toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId,
+                                           obj, name);
+            return;
         }
-        tolua_pushusertype(L, obj, name);
-        return;
     }
-    // Neither name is registered: nil, with the line naming the type.
-    toluafix_pushusertype_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
+    // Recorded at its first push only; after that its box, if Lua still
+    // holds one, comes back from the box table.
+    if (!obj->m_nScriptId) {
+        toluafix_register_ccobject(L, static_cast<int>(obj->m_uObjectId), &obj->m_nScriptId, obj,
                                    name);
+    }
+    PushBoxUnder(L, obj, name);
+}
+
+void PushBoxUnder(lua_State* L, void* ptr, const char* type) {
+    const int mt = lua_gettop(L);
+    // The box table tolua++ keeps for the class, else its shared one: a box
+    // made here must be the one its later pushes find.
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, mt);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        const int boxes = mt + 1;
+        lua_pushlightuserdata(L, ptr);
+        lua_rawget(L, boxes);
+        if (lua_isnil(L, -1)) {
+            // No box yet: made here as tolua++ makes one, without its
+            // lookups of the class and the box table by name.
+            lua_pop(L, 1);
+            void** box = static_cast<void**>(lua_newuserdata(L, sizeof(void*)));
+            *box = ptr;
+            lua_pushvalue(L, mt);
+            lua_setmetatable(L, -2);
+            lua_pushvalue(L, TOLUA_NOPEER);
+            lua_setfenv(L, -2);
+            lua_pushlightuserdata(L, ptr);
+            lua_pushvalue(L, -2);
+            lua_rawset(L, boxes);
+            lua_replace(L, mt);
+            lua_settop(L, mt);
+            return;
+        }
+    }
+    // A box exists: tolua++ hands it back, moved down the class tree when
+    // `type` is more derived than the box's.
+    lua_settop(L, mt - 1);
+    tolua_pushusertype(L, ptr, type);
 }
 
 void PushRef(lua_State* L, void* ptr, const char* type) {

@@ -66,6 +66,10 @@ void* VoidpArg(lua_State* L, int idx);
 // `type` names a registered type; when it is not registered (the engine
 // records a few names no package declares) the `declared` type is used.
 void PushObject(lua_State* L, CCObject* obj, const char* type, const char* declared);
+// The box of `ptr` under the class metatable at the top, which it replaces:
+// the one in tolua++'s box table, or a new one put there. `type` names that
+// class (tolua++ moves an existing box down the class tree to it).
+void PushBoxUnder(lua_State* L, void* ptr, const char* type);
 // A box that owns nothing; nil for null.
 void PushRef(lua_State* L, void* ptr, const char* type);
 // A reference into a value or object held by the box at `holderIdx`: the
@@ -152,6 +156,14 @@ inline bool IsOwnClass(lua_State* L) {
                           lua_rawequal(L, -1, lua_upvalueindex(3)) != 0 || IsDerivedClass(L);
     lua_pop(L, 1);
     return accepted;
+}
+// Whether argument 1 is the class table of the class whose members the
+// running member belongs to (RegisterMember): tolua++ keeps a class's table
+// and its metatable as one table, so this is tolua_isusertable's answer
+// without its lookup by name. A derived class's table does not pass, as
+// there. False says nothing; the full check decides, and gives its error.
+inline bool IsOwnTable(lua_State* L) {
+    return lua_istable(L, 1) && lua_rawequal(L, 1, lua_upvalueindex(1)) != 0;
 }
 // The same for any argument against any type: whether the value at `idx` is
 // a box that tolua++ accepts as `type` (a name of static storage). False

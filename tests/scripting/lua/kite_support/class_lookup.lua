@@ -203,6 +203,52 @@ T.case("the self check accepts derived boxes and refuses others as before", func
   release(list)
 end)
 
+T.case("a static member takes its own class table only", function()
+  local sprite = CCSprite:create()
+  T.eq(tolua.type(sprite), "CCSprite")
+  T.eq(tolua.type(CCSprite.create(CCSprite)), "CCSprite")
+  -- Each refused first argument, with the type the error gives for it.
+  local refused = {
+    {CCNode, "class CCNode"},        -- the base's table
+    {CCLabelTTF, "class CCLabelTTF"}, -- a derived class's table
+    {sprite, "CCSprite"},            -- a box of the class itself
+    {{}, "table"},                   -- a table that is no class
+    {nil, "nil"},
+  }
+  for _, r in ipairs(refused) do
+    T.argerr(function() return CCSprite.create(r[1]) end, "create", 1, r[2], "CCSprite")
+  end
+  T.argerr(function() return CCSprite.create() end, "create", 1, "[no object]", "CCSprite")
+  T.drainAutorelease()
+end)
+
+T.case("a box made at an object's first push is the one every later push finds", function()
+  local list = CCArray:create()
+  list:retain()
+  list:addObject(CCSprite:create())
+  -- Its first box gone, the sprite comes back under the array's declared
+  -- type in a new box; casts and later pushes must find that box.
+  T.fullGC()
+  local plain = list:objectAtIndex(0)
+  T.eq(tolua.type(plain), "CCObject")
+  plain.mark = "kept"
+  T.eq(rawequal(list:objectAtIndex(0), plain), true)
+  local sprite = tolua.cast(plain, "CCSprite")
+  T.eq(rawequal(sprite, plain), true)
+  T.eq(tolua.type(plain), "CCSprite")
+  T.eq(sprite:getTag(), -1)
+  -- Never back up the tree: a push under the base keeps the derived type.
+  local again = list:objectAtIndex(0)
+  T.eq(rawequal(again, plain), true)
+  T.eq(tolua.type(again), "CCSprite")
+  T.eq(again.mark, "kept")
+  list:removeAllObjects()
+  T.drainAutorelease()
+  T.eq(tolua.isnull(again), true)
+  T.raises(function() return again:getTag() end, "Attempt to call a cpp-removed object(NULL).")
+  list:release()
+end)
+
 T.case("a member that accepted a derived box still checks every box after it", function()
   local list = boxes()
   local layer = CCLayer:create()

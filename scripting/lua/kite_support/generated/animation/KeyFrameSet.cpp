@@ -24,7 +24,7 @@ static int gc_KeyFrameSet(lua_State* L) {
 static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "KeyFrameSet", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const FrameParam") || tolua_isusertype(L, 2, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const FrameParam") || tolua_isusertype(L, 3, "const FrameParam", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -44,7 +44,7 @@ static int w_new_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 4) return w_new_00(L);
-    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "KeyFrameSet", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -64,7 +64,7 @@ static int w_new_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_new_01(L);
-    if (!tolua_isusertable(L, 1, "KeyFrameSet", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "KeyFrameSet", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_new_01(L);
     }

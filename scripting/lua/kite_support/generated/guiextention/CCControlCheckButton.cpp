@@ -153,7 +153,7 @@ static int w_getTextInterval_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
@@ -412,7 +412,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlCheckButton", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_00(L);
     }

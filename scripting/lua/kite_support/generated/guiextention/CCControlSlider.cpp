@@ -265,7 +265,7 @@ static int w_getBackgroundSprite_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlSlider", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSlider", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
@@ -285,7 +285,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 4) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCControlSlider", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSlider", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCScale9Sprite") || tolua_isusertype(L, 2, "CCScale9Sprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScale9Sprite") || tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||

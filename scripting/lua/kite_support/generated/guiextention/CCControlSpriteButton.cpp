@@ -275,7 +275,7 @@ static int w_setMargins_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -293,7 +293,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 4) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -313,7 +313,7 @@ static int w_create_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 2) return w_create_01(L);
-    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_create_01(L);
@@ -824,7 +824,7 @@ static int w_getTitleShadowOpacity_00(lua_State* L) {
 static int w_node_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "node", &err);
     }
@@ -838,7 +838,7 @@ static int w_create_03(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_02(L);
-    if (!tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSpriteButton", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_02(L);
     }

@@ -21,7 +21,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlStepper", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlStepper", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

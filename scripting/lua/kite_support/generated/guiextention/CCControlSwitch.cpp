@@ -21,7 +21,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSwitch", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||
@@ -43,7 +43,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 7) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCControlSwitch", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCControlSwitch", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCSprite") || tolua_isusertype(L, 2, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCSprite") || tolua_isusertype(L, 3, "CCSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCSprite") || tolua_isusertype(L, 4, "CCSprite", 0, &err)) ||

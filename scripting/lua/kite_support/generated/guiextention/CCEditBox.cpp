@@ -15,7 +15,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCEditBox", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCEditBox", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const CCSize") || tolua_isusertype(L, 2, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScale9Sprite") || tolua_isusertype(L, 3, "CCScale9Sprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCScale9Sprite") || tolua_isusertype(L, 4, "CCScale9Sprite", 1, &err)) ||

@@ -20,7 +20,7 @@ namespace {
 static int w_loadLanguageFile_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLanguageManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLanguageManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsHandlerOrNil(L, 3, top, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -42,7 +42,7 @@ static int w_loadLanguageFile_00(lua_State* L) {
 static int w_isLoaded_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLanguageManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLanguageManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "isLoaded", &err);
     }

@@ -23,7 +23,7 @@ static int gc_HttpManager(lua_State* L) {
 static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -36,7 +36,7 @@ static int w_new_00(lua_State* L) {
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -49,7 +49,7 @@ static int w_new_local_00(lua_State* L) {
 static int w__call_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -72,7 +72,7 @@ static int w_delete_00(lua_State* L) {
 static int w_UrlDecode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "UrlDecode", &err);
@@ -87,7 +87,7 @@ static int w_UrlDecode_00(lua_State* L) {
 static int w_UrlEncode_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "UrlEncode", &err);
@@ -363,7 +363,7 @@ static int w_GetDownloadPath_00(lua_State* L) {
 static int w_SetConnectTimeOut_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetConnectTimeOut", &err);
@@ -376,7 +376,7 @@ static int w_SetConnectTimeOut_00(lua_State* L) {
 static int w_GetConnectTimeOut_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "GetConnectTimeOut", &err);
     }
@@ -389,7 +389,7 @@ static int w_GetConnectTimeOut_00(lua_State* L) {
 static int w_SetReadTimeOut_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "SetReadTimeOut", &err);
@@ -402,7 +402,7 @@ static int w_SetReadTimeOut_00(lua_State* L) {
 static int w_GetReadTimeOut_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "HttpManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "HttpManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "GetReadTimeOut", &err);
     }

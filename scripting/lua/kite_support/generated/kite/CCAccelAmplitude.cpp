@@ -65,7 +65,7 @@ static int w_setRate_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCAccelAmplitude", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAccelAmplitude", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCAction") || tolua_isusertype(L, 2, "CCAction", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

@@ -20,7 +20,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimation", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -40,7 +40,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimation", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_00(L);
     }
@@ -53,7 +53,7 @@ static int w_create_01(lua_State* L) {
 static int w_createWithSpriteFrames_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimation", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -71,7 +71,7 @@ static int w_createWithSpriteFrames_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 2) return w_createWithSpriteFrames_00(L);
-    if (!tolua_isusertable(L, 1, "CCAnimation", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimation", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_createWithSpriteFrames_00(L);

@@ -69,7 +69,7 @@ static int w_animationByName_00(lua_State* L) {
 static int w_sharedAnimationCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCAnimationCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimationCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedAnimationCache", &err);
     }
@@ -82,7 +82,7 @@ static int w_sharedAnimationCache_00(lua_State* L) {
 static int w_purgeSharedAnimationCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCAnimationCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCAnimationCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeSharedAnimationCache", &err);
     }

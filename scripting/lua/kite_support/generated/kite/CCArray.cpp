@@ -34,7 +34,7 @@ static int w_copyWithZone_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -47,7 +47,7 @@ static int w_create_00(lua_State* L) {
 static int w_createWithObject_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCObject") || tolua_isusertype(L, 2, "CCObject", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithObject", &err);
@@ -62,7 +62,7 @@ static int w_createWithObject_00(lua_State* L) {
 static int w_createWithArray_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCArray", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCArray") || tolua_isusertype(L, 2, "CCArray", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithArray", &err);
@@ -77,7 +77,7 @@ static int w_createWithArray_00(lua_State* L) {
 static int w_createWithCapacity_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCArray", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithCapacity", &err);
@@ -92,7 +92,7 @@ static int w_createWithCapacity_00(lua_State* L) {
 static int w_createWithContentsOfFile_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCArray", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCArray", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);

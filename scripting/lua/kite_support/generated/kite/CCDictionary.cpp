@@ -236,7 +236,7 @@ static int w_removeAllObjects_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCDictionary", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "create", &err);
     }
@@ -249,7 +249,7 @@ static int w_create_00(lua_State* L) {
 static int w_createWithDictionary_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCDictionary", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "CCDictionary") || tolua_isusertype(L, 2, "CCDictionary", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithDictionary", &err);
@@ -264,7 +264,7 @@ static int w_createWithDictionary_00(lua_State* L) {
 static int w_createWithContentsOfFile_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCDictionary", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCDictionary", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "createWithContentsOfFile", &err);

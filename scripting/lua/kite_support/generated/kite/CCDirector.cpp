@@ -497,7 +497,7 @@ static int w_getVisibleOrigin_00(lua_State* L) {
 static int w_sharedDirector_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCDirector", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCDirector", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedDirector", &err);
     }

@@ -322,7 +322,7 @@ static int w_setOpacityModifyRGB_00(lua_State* L) {
 static int w_purgeCachedData_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeCachedData", &err);
     }
@@ -333,7 +333,7 @@ static int w_purgeCachedData_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||
@@ -355,7 +355,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 6) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -379,7 +379,7 @@ static int w_create_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_01(L);
-    if (!tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelBMFont", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_01(L);
     }

@@ -214,7 +214,7 @@ static int w_setFontWeight_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelTTF", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -240,7 +240,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 6) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelTTF", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -264,7 +264,7 @@ static int w_create_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 4) return w_create_01(L);
-    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelTTF", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -284,7 +284,7 @@ static int w_create_03(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_02(L);
-    if (!tolua_isusertable(L, 1, "CCLabelTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLabelTTF", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_02(L);
     }

@@ -199,7 +199,7 @@ static int w_isOpacityModifyRGB_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLayerColor", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -219,7 +219,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 2) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCLayerColor", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCLayerColor", 0, &err)) ||
         !(!tolua_isvaluenil(L, 2, &err) && (::kite::luabind::IsBoxOf(L, 2, "const ccColor4B") || tolua_isusertype(L, 2, "const ccColor4B", 0, &err)) && ::kite::luabind::IsLiveBox(L, 2, &err)) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         return w_create_00(L);

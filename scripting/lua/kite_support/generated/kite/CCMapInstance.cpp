@@ -48,7 +48,7 @@ static int w_unscheduleAllSelectors_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMapInstance", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMapInstance", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCGameScene") || tolua_isusertype(L, 2, "CCGameScene", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScheduler") || tolua_isusertype(L, 3, "CCScheduler", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

@@ -125,7 +125,7 @@ static int w_setDisabledSpriteFrame_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
@@ -145,7 +145,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 3) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -163,7 +163,7 @@ static int w_create_02(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 1) return w_create_01(L);
-    if (!tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMenuItemImage", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         return w_create_01(L);
     }

@@ -244,7 +244,7 @@ static int w_isOpacityModifyRGB_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCNode") || tolua_isusertype(L, 3, "CCNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCNode") || tolua_isusertype(L, 4, "CCNode", 0, &err)) ||
@@ -264,7 +264,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 3) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMenuItemSprite", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCNode") || tolua_isusertype(L, 2, "CCNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCNode") || tolua_isusertype(L, 3, "CCNode", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

@@ -16,7 +16,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMotionStreak", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMotionStreak", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -40,7 +40,7 @@ static int w_create_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 6) return w_create_00(L);
-    if (!tolua_isusertable(L, 1, "CCMotionStreak", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMotionStreak", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||

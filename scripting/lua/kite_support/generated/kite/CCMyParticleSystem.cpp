@@ -257,7 +257,7 @@ static int w_GetScaleTime_00(lua_State* L) {
 static int w_Create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCGameScene") || tolua_isusertype(L, 3, "CCGameScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -274,7 +274,7 @@ static int w_Create_00(lua_State* L) {
 static int w_ParticleWithFile_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCMyParticleSystem", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCGameScene") || tolua_isusertype(L, 3, "CCGameScene", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

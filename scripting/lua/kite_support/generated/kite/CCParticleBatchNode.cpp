@@ -234,7 +234,7 @@ static int w_getBlendFunc_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -251,7 +251,7 @@ static int w_create_00(lua_State* L) {
 static int w_createWithTexture_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCParticleBatchNode", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCTexture2D") || tolua_isusertype(L, 2, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 3, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {

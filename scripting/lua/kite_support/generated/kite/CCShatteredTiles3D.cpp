@@ -37,7 +37,7 @@ static int w_copyWithZone_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCShatteredTiles3D", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCShatteredTiles3D", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccGridSize") || tolua_isusertype(L, 4, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||

@@ -77,7 +77,7 @@ static int w_placeTile_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCShuffleTiles", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCShuffleTiles", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const ccGridSize") || tolua_isusertype(L, 3, "const ccGridSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||

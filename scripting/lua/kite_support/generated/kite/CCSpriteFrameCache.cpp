@@ -173,7 +173,7 @@ static int w_spriteFrameByName_00(lua_State* L) {
 static int w_sharedSpriteFrameCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedSpriteFrameCache", &err);
     }
@@ -186,7 +186,7 @@ static int w_sharedSpriteFrameCache_00(lua_State* L) {
 static int w_purgeSharedSpriteFrameCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCSpriteFrameCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeSharedSpriteFrameCache", &err);
     }

@@ -381,7 +381,7 @@ static int w_getLayerName_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTMXLayer", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTMXLayer", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCTMXTilesetInfo") || tolua_isusertype(L, 2, "CCTMXTilesetInfo", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCTMXLayerInfo") || tolua_isusertype(L, 3, "CCTMXLayerInfo", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 4, "CCTMXMapInfo") || tolua_isusertype(L, 4, "CCTMXMapInfo", 0, &err)) ||

@@ -152,7 +152,7 @@ static int w_getPlaceHolder_00(lua_State* L) {
 static int w_textFieldWithPlaceHolder_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !(!tolua_isvaluenil(L, 3, &err) && (::kite::luabind::IsBoxOf(L, 3, "const CCSize") || tolua_isusertype(L, 3, "const CCSize", 0, &err)) && ::kite::luabind::IsLiveBox(L, 3, &err)) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||
@@ -176,7 +176,7 @@ static int w_textFieldWithPlaceHolder_01(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
     if (top != 4) return w_textFieldWithPlaceHolder_00(L);
-    if (!tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTextFieldTTF", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||

@@ -365,7 +365,7 @@ static int w_bitsPerPixelForFormat_01(lua_State* L) {
 static int w_setDefaultAlphaPixelFormat_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "setDefaultAlphaPixelFormat", &err);
@@ -378,7 +378,7 @@ static int w_setDefaultAlphaPixelFormat_00(lua_State* L) {
 static int w_defaultAlphaPixelFormat_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTexture2D", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTexture2D", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "defaultAlphaPixelFormat", &err);
     }

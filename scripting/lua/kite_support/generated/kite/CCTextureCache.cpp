@@ -158,7 +158,7 @@ static int w_dumpCachedTextureInfo_00(lua_State* L) {
 static int w_sharedTextureCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTextureCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedTextureCache", &err);
     }
@@ -171,7 +171,7 @@ static int w_sharedTextureCache_00(lua_State* L) {
 static int w_reloadAllTextures_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTextureCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "reloadAllTextures", &err);
     }
@@ -182,7 +182,7 @@ static int w_reloadAllTextures_00(lua_State* L) {
 static int w_purgeSharedTextureCache_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTextureCache", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTextureCache", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeSharedTextureCache", &err);
     }

@@ -18,7 +18,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTransitionFade", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTransitionFade", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScene") || tolua_isusertype(L, 3, "CCScene", 0, &err)) ||
         !(!tolua_isvaluenil(L, 4, &err) && (::kite::luabind::IsBoxOf(L, 4, "const ccColor3B") || tolua_isusertype(L, 4, "const ccColor3B", 1, &err)) && ::kite::luabind::IsLiveBox(L, 4, &err)) ||

@@ -35,7 +35,7 @@ static int w_actionWithSize_00(lua_State* L) {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTransitionPageTurn", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTransitionPageTurn", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScene") || tolua_isusertype(L, 3, "CCScene", 0, &err)) ||
         !tolua_isboolean(L, 4, 0, &err) ||

@@ -18,7 +18,7 @@ namespace {
 static int w_create_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCTransitionZoomFlipAngular", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCTransitionZoomFlipAngular", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCScene") || tolua_isusertype(L, 3, "CCScene", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 4, 1, &err) ||

@@ -201,7 +201,7 @@ static int w_flush_00(lua_State* L) {
 static int w_sharedUserDefault_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCUserDefault", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedUserDefault", &err);
     }
@@ -214,7 +214,7 @@ static int w_sharedUserDefault_00(lua_State* L) {
 static int w_purgeSharedUserDefault_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCUserDefault", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "purgeSharedUserDefault", &err);
     }
@@ -225,7 +225,7 @@ static int w_purgeSharedUserDefault_00(lua_State* L) {
 static int w_getXMLFilePath_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCUserDefault", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCUserDefault", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "getXMLFilePath", &err);
     }

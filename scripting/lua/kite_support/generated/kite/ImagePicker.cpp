@@ -17,7 +17,7 @@ namespace {
 static int w_Instance_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "ImagePicker", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "Instance", &err);
     }
@@ -30,7 +30,7 @@ static int w_Instance_00(lua_State* L) {
 static int w_Free_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "ImagePicker", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "Free", &err);
     }
@@ -75,7 +75,7 @@ static int w_OpenCamera_00(lua_State* L) {
 static int w_ResizeJpegImage_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "ImagePicker", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "ImagePicker", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 2, "CCString") || tolua_isusertype(L, 2, "CCString", 0, &err)) ||
         !(::kite::luabind::IsBoxOf(L, 3, "CCString") || tolua_isusertype(L, 3, "CCString", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||

@@ -15,7 +15,7 @@ namespace {
 static int w_scheduleNotification_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "NotificationService", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 3, 0, &err) ||
         !tolua_isstring(L, 4, 0, &err) ||
@@ -38,7 +38,7 @@ static int w_scheduleNotification_00(lua_State* L) {
 static int w_unscheduleNotification_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "NotificationService", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleNotification", &err);
@@ -53,7 +53,7 @@ static int w_unscheduleNotification_00(lua_State* L) {
 static int w_unscheduleAllNotifications_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "NotificationService", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "unscheduleAllNotifications", &err);
     }
@@ -66,7 +66,7 @@ static int w_unscheduleAllNotifications_00(lua_State* L) {
 static int w_readyForNotificationService_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "NotificationService", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "readyForNotificationService", &err);
     }
@@ -79,7 +79,7 @@ static int w_readyForNotificationService_00(lua_State* L) {
 static int w_setPushPollRequestUrlString_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "NotificationService", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "NotificationService", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isstring(L, 3, 0, &err) ||
         !::kite::luabind::IsNumberArg(L, 4, 0, &err) ||

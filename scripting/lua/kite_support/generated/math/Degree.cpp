@@ -23,7 +23,7 @@ static int gc_Degree(lua_State* L) {
 static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "Degree", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
@@ -39,7 +39,7 @@ static int w_new_00(lua_State* L) {
 static int w_new_local_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "Degree", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
@@ -54,7 +54,7 @@ static int w_new_local_00(lua_State* L) {
 static int w__call_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "Degree", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "Degree", 0, &err)) ||
         !::kite::luabind::IsNumberArg(L, 2, 1, &err) ||
         !::kite::luabind::IsNoObj(top, 3, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);

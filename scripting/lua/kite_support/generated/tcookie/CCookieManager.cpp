@@ -23,7 +23,7 @@ static int gc_CCookieManager(lua_State* L) {
 static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCookieManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCookieManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "new", &err);
     }
@@ -36,7 +36,7 @@ static int w_new_00(lua_State* L) {
 static int w_sharedCookieManager_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "CCookieManager", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "CCookieManager", 0, &err)) ||
         !::kite::luabind::IsNoObj(top, 2, &err)) {
         ::kite::luabind::ArgError(L, "sharedCookieManager", &err);
     }

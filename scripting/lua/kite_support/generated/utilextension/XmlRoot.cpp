@@ -23,7 +23,7 @@ static int gc_XmlRoot(lua_State* L) {
 static int w_new_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "XmlRoot", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "XmlRoot", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
@@ -42,7 +42,7 @@ static int w_new_00(lua_State* L) {
 static int w__call_00(lua_State* L) {
     tolua_Error err;
     const int top = lua_gettop(L);
-    if (!tolua_isusertable(L, 1, "XmlRoot", 0, &err) ||
+    if (!(::kite::luabind::IsOwnTable(L) || tolua_isusertable(L, 1, "XmlRoot", 0, &err)) ||
         !tolua_isstring(L, 2, 0, &err) ||
         !tolua_isboolean(L, 3, 0, &err) ||
         !::kite::luabind::IsNoObj(top, 4, &err)) {
