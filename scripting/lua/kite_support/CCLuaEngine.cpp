@@ -99,13 +99,8 @@ CCLuaEngine::~CCLuaEngine() {
 
 bool CCLuaEngine::HasState(const char* pszOperation) const {
     if (m_state) return true;
-    if (!m_closed) {
-        CCLog(kLogWarning, "CCLuaEngine::%s: no Lua state (never initialised)", pszOperation);
-    } else if (!m_closedNoted) {
-        m_closedNoted = true;
-        CCLog(kLogWarning, "CCLuaEngine::%s: no Lua state (closed); later calls are dropped without a line",
-              pszOperation);
-    }
+    CCLog(kLogWarning, "CCLuaEngine::%s: no Lua state (closed or never initialised)",
+          pszOperation);
     return false;
 }
 
@@ -117,7 +112,6 @@ bool CCLuaEngine::init() {
         CCLog(kLogError, "CCLuaEngine::init: no memory for a Lua state");
         return false;
     }
-    m_closed = false;
     lua_State* L = m_state;
     luaL_openlibs(L);
     MakeProtectedBodies();
@@ -335,8 +329,6 @@ void CCLuaEngine::Close() {
     m_profile.EndProfile();
     lua_close(m_state);
     m_state = nullptr;
-    m_closed = true;
-    m_closedNoted = false;
     m_openSavedTops.clear();
     m_nTraceBackRef = m_nGetVariableRef = m_nSetVariableRef = LUA_NOREF;
 }

@@ -207,9 +207,6 @@ protected:
     int dispatchAccelerationEvent(int nHandler, double x, double y, double z, double timestamp);
 
     // False, with a log line naming the operation, when there is no state.
-    // Once the state was closed on purpose, only the first call after the
-    // close logs: the director's purge at exit sends every node's exit
-    // event after the game has closed its scripts.
     bool HasState(const char* pszOperation) const;
     // Pushes the global `pszName` as a plain global read would. A read that
     // reaches an __index metamethod of the globals table runs protected; when
@@ -230,9 +227,6 @@ protected:
     static OwnedValuePusher s_ownedValuePusher;
 
     lua_State* m_state = nullptr;
-    // Set by Close(): calls without a state are then expected.
-    bool m_closed = false;
-    mutable bool m_closedNoted = false;
     // The top the last RestoreStackTop went back to (or the last saved one),
     // and the saved tops of the callback sequences still open, outermost
     // first: a sequence run inside another's call restores its own top, and

@@ -458,31 +458,6 @@ TEST_F(EngineLifetime, AfterRemovalReloadsRemovalsAndEventsOnlyLog) {
     timer->release();
 }
 
-// A closed engine is what the director's purge meets at exit, once per
-// node: one line says the state is gone, not one per event. An engine that
-// never had a state keeps naming every call, which is a fault of its set-up.
-TEST_F(EngineLifetime, CallsAfterACloseLogOnceAndCallsWithoutAnyStateEachTime) {
-    CCLuaEngine* closed = CCLuaEngine::create();
-    closed->Close();
-    CCNode* node = new CCNode();
-    log.Clear();
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_NE(closed->executeString("x = 1"), 0);
-        closed->executeNodeEvent(node, 0);
-    }
-    EXPECT_EQ(Warnings("no Lua state").size(), 1u);
-    EXPECT_EQ(Warnings("(closed)").size(), 1u);
-
-    CCLuaEngine* bare = new CCLuaEngine();
-    log.Clear();
-    bare->executeString("x = 1");
-    bare->executeNodeEvent(node, 0);
-    EXPECT_EQ(Warnings("(never initialised)").size(), 2u);
-    node->release();
-    delete bare;
-    delete closed;
-}
-
 TEST_F(EngineLifetime, TheDefaultEngineGoneLeavesNoLoaderBehind) {
     CCLuaEngine* first = CCLuaEngine::defaultEngine();
     first->Close();
