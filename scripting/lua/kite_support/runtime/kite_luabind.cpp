@@ -221,10 +221,10 @@ void PushObject(lua_State* L, CCObject* obj, const char* type, const char* decla
     PushBoxUnder(L, obj, name);
 }
 
-void PushBoxUnder(lua_State* L, void* ptr, const char* type) {
-    const int mt = lua_gettop(L);
-    // The box table tolua++ keeps for the class, else its shared one: a box
-    // made here must be the one its later pushes find.
+namespace {
+// Pushes the box table tolua++ keeps for the class whose metatable is at
+// `mt`, else its shared one (nil when neither exists).
+void PushBoxTable(lua_State* L, int mt) {
     lua_pushliteral(L, "tolua_ubox");
     lua_rawget(L, mt);
     if (!lua_istable(L, -1)) {
@@ -232,6 +232,13 @@ void PushBoxUnder(lua_State* L, void* ptr, const char* type) {
         lua_pushliteral(L, "tolua_ubox");
         lua_rawget(L, LUA_REGISTRYINDEX);
     }
+}
+}  // namespace
+
+void PushBoxUnder(lua_State* L, void* ptr, const char* type) {
+    const int mt = lua_gettop(L);
+    // A box made here must be the one its later pushes find.
+    PushBoxTable(L, mt);
     if (lua_istable(L, -1)) {
         const int boxes = mt + 1;
         lua_pushlightuserdata(L, ptr);
@@ -564,15 +571,8 @@ void ClearBoxesOfType(lua_State* L, const char* type) {
         lua_settop(L, top);
         return;
     }
-    // The type's own box table, else the shared one; only boxes of this
-    // type are touched.
-    lua_pushliteral(L, "tolua_ubox");
-    lua_rawget(L, mt);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushliteral(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
+    // Only boxes of this type are touched.
+    PushBoxTable(L, mt);
     if (lua_istable(L, -1)) {
         const int ubox = lua_gettop(L);
         lua_newtable(L);
