@@ -137,7 +137,9 @@ TEST_F(Scale9UI, WaitingCallbacks) {
     gone->retain();
     gone->registerUserCallback(new Waiter(&journal, "gone"));
     gone->release();  // the pool's reference still holds it
-    Tick();           // the pool is drained: the sprite and its request go
+    // The pool drained before any frame: a frame would first deliver a load
+    // that the workers may already have finished, and call the waiter.
+    CCPoolManager::sharedPoolManager()->pop();
 
     ASSERT_TRUE(Loaded(sprite));
     ASSERT_TRUE(TickUntil([this] { return log.Contains("!! no Animation found with name: nope"); }));
