@@ -76,9 +76,9 @@ void ClientRun::afterTick() {
     }
     // Until its purge the director still draws the frames of the game's own
     // end (the tick that takes the exit draws one more): the last of them
-    // is where the process's end is measured from.
+    // is where the process's end is measured from, when that was asked for.
     const unsigned int frames = m_director->getTotalFrames();
-    if (frames != m_lastFrames) {
+    if (m_options.timeExit && frames != m_lastFrames) {
         m_lastFrames = frames;
         s_lastFrameNs = HostRunLoop::NowNs();
     }
