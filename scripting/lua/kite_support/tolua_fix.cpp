@@ -266,21 +266,6 @@ std::string QuickIndexSource(int levels) {
     return chunk;
 }
 
-// Pushes a table of the compiled factories, by chain length (0: the walk).
-// Made before the walk of the registry that puts the events in place.
-void PushQuickIndexFactories(lua_State* L) {
-    lua_createtable(L, kQuickIndexLevels + 1, 0);
-    for (int levels = 0; levels <= kQuickIndexLevels; ++levels) {
-        const std::string chunk = QuickIndexSource(levels);
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=class index") != 0) {
-            CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
-            lua_pop(L, 1);
-            continue;
-        }
-        lua_rawseti(L, -2, levels);
-    }
-}
-
 // Pushes the chain of the class metatable at `mt` (an array, its own first)
 // and answers its length, or 0 when the chain has variables or is deeper
 // than the written-out levels (the walk's case).
@@ -307,11 +292,57 @@ int PushClassChain(lua_State* L, int mt) {
     return variables || levels > kQuickIndexLevels ? 0 : levels;
 }
 
-// Pushes the quick "__index" of the class metatable at `mt`, for tolua++'s
-// event at the top (popped); the full lookup alone when the factory is
-// missing. `factories` holds the compiled factories, `full` one full lookup
-// per tolua++ event.
-void PushQuickIndex(lua_State* L, int mt, int factories, int full) {
+// Pushes the quick lookup of a class: compiled from its own source, so
+// that every class has a function prototype of its own. The JIT then treats
+// the lookup as one known function and folds its upvalues that hold
+// functions into constants; with one prototype shared by every class it
+// could only check the prototype and load each upvalue at every lookup,
+// which costs as much as two levels of the chain. Upvalues of the caller
+// (ClassIndexFirst): the full lookup, the chain, its length. Pushes the full
+// lookup when the quick one cannot be made.
+void PushClassQuickIndex(lua_State* L) {
+    const int levels = static_cast<int>(lua_tointeger(L, lua_upvalueindex(3)));
+    const std::string chunk = QuickIndexSource(levels);
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=class index") != 0) {
+        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        return;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    PushRegistryTable(L, &kSpecialBoxes, true);
+    lua_pushstring(L, kCppRemovedObjectError);
+    const int count = levels == 0 ? 1 : levels;
+    for (int i = 1; i <= count; ++i) lua_rawgeti(L, lua_upvalueindex(2), i);
+    if (lua_pcall(L, 3 + count, 1, 0) != 0) {
+        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
+        lua_pop(L, 1);
+        lua_pushvalue(L, lua_upvalueindex(1));
+    }
+}
+
+// The "__index" of a class until its first lookup, which puts the class's
+// quick lookup in its place and answers through it. Made lazily because
+// compiling a lookup per class costs tens of microseconds, and a state
+// registers hundreds of classes of which a script uses a few.
+int ClassIndexFirst(lua_State* L) {
+    lua_settop(L, 2);
+    PushClassQuickIndex(L);
+    lua_rawgeti(L, lua_upvalueindex(2), 1);
+    lua_pushvalue(L, -2);
+    RawSetField(L, -2, "__index");
+    lua_pop(L, 1);
+    // Raised here rather than by the lookup, whose error would name this
+    // function's place instead of the script line that used the box.
+    if (IsRemovedBox(L, 1)) return luaL_error(L, "%s", kCppRemovedObjectError);
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// Pushes the "__index" of the class metatable at `mt`, for tolua++'s event
+// at the top (popped). `full` holds one full lookup per tolua++ event.
+void PushQuickIndex(lua_State* L, int mt, int full) {
     lua_pushvalue(L, -1);
     lua_rawget(L, full);
     if (lua_isnil(L, -1)) {
@@ -323,26 +354,9 @@ void PushQuickIndex(lua_State* L, int mt, int factories, int full) {
         lua_rawset(L, full);
     }
     lua_remove(L, -2);
-    const int fullIndex = lua_gettop(L);
     const int levels = PushClassChain(L, mt);
-    const int chain = lua_gettop(L);
-    lua_rawgeti(L, factories, levels);
-    if (!lua_isfunction(L, -1)) {
-        lua_settop(L, fullIndex);
-        return;
-    }
-    lua_pushvalue(L, fullIndex);
-    PushRegistryTable(L, &kSpecialBoxes, true);
-    lua_pushstring(L, kCppRemovedObjectError);
-    const int count = levels == 0 ? 1 : levels;
-    for (int i = 1; i <= count; ++i) lua_rawgeti(L, chain, i);
-    if (lua_pcall(L, 3 + count, 1, 0) != 0) {
-        CCLog(kLogError, "toluafix: quick member lookup not made: %s", lua_tostring(L, -1));
-        lua_settop(L, fullIndex);
-        return;
-    }
-    lua_replace(L, fullIndex);
-    lua_settop(L, fullIndex);
+    lua_pushinteger(L, levels);
+    lua_pushcclosure(L, ClassIndexFirst, 3);
 }
 
 // "__newindex" (upvalue 1: tolua++'s).
@@ -784,8 +798,6 @@ int toluafix_guard_class_events(lua_State* L) {
     lua_settop(L, top);
     lua_newtable(L);
     const int full = lua_gettop(L);
-    PushQuickIndexFactories(L);
-    const int factories = lua_gettop(L);
     int replaced = 0;
     // tolua++ keeps registry[name] = metatable and registry[metatable] = name
     // for every class; that pair is what tells a class metatable apart.
@@ -798,11 +810,12 @@ int toluafix_guard_class_events(lua_State* L) {
             lua_pop(L, 1);
             if (isClass) {
                 RawGetField(L, -1, "__index");
-                if (lua_iscfunction(L, -1)) {
+                const lua_CFunction index = lua_tocfunction(L, -1);
+                if (index && index != ClassIndexFirst && index != ClassIndexFull) {
                     // The chain is read now: tolua++ links a class to its
                     // base and makes ".get" only while it registers the
                     // class, before its events are replaced here.
-                    PushQuickIndex(L, lua_gettop(L) - 1, factories, full);
+                    PushQuickIndex(L, lua_gettop(L) - 1, full);
                     RawSetField(L, -2, "__index");
                     ++replaced;
                 } else {

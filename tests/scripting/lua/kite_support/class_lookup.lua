@@ -166,6 +166,13 @@ T.case("a removed object's box raises the removed-object error at every depth", 
   local ok, message = pcall(function() return list[4]:getTag() end)
   T.eq(ok, false)
   T.eq(message:find("class_lookup.lua:%d+: Attempt") ~= nil, true, message)
+  -- A class whose very first lookup meets a removed box (no other case uses
+  -- this one): the same error, at the same line.
+  local fresh = CCTransitionProgressOutIn:create(1, CCScene:create())
+  T.drainAutorelease()
+  ok, message = pcall(function() return fresh:getTag() end)
+  T.eq(ok, false)
+  T.eq(message:find("class_lookup.lua:%d+: Attempt") ~= nil, true, message)
 end)
 
 T.case("fields stored on a box hide members and stay with that box", function()
