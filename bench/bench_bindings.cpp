@@ -26,7 +26,8 @@
 // SpriteCreate: us per sprite for 10,000 CCSprite:createWithTexture(tex)
 // and layer:addChild(s) from Lua, against the same loop in C++, on a
 // headless director with the script engine installed (dead sprites leave the
-// object-id tables); the layer is let go outside the timing.
+// object-id tables); the layer is let go outside the timing. One untimed
+// round of each comes first.
 //
 // TileQuery: ns per layer:tileGIDAt(p) from a Lua loop over every cell of a
 // 64 x 64 TMX layer (the 4096 points made before timing, kept in a table),
@@ -504,31 +505,49 @@ void BM_SpriteCreate(benchmark::State& state) {
                                      "local create = CCSprite.createWithTexture\n"
                                      "for i = 1, n do layer:addChild(create(CCSprite, tex)) end\n");
     if (fn == LUA_NOREF) return;
-    double luaSeconds = 0, cppSeconds = 0;
-    for (auto _ : state) {
+    // One round of each: seconds, or a negative value once the script failed.
+    auto luaRound = [&] {
         kite::CCLayer* layer = kite::CCLayer::create();
         layer->retain();
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
         lua_pushnumber(L, kSprites);
         kite::luabind::PushObject(L, texture, "CCTexture2D", "CCTexture2D");
         kite::luabind::PushObject(L, layer, "CCLayer", "CCLayer");
-        if (lua_pcall(L, 3, 0, 0) != 0) {
-            state.SkipWithError(lua_tostring(L, -1));
-            return;
-        }
-        luaSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const bool ok = lua_pcall(L, 3, 0, 0) == 0;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         layer->release();
         kite::CCPoolManager::sharedPoolManager()->pop();
         lua_gc(L, LUA_GCCOLLECT, 0);
-
-        layer = kite::CCLayer::create();
+        return ok ? seconds : -1.0;
+    };
+    auto cppRound = [&] {
+        kite::CCLayer* layer = kite::CCLayer::create();
         layer->retain();
-        start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kSprites; ++i) layer->addChild(kite::CCSprite::createWithTexture(texture));
-        cppSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         layer->release();
         kite::CCPoolManager::sharedPoolManager()->pop();
+        return seconds;
+    };
+    // A round of each first, untimed: the first round of the run grows the
+    // heap and faults its pages in, and whichever side ran first would pay
+    // for both.
+    if (luaRound() < 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    cppRound();
+    double luaSeconds = 0, cppSeconds = 0;
+    for (auto _ : state) {
+        const double lua = luaRound();
+        if (lua < 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        luaSeconds += lua;
+        cppSeconds += cppRound();
     }
     const double sprites = static_cast<double>(state.iterations()) * kSprites;
     state.counters["us_lua"] = luaSeconds * 1e6 / sprites;
