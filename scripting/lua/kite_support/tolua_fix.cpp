@@ -24,7 +24,15 @@ const char* const kTableMapping = "toluafix_refid_table_mapping";
 int s_function_ref_id = 0;
 int s_table_ref_id = 0;
 
+// Every push of a new engine object reads two mappings and every removal
+// two more: each is kept in the registry under its name and, as the same
+// table, under the address of the name's text, found by a pointer's hash
+// rather than the interning of the name.
 void PushMapping(lua_State* L, const char* name) {
+    lua_pushlightuserdata(L, const_cast<char*>(name));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
     lua_pushstring(L, name);
     lua_rawget(L, LUA_REGISTRYINDEX);
 }
@@ -541,9 +549,11 @@ void StoreCached(lua_State* L, const char* cache, const char* type) {
 
 void toluafix_open(lua_State* L) {
     for (const char* name : {kPtrMapping, kTypeMapping, kFunctionMapping, kTableMapping}) {
-        lua_pushstring(L, name);
         lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(name));
+        lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
+        lua_setfield(L, LUA_REGISTRYINDEX, name);
     }
 }
 
@@ -556,15 +566,13 @@ int toluafix_register_ccobject(lua_State* L, int refid, int* p_refid, void* ptr,
     *p_refid = refid;
 
     PushMapping(L, kPtrMapping);
-    lua_pushinteger(L, refid);
     lua_pushlightuserdata(L, ptr);
-    lua_rawset(L, -3);
+    lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
 
     PushMapping(L, kTypeMapping);
-    lua_pushinteger(L, refid);
     lua_pushstring(L, type);
-    lua_rawset(L, -3);
+    lua_rawseti(L, -2, refid);
     lua_pop(L, 1);
     return 0;
 }
