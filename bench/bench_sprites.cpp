@@ -20,7 +20,8 @@
 // raw_ms, ratio (frame_ms / raw_ms), draws (the engine's GL draw calls) and
 // engine_us, the engine frame's main-thread time outside GL's entry points
 // (the time inside them summed by the tests' GL call counter, glFinish
-// included, and taken off). Where the GL time goes: finish_ms and
+// included, and taken off), with engine_ns_per_sprite, the same per sprite,
+// which shows how the engine's cost grows with the count. Where the GL time goes: finish_ms and
 // raw_finish_ms, each frame's wait in glFinish (the rasteriser's work), and
 // upload_ms, the engine frame's time in the buffer calls.
 #include <benchmark/benchmark.h>
@@ -227,6 +228,7 @@ struct Totals {
     double finishMs = 0;
     double rawFinishMs = 0;
     double uploadMs = 0;
+    double sprites = 0;
 
     void Report(benchmark::State& state) const {
         const double n = static_cast<double>(state.iterations());
@@ -236,6 +238,7 @@ struct Totals {
         state.counters["ratio"] = rawMs > 0 ? frameMs / rawMs : 0;
         state.counters["draws"] = draws / n;
         state.counters["engine_us"] = engineUs / n;
+        state.counters["engine_ns_per_sprite"] = sprites > 0 ? engineUs * 1000 / n / sprites : 0;
         state.counters["finish_ms"] = finishMs / n;
         state.counters["raw_finish_ms"] = rawFinishMs / n;
         state.counters["upload_ms"] = uploadMs / n;
@@ -260,6 +263,7 @@ void Run(benchmark::State& state, CCDirector* director, const std::vector<CCSpri
         raw.Frame(rawMotion);
     }
     Totals totals;
+    totals.sprites = static_cast<double>(sprites.size());
     for (auto _ : state) {
         test::ResetGLCallCounts();
         const Clock::time_point t0 = Clock::now();
@@ -328,7 +332,11 @@ void GameScene(benchmark::State& state, bool rotating) {
 
 void BM_GameScene(benchmark::State& state) { GameScene(state, false); }
 void BM_GameSceneRotating(benchmark::State& state) { GameScene(state, true); }
-BENCHMARK(BM_GameScene)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameSceneRotating)->Arg(10000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+// A 50,000-sprite frame takes most of a second: three seconds of frames
+// give each repetition several, where the default would time one.
+BENCHMARK(BM_GameScene)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->MinTime(3.0)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_GameSceneRotating)->Arg(10000)->Arg(50000)->UseManualTime()->MinTime(3.0)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
