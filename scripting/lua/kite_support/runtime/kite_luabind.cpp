@@ -453,7 +453,7 @@ void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char
     lua_pushstring(L, name);
     if (!toluafix_push_class_metatable(L, type)) lua_pushnil(L);
     toluafix_push_accepted_set(L, type);
-    lua_pushnil(L);
+    lua_pushvalue(L, -2);
     lua_pushcclosure(L, fn, 3);
     lua_rawset(L, -3);
 }

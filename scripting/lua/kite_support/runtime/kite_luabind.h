@@ -138,22 +138,23 @@ void PushCopy(lua_State* L, const T& value, const char* type) {
 //
 // Registers `fn` in the current module as `name`, a closure whose upvalues
 // are the metatable of `type`, the accepted set of `type` and the derived
-// class metatable the member last accepted (nil at first).
+// class metatable the member last accepted (the class's own at first).
 void RegisterMember(lua_State* L, const char* name, lua_CFunction fn, const char* type);
 // The set lookup of IsOwnClass for a metatable (at the top) that is not the
 // class's own nor the one remembered; remembers it when accepted.
 bool IsDerivedClass(lua_State* L);
 // Whether argument 1 is a box of the class whose members the running member
 // belongs to (RegisterMember), or of a class derived from it: one comparison
-// for the class itself or for the derived class this member saw last (a call
-// site mostly sees one class), one lookup of the box's metatable in the set
-// for another derived class, instead of tolua++'s lookups by name. A class
-// once accepted stays accepted, so what is remembered never goes stale.
-// False says nothing; the full check decides, and gives its error.
+// with the class this member accepted last (a call site mostly sees one
+// class, and an inherited member mostly boxes of one derived class), a second
+// with the class itself, one lookup of the box's metatable in the set for
+// another derived class, instead of tolua++'s lookups by name. A class once
+// accepted stays accepted, so what is remembered never goes stale. False
+// says nothing; the full check decides, and gives its error.
 inline bool IsOwnClass(lua_State* L) {
     if (!lua_getmetatable(L, 1)) return false;
-    const bool accepted = lua_rawequal(L, -1, lua_upvalueindex(1)) != 0 ||
-                          lua_rawequal(L, -1, lua_upvalueindex(3)) != 0 || IsDerivedClass(L);
+    const bool accepted = lua_rawequal(L, -1, lua_upvalueindex(3)) != 0 ||
+                          lua_rawequal(L, -1, lua_upvalueindex(1)) != 0 || IsDerivedClass(L);
     lua_pop(L, 1);
     return accepted;
 }
