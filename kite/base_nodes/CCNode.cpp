@@ -788,6 +788,9 @@ bool CCNode::isStampedFor(unsigned int frame) const { return !isInSAP() || m_uSA
 void CCNode::visit() {
     if (!m_bVisible || !m_bVisibleBeforeBoneUpdate) return;
     if (isInSAP() && (m_bWorldDirty || m_bSAPBoxDirty)) {
+        // Asked for before the box is worked out, which takes about as
+        // long as a miss.
+        m_pSAP->PrefetchBox(m_uSAPHandle);
         const kmAABB box = GetAABB();
         m_pSAP->UpdateObject(m_uSAPHandle, box);
         m_bSAPBoxDirty = false;

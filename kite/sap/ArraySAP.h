@@ -180,6 +180,12 @@ public:
     // box waits for the next DumpPairs or query (a second move before then
     // replaces the first). Always true.
     bool UpdateObject(unsigned int handle, const kmAABB& box);
+    // Asks for a box's memory ahead of its UpdateObject: a frame's walk over
+    // a large group reaches the boxes in no order of theirs, and the box
+    // would otherwise be waited on.
+    void PrefetchBox(unsigned int handle) const {
+        if (handle < m_boxes.size()) __builtin_prefetch(&m_boxes[handle]);
+    }
     // Applies removals and creations, reports the changed pairs and answers
     // the number of pairs.
     int DumpPairs();
