@@ -21,9 +21,10 @@
 // engine_us, the engine frame's main-thread time outside GL's entry points
 // (the time inside them summed by the tests' GL call counter, glFinish
 // included, and taken off), with engine_ns_per_sprite, the same per sprite,
-// which shows how the engine's cost grows with the count. Where the GL time goes: finish_ms and
-// raw_finish_ms, each frame's wait in glFinish (the rasteriser's work), and
-// upload_ms, the engine frame's time in the buffer calls.
+// which shows how the engine's cost grows with the count. Where the GL time
+// goes: finish_ms and raw_finish_ms, each frame's wait in glFinish (the
+// rasteriser's work), and upload_ms, the engine frame's time in the buffer
+// calls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
