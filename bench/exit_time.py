@@ -14,32 +14,29 @@ it on an empty bundle instead (no server, no game). The client is pinned to
 core C (taskset); other options go to the client (e.g. --unpaced). Prints every repetition's figure and their median.
 """
 import argparse
+import importlib.machinery
+import importlib.util
 import os
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def tool(build, name):
-    for place in ("tools", "linux"):
-        path = os.path.join(build, place, name)
-        if os.path.isfile(path):
-            return path
-    sys.exit("exit_time: no %s in %s (build it first)" % (name, build))
+def load_run_sample():
+    """tools/run_sample, whose way of making the world sample's tree and
+    starting its server this shares."""
+    path = os.path.join(SOURCE, "tools", "run_sample")
+    loader = importlib.machinery.SourceFileLoader("run_sample", path)
+    module = importlib.util.module_from_spec(importlib.util.spec_from_loader("run_sample", loader))
+    loader.exec_module(module)
+    return module
 
 
-def wait_for(path, process, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline and process.poll() is None:
-        if os.path.exists(path) and open(path).read().strip():
-            return open(path).read().strip()
-        time.sleep(0.05)
-    return None
+sample = load_run_sample()
 
 
 def exit_ms(stderr):
@@ -58,7 +55,7 @@ def main():
     parser.add_argument("--empty", action="store_true")
     args, kite_options = parser.parse_known_args()
 
-    kite = tool(args.build, "kite")
+    kite = sample.tool(args.build, "kite")
     scratch = tempfile.mkdtemp(prefix="kite-exit-")
     server = None
     try:
@@ -69,21 +66,12 @@ def main():
             extra = []
         else:
             tree = os.path.join(scratch, "tree")
-            subprocess.run([sys.executable, os.path.join(SOURCE, "tools", "startup_tree.py"), "--sample",
-                            os.path.join(SOURCE, "samples", "world"), "--base",
-                            os.path.join(SOURCE, "samples", "startup"), "--out", tree, "--packtool",
-                            tool(args.build, "kite_packtool"), "--csprite", tool(args.build, "kite_csprite"),
-                            "--map", tool(args.build, "kite_map"), "--tmxgen", tool(args.build, "kite_tmxgen")],
-                           check=True, stdout=subprocess.DEVNULL)
-            server = subprocess.Popen([tool(args.build, "kite_testserver"), "--tree", os.path.join(tree, "server"),
-                                       "--port-file", os.path.join(scratch, "port"), "--journal",
-                                       os.path.join(scratch, "server.jsonl"), "--lifetime", "600",
-                                       "--game-port-file", os.path.join(scratch, "game_port"), "--game-script",
-                                       os.path.join(tree, "game.txt")], stdout=subprocess.DEVNULL)
-            port = wait_for(os.path.join(scratch, "port"), server, 10)
-            game_port = wait_for(os.path.join(scratch, "game_port"), server, 10)
-            if not port or not game_port:
+            sample.world_tree(args.build, tree, quiet=True)
+            server = sample.start_server(sample.tool(args.build, "kite_testserver"), tree, scratch, 600, quiet=True)
+            port = sample.wait_for(os.path.join(scratch, "port"), server, 10)
+            if not port:
                 sys.exit("exit_time: the server did not start")
+            game_port = open(os.path.join(scratch, "game_port")).read().strip()
             env.update(KITE_TEST_PORT=port, KITE_TEST_GAME_PORT=game_port)
             bundle = os.path.join(tree, "bundle")
             extra = ["--kit", "login=ok,user=1001,session=S1,nick=tester"]
