@@ -84,6 +84,11 @@ constexpr unsigned int kPrefetchedGroupSize = 256;
 // is far shorter than a cache miss, so one ahead would not hide it.
 constexpr unsigned int kPrefetchAhead = 8;
 
+// How many steps ahead such a pass over `count` children asks for them: a
+// group small enough to stay cached is not asked for at all (the distance
+// never falls inside it).
+unsigned int PrefetchDistance(unsigned int count) { return count > kPrefetchedGroupSize ? kPrefetchAhead : count; }
+
 // A large group's children are seldom in cache when the frame reaches them,
 // and each visit waits on its node's fields, then on its vertices inside the
 // draw call. The next child is asked for while this one draws. Forced
@@ -465,7 +470,7 @@ void CCNode::sortAllChildren() {
     const int count = static_cast<int>(m_pChildren->count());
     entries.resize(static_cast<size_t>(count));
     // Both keys share a cache line of the node.
-    const int ahead = count > static_cast<int>(kPrefetchedGroupSize) ? static_cast<int>(kPrefetchAhead) : count;
+    const int ahead = static_cast<int>(PrefetchDistance(static_cast<unsigned int>(count)));
     for (int i = 0; i < count; ++i) {
         if (i + ahead < count) __builtin_prefetch(&static_cast<CCNode*>(items[i + ahead])->m_nZOrder);
         const CCNode* node = static_cast<CCNode*>(items[i]);
@@ -817,7 +822,7 @@ void CCNode::drawSubtree(bool dynamicZOrder) {
             // asked for while this one is read.
             CCObject** items = m_pChildren->data->arr;
             const unsigned int count = m_pChildren->data->num;
-            const unsigned int ahead = count > kPrefetchedGroupSize ? kPrefetchAhead : count;
+            const unsigned int ahead = PrefetchDistance(count);
             for (unsigned int k = 0; k < count; ++k) {
                 if (k + ahead < count) {
                     const CCNode* next = static_cast<CCNode*>(items[k + ahead]);

@@ -1,8 +1,9 @@
 // The texture decoder: the worker's order (priority, then arrival), every
 // source of a request decoded even after a failure, aborts, the 8 ms a frame
 // hand-out measured on the stepped clock, Stop freeing what was never handed
-// out, a stop request ending the worker between two pictures, listeners that release the decoder or stop it from inside their
-// callbacks, and the recognition of picture kinds from their first bytes.
+// out, a stop request ending the worker between two pictures, listeners that
+// release the decoder or stop it from inside their callbacks, and the
+// recognition of picture kinds from their first bytes.
 // The worker is held on a latch through the decode seam while requests
 // queue up behind it.
 #include <gtest/gtest.h>
