@@ -66,7 +66,7 @@ MemPoolEx::~MemPoolEx() {
 }
 
 std::size_t MemPoolEx::GetSlotStride() const {
-    return RoundUp(std::size_t(m_object_size) + sizeof(void*), kAlignment);
+    return Stride(m_object_size);
 }
 
 char* MemPoolEx::SlotBase(Chunk* chunk) const {
@@ -148,7 +148,8 @@ void MemPoolEx::Free(void* object) {
     if (object == nullptr) return;
     char* slot = static_cast<char*>(object) - sizeof(void*);
     Chunk* chunk = *reinterpret_cast<Chunk**>(slot);
-    const auto index = static_cast<uint16_t>((slot - SlotBase(chunk)) / GetSlotStride());
+    const auto offset = static_cast<std::uint64_t>(slot - SlotBase(chunk));
+    const auto index = static_cast<uint16_t>((offset >> m_stride_shift) * m_stride_inverse);
     chunk->stack[chunk->free_count++] = index;
     if (chunk->free_count == 1) {
         chunk->free_index = static_cast<int32_t>(m_free_chunk_count);

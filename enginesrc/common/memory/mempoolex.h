@@ -49,7 +49,9 @@ public:
           m_free_chunk_capacity(0),
           m_object_size(object_size),
           m_objects_per_chunk(objects_per_chunk),
-          m_name(name) {}
+          m_name(name),
+          m_stride_shift(TrailingZeros(Stride(object_size))),
+          m_stride_inverse(OddInverse(Stride(object_size) >> TrailingZeros(Stride(object_size)))) {}
 
     // Frees everything when no object is alive. A pool that still holds live
     // objects keeps its chunks and arrays: a late delete from another static
@@ -78,6 +80,28 @@ private:
     struct Chunk;
     static const std::size_t kSlotsOffset;  // from chunk start to slot 0
 
+    // Free finds a slot's index from its offset in the chunk, always a
+    // whole number of strides: a shift by the stride's power of two and a
+    // multiplication by the inverse of its odd part (mod 2^64) divide it
+    // exactly, where a division instruction costs tens of cycles on every
+    // freed object.
+    static constexpr std::size_t Stride(unsigned int object_size) {
+        return (std::size_t(object_size) + sizeof(void*) + kAlignment - 1) / kAlignment * kAlignment;
+    }
+    static constexpr unsigned int TrailingZeros(std::size_t n) {
+        unsigned int zeros = 0;
+        while (n != 0 && (n & 1) == 0) {
+            n >>= 1;
+            ++zeros;
+        }
+        return zeros;
+    }
+    static constexpr std::uint64_t OddInverse(std::uint64_t odd) {
+        std::uint64_t x = odd;  // right to 3 bits; each step doubles that
+        for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+        return x;
+    }
+
     bool Increase();
     void CheckFree(unsigned int index);
     char* SlotBase(Chunk* chunk) const;
@@ -91,4 +115,6 @@ private:
     unsigned int m_object_size;
     unsigned int m_objects_per_chunk;
     const char* m_name;
+    unsigned int m_stride_shift;
+    std::uint64_t m_stride_inverse;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kite/platform/CCCommon.h"
 #include "scripting/lua/kite_support/tolua_fix_boxes.h"
@@ -19,6 +20,8 @@ const char* const kPtrMapping = "toluafix_refid_ptr_mapping";
 const char* const kTypeMapping = "toluafix_refid_type_mapping";
 const char* const kFunctionMapping = "toluafix_refid_function_mapping";
 const char* const kTableMapping = "toluafix_refid_table_mapping";
+
+void ForgetOwnedClasses();
 
 // Last ids handed out; main thread only, never reset.
 int s_function_ref_id = 0;
@@ -378,6 +381,7 @@ int ClassNewIndex(lua_State* L) {
         if (classTable) {
             // `CCNode.foo = f` and `function CCNode:foo() end`: a member of
             // the class's own, as rawset would store it.
+            ForgetOwnedClasses();
             lua_settop(L, 3);
             lua_rawset(L, 1);
             return 0;
@@ -543,6 +547,99 @@ void StoreCached(lua_State* L, const char* cache, const char* type) {
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
     lua_pop(L, 1);
+}
+
+// ---- the classes of quick owned boxes, known without a registry read
+// Scripts make value copies by the million (every ccp), and finding the
+// class's metatable and collector by reads of the registry and the class
+// (a light userdata's lookup, then a name's hashing) cost more than making
+// the box. Each (state, class) found once is kept here: the metatable as a
+// registry reference, read back by index, and the collector. Main thread
+// only, as the counts of owned boxes are.
+//
+// A state is told apart by its allocator, which no two live states share
+// (luaL_newstate gives each its own). A closing state drops every entry,
+// through a sentinel whose collector runs at lua_close, so that a later
+// state at the same addresses never sees them. A write to a class table
+// (a script replacing a collector) has every class's collector read again
+// at its next push; a script's raw write of one is not seen, and boxes keep
+// the collector the class had before, which frees them as well.
+struct OwnedClass {
+    lua_Alloc alloc;
+    void* allocData;
+    const char* type;
+    int ref;            // of the class metatable, in the state's registry
+    const void* table;  // the metatable's address: a reference a script
+                        // freed (luaL_unref on the registry) fails the check
+    lua_CFunction collector;
+    bool current;  // false once a class table was written
+};
+std::vector<OwnedClass> s_ownedClasses;
+size_t s_lastOwned = 0;  // copies come in runs of one class
+char kOwnedSentinel;
+
+void ForgetOwnedClasses() {
+    for (OwnedClass& known : s_ownedClasses) known.current = false;
+}
+
+int ForgetOwnedClassesAtClose(lua_State*) {
+    s_ownedClasses.clear();
+    s_lastOwned = 0;
+    return 0;
+}
+
+// The entry of `type` in this state, or null.
+OwnedClass* FindOwnedClass(lua_State* L, const char* type) {
+    void* allocData = nullptr;
+    const lua_Alloc alloc = lua_getallocf(L, &allocData);
+    auto matches = [&](const OwnedClass& c) {
+        return c.type == type && c.allocData == allocData && c.alloc == alloc;
+    };
+    if (s_lastOwned < s_ownedClasses.size() && matches(s_ownedClasses[s_lastOwned]))
+        return &s_ownedClasses[s_lastOwned];
+    for (size_t at = 0; at < s_ownedClasses.size(); ++at) {
+        if (matches(s_ownedClasses[at])) {
+            s_lastOwned = at;
+            return &s_ownedClasses[at];
+        }
+    }
+    return nullptr;
+}
+
+// Keeps the metatable at the top (left there) for toluafix_push_owned_box.
+void RememberOwnedClass(lua_State* L, const char* type, lua_CFunction collector) {
+    if (OwnedClass* known = FindOwnedClass(L, type)) {
+        // The same reference again: a class's metatable never changes.
+        if (lua_topointer(L, -1) == known->table) {
+            known->collector = collector;
+            known->current = true;
+        }
+        return;
+    }
+    lua_pushlightuserdata(L, &kOwnedSentinel);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool watched = lua_isuserdata(L, -1);
+    lua_pop(L, 1);
+    if (!watched) {
+        lua_pushlightuserdata(L, &kOwnedSentinel);
+        lua_newuserdata(L, 1);
+        lua_newtable(L);
+        lua_pushcfunction(L, ForgetOwnedClassesAtClose);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    OwnedClass known;
+    known.allocData = nullptr;
+    known.alloc = lua_getallocf(L, &known.allocData);
+    known.type = type;
+    known.table = lua_topointer(L, -1);
+    lua_pushvalue(L, -1);
+    known.ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    known.collector = collector;
+    known.current = true;
+    s_ownedClasses.push_back(known);
+    s_lastOwned = s_ownedClasses.size() - 1;
 }
 
 }  // namespace
@@ -880,14 +977,13 @@ bool toluafix_push_class_metatable(lua_State* L, const char* type) {
     return true;
 }
 
-bool toluafix_push_owned_metatable(lua_State* L, const char* type) {
-    lua_CFunction collector = nullptr;
-    return toluafix_push_owned_metatable_and_collector(L, type, &collector);
-}
+namespace {
 
-bool toluafix_push_owned_metatable_and_collector(lua_State* L, const char* type,
-                                                 lua_CFunction* collector) {
-    if (!type) return false;
+// Pushes the metatable of `type` when its boxes may be quick owned values
+// (the class events are in place and the class has a native collector),
+// with that collector, and keeps both for toluafix_push_owned_box; false,
+// nothing pushed, otherwise.
+bool PushOwnedMetatableAndCollector(lua_State* L, const char* type, lua_CFunction* collector) {
     // Owned values are pushed under generated names only, literals whose
     // text never changes, so the name is not checked again; and only a class
     // whose collector is a native function takes the quick path, because
@@ -914,6 +1010,51 @@ bool toluafix_push_owned_metatable_and_collector(lua_State* L, const char* type,
         lua_pop(L, 1);
         return false;
     }
+    RememberOwnedClass(L, type, *collector);
+    return true;
+}
+
+void FillOwnedBox(toluafix_OwnedBox* box, void* value, lua_CFunction collector) {
+    box->value = value;
+    box->mark = &toluafix_owned_mark;
+    box->collector = collector;
+}
+
+}  // namespace
+
+bool toluafix_push_owned_box(lua_State* L, void* value, const char* type) {
+    if (!value || !type) return false;
+    if (const OwnedClass* known = FindOwnedClass(L, type)) {
+        if (known->current) {
+            // Copied first: the allocation may run finalizers, and a
+            // script's finalizer may push values of a class not seen yet.
+            const int ref = known->ref;
+            const void* table = known->table;
+            const lua_CFunction collector = known->collector;
+            FillOwnedBox(static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox))), value,
+                         collector);
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            if (lua_topointer(L, -1) == table) {
+                lua_setmetatable(L, -2);
+                // No peer table yet, as tolua++ marks it.
+                lua_pushvalue(L, TOLUA_NOPEER);
+                lua_setfenv(L, -2);
+                return true;
+            }
+            // The reference was freed by a script: found again below.
+            lua_pop(L, 2);
+            if (const OwnedClass* stale = FindOwnedClass(L, type))
+                s_ownedClasses.erase(s_ownedClasses.begin() + (stale - s_ownedClasses.data()));
+            s_lastOwned = 0;
+        }
+    }
+    lua_CFunction collector = nullptr;
+    if (!PushOwnedMetatableAndCollector(L, type, &collector)) return false;
+    FillOwnedBox(static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox))), value, collector);
+    lua_insert(L, -2);
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, -2);
     return true;
 }
 

@@ -103,10 +103,6 @@ void toluafix_push_accepted_set(lua_State* L, const char* type);
 // Pushes the class metatable registered as `type` and answers true; pushes
 // nothing and answers false when `type` is not registered.
 bool toluafix_push_class_metatable(lua_State* L, const char* type);
-// The same, for a metatable whose boxes may be quick Lua-owned values: the
-// class events are in place and the class has a collector. False (nothing
-// pushed) otherwise: the caller takes tolua++'s general path.
-bool toluafix_push_owned_metatable(lua_State* L, const char* type);
 // The second word of a quick Lua-owned box (the first is the value).
 extern const char toluafix_owned_mark;
 

@@ -17,10 +17,11 @@ struct toluafix_OwnedBox {
     lua_CFunction collector;
 };
 
-// toluafix_push_owned_metatable, also giving the class's native collector,
-// which the box carries; false (nothing pushed) as there.
-bool toluafix_push_owned_metatable_and_collector(lua_State* L, const char* type,
-                                                 lua_CFunction* collector);
+// Pushes a quick owned box of `value` under the class `type`, carrying the
+// class's native collector; false, nothing pushed, for a class whose class
+// events are not in place or that has no native collector (the caller then
+// takes tolua++'s general path) or for null.
+bool toluafix_push_owned_box(lua_State* L, void* value, const char* type);
 
 // Marks the box at `idx`, whose pointer was cleared, as a removed object's:
 // member lookups through it raise kCppRemovedObjectError.

@@ -8,7 +8,9 @@
 #include <dlfcn.h>
 
 #include "lua.hpp"
+#include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "scripting/lua/kite_support/runtime/kite_luabind.h"
 #include "scripting/lua/kite_support/tolua_fix.h"
 #include "tolua++.h"
 
@@ -58,6 +60,45 @@ TEST(BindingPackages, RemovedObjectGuardWrapsEveryDeclaredTypeOnce) {
     EXPECT_LE(wrapped, 325 * 2 * 2 + 4) << "only the runtime's own root type besides";
     EXPECT_EQ(toluafix_guard_class_events(L), 0);
     lua_close(L);
+}
+
+// A value copy finds its class through what was kept of (state, class) at
+// the first copy: each state must get its own class, with two states open,
+// after one closed and another opened, after a script took the kept
+// reference out of the registry, and after a write to the class.
+TEST(BindingPackages, ValueCopiesFindTheirOwnStatesClass) {
+    RegisterBindingPackages();
+    auto run = [](CCLuaEngine& e, const char* chunk) {
+        lua_State* S = e.getLuaState();
+        const bool ok = luaL_loadstring(S, chunk) == 0 && lua_pcall(S, 0, 1, 0) == 0 && lua_toboolean(S, -1);
+        lua_settop(S, 0);
+        return ok;
+    };
+    const char* kCopy =
+        "local p = ccp(3, 4) return tolua.type(p) == 'CCPoint' and getmetatable(p) == CCPoint and p.x == 3";
+    const int base = luabind::OwnedCount("CCPoint");
+    CCLuaEngine first;
+    ASSERT_TRUE(first.init());
+    EXPECT_TRUE(run(first, kCopy));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        CCLuaEngine other;
+        ASSERT_TRUE(other.init());
+        EXPECT_TRUE(run(other, kCopy));
+        EXPECT_TRUE(run(first, kCopy));
+        EXPECT_TRUE(run(other, kCopy));
+        other.Close();
+    }
+    EXPECT_TRUE(run(first, "local r = debug.getregistry() "
+                           "for k, v in pairs(r) do if type(k) == 'number' and v == CCPoint then r[k] = {} end end "
+                           "return true"));
+    EXPECT_TRUE(run(first, kCopy)) << "a reference taken away is found again";
+    EXPECT_TRUE(run(first, kCopy));
+    EXPECT_TRUE(run(first, "function CCPoint:probe() return self.y end return ccp(5, 6):probe() == 6"));
+    EXPECT_TRUE(run(first, kCopy));
+    EXPECT_TRUE(run(first, "collectgarbage() collectgarbage() return true"));
+    EXPECT_EQ(luabind::OwnedCount("CCPoint"), base) << "every copy went back";
+    first.Close();
 }
 
 TEST(BindingPackages, MathEntryPointIsNotTheStandardOpener) {

@@ -396,22 +396,10 @@ int OwnedCount(const char* type) {
 }
 
 void PushOwned(lua_State* L, void* value, const char* type) {
-    lua_CFunction collector = nullptr;
-    if (value && toluafix_push_owned_metatable_and_collector(L, type, &collector)) {
-        // A value copy is nobody else's, so it needs neither the per-pointer
-        // box table (no one pushes the same value again) nor tolua++'s table
-        // of collected values: the mark tells the class's "__gc" to collect.
-        auto* box = static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox)));
-        box->value = value;
-        box->mark = &toluafix_owned_mark;
-        box->collector = collector;
-        lua_pushvalue(L, -2);
-        lua_setmetatable(L, -2);
-        lua_replace(L, -2);
-        // No peer table yet, as tolua++ marks it.
-        lua_pushvalue(L, TOLUA_NOPEER);
-        lua_setfenv(L, -2);
-    } else {
+    // A value copy is nobody else's, so it needs neither the per-pointer box
+    // table (no one pushes the same value again) nor tolua++'s table of
+    // collected values: the box's mark tells the class's "__gc" to collect.
+    if (!toluafix_push_owned_box(L, value, type)) {
         tolua_pushusertype(L, value, type);
         tolua_register_gc(L, lua_gettop(L));
     }
@@ -477,7 +465,9 @@ bool IsBoxOf(lua_State* L, int idx, const char* type) {
     // kept in the registry itself under the address of the type's text (of
     // static storage), one read where the shared cache takes three. The sets
     // are filled in place as classes register, so the table kept is never
-    // stale.
+    // stale. A value without a metatable (a number an overload chain tries
+    // first as a point) answers before that read.
+    if (!lua_getmetatable(L, idx)) return false;
     lua_pushlightuserdata(L, const_cast<char*>(type));
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_type(L, -1) != LUA_TTABLE) {
@@ -487,10 +477,7 @@ bool IsBoxOf(lua_State* L, int idx, const char* type) {
         lua_pushvalue(L, -2);
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
-    if (!lua_getmetatable(L, idx)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    lua_insert(L, -2);
     lua_rawget(L, -2);
     const bool accepted = lua_toboolean(L, -1) != 0;
     lua_pop(L, 2);

@@ -16,6 +16,10 @@
 #include "tests/extensions/GUI/CCControlExtension/richtext_fixture.h"
 
 namespace kite {
+namespace extension {
+extern MemPoolEx g_CCControlButton_mem_pool;
+}  // namespace extension
+
 namespace test {
 namespace {
 
@@ -263,6 +267,10 @@ TEST_F(RichTextCases, Table) {
         label->release();
     }
     metric.overhang = 0;
+    // A link's background holds its button until its picture arrives: let
+    // every picture come before the services close under it, which would
+    // leave those buttons alive for the rest of the run.
+    EXPECT_TRUE(TickUntil([] { return extension::g_CCControlButton_mem_pool.GetChunkCount() == 0; }));
 }
 
 }  // namespace

@@ -231,7 +231,9 @@ TEST_F(RichLabel, HandlerMayChangeOrReleaseTheLabel) {
 
 TEST_F(RichLabel, NeverShownLabelDiesWithItsPieces) {
     ASSERT_EQ(extension::g_CCControlRichLabel_mem_pool.GetChunkCount(), 0u);
-    ASSERT_EQ(extension::g_CCControlButton_mem_pool.GetChunkCount(), 0u);
+    // A link button of an earlier case may still wait for its background's
+    // picture, which a slow worker delivers only now.
+    ASSERT_TRUE(TickUntil([] { return extension::g_CCControlButton_mem_pool.GetChunkCount() == 0; }));
     {
         CCControlRichLabel* label = CCControlRichLabel::create(
             CCSize(100, 60),
