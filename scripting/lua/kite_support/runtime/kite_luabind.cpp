@@ -26,15 +26,11 @@ std::map<std::string, int>& OwnedCounts() {
     return counts;
 }
 
-// The count of a name, by the address of the name's text (every caller passes
-// a name of static storage): a copy is counted on every push, where looking
-// the name up by its text would cost more than the copy. Entries are never
-// removed, so the pointers into the map stay good.
+// The count of a name, by the address of the name's text: looking the name
+// up by its text would cost more than the copy. Entries are never removed,
+// so the pointers into the map stay good.
 int& OwnedCountAt(const char* type) {
-    // Copies come in runs of one type; the last one found answers first.
-    static const char* lastType = nullptr;
-    static int* lastCount = nullptr;
-    if (type == lastType && lastCount) return *lastCount;
+    if (type == g_lastOwnedType && g_lastOwnedCount) return *g_lastOwnedCount;
     static std::unordered_map<const char*, int*> byAddress;
     auto it = byAddress.find(type);
     int* count = nullptr;
@@ -44,8 +40,8 @@ int& OwnedCountAt(const char* type) {
         count = &OwnedCounts()[type ? type : ""];
         byAddress.emplace(type, count);
     }
-    lastType = type;
-    lastCount = count;
+    g_lastOwnedType = type;
+    g_lastOwnedCount = count;
     return *count;
 }
 
@@ -382,7 +378,10 @@ void PushAddress(lua_State* L, const void* ptr) {
     lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<uintptr_t>(ptr)));
 }
 
-void NoteOwned(const char* type, int delta) { OwnedCountAt(type) += delta; }
+const char* g_lastOwnedType = nullptr;
+int* g_lastOwnedCount = nullptr;
+
+void NoteOwnedSlow(const char* type, int delta) { OwnedCountAt(type) += delta; }
 
 int OwnedTotal() {
     int total = 0;

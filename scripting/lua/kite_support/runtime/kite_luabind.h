@@ -99,7 +99,18 @@ void PushAddress(lua_State* L, const void* ptr);
 
 // Lua-owned values. Counts of those alive per collected class (tests use it to see
 // that a collected copy really went back).
-void NoteOwned(const char* type, int delta);
+//
+// Every copy is counted when pushed and when collected, and copies come in
+// runs of one class: the count of the class counted last is kept at hand,
+// found by the address of its name (every caller passes a name of static
+// storage), inline. Main thread only.
+extern const char* g_lastOwnedType;
+extern int* g_lastOwnedCount;
+void NoteOwnedSlow(const char* type, int delta);
+inline void NoteOwned(const char* type, int delta) {
+    if (type == g_lastOwnedType && g_lastOwnedCount) *g_lastOwnedCount += delta;
+    else NoteOwnedSlow(type, delta);
+}
 int OwnedCount(const char* type);
 // Of every class together.
 int OwnedTotal();
