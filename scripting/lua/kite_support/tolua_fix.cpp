@@ -558,7 +558,7 @@ void StoreCached(lua_State* L, const char* cache, const char* type) {
 // only, as the counts of owned boxes are.
 //
 // A state is told apart by its allocator, which no two live states share
-// (luaL_newstate gives each its own). A closing state drops every entry,
+// (luaL_newstate gives each its own). A closing state drops its entries,
 // through a sentinel whose collector runs at lua_close, so that a later
 // state at the same addresses never sees them. A write to a class table
 // (a script replacing a collector) has every class's collector read again
@@ -582,8 +582,16 @@ void ForgetOwnedClasses() {
     for (OwnedClass& known : s_ownedClasses) known.current = false;
 }
 
-int ForgetOwnedClassesAtClose(lua_State*) {
-    s_ownedClasses.clear();
+// The sentinel's collector: drops the closing state's entries (the other
+// states' references stay good).
+int ForgetOwnedClassesAtClose(lua_State* L) {
+    void* allocData = nullptr;
+    const lua_Alloc alloc = lua_getallocf(L, &allocData);
+    size_t kept = 0;
+    for (const OwnedClass& known : s_ownedClasses) {
+        if (known.alloc != alloc || known.allocData != allocData) s_ownedClasses[kept++] = known;
+    }
+    s_ownedClasses.resize(kept);
     s_lastOwned = 0;
     return 0;
 }

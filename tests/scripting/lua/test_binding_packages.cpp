@@ -89,6 +89,9 @@ TEST(BindingPackages, ValueCopiesFindTheirOwnStatesClass) {
         EXPECT_TRUE(run(other, kCopy));
         other.Close();
     }
+    EXPECT_TRUE(run(first, "local n = 0 for k, v in pairs(debug.getregistry()) do "
+                           "if type(k) == 'number' and v == CCPoint then n = n + 1 end end return n == 1"))
+        << "one reference kept, however many states came and went";
     EXPECT_TRUE(run(first, "local r = debug.getregistry() "
                            "for k, v in pairs(r) do if type(k) == 'number' and v == CCPoint then r[k] = {} end end "
                            "return true"));
