@@ -424,11 +424,10 @@ int ClassGc(lua_State* L) {
         return 0;
     }
     if (!box->value || !box->collector) return 0;
-    // The generated collectors are plain native functions that take the box
-    // as argument 1, which it already is here: called directly, a finalizer
-    // costs one call into native code rather than two, and no lookup of the
-    // collector in the class.
-    lua_settop(L, 1);
+    // The generated collectors are plain native functions that read only
+    // argument 1, the box, which it already is here: called directly, a
+    // finalizer costs one call into native code rather than two, and no
+    // lookup of the collector in the class.
     box->collector(L);
     box->value = nullptr;
     return 0;
