@@ -1,7 +1,7 @@
 // Hostile documents: every truncation of each writer-made document (a node
 // with every property type, a JS-controlled document, a sub-file pair) and
 // a table of documents that lie (tools/ccbi/ccbi_hostile.h). Every read must
-// end with none or a tree within 100 ms of the thread's own time, allocate
+// end with none or a tree within 1 s of the thread's own time, allocate
 // less than 64 times the bytes of its files plus a fixed amount, and leave
 // the count of live engine objects where it was once the autorelease pool
 // drains. Run under ASan and UBSan, a read outside the data is a fault of
@@ -70,8 +70,12 @@ protected:
             if (node) node->cleanup();
             CCPoolManager::sharedPoolManager()->pop();
             const double ms = ThreadCpuMs() - start;
+            // A bound for a runaway read (a loop over a lying count, a chain
+            // that never ends), not a speed figure: a sanitized read of the
+            // 32 sub-files of a fan-out takes about 100 ms on a loaded
+            // machine.
             if (baseline) {
-                EXPECT_LT(ms, 100) << bytes.size() << " bytes";
+                EXPECT_LT(ms, 1000) << bytes.size() << " bytes";
             }
             if (AllocationCount::supported()) {
                 EXPECT_LT(count.bytes(), 64 * (bytes.size() + sideBytes) + kFixedAllocation) << bytes.size() << " bytes";
