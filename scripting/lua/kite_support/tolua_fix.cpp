@@ -613,7 +613,24 @@ OwnedClass* FindOwnedClass(lua_State* L, const char* type) {
     return nullptr;
 }
 
-// Keeps the metatable at the top (left there) for toluafix_push_owned_box.
+// Pushes the metatable kept for `type` in this state, with its collector;
+// false, nothing pushed, when none is kept (or its collector must be read
+// again), or when a script freed its reference, whose entry then goes.
+bool PushKeptOwnedClass(lua_State* L, const char* type, lua_CFunction* collector) {
+    OwnedClass* known = FindOwnedClass(L, type);
+    if (!known || !known->current) return false;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, known->ref);  // allocates nothing: `known` stays good
+    if (lua_topointer(L, -1) == known->table) {
+        *collector = known->collector;
+        return true;
+    }
+    lua_pop(L, 1);
+    s_ownedClasses.erase(s_ownedClasses.begin() + (known - s_ownedClasses.data()));
+    s_lastOwned = 0;
+    return false;
+}
+
+// Keeps the metatable at the top (left there) for PushKeptOwnedClass.
 void RememberOwnedClass(lua_State* L, const char* type, lua_CFunction collector) {
     if (OwnedClass* known = FindOwnedClass(L, type)) {
         // The same reference again: a class's metatable never changes.
@@ -1021,45 +1038,23 @@ bool PushOwnedMetatableAndCollector(lua_State* L, const char* type, lua_CFunctio
     return true;
 }
 
-void FillOwnedBox(toluafix_OwnedBox* box, void* value, lua_CFunction collector) {
-    box->value = value;
-    box->mark = &toluafix_owned_mark;
-    box->collector = collector;
-}
-
 }  // namespace
 
 bool toluafix_push_owned_box(lua_State* L, void* value, const char* type) {
     if (!value || !type) return false;
-    if (const OwnedClass* known = FindOwnedClass(L, type)) {
-        if (known->current) {
-            // Copied first: the allocation may run finalizers, and a
-            // script's finalizer may push values of a class not seen yet.
-            const int ref = known->ref;
-            const void* table = known->table;
-            const lua_CFunction collector = known->collector;
-            FillOwnedBox(static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox))), value,
-                         collector);
-            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-            if (lua_topointer(L, -1) == table) {
-                lua_setmetatable(L, -2);
-                // No peer table yet, as tolua++ marks it.
-                lua_pushvalue(L, TOLUA_NOPEER);
-                lua_setfenv(L, -2);
-                return true;
-            }
-            // The reference was freed by a script: found again below.
-            lua_pop(L, 2);
-            if (const OwnedClass* stale = FindOwnedClass(L, type))
-                s_ownedClasses.erase(s_ownedClasses.begin() + (stale - s_ownedClasses.data()));
-            s_lastOwned = 0;
-        }
-    }
+    // The box first: the class's metatable is then set on it in place.
+    auto* box = static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox)));
+    box->value = value;
+    box->mark = &toluafix_owned_mark;
+    box->collector = nullptr;
     lua_CFunction collector = nullptr;
-    if (!PushOwnedMetatableAndCollector(L, type, &collector)) return false;
-    FillOwnedBox(static_cast<toluafix_OwnedBox*>(lua_newuserdata(L, sizeof(toluafix_OwnedBox))), value, collector);
-    lua_insert(L, -2);
+    if (!PushKeptOwnedClass(L, type, &collector) && !PushOwnedMetatableAndCollector(L, type, &collector)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    box->collector = collector;
     lua_setmetatable(L, -2);
+    // No peer table yet, as tolua++ marks it.
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
     return true;
