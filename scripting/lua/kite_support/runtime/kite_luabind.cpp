@@ -28,9 +28,10 @@ std::map<std::string, int>& OwnedCounts() {
 
 // The count of a name, by the address of the name's text: looking the name
 // up by its text would cost more than the copy. Entries are never removed,
-// so the pointers into the map stay good.
+// so the pointers into the map stay good. Reached only when the name is not
+// the one counted last (NoteOwned answers that one inline), and then kept as
+// the one counted last.
 int& OwnedCountAt(const char* type) {
-    if (type == g_lastOwnedType && g_lastOwnedCount) return *g_lastOwnedCount;
     static std::unordered_map<const char*, int*> byAddress;
     auto it = byAddress.find(type);
     int* count = nullptr;
