@@ -175,9 +175,12 @@ TEST_F(FileSpriteTest, ASecondFileReplacesTheFirstLoad) {
 TEST_F(FileSpriteTest, ASpriteMayOutliveTheManager) {
     CCSprite* loaded = CCSprite::create(kPlain);
     loaded->retain();
+    ASSERT_TRUE(Loaded(loaded));
+    // Asked for after the frames above: a completion comes only with a
+    // frame, so this one cannot arrive before the manager goes, however
+    // fast its file loads.
     CCSprite* loading = CCSprite::create(kHero);
     loading->retain();
-    ASSERT_TRUE(Loaded(loaded));
     manager->release();
     manager = nullptr;
     EXPECT_EQ(loading->getTexture(), nullptr) << "its listener was let go with the manager, uncalled";
