@@ -51,7 +51,7 @@ public:
           m_objects_per_chunk(objects_per_chunk),
           m_name(name),
           m_stride_shift(TrailingZeros(Stride(object_size))),
-          m_stride_inverse(OddInverse(Stride(object_size) >> TrailingZeros(Stride(object_size)))) {}
+          m_stride_inverse(OddInverse(Stride(object_size) >> m_stride_shift)) {}
 
     // Frees everything when no object is alive. A pool that still holds live
     // objects keeps its chunks and arrays: a late delete from another static
