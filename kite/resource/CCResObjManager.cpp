@@ -130,7 +130,7 @@ uint32_t ResObjManager::AsyncLoad(const std::string& name, ResObj::Listner* list
     // presentation ends the load inside this call, and the listener must
     // then wait for the next update like any other of an ended load.
     if (object->GetCurrentState() == kResStatePrepared) object->Present();
-    if (object->IsInAir()) {
+    if (object->ReadyForWholeRequest()) {
         if (listener) m_delay_calls.push_back({listener, object, requestId, std::string()});
         return requestId;
     }

@@ -111,6 +111,11 @@ public:
     // Holds and lets go of a named part (an animation).
     virtual void SubReatin(const std::string& name) { (void)name; }
     virtual void SubRelease(const std::string& name) { (void)name; }
+    // Whether a request for the whole object can be answered now with what
+    // it holds. A request that cannot waits as a listener for a load in
+    // flight, so an object whose load state stays presenting without one
+    // (serving parts of itself) must answer here or start what it needs.
+    virtual bool ReadyForWholeRequest() { return IsInAir(); }
 
     // From unloaded (modes 0 and 3): requests the bytes from the service.
     void PrepareResAsync();

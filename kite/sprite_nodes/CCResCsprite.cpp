@@ -119,6 +119,7 @@ void CCResCsprite::DepresentImpl() {
     m_anim_textures.clear();
     m_segments.clear();
     m_pending_releases.clear();
+    m_unheld_requests.clear();
     m_index_file.reset();
     if (m_anim_state != kCspriteAnimWhole) m_anim_state = kCspriteAnimWhole;
 }
@@ -431,6 +432,7 @@ bool CCResCsprite::PartialBuild(const std::vector<TexDecoder::TextureDecoderResu
         m_sort_point = CCPoint(record.sortX, record.sortY);
         auto segment = m_segments.find(name);
         if (segment != m_segments.end()) ApplySegment(segment->second, name);
+        if (m_unheld_requests.erase(name)) RemoveBackAnimatinByName(name);
         it = m_requests.erase(it);
     }
     if (m_requests.empty()) m_anim_state = kCspriteAnimPresent;
@@ -473,6 +475,25 @@ void CCResCsprite::OnDecodeCompleted(uint32_t id, const std::vector<TexDecoder::
         if (m_anim_state != kCspriteAnimPresent) return;
     }
     if (m_anim_state == kCspriteAnimPresent) NotifyLoadFinish();
+}
+
+bool CCResCsprite::ReadyForWholeRequest() {
+    if (IsInAir()) return true;
+    if (m_anim_state == kCspriteAnimWhole || GetCurrentState() != kResStatePresenting) return false;
+    // A decode in flight notifies every listener when it has built what
+    // was asked.
+    if (!m_decodes.empty()) return false;
+    if (!m_partial_textures.empty() || !m_index_file || m_index_file->sprites.empty()) return true;
+    // A record's own name always builds (plain), where a mirrored name or an
+    // alias might not.
+    std::string first = m_index_file->sprites.front().name;
+    for (const FileEmbedSpriteInfo& record : m_index_file->sprites) first = std::min(first, record.name);
+    m_unheld_requests.insert(first);
+    AddAnimatinPresentRequest(first);
+    CspriteFile file;
+    if (ParseHeld(&file)) PartialPresent(file);
+    // Built at once (its textures were held after all) or failed: answer now.
+    return m_decodes.empty();
 }
 
 // ---- delayed release

@@ -14,6 +14,13 @@
 //                  1 index built ─ request ─► 2 decoding ─► 3 all asked present
 //                Animations nobody holds go after the delay (5 s of engine
 //                time), with the textures no other animation uses.
+//                A request for the whole file is answered from what partial
+//                mode has decoded (the first texture is the partial one of
+//                the smallest index) once no decode is in flight; with
+//                nothing decoded, the animation whose name sorts first is
+//                decoded for it. The load state never leaves presenting, so
+//                such a request would otherwise wait for a load that never
+//                comes, and with it whatever its listener holds.
 //
 //   names: decode request i "<path>_embed_tex_<i>", texture i "<path><i>"
 //
@@ -82,6 +89,7 @@ public:
     void AbortPresentImpl() override;
     void SubReatin(const std::string& name) override;
     void SubRelease(const std::string& name) override;
+    bool ReadyForWholeRequest() override;
 
     // Whole file: loaded; partial: not failed.
     bool IsOk() const;
@@ -151,6 +159,9 @@ private:
     CCPoint m_sort_point;
     // The parsed package of the partial index, dropped with the bytes.
     std::unique_ptr<CspriteFile> m_index_file;
+    // Animations asked for only so that a whole-file request has a texture
+    // to take; nobody holds them, so they go after the delay once built.
+    std::set<std::string> m_unheld_requests;
 };
 
 // The decoder's listener of one request of a resource.

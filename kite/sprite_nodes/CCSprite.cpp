@@ -174,6 +174,12 @@ bool CCSprite::initWithFile(const char* file, const CCRect& rect) {
     // its resource given back.
     dropFileLoad();
     m_strFileName = file;
+    startFileLoad();
+    initWithTexture(nullptr);
+    return true;
+}
+
+void CCSprite::startFileLoad() {
     ResObj* resource = nullptr;
     m_pResManager = CCResCspriteManager::sharedCCResCspriteManger();
     m_uLoadRequestId = m_pResManager->AsyncLoad(m_strFileName, new CCSpriteListner(this), &resource,
@@ -181,8 +187,21 @@ bool CCSprite::initWithFile(const char* file, const CCRect& rect) {
     m_pResCsprite = resource;
     if (m_pResCsprite) m_pResCsprite->retain();
     m_bLoading = true;
-    initWithTexture(nullptr);
-    return true;
+}
+
+void CCSprite::cleanup() {
+    if (m_bLoading) {
+        dropFileLoad();
+        m_bReloadOnEnter = true;
+    }
+    CCSpriteBase::cleanup();
+}
+
+void CCSprite::onEnter() {
+    CCSpriteBase::onEnter();
+    if (!m_bReloadOnEnter) return;
+    m_bReloadOnEnter = false;
+    startFileLoad();
 }
 
 void CCSprite::dropFileLoad() {
@@ -191,6 +210,7 @@ void CCSprite::dropFileLoad() {
     const bool managerLives = m_pResManager && m_pResManager == CCResCspriteManager::existingManager();
     if (m_bLoading && managerLives) m_pResManager->CancelAsyncLoad(m_strFileName, m_uLoadRequestId);
     m_bLoading = false;
+    m_bReloadOnEnter = false;
     m_uLoadRequestId = 0;
     if (m_pResCsprite && managerLives) m_pResCsprite->release();
     m_pResCsprite = nullptr;

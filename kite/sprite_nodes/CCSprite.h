@@ -124,6 +124,11 @@ public:
     void removeChild(CCNode* child, bool cleanup) override;
     using CCNode::removeChild;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+    // A file load still waiting is called off when the sprite is cleaned up
+    // (its listener holds the sprite, which must not outlive its removal
+    // that way) and started again if the sprite enters a scene later.
+    void cleanup() override;
+    void onEnter() override;
     void reorderChild(CCNode* child, int zOrder) override;
     void sortAllChildren() override;
     // The batch transform: the batch node calls it for its children, each
@@ -277,6 +282,8 @@ protected:
     void layoutCorners();
     // Cancels a pending file load and gives its resource back.
     void dropFileLoad();
+    // Asks the manager for the file's resource, with a listener on this sprite.
+    void startFileLoad();
     // After a setter: a batched sprite and, once until the next draw, its
     // subtree are marked dirty.
     void markBatchDirty();
@@ -287,6 +294,8 @@ protected:
     GLubyte m_nOpacity = 255;
     ccColor3B m_sColor = {0, 0, 0};
     bool m_bLoading = false;
+    // The load was called off by a cleanup; entering a scene starts it again.
+    bool m_bReloadOnEnter = false;
     uint32_t m_uLoadRequestId = 0;
     ResObj* m_pResCsprite = nullptr;  // one reference held
     CCResCspriteManager* m_pResManager = nullptr;  // the manager of the load
