@@ -125,6 +125,11 @@ void LuaTerrianObjectAOICallBack::MainRoleEnterZone(int first, int second) {
 void LuaTerrianObjectAOICallBack::MainRoleLeaveZone(int first, int second) {
     CallLua(m_leaveZone, "LuaTerrianObjectAOICallBack", "ii", first, second);
 }
+void LuaTerrianObjectAOICallBack::Free() {
+    for (unsigned int handler : {m_enter, m_leave, m_enterZone, m_leaveZone})
+        kite::RemoveScriptHandler(static_cast<int>(handler));
+    delete this;
+}
 
 void TerrainCSpriteListner::OnPreparedCompleted(kite::ResObj* resource) {
     if (!resource || resource->GetCurrentState() != kite::kResStateOk) {
@@ -136,6 +141,11 @@ void TerrainCSpriteListner::OnPreparedCompleted(kite::ResObj* resource) {
 }
 
 void ScriptTerrianLoadCallBack::LoadTerrianFinish() { CallLua(m_handler, "ScriptTerrianLoadCallBack", ""); }
+
+void ScriptTerrianLoadCallBack::Free() {
+    kite::RemoveScriptHandler(static_cast<int>(m_handler));
+    delete this;
+}
 
 void EnsureResListner::OperationCompleted(uint64_t handle, kite::ResLoadInfo& info) {
     if (m_map) m_map->OnEnsureResult(handle, m_tag, info);
@@ -176,7 +186,7 @@ void CCMapInstance::OnPair(const MapBoxOwner* owner, bool created) {
             SceneObjectInfo* record = const_cast<SceneObjectInfo*>(static_cast<const SceneObjectInfo*>(owner));
             // A record queued for deletion gets no new enter, and a leave only
             // when it is in (its deletion's own delivery sends that one).
-            if (m_doomedObjects.count(record->sapId) && (created || !record->active)) {
+            if (record->doomed && (created || !record->active)) {
                 record->active = false;
                 break;
             }
@@ -218,10 +228,29 @@ CCMapInstance::~CCMapInstance() {
         m_pScheduler = nullptr;
     }
     ClearAllTile();
+    DropRemaining();
+    kite::RemoveScriptHandler(static_cast<int>(m_ensureFinishHandler));
+    kite::RemoveScriptHandler(static_cast<int>(m_ensureProgressHandler));
     // After the clear: the tiles' and the terrain's nodes sit in the scene's
     // groups, and any report above may still have read the scene.
     if (m_pScene) m_pScene->release();
     m_pScene = nullptr;
+}
+
+void CCMapInstance::DropRemaining() {
+    // Nothing reports from here on: the set goes with the map.
+    m_listener.Init(nullptr);
+    for (auto& object : m_objects) delete object.second;
+    m_objects.clear();
+    for (auto& tile : m_tiles) {
+        ReleaseDrawing(tile.second);
+        delete tile.second;
+    }
+    m_tiles.clear();
+    m_lastTile = nullptr;
+    std::vector<ITerrianObjectAOICallBack*> callbacks;
+    callbacks.swap(m_callbacks);
+    for (ITerrianObjectAOICallBack* callback : callbacks) callback->Free();
 }
 
 void CCMapInstance::Init(kite::CCGameScene* scene) {
@@ -306,20 +335,23 @@ void CCMapInstance::ApplyQueued() {
         m_queuedMoves.clear();
         for (const auto& move : moves) m_sap.UpdateObject(move.first, move.second);
 
-        const std::vector<unsigned int> objects = std::move(m_queuedObjects);
+        const std::vector<SceneObjectInfo*> objects = std::move(m_queuedObjects);
         m_queuedObjects.clear();
         const std::vector<std::string> tiles = std::move(m_queuedTiles);
         m_queuedTiles.clear();
-        for (unsigned int id : objects) m_sap.RemoveObject(id);
+        // From here on the set may give these handles to new boxes (a box
+        // still waiting for creation frees its handle at once, a live one at
+        // the delivery below).
+        for (SceneObjectInfo* record : objects) m_sap.RemoveObject(record->sapId);
         for (const std::string& name : tiles) m_sap.RemoveObject(m_tiles[name]->sapId);
         // Leaves and clears run while the records still exist; what their
         // handlers queue waits for the next turn of this loop.
         if (!moves.empty() || !objects.empty() || !tiles.empty()) Deliver();
-        for (unsigned int id : objects) {
-            auto found = m_objects.find(id);
-            delete found->second;
-            m_objects.erase(found);
-            m_doomedObjects.erase(id);
+        for (SceneObjectInfo* record : objects) {
+            // The id may name a record made since; that one stays.
+            auto found = m_objects.find(record->sapId);
+            if (found != m_objects.end() && found->second == record) m_objects.erase(found);
+            delete record;
         }
         for (const std::string& name : tiles) {
             auto found = m_tiles.find(name);
@@ -346,9 +378,10 @@ void CCMapInstance::ApplyQueued() {
     }
 }
 
-void CCMapInstance::QueueObjectDeletion(unsigned int id) {
-    if (!m_doomedObjects.insert(id).second) return;
-    m_queuedObjects.push_back(id);
+void CCMapInstance::QueueObjectDeletion(SceneObjectInfo* record) {
+    if (record->doomed) return;
+    record->doomed = true;
+    m_queuedObjects.push_back(record);
 }
 
 void CCMapInstance::QueueTileDeletion(const std::string& name) {
@@ -378,7 +411,7 @@ void CCMapInstance::ClearAllTile() {
         TerrianResLoader::Destroy(loader);
     }
     for (const auto& tile : m_tiles) QueueTileDeletion(tile.first);
-    for (const auto& object : m_objects) QueueObjectDeletion(object.first);
+    for (const auto& object : m_objects) QueueObjectDeletion(object.second);
     m_callbacksToEnd = m_callbacks.size();
     m_clearRest = true;
     if (!m_delivering) {
@@ -428,8 +461,13 @@ void CCMapInstance::AsyncLoadTerrianFile(const char* path, unsigned int finish, 
                                          unsigned int ensureFinish, unsigned int ensureProgress) {
     (void)spare;
     AsyncLoadTerrianFile(path, new ScriptTerrianLoadCallBack(finish));
+    // The earlier load's ensure is over (the clear above ended it): its
+    // handlers go. Taken out first, in case releasing one runs a script.
+    const unsigned int oldFinish = m_ensureFinishHandler, oldProgress = m_ensureProgressHandler;
     m_ensureFinishHandler = ensureFinish;
     m_ensureProgressHandler = ensureProgress;
+    if (oldFinish != ensureFinish) kite::RemoveScriptHandler(static_cast<int>(oldFinish));
+    if (oldProgress != ensureProgress) kite::RemoveScriptHandler(static_cast<int>(oldProgress));
 }
 
 void CCMapInstance::AddSceneResInfo(const char* path) {
@@ -437,7 +475,11 @@ void CCMapInstance::AddSceneResInfo(const char* path) {
         kite::CCLog(kite::kLogWarning, "CCMapInstance::AddSceneResInfo: no path");
         return;
     }
-    m_resList.push_back(kite::PathTool::NormalizePath(path));
+    AddResource(kite::PathTool::NormalizePath(path));
+}
+
+void CCMapInstance::AddResource(const std::string& path) {
+    if (m_resListed.insert(path).second) m_resList.push_back(path);
 }
 
 void CCMapInstance::SetSceneInfo(int width, int height, int tileSize) {
@@ -465,7 +507,7 @@ void CCMapInstance::SetAlphaSpriteValue(float value) {
 }
 
 bool CCMapInstance::AddGridResInfo(const SGlobalTerrainData& data, const SGridInfo& grid) {
-    m_resList.push_back(kite::PathTool::NormalizePath(data.generateSliceName(grid.x, grid.y, grid.flags)));
+    AddResource(kite::PathTool::NormalizePath(data.generateSliceName(grid.x, grid.y, grid.flags)));
     return true;
 }
 
@@ -497,6 +539,10 @@ TerrianSegInfo* CCMapInstance::FindTile(const std::string& name) {
 TerrianSegInfo* CCMapInstance::CreateTile(TerrianType type, const std::string& name, const std::string& resPath) {
     // One walk of the tree: the slot is taken first and given back when the
     // set has no room.
+    if (!HasRoomForBox()) {
+        kite::CCLog(kite::kLogError, "CCMapInstance::CreateTile: no room for the tile '%s'", name.c_str());
+        return nullptr;
+    }
     const auto slot = m_tiles.emplace(name, nullptr);
     if (!slot.second) return nullptr;
     std::unique_ptr<TerrianSegInfo> tile(new TerrianSegInfo());
@@ -511,7 +557,7 @@ TerrianSegInfo* CCMapInstance::CreateTile(TerrianType type, const std::string& n
         return nullptr;
     }
     if (type == TERRIAN_ANIMATION || type == TERRIAN_UNUSED || type == TERRIAN_CSPRITE)
-        m_resList.push_back(kite::PathTool::NormalizePath(resPath));
+        AddResource(kite::PathTool::NormalizePath(resPath));
     TerrianSegInfo* stored = tile.release();
     slot.first->second = stored;
     m_lastTile = stored;
@@ -763,7 +809,16 @@ unsigned int CCMapInstance::CreateObjectInfo(int first, int second, const kmVec2
                                     object ? kViewMask : kZoneMask);
     if (record->sapId == ArraySAP::kInvalidHandle) return ArraySAP::kInvalidHandle;
     const unsigned int id = record->sapId;
-    m_objects[id] = record.release();
+    // The id may still name a record queued for deletion whose handle the
+    // set has freed already; the queue holds that record, the id is ours.
+    SceneObjectInfo*& slot = m_objects[id];
+    if (slot && !slot->doomed) {
+        // The set never hands out a handle a live record holds.
+        kite::CCLog(kite::kLogError, "CCMapInstance::CreateObjectInfo: id %u is still in use", id);
+        m_sap.RemoveObject(id);
+        return ArraySAP::kInvalidHandle;
+    }
+    slot = record.release();
     return id;
 }
 
@@ -786,8 +841,9 @@ const SceneObjectInfo* CCMapInstance::FindObject(unsigned int id) const {
 }
 
 bool CCMapInstance::DelObjectInfo(unsigned int id) {
-    if (!m_objects.count(id) || m_doomedObjects.count(id)) return false;
-    QueueObjectDeletion(id);
+    auto found = m_objects.find(id);
+    if (found == m_objects.end() || found->second->doomed) return false;
+    QueueObjectDeletion(found->second);
     if (!m_delivering) UpdateTerrianNode();
     return true;
 }
@@ -823,7 +879,7 @@ void CCMapInstance::Report(SceneObjectInfo& record, bool enter) {
 
 void CCMapInstance::SceneObjectEnterAOI(unsigned int id) {
     auto found = m_objects.find(id);
-    if (found != m_objects.end()) Report(*found->second, true);
+    if (found != m_objects.end() && !found->second->doomed) Report(*found->second, true);
 }
 
 void CCMapInstance::SceneObjectLeaveAOI(unsigned int id) {
@@ -851,6 +907,12 @@ void CCMapInstance::SetObjectAOICallback(ITerrianObjectAOICallBack* callback) {
 void CCMapInstance::SetObjectAOICallback(unsigned int enter, unsigned int leave, unsigned int enterZone,
                                          unsigned int leaveZone) {
     SetObjectAOICallback(new LuaTerrianObjectAOICallBack(enter, leave, enterZone, leaveZone));
+}
+
+bool CCMapInstance::HasRoomForBox() const {
+    // The two fixed boxes, then a box a tile, object and zone record: records
+    // leave their maps only after their boxes have left the set.
+    return 2 + m_tiles.size() + m_objects.size() < ArraySAP::kMaxHandles;
 }
 
 // ------------------------------------------------------------ zone grid and paths
@@ -936,10 +998,14 @@ void CCMapInstance::SetTerrianLoadFinish() {
     std::vector<std::string> missing;
     Ensure().BathEnsureFileList2(m_resList, missing);
     m_resList.clear();
+    m_resListed.clear();
     m_ensureList.clear();
+    // One request and one share of the totals a file, whatever the service
+    // answered.
+    std::unordered_set<std::string> listed;
     for (const std::string& path : missing) {
         auto found = diff.find(path);
-        if (found == diff.end()) continue;
+        if (found == diff.end() || !listed.insert(path).second) continue;
         m_totalBytes += found->second.size;
         m_ensureList.push_back(found->second);
     }
@@ -997,6 +1063,7 @@ void CCMapInstance::ResetEnsure() {
     m_ensuring = false;
     m_ensureList.clear();
     m_resList.clear();
+    m_resListed.clear();
     m_nextFile = m_inFlight = m_finished = m_succeeded = 0;
     m_totalBytes = m_finishedBytes = 0;
 }

@@ -20,18 +20,24 @@
 //   3. the resource ensure: up to 50 downloads in flight, a progress report
 //      every frame until the last one has finished.
 //
-// Re-entry. Reports run script handlers, which may delete objects or tiles,
-// move boxes or clear the whole map while the set is walking its pairs.
-// None of that touches the set during a delivery: deletions and moves are
-// queued and applied right after it (a deleted record lives until its leave
-// report has run; a record queued for deletion gets no further enter), and a
-// clear queues every record it finds plus the end of every callback
-// registered so far. Nothing ever starts a delivery inside another.
+// Re-entry. Reports run script handlers, which may create or delete objects,
+// delete tiles, move boxes or clear the whole map while the set is walking
+// its pairs. None of that touches the set during a delivery: deletions and
+// moves are queued and applied right after it (a deleted record lives until
+// its leave report has run; a record queued for deletion gets no further
+// enter), and a clear queues every record it finds plus the end of every
+// callback registered so far. Nothing ever starts a delivery inside another.
+// The queue names records, not ids: the set hands a freed handle out again
+// at once (a box still waiting for creation frees it on removal), so an
+// object made in a later report may get the id of a record still queued,
+// and the id then names the new record.
 //
 // Ownership. The map retains its scene, its scheduler and its terrain; it
 // owns its records, its AOI callbacks (ended with Free) and the listeners of
-// its downloads until the resource service frees them. Script handler ids
-// belong to the scripts: the map never releases them.
+// its downloads until the resource service frees them. The script handler
+// ids it is given are its own: a Lua AOI callback releases its four when it
+// ends, a load's finish handler goes with its callback, and the ensure's two
+// go when a later load replaces them or the map goes.
 //
 // Tiles. A tile in the camera box is drawn as a node in the scene's render
 // group given by its out layer: type 1 a sprite playing the csprite's first
@@ -131,11 +137,15 @@ struct SceneObjectInfo : MapBoxOwner {
     kite::kmVec2 position = {0, 0};
     kite::kmVec2 halfSize = {0, 0};
     bool active = false;
+    // Queued for deletion: no further enter, and its id may already name
+    // another record.
+    bool doomed = false;
     kite::kmAABB box = {};
     unsigned int sapId = kite::SweepAndPrune::ArraySAP::kInvalidHandle;
 };
 
-// Calls four Lua handlers (0: none) for the four reports.
+// Calls four Lua handlers (0: none) for the four reports, and releases them
+// when it ends.
 class LuaTerrianObjectAOICallBack : public ITerrianObjectAOICallBack {
 public:
     LuaTerrianObjectAOICallBack(unsigned int enter, unsigned int leave, unsigned int enterZone,
@@ -145,7 +155,7 @@ public:
     void ObjectLeaveAOI(int first, int second) override;
     void MainRoleEnterZone(int first, int second) override;
     void MainRoleLeaveZone(int first, int second) override;
-    void Free() override { delete this; }
+    void Free() override;
 
 private:
     unsigned int m_enter;
@@ -154,13 +164,13 @@ private:
     unsigned int m_leaveZone;
 };
 
-// The script's finish handler of a map-file load.
+// The script's finish handler of a map-file load, released when it ends.
 class ScriptTerrianLoadCallBack : public ITerrianLoadCallBack {
 public:
     explicit ScriptTerrianLoadCallBack(unsigned int handler) : m_handler(handler) {}
     void LoadTerrianFinish() override;
     void LoadTerrianProgress(unsigned int, unsigned int, double) override {}
-    void Free() override { delete this; }
+    void Free() override;
 
 private:
     unsigned int m_handler;
@@ -291,8 +301,9 @@ public:
     void SetAlphaSpriteValue(float value) override;
 
     // ----- loading
-    // The script form: finish handler, a spare one (not used), then the
-    // ensure's finish and progress handlers.
+    // The script form: finish handler, a spare one (not used; the caller
+    // keeps it), then the ensure's finish and progress handlers, which
+    // replace (and release) those of an earlier load.
     void AsyncLoadTerrianFile(const char* path, unsigned int finish, unsigned int spare, unsigned int ensureFinish,
                               unsigned int ensureProgress);
     // What the map-file loader hands in is virtual, beside the IMapInstance
@@ -300,6 +311,8 @@ public:
     // order (the tests' recording map).
     // The map file has been read: the resource ensure starts.
     virtual void SetTerrianLoadFinish();
+    // Paths join the resource list once each, however many tiles, slices or
+    // scripts name them.
     void AddSceneResInfo(const char* path);
     virtual void SetSceneInfo(int width, int height, int tileSize);
     virtual void SetMiniMapInfo(int width, int height, const char* path);
@@ -351,6 +364,11 @@ public:
     // Null goes back to the shared resource service. Not owned.
     void SetEnsureService(MapEnsureService* service);
 
+    // Whether the set has a handle left for one more tile, object or zone
+    // (it holds 65536 boxes, two of them the map's own). Exact outside a
+    // delivery, which is where map files are handed in.
+    bool HasRoomForBox() const;
+
     // ----- reading back
     const kite::kmAABB& GetCameraBox() const { return m_cameraBox; }
     kite::kmAABB GetMainRoleBox() const { return m_roleBox; }
@@ -400,7 +418,12 @@ private:
     void Trace(MapInstanceEvent::Kind kind, unsigned int id, const std::string& tile, int first, int second);
     // Moves a box now, or after the running delivery.
     void MoveBox(unsigned int handle, const kite::kmAABB& box);
-    void QueueObjectDeletion(unsigned int id);
+    void QueueObjectDeletion(SceneObjectInfo* record);
+    // Adds a normalised path to the resource list unless it is there.
+    void AddResource(const std::string& path);
+    // The destructor's last step: records and callbacks that handlers made
+    // while the map was being cleared for good go without reports.
+    void DropRemaining();
     void QueueTileDeletion(const std::string& name);
     // Applies queued moves and deletions (delivering their pair changes),
     // clears what a clear left and ends the callbacks it ended, until
@@ -458,6 +481,7 @@ private:
     bool m_ensuring = false;
     std::vector<kite::LoadingFileInfo> m_ensureList;
     std::vector<std::string> m_resList;
+    std::unordered_set<std::string> m_resListed;
     uint32_t m_nextFile = 0;
     uint32_t m_inFlight = 0;
     uint32_t m_finished = 0;
@@ -474,8 +498,7 @@ private:
     bool m_delivering = false;
     bool m_destroying = false;
     std::vector<std::pair<unsigned int, kite::kmAABB>> m_queuedMoves;
-    std::vector<unsigned int> m_queuedObjects;
-    std::unordered_set<unsigned int> m_doomedObjects;
+    std::vector<SceneObjectInfo*> m_queuedObjects;
     std::vector<std::string> m_queuedTiles;
     std::unordered_set<std::string> m_doomedTiles;
     // Callbacks registered before a clear: ended once its deletions ran.

@@ -1,11 +1,16 @@
 // The map's area of interest against a brute-force model. Seeded runs create
 // and delete objects, zones and tiles, move the camera and the main role and
-// run frames; some report handlers delete other objects while the delivery
-// is under way. After every frame the active objects, the entered zones and
-// the drawn tiles must be exactly those whose boxes overlap the camera box
-// (the visible rectangle grown by 128) or the main-role box, each id's
-// reports must alternate enter and leave, and no report may name an id after
-// its deletion.
+// run frames; some report handlers delete other objects or themselves, some
+// create objects and zones, and a few clear the whole map while the delivery
+// is under way (the set hands freed handles out again at once, so a handler's
+// new object may take the id of one still queued for deletion). After
+// every frame the active objects, the entered zones and the drawn tiles must
+// be exactly those whose boxes overlap the camera box (the visible rectangle
+// grown by 128) or the main-role box, each serial's reports must alternate
+// enter and leave, and no report may name a serial after its deletion. An
+// object a handler made waits for the next delivery (it is checked from the
+// frame after), and a clear ends the model's callback, which the run then
+// registers again.
 //
 // Box edges never coincide: objects, zones and tiles sit on quarter points
 // with half sizes of whole numbers plus a half, the camera and the main role
@@ -81,6 +86,8 @@ TEST_F(AoiModel, Random) {
         std::map<int, Thing> things;          // by serial
         std::map<std::string, Rect> tiles;    // by name
         std::set<int> doomedInFrame;          // deleted by handlers this frame
+        std::set<int> madeInFrame;            // made by handlers this frame
+        bool clearedInFrame = false;          // a handler cleared the map
         int serial = 0;
         // Each round starts from the same view and main role.
         Show(0, 0, 1024, 512);
@@ -96,8 +103,30 @@ TEST_F(AoiModel, Random) {
             const float hy = static_cast<float>(pick(0, 60)) + 0.5f;
             return Rect{cx - hx, cy - hy, cx + hx, cy + hy};
         };
-        // Some handlers delete another live object or zone, some themselves.
+        auto make = [&](bool zone) {
+            const Rect box = randomBox();
+            const kmVec2 centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+            const kmVec2 half{(box.x1 - box.x0) / 2, (box.y1 - box.y0) / 2};
+            const int s = ++serial;
+            const unsigned id =
+                zone ? map->CreateZoneInfo(s, 0, centre, half) : map->CreateObjectInfo(s, 0, centre, half);
+            EXPECT_NE(id, 0xFFFFFFFFu);
+            things[s] = Thing{id, zone, box};
+            return s;
+        };
+        // Some handlers delete another live object or zone, some themselves;
+        // some make one; a few clear the map.
         state.onReport = [&](int who, bool enter) {
+            if (who % 29 == 3 && !clearedInFrame) {
+                clearedInFrame = true;
+                for (const auto& entry : things) {
+                    doomedInFrame.insert(entry.first);
+                    state.deleting.insert(entry.first);
+                }
+                map->ClearAllTile();
+                return;
+            }
+            if (who % 5 == 2 || (!enter && who % 7 == 1)) madeInFrame.insert(make(who % 3 == 0));
             if (!enter || who % 4 != 0 || things.empty()) return;
             auto it = things.begin();
             std::advance(it, pick(0, static_cast<int>(things.size()) - 1));
@@ -109,21 +138,15 @@ TEST_F(AoiModel, Random) {
 
         for (int step = 0; step < 300; ++step) {
             const int op = pick(0, 9);
-            // Any delivery may run handlers that delete: a frame, and the
-            // one a deletion makes (it also brings creations and moves since
-            // the last frame).
+            // Any delivery may run handlers that delete, make or clear: a
+            // frame, and the one a deletion makes (it also brings creations
+            // and moves since the last frame).
             doomedInFrame.clear();
+            madeInFrame.clear();
+            clearedInFrame = false;
             bool check = false;
             if (op <= 1) {
-                const Rect box = randomBox();
-                const bool zone = op == 1;
-                const kmVec2 centre{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
-                const kmVec2 half{(box.x1 - box.x0) / 2, (box.y1 - box.y0) / 2};
-                const int s = ++serial;
-                const unsigned id = zone ? map->CreateZoneInfo(s, 0, centre, half)
-                                         : map->CreateObjectInfo(s, 0, centre, half);
-                ASSERT_NE(id, 0xFFFFFFFFu);
-                things[s] = Thing{id, zone, box};
+                make(op == 1);
             } else if (op == 2) {
                 const std::string name = "t" + std::to_string(++serial);
                 const Rect box = randomBox();
@@ -167,10 +190,17 @@ TEST_F(AoiModel, Random) {
                 things.erase(s);
                 state.gone.insert(s);
             }
+            if (clearedInFrame) {
+                // The clear took the tiles and ended the callback.
+                tiles.clear();
+                map->SetObjectAOICallback(new ModelCallback(state));
+            }
             if (check) {
                 const Rect grown{camera.x0 - 128, camera.y0 - 128, camera.x1 + 128, camera.y1 + 128};
                 for (const auto& entry : things) {
                     const Thing& t = entry.second;
+                    // Made in a report: its pair forms at a later delivery.
+                    if (madeInFrame.count(entry.first)) continue;
                     const bool expected = t.zone ? Overlap(t.box, role) : Overlap(t.box, grown);
                     ASSERT_EQ(map->IsObjectActive(t.id), expected)
                         << (t.zone ? "zone " : "object ") << entry.first << " at step " << step;

@@ -638,6 +638,62 @@ TEST_F(MapInstanceTest, HandlersMayDeleteTilesMoveBoxesAndClearTheMapDuringARepo
     Frame();
 }
 
+// The set frees the handle of a box still waiting for creation as soon as it
+// is removed, and hands the most recently freed handle out first: an object
+// made in a later report of the same frame gets the id of one that a report
+// made and then deleted, or that a report's clear queued. The new object
+// keeps a record of its own: it is reported, can be deleted, and nothing
+// reads a freed record (ASan).
+TEST_F(MapInstanceTest, AnObjectMadeInAReportNeverTakesOverARecordStillQueued) {
+    struct Case {
+        const char* name;
+        bool clear;
+        Lines reports;  // the journal of the first frame
+    };
+    const Case cases[] = {
+        {"made and deleted in a report", false, {"H enter 1,1", "H enter 2,2"}},
+        // Made inside the clear's removals, the object is created in the
+        // same delivery: the handler still hears it enter before it ends.
+        {"made, then the map cleared, in a report", true, {"H enter 1,1", "H leave 1,1", "H enter 4,4", "H free"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        unsigned queued = 0, made = 0xFFFFFFFFu;
+        map->SetObjectAOICallback(new JournalCallback("H", journal, [&](const std::string& what, int first, int) {
+            if (what == "enter" && first == 1) {
+                map->CreateObjectInfo(2, 2, V(20, 20), V(1, 1));
+                queued = map->CreateObjectInfo(3, 3, V(30, 30), V(1, 1));
+                if (c.clear)
+                    map->ClearAllTile();
+                else
+                    EXPECT_TRUE(map->DelObjectInfo(queued));
+            }
+            // A later report of the same frame: 2's enter, or 1's leave in
+            // the clear's own delivery.
+            if ((what == "enter" && first == 2) || (c.clear && what == "leave" && first == 1))
+                made = map->CreateObjectInfo(4, 4, V(40, 40), V(1, 1));
+        }));
+        map->CreateObjectInfo(1, 1, V(10, 10), V(1, 1));
+        Frame();
+        EXPECT_EQ(journal, c.reports);
+        ASSERT_NE(made, 0xFFFFFFFFu);
+        EXPECT_EQ(made, queued) << "the handle went round again (else this case shows nothing)";
+        ASSERT_NE(map->FindObject(made), nullptr);
+        EXPECT_EQ(map->FindObject(made)->first, 4);
+        Frame();
+        EXPECT_TRUE(map->IsObjectActive(made));
+        EXPECT_EQ(map->GetObjectCount(), c.clear ? 1u : 3u);
+        EXPECT_TRUE(map->DelObjectInfo(made));
+        EXPECT_EQ(map->FindObject(made), nullptr);
+        if (!c.clear) {
+            EXPECT_EQ(journal, Lines({"H enter 1,1", "H enter 2,2", "H enter 4,4", "H leave 4,4"}));
+        }
+        // The handler reads this case's locals: it ends here.
+        map->ClearAllTile();
+    }
+}
+
 TEST_F(MapInstanceTest, AMapReleasedInsideItsOwnReportLivesToTheEndOfTheFrame) {
     // The script that owns the map drops it from a report: the frame must
     // not run on a freed map.
@@ -656,6 +712,31 @@ TEST_F(MapInstanceTest, AMapReleasedInsideItsOwnReportLivesToTheEndOfTheFrame) {
     ASSERT_EQ(own->retainCount(), 1u);
     own->update(0.016f);
     EXPECT_EQ(journal, Lines({"H enter 1,1", "H leave 1,1", "H free"}));
+}
+
+// The handler ids a script hands the map go back to the script engine when
+// what holds them ends, each once: a Lua AOI callback's four when a load's
+// clear or the map's end ends it, a load's finish handler with its listener,
+// the ensure's two when a later load replaces them and when the map goes.
+TEST_F(MapInstanceTest, HandlerIdsGoBackWhenTheirHolderEnds) {
+    ScopedRecordingEngine engine;
+    const auto released = [&] {
+        std::vector<int> ids;
+        for (const ScriptCall& call : engine->CallsTo("removeScriptHandler")) ids.push_back(int(call.args[0].i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    map->AsyncLoadTerrianFile("/res/map/a.map", 11, 0, 13, 14);
+    map->SetObjectAOICallback(1, 2, 3, 4);
+    EXPECT_TRUE(released().empty());
+    map->AsyncLoadTerrianFile("/res/map/b.map", 21, 0, 23, 24);
+    EXPECT_EQ(released(), std::vector<int>({1, 2, 3, 4, 11, 13, 14}));
+    map->SetObjectAOICallback(5, 6, 7, 8);
+    map->SetObjectAOICallback(9, 0, 0, 10);
+    map->unscheduleAllSelectors();
+    map->release();
+    map = nullptr;
+    EXPECT_EQ(released(), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 21, 23, 24}));
 }
 
 // ------------------------------------------------------------ resource ensure
@@ -839,6 +920,40 @@ TEST_F(EnsureTest, DestroyingTheMapAbortsItsDownloads) {
     EXPECT_EQ(ensure.aborts, 3);
     // The service still ends the requests: the listeners hear only Free.
     for (size_t i = 0; i < 3; ++i) ensure.Finish(i, 0, 1);
+}
+
+// A file that many tiles, slices or scripts name is asked for once and
+// counted once: 100 tiles of one missing 1 MiB csprite, its grid slices named
+// twice over and the script adding it again make one request, and the
+// progress says 1 file and 1 MiB in all (beside the one other file).
+TEST_F(EnsureTest, EachFileIsAskedForAndCountedOnce) {
+    ScopedRecordingEngine engine;
+    Load();
+    for (int i = 0; i < 100; ++i)
+        map->CreateTile(TERRIAN_CSPRITE, "tree" + std::to_string(i), "/res/tile/tree.csprite");
+    SGlobalTerrainData data;
+    data.name = "city";
+    SGridInfo grid = {};
+    grid.x = grid.y = 1;
+    for (int i = 0; i < 2; ++i) map->AddGridResInfo(data, grid);
+    map->AddSceneResInfo("res/tile/tree.csprite");
+    map->AddSceneResInfo("/res/tile/tree.csprite");
+    ASSERT_EQ(map->GetResList().size(), 2u);
+    for (const std::string& path : map->GetResList()) ensure.List(path, 1048576);
+    ensure.asked.clear();
+    map->SetTerrianLoadFinish();
+    ASSERT_EQ(ensure.asked.size(), 1u);
+    EXPECT_EQ(ensure.asked[0].size(), 2u);
+    Frame();
+    ASSERT_EQ(ensure.requests.size(), 2u);
+    EXPECT_NE(ensure.requests[0].path, ensure.requests[1].path);
+    ASSERT_FALSE(Progress(*engine).empty());
+    const ScriptCall progress = Progress(*engine).back();
+    EXPECT_DOUBLE_EQ(progress.args[1].d, 2.0) << "MiB in all";
+    EXPECT_EQ(progress.args[4].i, 2) << "files in all";
+    ensure.Finish(0, 0, 1048576);
+    ensure.Finish(1, 0, 1048576);
+    EXPECT_EQ(Finishes(*engine), Lines({"SceneInfoLoadCallBack 1"}));
 }
 
 // ------------------------------------------------------------ limits and bad input
