@@ -348,10 +348,11 @@ void CCDrawChunk::createGPUBlendTextures() {
     if (!m_pBlendTexture) m_pBlendTexture = TextureOf(*m_pBlendPixelBox);
 }
 
-// The list ends one short of the layers before it is padded again: the last
-// layer's map is always made anew on request.
+// Only maps past the layers go (a removed layer's): a map handed out stays
+// until an edit of the chunk reaches its layer, however often the maps are
+// checked (asking for another layer's map checks them).
 void CCDrawChunk::createLayerBlendMaps() {
-    const size_t keep = static_cast<size_t>(std::max(getLayerCount() - 1, 0));
+    const size_t keep = static_cast<size_t>(getLayerCount());
     while (m_layerBlendMaps.size() > keep) {
         DropMap(m_layerBlendMaps.back());
         m_layerBlendMaps.pop_back();

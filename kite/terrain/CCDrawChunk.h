@@ -149,8 +149,10 @@ public:
 
     // ---- editing
     // The map painting `layer`'s channel, made on request; null, logged, for
-    // a layer the chunk does not have. The last layer's map is made anew
-    // whenever the maps are checked: keep none across edits.
+    // a layer the chunk does not have. It stays the chunk's until a layer
+    // edit (add, remove, replace) moves or clears its channel, or the editing
+    // buffers are freed: asking for other maps leaves it. Keep none across
+    // edits.
     kite::CCLayerBlendMap* getLayerBlendMap(int layer);
     // With `create`: the blend pixels and texture, then the map list.
     void checkLayers(bool create);

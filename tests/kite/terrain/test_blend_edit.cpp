@@ -264,8 +264,8 @@ TEST_F(BlendStage, TheProgramFollowsLayersAndBrightness) {
     EXPECT_EQ(program(), Program("ShaderTerrainLayer2_s"));
 }
 
-// The last layer's map is made anew whenever the maps are checked; the
-// others stay until a layer change reaches them.
+// Maps are made on request, one a layer, and stay until a layer change
+// reaches them.
 TEST_F(BlendStage, MapsAreMadeOnRequest) {
     Slice& slice = Load(3);
     CCDrawChunk* chunk = slice.chunk();
@@ -273,9 +273,10 @@ TEST_F(BlendStage, MapsAreMadeOnRequest) {
     CCLayerBlendMap* first = chunk->getLayerBlendMap(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(chunk->getLayerBlendMaps().size(), 3u);
-    chunk->getLayerBlendMap(2);
+    EXPECT_EQ(chunk->getLayerBlendMaps()[2], nullptr) << "only the map asked for is made";
+    CCLayerBlendMap* last = chunk->getLayerBlendMap(2);
     EXPECT_EQ(chunk->getLayerBlendMap(0), first);
-    EXPECT_EQ(chunk->getLayerBlendMaps()[2], nullptr) << "the last layer's map went at the check";
+    EXPECT_EQ(chunk->getLayerBlendMaps()[2], last);
     // The buffer is 64 x 64 RGBA whatever a script set as default format.
     const CCTexture2DPixelFormat before = CCTexture2D::defaultAlphaPixelFormat();
     CCTexture2D::setDefaultAlphaPixelFormat(kCCTexture2DPixelFormat_RGBA4444);
@@ -286,6 +287,29 @@ TEST_F(BlendStage, MapsAreMadeOnRequest) {
     EXPECT_EQ(chunk->getBlendPixelBuffer()->format, kCCTexture2DPixelFormat_RGBA8888);
     EXPECT_EQ(chunk->getBlendPixelBuffer()->getWidth(), kEdge);
     EXPECT_EQ(chunk->getBlendPixelBuffer()->getPixelSize(), 4u);
+}
+
+// A map held while the maps of other layers are asked for stays the chunk's
+// and paints its own channel, on chunks of one to four layers. (Checking the
+// maps used to make the last layer's anew, freeing the one its caller held.)
+TEST_F(BlendStage, AHeldMapOutlivesRequestsForOtherLayers) {
+    for (int layers = 1; layers <= 4; ++layers) {
+        SCOPED_TRACE(std::to_string(layers) + " layers");
+        CCDrawChunk* chunk = Load(layers).chunk();
+        std::vector<CCLayerBlendMap*> held(static_cast<size_t>(layers), nullptr);
+        // The last layer's first, then every other layer's, then all again.
+        for (int layer = layers - 1; layer >= 0; --layer) held[size_t(layer)] = chunk->getLayerBlendMap(layer);
+        for (int layer = 0; layer < layers; ++layer) {
+            ASSERT_EQ(chunk->getLayerBlendMap(layer), held[size_t(layer)]);
+        }
+        for (int layer = 0; layer < layers; ++layer) {
+            CCLayerBlendMap* map = held[size_t(layer)];
+            ASSERT_EQ(map->getChannel(), layer);
+            map->setBlendValue(layer, 2 * layer, 1.0f);
+            map->update();
+            EXPECT_EQ(Bytes(chunk->getBlendPixelBuffer())[4 * (layer + 2 * layer * kEdge) + layer], 255);
+        }
+    }
 }
 
 // A chunk made from nothing gets a 64 x 64 blend texture from its buffer.
