@@ -11,8 +11,10 @@
 // maps with every record kind written here by the same writer.
 //
 // Properties: an accepted file's records and strings lie inside the body and
-// its counts are the stated ones; a refusal is exactly one level-1 line; a
-// found path's points lie on the grid. The replay driver's cap on one block
+// its counts are the stated ones, and no more grid records than slices nor
+// tile records than a map holds; a refusal is exactly one level-1 line; the
+// other view accepts or refuses alike and reads the same zone grid; a found
+// path's points lie on the grid. The replay driver's cap on one block
 // holds because inputs stay below 60,000 bytes: a body is at most 1,032 times
 // its stream, under 64 MiB.
 #include <cstdint>
@@ -113,11 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             KITE_FUZZ_CHECK(SceneBytes(map.scene) + map.zone.size() <= map.bodySize);
         }
-        KITE_FUZZ_CHECK(MapFileReader::SliceColumns(map.scene) * MapFileReader::SliceRows(map.scene) <=
-                        MapFileReader::kMaxSlices);
+        const int64_t slices = MapFileReader::SliceColumns(map.scene) * MapFileReader::SliceRows(map.scene);
+        KITE_FUZZ_CHECK(slices <= MapFileReader::kMaxSlices);
+        KITE_FUZZ_CHECK(map.scene.gridCount <= slices);
+        KITE_FUZZ_CHECK(int64_t(map.scene.tileSpriteCount) + map.scene.particleCount <= MapFileReader::kMaxTileRecords);
     } else {
         KITE_FUZZ_CHECK(g_errorLines == 1);
     }
+    // One reading: the other view agrees.
+    MapFileContents other;
+    const MapFileView otherView = view == MapFileView::kWhole ? MapFileView::kSceneAndZone : MapFileView::kWhole;
+    KITE_FUZZ_CHECK(MapFileReader::Read(file.data(), file.size(), otherView, other, "fuzz") == accepted);
+    if (accepted) KITE_FUZZ_CHECK(other.zone == map.zone && other.trailingBytes == map.trailingBytes);
     kite::CCSetLogObserver(nullptr, nullptr);
 
     std::unique_ptr<AStarFindPath> grid = CCTerrianHelper::ReadZoneGrid("fuzz", file.data(), file.size());

@@ -13,7 +13,8 @@
 // Properties: an accepted file makes exactly the tiles its records name
 // (ter_sprite_N per tile record, ter_partical_N per particle, one
 // ter_water_R_X_Y per distinct cell of two numbers or more), every one found
-// under its name; a refused file makes none. UBSan watches the conversions
+// under its name, or as many as the map has room for; a refused file makes
+// none. UBSan watches the conversions
 // of the file's numbers into positions, boxes and cells.
 #include <cstdint>
 #include <cstdio>
@@ -98,7 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     names.insert("ter_water_" + std::to_string(r + 1) + "_" + pieces[0] + "_" + pieces[1]);
             }
     }
-    KITE_FUZZ_CHECK(map->GetTileCount() == names.size());
+    // The map holds 65,534 boxes besides its own two; water cells past them
+    // are refused.
+    if (names.size() > size_t(MapFileReader::kMaxTileRecords)) {
+        KITE_FUZZ_CHECK(map->GetTileCount() == size_t(MapFileReader::kMaxTileRecords));
+        names.clear();
+    }
+    KITE_FUZZ_CHECK(names.empty() || map->GetTileCount() == names.size());
     for (const std::string& name : names) {
         const TerrianSegInfo* tile = map->FindTile(name);
         KITE_FUZZ_CHECK(tile != nullptr);

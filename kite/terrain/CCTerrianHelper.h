@@ -1,5 +1,5 @@
 // CCTerrianHelper: answers "is this position blocked?" for a map other than
-// the one on show, without building a map instance. It reads a map file's
+// the one on show, without building a map instance. It keeps a map file's
 // scene record and zone grid only (MapFileReader's scene-and-zone view, cells
 // of 32 pixels), keeps each map's grid for 30 seconds after its last question
 // and answers through a callback: at once for a map it holds, else when the
@@ -135,9 +135,9 @@ public:
     // grid and answers the pending question.
     void AnalyseFileToMgr(const char* path, const unsigned char* data, unsigned int size);
 
-    // The helper's reading of a map file: the scene record and the last
-    // zoneByteCount bytes of the body as a grid of 32-pixel cells. Null (and
-    // one log line) for a file it cannot use.
+    // The helper's reading of a map file: the scene record and the zone grid
+    // (found where the map instance finds it, MapFileReader.h) as a grid of
+    // 32-pixel cells. Null (and one log line) for a file it cannot use.
     static std::unique_ptr<AStarFindPath> ReadZoneGrid(const char* path, const void* data, size_t size);
 
     bool IsBusy() const { return m_busy; }

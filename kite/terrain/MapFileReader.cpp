@@ -187,6 +187,76 @@ bool ReadBounded(const uint8_t* body, uint64_t size, uint64_t& pos, const Field 
     return false;
 }
 
+// What a scene record says of itself: sizes of 1 or more, no more slices than
+// the reader takes, counts that are not negative, no more grid records than
+// slices, no more tile and particle records than a map holds. `at` holds the
+// body offsets of the scene's fields.
+bool CheckScene(const SceneInfo& scene, const uint64_t* at, std::string& reason) {
+    const struct {
+        int64_t value;
+        size_t field;
+    } sizes[] = {{scene.tileSize, kSceneTileSize}, {scene.height, kSceneHeight}, {scene.width, kSceneWidth}};
+    for (const auto& s : sizes) {
+        if (s.value < 1) {
+            reason = Format("%s %" PRId64 " at body offset %" PRIu64 " is below 1", kSceneFields[s.field].name,
+                            s.value, at[s.field]);
+            return false;
+        }
+    }
+    const int64_t columns = MapFileReader::SliceColumns(scene), rows = MapFileReader::SliceRows(scene);
+    if (columns * rows > MapFileReader::kMaxSlices) {
+        reason = Format("width %d at body offset %" PRIu64 " and height %d at body offset %" PRIu64
+                        " give %" PRId64 " x %" PRId64 " slices of %d pixels, above %" PRId64,
+                        scene.width, at[kSceneWidth], scene.height, at[kSceneHeight], columns, rows, scene.tileSize,
+                        MapFileReader::kMaxSlices);
+        return false;
+    }
+    const struct {
+        int32_t count;
+        size_t field;
+    } counts[] = {{scene.tileSpriteCount, kSceneTileCount},
+                  {scene.particleCount, kSceneParticleCount},
+                  {scene.waterCount, kSceneWaterCount},
+                  {scene.gridCount, kSceneGridCount}};
+    for (const auto& c : counts) {
+        if (c.count < 0) {
+            reason = Format("%s %d at body offset %" PRIu64 " is negative", kSceneFields[c.field].name, c.count,
+                            at[c.field]);
+            return false;
+        }
+    }
+    if (scene.gridCount > columns * rows) {
+        reason = Format("gridCount %d at body offset %" PRIu64 " is above the %" PRId64 " x %" PRId64
+                        " slices of the scene, one record each",
+                        scene.gridCount, at[kSceneGridCount], columns, rows);
+        return false;
+    }
+    const int64_t tiles = int64_t(scene.tileSpriteCount) + scene.particleCount;
+    if (tiles > MapFileReader::kMaxTileRecords) {
+        reason = Format("tileSpriteCount %d at body offset %" PRIu64 " and particleCount %d at body offset %" PRIu64
+                        " give %" PRId64 " tiles, above the %" PRId64 " a map holds",
+                        scene.tileSpriteCount, at[kSceneTileCount], scene.particleCount, at[kSceneParticleCount],
+                        tiles, MapFileReader::kMaxTileRecords);
+        return false;
+    }
+    return true;
+}
+
+// The scene record at the start of `body`, when all of it lies in the first
+// `size` bytes: true with `at` filled, else false (more bytes are needed, or
+// the body is bad, which the full reading says).
+bool MeasureScene(const uint8_t* body, uint64_t size, SceneInfo& scene, uint64_t* at, uint64_t& end) {
+    std::string unused;
+    if (!MeasureRecord(body, size, 0, kSceneFields, RecordName{"", 0}, end, unused, at)) return false;
+    scene = ReadRecord<SceneInfo>(body, size, 0);
+    return true;
+}
+
+// The first piece of the body inflated before the scene record is checked:
+// enough for the scene record of any map with names of sane length; a longer
+// one grows the piece fourfold until it fits.
+constexpr size_t kFirstPiece = 64 * 1024;
+
 }  // namespace
 
 bool MapFileReader::Inflate(const void* data, size_t size, std::vector<uint8_t>& body, std::string& reason) {
@@ -222,7 +292,12 @@ bool MapFileReader::Inflate(const void* data, size_t size, std::vector<uint8_t>&
         return false;
     }
 
-    std::vector<uint8_t> out(stated);
+    // The body is inflated into a piece that grows: first kFirstPiece bytes,
+    // then, once the scene record in them has passed CheckScene, the stated
+    // size. A file that breaks its own sizes is refused having inflated
+    // kilobytes, not the stated body.
+    size_t capacity = std::min<size_t>(stated, kFirstPiece);
+    std::vector<uint8_t> out(capacity);
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) {
         reason = "the inflater cannot start";
@@ -233,11 +308,34 @@ bool MapFileReader::Inflate(const void* data, size_t size, std::vector<uint8_t>&
     stream.next_in = const_cast<Bytef*>(bytes + kHeaderSize);
     stream.avail_in = static_cast<uInt>(std::min<uint64_t>(compressed, std::numeric_limits<uInt>::max()));
     stream.next_out = out.data();
-    stream.avail_out = stated;
+    stream.avail_out = static_cast<uInt>(capacity);
+    bool sceneChecked = false;
     int ret;
-    do {
-        ret = inflate(&stream, Z_NO_FLUSH);
-    } while (ret == Z_OK);
+    for (;;) {
+        // A full piece below the stated size stops the inflation to be
+        // checked and grown; at the stated size it runs to its end.
+        do {
+            ret = inflate(&stream, Z_NO_FLUSH);
+        } while (ret == Z_OK && (stream.avail_out > 0 || capacity == stated));
+        const bool progressing = ret == Z_OK || ret == Z_BUF_ERROR || ret == Z_STREAM_END;
+        if (!sceneChecked && progressing) {
+            SceneInfo scene;
+            uint64_t at[kSceneFieldCount];
+            uint64_t end = 0;
+            if (MeasureScene(out.data(), stream.total_out, scene, at, end)) {
+                sceneChecked = true;
+                if (!CheckScene(scene, at, reason)) {
+                    inflateEnd(&stream);
+                    return false;
+                }
+            }
+        }
+        if (stream.avail_out > 0 || capacity == stated || !(ret == Z_OK || ret == Z_BUF_ERROR)) break;
+        capacity = sceneChecked ? size_t(stated) : std::min<size_t>(stated, capacity * 4);
+        out.resize(capacity);
+        stream.next_out = out.data() + stream.total_out;
+        stream.avail_out = static_cast<uInt>(capacity - stream.total_out);
+    }
     // The buffer is full but the stream goes on: one byte more tells a stream
     // that only has its end marker left from one that is longer than stated.
     if (ret == Z_BUF_ERROR && stream.avail_out == 0) {
@@ -282,67 +380,22 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
     }
     MapFileContents read;
     read.bodySize = static_cast<uint32_t>(size);
+    // The scene-and-zone view walks the same records and keeps none of them.
+    const bool keep = view == MapFileView::kWhole;
 
     uint64_t at[kSceneFieldCount];
     uint64_t pos = 0;
     if (!MeasureRecord(body, size, 0, kSceneFields, RecordName{"", 0}, pos, reason, at)) return false;
     read.scene = ReadRecord<SceneInfo>(body, size, 0);
     const SceneInfo& scene = read.scene;
-
-    const struct {
-        int64_t value;
-        size_t field;
-    } sizes[] = {{scene.tileSize, kSceneTileSize}, {scene.height, kSceneHeight}, {scene.width, kSceneWidth}};
-    for (const auto& s : sizes) {
-        if (s.value < 1) {
-            reason = Format("%s %" PRId64 " at body offset %" PRIu64 " is below 1", kSceneFields[s.field].name,
-                            s.value, at[s.field]);
-            return false;
-        }
-    }
-    const int64_t columns = SliceColumns(scene), rows = SliceRows(scene);
-    if (columns * rows > kMaxSlices) {
-        reason = Format("width %d at body offset %" PRIu64 " and height %d at body offset %" PRIu64
-                        " give %" PRId64 " x %" PRId64 " slices of %d pixels, above %" PRId64,
-                        scene.width, at[kSceneWidth], scene.height, at[kSceneHeight], columns, rows, scene.tileSize,
-                        kMaxSlices);
-        return false;
-    }
-    const struct {
-        int32_t count;
-        size_t field;
-    } counts[] = {{scene.tileSpriteCount, kSceneTileCount},
-                  {scene.particleCount, kSceneParticleCount},
-                  {scene.waterCount, kSceneWaterCount},
-                  {scene.gridCount, kSceneGridCount}};
-    for (const auto& c : counts) {
-        if (c.count < 0) {
-            reason = Format("%s %d at body offset %" PRIu64 " is negative", kSceneFields[c.field].name, c.count,
-                            at[c.field]);
-            return false;
-        }
-    }
-
-    if (view == MapFileView::kSceneAndZone) {
-        // The zone grid is whatever the last zoneByteCount bytes are; they
-        // must lie after the scene record.
-        if (scene.zoneByteCount > size - pos) {
-            reason = Format("zoneByteCount %u at body offset %" PRIu64 " runs past the body (%" PRIu64
-                            " bytes after the scene record)",
-                            scene.zoneByteCount, at[kSceneZoneBytes], size - pos);
-            return false;
-        }
-        read.zone.assign(body + size - scene.zoneByteCount, body + size);
-        out = std::move(read);
-        return true;
-    }
+    if (!CheckScene(scene, at, reason)) return false;
 
     uint64_t end = 0;
     if (!MeasureRecord(body, size, pos, kMiniMapFields, RecordName{"mini map", 0}, end, reason)) return false;
-    read.miniMap = ReadRecord<MiniMapInfo>(body, size, pos);
+    if (keep) read.miniMap = ReadRecord<MiniMapInfo>(body, size, pos);
     pos = end;
     if (!MeasureRecord(body, size, pos, kBackgroundFields, RecordName{"background", 0}, end, reason)) return false;
-    read.background = ReadRecord<BackGroundInfo>(body, size, pos);
+    if (keep) read.background = ReadRecord<BackGroundInfo>(body, size, pos);
     pos = end;
 
     // Every count against the bytes left, at the smallest size its records
@@ -367,27 +420,36 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
         }
     }
 
-    read.grids.resize(static_cast<size_t>(scene.gridCount));
-    for (SGridInfo& grid : read.grids) {
-        std::memcpy(&grid, body + pos, sizeof grid);
-        pos += kGridBytes;
+    if (keep) {
+        read.grids.resize(static_cast<size_t>(scene.gridCount));
+        for (SGridInfo& grid : read.grids) {
+            std::memcpy(&grid, body + pos, sizeof grid);
+            pos += kGridBytes;
+        }
+    } else {
+        pos += kGridBytes * uint64_t(scene.gridCount);
     }
 
-    // The needs above bound these allocations by the bytes left.
+    // The needs above bound these allocations by the bytes left. A record
+    // walked and not kept is read into `scratch`.
+    TileSpriteInfo tileScratch;
     const struct {
         std::vector<TileSpriteInfo>* list;
         int32_t count;
         const char* record;
     } tiles[] = {{&read.tileSprites, scene.tileSpriteCount, "tile"}, {&read.particles, scene.particleCount, "particle"}};
     for (const auto& t : tiles) {
-        t.list->resize(static_cast<size_t>(t.count));
+        if (keep) t.list->resize(static_cast<size_t>(t.count));
         for (int32_t i = 0; i < t.count; ++i)
-            if (!ReadBounded(body, size, pos, kTileFields, RecordName{t.record, i + 1}, (*t.list)[size_t(i)], reason))
+            if (!ReadBounded(body, size, pos, kTileFields, RecordName{t.record, i + 1},
+                             keep ? (*t.list)[size_t(i)] : tileScratch, reason))
                 return false;
     }
-    read.waters.resize(static_cast<size_t>(scene.waterCount));
+    WaterObjectData waterScratch;
+    if (keep) read.waters.resize(static_cast<size_t>(scene.waterCount));
     for (int32_t i = 0; i < scene.waterCount; ++i)
-        if (!ReadBounded(body, size, pos, kWaterFields, RecordName{"water", i + 1}, read.waters[size_t(i)], reason))
+        if (!ReadBounded(body, size, pos, kWaterFields, RecordName{"water", i + 1},
+                         keep ? read.waters[size_t(i)] : waterScratch, reason))
             return false;
 
     if (scene.zoneByteCount > size - pos) {
@@ -397,6 +459,7 @@ bool MapFileReader::ReadBody(const uint8_t* body, size_t bodySize, MapFileView v
         return false;
     }
     read.zone.assign(body + pos, body + pos + scene.zoneByteCount);
+    read.trailingBytes = size - pos - scene.zoneByteCount;
     out = std::move(read);
     return true;
 }
@@ -409,6 +472,9 @@ bool MapFileReader::Read(const void* data, size_t size, MapFileView view, MapFil
     if (!ok) {
         kite::CCLog(kite::kLogError, "map file %s refused: %s", name ? name : "", why.c_str());
         if (reason) *reason = why;
+    } else if (out.trailingBytes > 0) {
+        kite::CCLog(kite::kLogWarning, "map file %s: %" PRIu64 " bytes after the zone grid ignored", name ? name : "",
+                    out.trailingBytes);
     }
     return ok;
 }

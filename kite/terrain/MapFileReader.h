@@ -21,10 +21,20 @@
 // that runs past the body. A refusal is one level-1 log line naming the file,
 // the field and its body offset.
 //
-// Two views: the whole file (every record, then the zone grid at the position
-// where the water records end), or only the scene record and the zone grid
-// taken as the last zoneByteCount bytes of the body (what the map file helper
-// needs; it does not look at the records between).
+// A file is also held to the sizes it declares itself: more grid records
+// than its columns times rows of slices (a slice has one), or more tile and
+// particle records than the 65,534 a map instance's box set holds (65,536
+// boxes, two of them the map's own), are refused. Both are read from the
+// scene record as soon as the stream has given it, before the rest of the
+// body is inflated: a file of half a megabyte can state 256 MiB of records a
+// map could never use, and inflating them alone takes seconds.
+//
+// Two views of one reading: the whole file (every record), or only the scene
+// record and the zone grid (what the map file helper needs; the records
+// between are walked and checked, not kept). Both find the zone grid where
+// the water records end, so the helper answers for the grid the map instance
+// loads, and a file one view refuses the other refuses too. Bytes after the
+// zone grid are ignored by both, with a warning line.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +62,8 @@ struct MapFileContents {
     std::vector<WaterObjectData> waters;
     // scene.zoneByteCount bytes, column by column (x * rows + y, y upwards).
     std::vector<uint8_t> zone;
+    // Bytes of the body after the zone grid (ignored).
+    uint64_t trailingBytes = 0;
 };
 
 class MapFileReader {
@@ -65,6 +77,8 @@ public:
     static constexpr uint64_t kInflateSlack = 64;
     static constexpr uint64_t kMaxBodySize = 256ull * 1024 * 1024;
     static constexpr int64_t kMaxSlices = 1048576;
+    // Tile and particle records a map can hold (see the banner).
+    static constexpr int64_t kMaxTileRecords = 65534;
     // The helper reads every map's zone grid with cells of 32 pixels.
     static constexpr int kHelperZoneCell = 32;
 
@@ -83,7 +97,9 @@ public:
     static int64_t SliceRows(const SceneInfo& scene) { return CellsAlong(scene.height, scene.tileSize); }
 
     // The two steps of Read, without the log line: the header check and
-    // inflation, and the reading of an inflated body.
+    // inflation (which refuses a scene record whose counts break its own
+    // sizes as soon as it has inflated it), and the reading of an inflated
+    // body.
     static bool Inflate(const void* data, size_t size, std::vector<uint8_t>& body, std::string& reason);
     static bool ReadBody(const uint8_t* body, size_t size, MapFileView view, MapFileContents& out,
                          std::string& reason);

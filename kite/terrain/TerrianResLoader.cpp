@@ -185,12 +185,21 @@ void TerrianResLoader::AnalyseMapInfo(const MapFileContents& contents) {
     for (const SGridInfo& grid : contents.grids) m_map->AddGridResInfo(data, grid);
     m_map->LoadTerrainData(data, contents.grids.data(), static_cast<int>(contents.grids.size()));
 
+    m_tilesRefused = 0;
     int index = 0;
     for (const TileSpriteInfo& record : contents.tileSprites) AnalyseTileSpriteInfo(record, ++index);
     index = 0;
     for (const TileSpriteInfo& record : contents.particles) AnalyseParticleInfo(record, ++index);
     index = 0;
     for (const WaterObjectData& record : contents.waters) AnalyseWaterInfo(record, scene.tileSize, ++index);
+    // The reader keeps the tile and particle counts within what a map holds,
+    // but water cells and the objects scripts made take boxes too. One line
+    // for the file, not one a tile.
+    if (m_tilesRefused > 0)
+        kite::CCLog(kite::kLogError,
+                    "TerrianResLoader: %s: %zu tiles refused: the map's %u boxes are taken (objects and zones "
+                    "included)",
+                    m_mapPath.c_str(), m_tilesRefused, kite::SweepAndPrune::ArraySAP::kMaxHandles);
 
     const int64_t cellWidth = m_map->GetLogicTileWidth();
     const int64_t cellHeight = m_map->GetLogicTileHeight();
@@ -199,7 +208,14 @@ void TerrianResLoader::AnalyseMapInfo(const MapFileContents& contents) {
     m_map->CreateZoneInfo(contents.zone.data(), contents.zone.size(), columns, rows);
 }
 
+bool TerrianResLoader::RoomForTile() {
+    if (m_map->HasRoomForBox()) return true;
+    ++m_tilesRefused;
+    return false;
+}
+
 void TerrianResLoader::AnalyseTileSpriteInfo(const TileSpriteInfo& record, int index) {
+    if (!RoomForTile()) return;
     const std::string name = "ter_sprite_" + std::to_string(index);
     TerrianSegInfo* tile = m_map->CreateTile(TypeOf(record.kind, name), name, record.path);
     if (!tile) return;
@@ -216,6 +232,7 @@ void TerrianResLoader::AnalyseTileSpriteInfo(const TileSpriteInfo& record, int i
 }
 
 void TerrianResLoader::AnalyseParticleInfo(const TileSpriteInfo& record, int index) {
+    if (!RoomForTile()) return;
     const std::string name = "ter_partical_" + std::to_string(index);
     const kmAABB box = FlippedBox(record.left, record.top, record.right, record.bottom, m_sceneHeight);
     const kmVec2 position = {F(record.centreX), F(m_sceneHeight - record.centreY)};
@@ -239,6 +256,7 @@ void TerrianResLoader::AnalyseWaterInfo(const WaterObjectData& record, int cellS
                         m_mapPath.c_str(), cell.c_str(), record.name.c_str());
             continue;
         }
+        if (!RoomForTile()) continue;
         const int64_t x = kite::StrConv::parseInt(pieces[0], 0);
         const int64_t y = kite::StrConv::parseInt(pieces[1], 0);
         const std::string name = "ter_water_" + std::to_string(index) + "_" + pieces[0] + "_" + pieces[1];

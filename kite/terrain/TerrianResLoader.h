@@ -14,6 +14,8 @@
 // SetTerrianLoadFinish. A file the reader refuses (or no data at all) sets
 // nothing: one log line, the listener is still told once, and the map hears
 // ResEnsureFinish(false) instead of an ensure of resources that never came.
+// Tiles the map has no room for (its box set is full, objects and zones
+// counted) are skipped, with one log line for the file.
 //
 // Pixel y in the file counts downwards; H − y turns it upwards. All of that
 // arithmetic is done in 64 bits or in double, since every number is the
@@ -100,6 +102,8 @@ private:
     void AnalyseTileSpriteInfo(const TileSpriteInfo& record, int index);
     void AnalyseParticleInfo(const TileSpriteInfo& record, int index);
     void AnalyseWaterInfo(const WaterObjectData& record, int cellSize, int index);
+    // Whether the map can take one more tile; counts the refusal when not.
+    bool RoomForTile();
 
     CCMapInstance* m_map = nullptr;           // not retained
     kite::ResService* m_service = nullptr;    // retained
@@ -110,6 +114,8 @@ private:
     std::string m_miniMapPath;
     int64_t m_sceneHeight = 0;
     unsigned int m_texturesDone = 0;
+    // Tiles of the file being handed in that the map had no room for.
+    size_t m_tilesRefused = 0;
     // Re-entry (see the banner).
     bool m_delivering = false;
     bool m_doomed = false;

@@ -93,6 +93,7 @@ struct Scene {
 };
 
 struct Tile {
+    long long repeat = 1;
     long long kind = 0;
     std::string path;
     long long layer = 0;
@@ -112,7 +113,16 @@ struct Water {
 
 struct Grid {
     long long x = 0, y = 0, layers[4] = {0, 0, 0, 0}, flags = 0;
+    long long repeat = 1;
 };
+
+// repeat=N of a record line: 1 to 2^32.
+long long Repeat(const Line& line, const Args& args) {
+    if (!args.Has("repeat")) return 1;
+    const long long n = Integer(line, args.named.at("repeat"));
+    if (n < 1 || n > (1ll << 32)) Fail(line, "repeat is 1 to 4294967296");
+    return n;
+}
 
 // A zone operation, applied in spec order once the scene's size is known.
 struct ZoneOp {
@@ -178,6 +188,7 @@ Tile ParseTile(const Line& line, const Args& args) {
         tile.scale[1] = Real(line, s[1]);
     }
     if (args.Has("show")) tile.show = Integer(line, args.named.at("show"));
+    tile.repeat = Repeat(line, args);
     return tile;
 }
 
@@ -296,6 +307,7 @@ void ParseLine(const Line& line, const std::string& folder, Spec& spec, int dept
         const std::vector<long long> layers = Integers(line, args.Need(line, "layers"), 4);
         for (int i = 0; i < 4; ++i) grid.layers[i] = layers[i];
         grid.flags = Integer(line, args.Need(line, "flags"));
+        grid.repeat = Repeat(line, args);
         if (what == "grids") {
             if (args.positional.size() != 1 || args.positional[0] != "all") Fail(line, "grids all layers=... flags=...");
             spec.gridsAll = grid;
@@ -408,6 +420,51 @@ private:
     std::string m_out;
 };
 
+// The body as pieces, each written `repeat` times in a row.
+struct Piece {
+    std::string bytes;
+    uint64_t repeat;
+};
+
+class Pieces {
+public:
+    // The bytes written since the last record kept as a piece of their own.
+    Bytes& open() { return m_open; }
+    // The open bytes become a piece written once, and `record` one written
+    // `repeat` times.
+    void Record(Bytes& record, uint64_t repeat) {
+        Close();
+        if (repeat > 0 && !record.str().empty()) m_pieces.push_back(Piece{record.str(), repeat});
+    }
+    const std::vector<Piece>& Done() {
+        Close();
+        return m_pieces;
+    }
+
+private:
+    void Close() {
+        if (m_open.str().empty()) return;
+        if (!m_pieces.empty() && m_pieces.back().repeat == 1)
+            m_pieces.back().bytes += m_open.str();
+        else
+            m_pieces.push_back(Piece{m_open.str(), 1});
+        m_open.str().clear();
+    }
+    Bytes m_open;
+    std::vector<Piece> m_pieces;
+};
+
+uint64_t SizeOf(const std::vector<Piece>& pieces) {
+    uint64_t size = 0;
+    for (const Piece& p : pieces) size += p.bytes.size() * p.repeat;
+    return size;
+}
+
+// Pieces whose copies take less than this go through the deflater as bytes.
+constexpr uint64_t kBulk = 1 << 20;
+// The largest body laid out whole in Output::body.
+constexpr uint64_t kMaxLaidOut = 64ull << 20;
+
 long long CellsAlong(long long pixels, long long cell) { return (pixels + cell - 1) / cell; }
 
 std::string ZoneBytes(const Spec& spec) {
@@ -456,6 +513,78 @@ std::string Deflate(const std::string& body) {
     return out;
 }
 
+// Raw deflate, zlib framing written by hand. A bulk piece is compressed as a
+// chunk of copies after a full flush, which empties the deflater's window
+// and byte-aligns its output: from that state the same input gives the same
+// bytes, so the chunk's output is written as many times as the chunk fits
+// and only the rest of the copies go through the deflater.
+class PieceDeflater {
+public:
+    PieceDeflater() {
+        if (deflateInit2(&m_stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw Failure{"deflateInit2 failed"};
+        m_out = "\x78\xDA";  // deflate, 32 KiB window, best compression
+        m_adler = adler32(0, nullptr, 0);
+    }
+    ~PieceDeflater() { deflateEnd(&m_stream); }
+
+    void Add(const Piece& piece) {
+        const uint64_t size = piece.bytes.size();
+        if (size * piece.repeat < kBulk) {
+            for (uint64_t i = 0; i < piece.repeat; ++i) Feed(piece.bytes, Z_NO_FLUSH);
+            return;
+        }
+        const uint64_t perChunk = std::max<uint64_t>(1, (256u << 10) / size);
+        std::string chunk;
+        for (uint64_t i = 0; i < perChunk; ++i) chunk += piece.bytes;
+        const uint64_t chunks = piece.repeat / perChunk;
+        Feed(std::string(), Z_FULL_FLUSH);
+        const std::string compressed = Feed(chunk, Z_FULL_FLUSH);
+        const uLong chunkAdler =
+            adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data()), uInt(chunk.size()));
+        for (uint64_t i = 1; i < chunks; ++i) {
+            m_out += compressed;
+            m_adler = adler32_combine(m_adler, chunkAdler, static_cast<z_off_t>(chunk.size()));
+        }
+        for (uint64_t i = 0; i < piece.repeat % perChunk; ++i) Feed(piece.bytes, Z_NO_FLUSH);
+    }
+
+    std::string Finish() {
+        Feed(std::string(), Z_FINISH);
+        for (int shift = 24; shift >= 0; shift -= 8) m_out += static_cast<char>((m_adler >> shift) & 0xFF);
+        return m_out;
+    }
+
+private:
+    // Deflates `input` with `flush`; answers the bytes this call made.
+    std::string Feed(const std::string& input, int flush) {
+        m_adler = adler32(m_adler, reinterpret_cast<const Bytef*>(input.data()), uInt(input.size()));
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        m_stream.avail_in = static_cast<uInt>(input.size());
+        const size_t before = m_out.size();
+        unsigned char buffer[1 << 16];
+        int ret;
+        do {
+            m_stream.next_out = buffer;
+            m_stream.avail_out = sizeof buffer;
+            ret = deflate(&m_stream, flush);
+            if (ret == Z_STREAM_ERROR) throw Failure{"deflate failed"};
+            m_out.append(reinterpret_cast<char*>(buffer), sizeof buffer - m_stream.avail_out);
+        } while (m_stream.avail_out == 0 || (flush == Z_FINISH && ret != Z_STREAM_END));
+        return m_out.substr(before);
+    }
+
+    z_stream m_stream{};
+    std::string m_out;
+    uLong m_adler;
+};
+
+std::string DeflatePieces(const std::vector<Piece>& pieces) {
+    PieceDeflater deflater;
+    for (const Piece& piece : pieces) deflater.Add(piece);
+    return deflater.Finish();
+}
+
 std::string Header(long long magic, long long version, long long stated) {
     Bytes header;
     header.U32(static_cast<uint64_t>(magic));
@@ -491,7 +620,19 @@ void Lay(Spec& spec, Output& out) {
         return found == spec.counts.end() ? real : found->second;
     };
 
-    Bytes body;
+    const auto copies = [](const std::vector<Grid>& list) {
+        long long n = 0;
+        for (const Grid& g : list) n += g.repeat;
+        return n;
+    };
+    const auto tileCopies = [](const std::vector<Tile>& list) {
+        long long n = 0;
+        for (const Tile& t : list) n += t.repeat;
+        return n;
+    };
+
+    Pieces pieces;
+    Bytes& body = pieces.open();
     body.I32(scene.tile);
     body.Str(scene.name, scene.nameDelta);
     body.I32(scene.height);
@@ -499,11 +640,11 @@ void Lay(Spec& spec, Output& out) {
     body.I32(scene.spare[0]);
     body.U32(static_cast<uint64_t>(scene.spare[1]));
     body.U32(static_cast<uint64_t>(scene.spare[2]));
-    body.I32(count("tiles", static_cast<long long>(spec.tiles.size())));
-    body.I32(count("particles", static_cast<long long>(spec.particles.size())));
+    body.I32(count("tiles", tileCopies(spec.tiles)));
+    body.I32(count("particles", tileCopies(spec.particles)));
     body.U32(static_cast<uint64_t>(count("zonebytes", static_cast<long long>(zone.size()))));
     body.I32(count("waters", static_cast<long long>(spec.waters.size())));
-    body.I32(count("grids", static_cast<long long>(grids.size())));
+    body.I32(count("grids", copies(grids)));
     body.Str(spec.brushes, spec.brushesDelta);
 
     body.I32(spec.miniHeight);
@@ -517,23 +658,27 @@ void Lay(Spec& spec, Output& out) {
     for (int i = 2; i < 6; ++i) body.I32(spec.backInts[i]);
 
     for (const Grid& g : grids) {
-        body.U16(g.x);
-        body.U16(g.y);
-        for (long long layer : g.layers) body.U16(layer);
-        body.U32(static_cast<uint64_t>(g.flags));
+        Bytes record;
+        record.U16(g.x);
+        record.U16(g.y);
+        for (long long layer : g.layers) record.U16(layer);
+        record.U32(static_cast<uint64_t>(g.flags));
+        pieces.Record(record, static_cast<uint64_t>(g.repeat));
     }
     for (const std::vector<Tile>* list : {&spec.tiles, &spec.particles}) {
         for (const Tile& t : *list) {
-            body.I32(t.kind);
-            body.Str(t.path, t.pathDelta);
-            body.U32(static_cast<uint64_t>(t.layer));
-            body.I32(t.centre[0]);
-            body.I32(t.centre[1]);
-            for (long long v : t.box) body.I32(v);
-            body.I32(t.rotation);
-            body.F32(t.scale[0]);
-            body.F32(t.scale[1]);
-            body.I32(t.show);
+            Bytes record;
+            record.I32(t.kind);
+            record.Str(t.path, t.pathDelta);
+            record.U32(static_cast<uint64_t>(t.layer));
+            record.I32(t.centre[0]);
+            record.I32(t.centre[1]);
+            for (long long v : t.box) record.I32(v);
+            record.I32(t.rotation);
+            record.F32(t.scale[0]);
+            record.F32(t.scale[1]);
+            record.I32(t.show);
+            pieces.Record(record, static_cast<uint64_t>(t.repeat));
         }
     }
     for (const Water& w : spec.waters) {
@@ -544,9 +689,18 @@ void Lay(Spec& spec, Output& out) {
     }
     body.Raw(zone);
 
-    out.body = body.str();
-    std::string file = Header(spec.magic, spec.version, static_cast<long long>(out.body.size()) + spec.statedDelta) +
-                       Deflate(out.body);
+    const std::vector<Piece>& laid = pieces.Done();
+    out.bodySize = SizeOf(laid);
+    bool bulk = false;
+    out.body.clear();
+    for (const Piece& p : laid) bulk = bulk || p.bytes.size() * p.repeat >= kBulk;
+    if (out.bodySize <= kMaxLaidOut) {
+        for (const Piece& p : laid)
+            for (uint64_t i = 0; i < p.repeat; ++i) out.body += p.bytes;
+    }
+    // Bodies without bulk pieces keep the one-call deflate they always had.
+    std::string file = Header(spec.magic, spec.version, static_cast<long long>(out.bodySize) + spec.statedDelta) +
+                       (bulk ? DeflatePieces(laid) : Deflate(out.body));
     if (spec.cut > 0) file.resize(file.size() > static_cast<size_t>(spec.cut) ? file.size() - spec.cut : 0);
     if (spec.trailing > 0) file.append(static_cast<size_t>(spec.trailing), '\xEE');
     out.file = file;

@@ -49,6 +49,11 @@
 //   trailing N                      N bytes after the zlib stream
 //   counts [tiles=N] [particles=N] [waters=N] [grids=N] [zonebytes=N]
 //                                   written in place of the true counts
+//
+// Size: a grid, tile or particle line may end in repeat=N, the record then
+// written N times over (the counts count every copy). A body of millions of
+// records is deflated a piece at a time: the piece of copies is compressed
+// once and its output repeated, so a 256 MiB body costs milliseconds.
 //   strlen +N / -N                  the length field of the next string
 //                                   (the first string of the next directive
 //                                   that writes one) off by N
@@ -73,7 +78,10 @@ struct Picture {
 
 struct Output {
     std::string file;  // header and zlib stream, damage applied
-    std::string body;  // the inflated body, counts and lengths as written
+    // The inflated body, counts and lengths as written; empty when it is
+    // above 64 MiB (records repeated millions of times): only the file then.
+    std::string body;
+    uint64_t bodySize = 0;  // its size, made or not
     std::vector<Picture> pictures;  // in spec order
 };
 

@@ -1,6 +1,8 @@
 // Map tiles and the map file loader: what a map file hands in, how drawn
 // tiles are placed, the quality level's effect on water and particles, pick
-// entries, refused files and a load started from inside a load's finish.
+// entries, refused files (small files of millions of records among them) and
+// a load started from inside a load's finish, tiles past the map's room, and
+// the zone grid the map loads against the one the map file helper reads.
 //
 // The maps are kite_map's fixtures (tests/data/map). Their bytes are handed
 // to the map's loader as the resource service would deliver them.
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -25,6 +28,7 @@
 #include "kite/resource/pathtool.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/stat/PerformanceModule.h"
+#include "kite/terrain/CCTerrianHelper.h"
 #include "kite/terrain/TerrianResLoader.h"
 #include "kite/water/CCWaterEffect.h"
 #include "kite/water/CCWaterEffectManager.h"
@@ -441,6 +445,106 @@ TEST_F(MapTilesTest, ARefusedFileSetsNothingYetEndsTheLoadOnceAsFailed) {
         for (const LogCapture::Line& line : log.Lines())
             if (line.level == kLogError && line.text.find("/res/map/refused.map") != std::string::npos) ++lines;
         EXPECT_EQ(lines, 1u);
+    }
+}
+
+// The time this thread ran: the machine's other work does not count.
+double ThreadCpuMs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Under a megabyte of map file can state 256 MB of records: 16,000,000 grid
+// records for a scene of 4 x 3 slices, or 5,000,000 tile records where a map
+// holds 65,534. Each is refused as the file's own sizes say, with a line or
+// two of log, before the records are inflated (which alone takes seconds;
+// reading them took gigabytes of memory and wrote two lines a tile). The time
+// bound guards against that runaway, not for speed: the refusal takes about
+// a millisecond.
+TEST_F(MapTilesTest, FilesOfMillionsOfRecordsAreRefusedByTheirOwnSizes) {
+    struct Case {
+        const char* name;
+        const char* records;
+    };
+    const Case cases[] = {
+        {"16,000,000 grid records", "grid 1 1 layers=1,2,0,0 flags=2 repeat=16000000\n"},
+        {"5,000,000 tile records", "tile kind=1 path=t layer=0 box=0,0,10,10 repeat=5000000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mapfile::Output out;
+        std::string error;
+        ASSERT_TRUE(mapfile::Build(std::string("scene name=big tile=256 width=1000 height=600\n") + c.records +
+                                       "zone fill=0\n",
+                                   ".", out, error))
+            << error;
+        ASSERT_GT(out.bodySize, 250000000u);
+        ASSERT_LT(out.file.size(), 1000000u);
+
+        ScopedRecordingEngine engine;
+        LogCapture log;
+        map->AsyncLoadTerrianFile("/res/map/big.map", kFinish, 0, kEnsureDone, 0);
+        const double start = ThreadCpuMs();
+        Deliver(out.file);
+        const double ms = ThreadCpuMs() - start;
+        EXPECT_LT(ms, 100.0);
+        EXPECT_LT(log.Count(), 10u);
+        EXPECT_TRUE(log.Contains("/res/map/big.map refused"));
+        EXPECT_EQ(map->GetSceneWidth(), 0);
+        EXPECT_EQ(map->GetTileCount(), 0u);
+        EXPECT_TRUE(map->GetResList().empty());
+        EXPECT_EQ(LuaCalls(*engine), Lines({"ScriptTerrianLoadCallBack", "SceneInfoLoadCallBack 0"}));
+    }
+}
+
+// Tiles a file hands in when the map's box set is full (objects and zones
+// take boxes too) are skipped with one line for the file, not two a tile.
+TEST_F(MapTilesTest, TilesPastTheMapsRoomAreRefusedWithOneLine) {
+    map->AsyncLoadTerrianFile("/res/map/full.map", kFinish, 0, kEnsureDone, 0);
+    // Room for 3 of every_record's 7 tiles (2 sprites, 2 particles, 3 water
+    // cells).
+    int made = 0;
+    while (made < 65534 - 3) {
+        ASSERT_NE(map->CreateObjectInfo(made, 0, V(1e6f, 1e6f), V(1, 1)), 0xFFFFFFFFu);
+        ++made;
+    }
+    LogCapture log;
+    Deliver(MapBytes("every_record"));
+    EXPECT_EQ(map->GetTileCount(), 3u);
+    EXPECT_NE(map->FindTile("ter_sprite_1"), nullptr);
+    EXPECT_EQ(map->FindTile("ter_water_1_3_5"), nullptr);
+    std::vector<std::string> errors;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.level <= kLogError) errors.push_back(line.text);
+    EXPECT_EQ(errors, Lines({"TerrianResLoader: /res/map/full.map: 4 tiles refused: the map's 65536 boxes are taken "
+                             "(objects and zones included)"}));
+    EXPECT_TRUE(map->IsBlock(V(3, 2))) << "the rest of the file is handed in";
+    EXPECT_FALSE(map->IsBlock(V(4, 2)));
+}
+
+// The map instance and the map file helper read one zone grid: every cell of
+// each map (and cells off it) answers the same through both, including a
+// grid followed by a byte it does not cover (the helper used to take the
+// body's last bytes, the map the bytes where the water records end).
+TEST_F(MapTilesTest, TheMapAndTheHelperReadOneZoneGrid) {
+    for (const char* name : {"every_record", "small", "maze", "zone_then_bytes"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = MapBytes(name);
+        map->AsyncLoadTerrianFile("/res/map/zone.map", kFinish, 0, kEnsureDone, 0);
+        Deliver(bytes);
+        std::unique_ptr<AStarFindPath> helper = CCTerrianHelper::ReadZoneGrid(name, bytes.data(), bytes.size());
+        ASSERT_NE(helper, nullptr);
+        ASSERT_GT(helper->GetWidth(), 0);
+        int free = 0;
+        for (int x = -1; x <= helper->GetWidth(); ++x) {
+            for (int y = -1; y <= helper->GetHeight(); ++y) {
+                const bool blocked = (helper->GetZoneInfo(x, y) & 1) != 0;
+                ASSERT_EQ(map->IsBlock(V(float(x), float(y))), blocked) << "cell " << x << "," << y;
+                free += blocked ? 0 : 1;
+            }
+        }
+        EXPECT_GT(free, 0);
     }
 }
 

@@ -3,8 +3,11 @@
 // both views (the 1000 x 600 scene's slice and zone sizes, a zone picture
 // landing flipped into y-up rows); a table of damaged maps, each refused with
 // one level-1 line naming the field at fault and nothing handed out; bytes
-// after the stream accepted. The writer lays out bytes on its own, so a
-// field read out of order or at the wrong width shows as a wrong value.
+// after the stream accepted; both views reading one zone grid or refusing
+// together; a scene that breaks its own sizes refused from the first piece
+// of its stream. The writer lays out bytes on its own, so a field read out
+// of order or at the wrong width shows as a wrong value; its repeated
+// records come back through the reader.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -13,6 +16,7 @@
 #include "kite/terrain/MapFileReader.h"
 #include "tests/kite/terrain/map_fixtures.h"
 #include "tests/support/log_capture.h"
+#include "tools/mapfile/mapfile.h"
 
 namespace kite {
 namespace {
@@ -196,6 +200,9 @@ const RefusalCase kRefusals[] = {
     {"string_past_end", MapFileView::kWhole, "tile 2 path at body offset 220 runs past the body"},
     {"tile_zero", MapFileView::kSceneAndZone, "tileSize 0 at body offset 0 is below 1"},
     {"huge_scene", MapFileView::kWhole, "2147483647 x 2147483647 slices"},
+    {"grids_past_slices", MapFileView::kWhole, "gridCount 5 at body offset 45 is above the 2 x 2 slices"},
+    {"grids_past_slices", MapFileView::kSceneAndZone, "gridCount 5 at body offset 45 is above the 2 x 2 slices"},
+    {"tiles_past_capacity", MapFileView::kWhole, "give 65535 tiles, above the 65534 a map holds"},
 };
 INSTANTIATE_TEST_SUITE_P(Maps, MapFileRefusal, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<RefusalCase>& info) {
@@ -203,14 +210,94 @@ INSTANTIATE_TEST_SUITE_P(Maps, MapFileRefusal, ::testing::ValuesIn(kRefusals),
                                     (info.param.view == MapFileView::kWhole ? "_whole" : "_helper");
                          });
 
-// The helper's view does not look at the records between the scene and the
-// zone grid, so a lying record count does not stop it.
-TEST(MapFileReader, HelperViewSkipsTheRecords) {
-    MapFileContents small, lying;
-    ASSERT_TRUE(ReadFixture("small", MapFileView::kSceneAndZone, small));
-    ASSERT_TRUE(ReadFixture("lying_tiles", MapFileView::kSceneAndZone, lying));
-    EXPECT_EQ(lying.scene.tileSpriteCount, 1000);
-    EXPECT_EQ(lying.zone, small.zone);
+// The helper's view and the whole view are one reading: the same zone grid
+// (where the water records end, bytes after it ignored with a warning), or
+// the same refusal. The zone_then_bytes grid is 0,1,0 with a 0 after it; its
+// last three bytes would be 1,0,0.
+TEST(MapFileReader, BothViewsReadOneZoneGridOrRefuseTogether) {
+    struct Case {
+        const char* map;
+        bool accepted;
+        std::vector<uint8_t> zone;
+        uint64_t trailing;
+    };
+    const Case cases[] = {
+        {"small", true, {0, 1, 0, 0}, 0},
+        {"zone_then_bytes", true, {0, 1, 0}, 1},
+        {"lying_tiles", false, {}, 0},
+        {"tiles_past_capacity", false, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        for (MapFileView view : {MapFileView::kWhole, MapFileView::kSceneAndZone}) {
+            SCOPED_TRACE(view == MapFileView::kWhole ? "whole" : "helper");
+            LogCapture log;
+            MapFileContents read;
+            ASSERT_EQ(ReadFixture(c.map, view, read), c.accepted);
+            ASSERT_EQ(log.Count(), c.accepted && c.trailing == 0 ? 0u : 1u);
+            if (!c.accepted) continue;
+            EXPECT_EQ(read.zone, c.zone);
+            EXPECT_EQ(read.trailingBytes, c.trailing);
+            if (c.trailing > 0) {
+                EXPECT_TRUE(log.Contains("1 bytes after the zone grid ignored"));
+                EXPECT_EQ(log.Lines()[0].level, kLogWarning);
+            }
+        }
+    }
+}
+
+// A scene record whose counts break its own sizes is refused from the first
+// piece of the stream: here 16,000,000 grid records of a 2 x 2 scene (256 MB
+// in a half-megabyte file) whose stream is also cut short further on. The
+// refusal names the count, not the cut: the rest was never inflated.
+TEST(MapFileReader, TheSceneIsCheckedBeforeTheRestIsInflated) {
+    mapfile::Output out;
+    std::string error;
+    ASSERT_TRUE(mapfile::Build("include small.mapspec\n"
+                               "grid 1 1 layers=0,0,0,0 flags=0 repeat=16000000\n"
+                               "cut 1000\n",
+                               KITE_MAP_SPECS, out, error))
+        << error;
+    EXPECT_GT(out.bodySize, 256000000u);
+    EXPECT_LT(out.file.size(), 600000u);
+    LogCapture log;
+    MapFileContents read;
+    std::string reason;
+    EXPECT_FALSE(MapFileReader::Read(out.file.data(), out.file.size(), MapFileView::kWhole, read, "big", &reason));
+    EXPECT_NE(reason.find("gridCount 16000004 at body offset 45 is above the 2 x 2 slices"), std::string::npos)
+        << reason;
+    EXPECT_EQ(log.Count(), 1u);
+}
+
+// The writer's repeated records (compressed a chunk at a time above a
+// megabyte of copies) inflate to the body laid out byte by byte, and read
+// back with every copy counted.
+TEST(MapFileWriter, RepeatedRecordsRoundTrip) {
+    mapfile::Output out;
+    std::string error;
+    ASSERT_TRUE(mapfile::Build("scene name=r tile=1 width=300 height=300\n"
+                               "grid 7 9 layers=1,2,3,4 flags=5 repeat=70001\n"
+                               "grid 8 9 layers=1,2,3,4 flags=6\n"
+                               "tile kind=1 path=res/t.csprite layer=2 box=0,0,4,4 repeat=30001\n"
+                               "particle kind=5 path=p layer=3 box=1,1,2,2 repeat=3\n"
+                               "zone fill=2\n",
+                               KITE_MAP_SPECS, out, error))
+        << error;
+    ASSERT_EQ(out.body.size(), out.bodySize);
+    std::vector<uint8_t> body;
+    std::string reason;
+    ASSERT_TRUE(MapFileReader::Inflate(out.file.data(), out.file.size(), body, reason)) << reason;
+    ASSERT_EQ(body.size(), out.body.size());
+    EXPECT_TRUE(std::string(body.begin(), body.end()) == out.body) << "the stream inflates to the laid-out body";
+    MapFileContents read;
+    ASSERT_TRUE(MapFileReader::ReadBody(body.data(), body.size(), MapFileView::kWhole, read, reason)) << reason;
+    ASSERT_EQ(read.grids.size(), 70002u);
+    EXPECT_EQ(read.grids[70000].flags, 5u);
+    EXPECT_EQ(read.grids[70001].x, 8);
+    ASSERT_EQ(read.tileSprites.size(), 30001u);
+    EXPECT_EQ(read.tileSprites.back().path, "res/t.csprite");
+    EXPECT_EQ(read.particles.size(), 3u);
+    EXPECT_EQ(read.zone, std::vector<uint8_t>(size_t(10) * 10, 2));
 }
 
 TEST(MapFileReader, NoBytesAndAShortHeaderAreRefused) {

@@ -1,6 +1,6 @@
 // Terrain nodes and their draw chunks, loaded for real: the map "nodes"
-// (tests/data/terrain/nodes.mapspec) puts one case on each slice of a 4 x 2
-// grid, with its pictures written by kite_map and served as loose files.
+// (tests/data/terrain/nodes.mapspec) puts one case on each slice of the lower
+// 4 x 2 of a 4 x 3 grid, with its pictures written by kite_map and served as loose files.
 // After the loads have ended (the pictures delivered, the failures logged),
 // each slice is checked through what it would draw: its sprite, its chunk's
 // layers, textures and program, and the terrain's draw lists. Then the
@@ -133,7 +133,7 @@ TEST_F(TerrainNodesTest, EachSliceShowsWhatItsRecordAsks) {
     EXPECT_TRUE(log.Contains("CCDrawChunk: slice 3,2 names brush 9, beyond the 5 brushes; its layers end at 1"));
     EXPECT_TRUE(log.Contains("CCDrawChunk: slice 1,2 stays without layers: /.nodes0201_a.png did not load"));
     EXPECT_TRUE(log.Contains("CCTerrainNode: the slice image /nodes0204.csprite did not load"));
-    EXPECT_TRUE(log.Contains("CCTerrain: skipped 4 of 12 grid records outside the 4 x 2 grid"));
+    EXPECT_TRUE(log.Contains("CCTerrain: skipped 4 of 12 grid records outside the 4 x 3 grid"));
     for (const test::LogCapture::Line& line : log.Lines()) {
         if (line.text.find("names brush 9") != std::string::npos) {
             EXPECT_EQ(line.level, kLogMaintance);
