@@ -33,6 +33,7 @@
 #include "kite/support/CCNotificationCenter.h"
 #include "kite/support/CCPointMath.h"
 #include "kite/support/CCUserDefault.h"
+#include "kite/support/NumberCast.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 
 namespace kite {
@@ -616,7 +617,8 @@ void CCDirector::createStatsLabel() {
         CCFileUtils::sharedFileUtils()->purgeCachedEntries();
     }
     const CCSize& size = m_obWinSizeInPoints;
-    int fontSize = static_cast<int>(std::min(size.width, size.height) / 320.0f * 12);
+    // A script may set any finite design size: the integers saturate.
+    int fontSize = SaturatingInt(std::min(size.width, size.height) / 320.0f * 12);
 
     auto make = [fontSize](const char* text) -> CCNode* {
         CCNode* label = s_statsLabelMaker ? s_statsLabelMaker(text, "Arial", static_cast<float>(fontSize)) : nullptr;
@@ -631,7 +633,7 @@ void CCDirector::createStatsLabel() {
     m_pParticleLabel = make("000");
 
     // The lower-left corner of the centred 2D projection.
-    CCPoint offset = ccp(-static_cast<int>(size.width) / 2, -static_cast<int>(size.height) / 2);
+    CCPoint offset = ccp(-(SaturatingInt(size.width) / 2), -(SaturatingInt(size.height) / 2));
     struct Row {
         CCNode* label;
         int k;

@@ -11,6 +11,7 @@
 #include "kite/misc_nodes/CCFontCache.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
+#include "kite/support/NumberCast.h"
 #include "kite/support/ccUTF8.h"
 #include "kite/textures/CCTextureAtlas.h"
 
@@ -240,8 +241,9 @@ void CCLabelFTC::rebuild() {
 }
 
 CCFontCache* CCLabelFTC::fontCache() {
+    // A script's size may be NaN or far past an int: the cache key saturates.
     return CCFontCacheManager::SharedFontCacheManager()->GetFontCache(m_pFontName ? *m_pFontName : std::string(),
-                                                                      static_cast<int>(m_fFontSize));
+                                                                      SaturatingInt(m_fFontSize));
 }
 
 bool CCLabelFTC::checkAndDealFontCache() {

@@ -10,6 +10,7 @@
 #include "kite/cocoa/CCInteger.h"
 #include "kite/cocoa/CCSet.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/support/NumberCast.h"
 #include "kite/touch_dispatcher/CCTouch.h"
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 
@@ -89,6 +90,15 @@ CCPoint CCEGLViewProtocol::getVisibleOrigin() const {
 void CCEGLViewProtocol::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
     KITE_ASSERT(resolutionPolicy != kResolutionUnKnown, "should set resolutionPolicy");
     if (width == 0.0f || height == 0.0f) return;
+    // The window size becomes whole pixel counts all over the engine (render
+    // textures, grids, transitions): not a number, an infinity or a size past
+    // what a float counts in whole numbers is refused as a zero one is.
+    const float kLargest = 16777216.0f;
+    if (!(std::fabs(width) <= kLargest) || !(std::fabs(height) <= kLargest)) {
+        CCLog(kLogError, "setDesignResolutionSize: refused the size %g x %g", static_cast<double>(width),
+              static_cast<double>(height));
+        return;
+    }
 
     m_obDesignResolutionSize = CCSizeMake(width, height);
     m_fScaleX = m_obScreenSize.width / m_obDesignResolutionSize.width;
@@ -118,16 +128,19 @@ const CCSize& CCEGLViewProtocol::getDesignResolutionSize() const { return m_obDe
 
 void CCEGLViewProtocol::setTouchDelegate(EGLTouchDelegate* pDelegate) { m_pDelegate = pDelegate; }
 
+// Boxes in points come from scripts and layouts: each pixel value saturates
+// at the ends of an int (NaN gives 0), so a box far off the screen stays a
+// box far off the screen instead of an undefined conversion.
 void CCEGLViewProtocol::setViewPortInPoints(float x, float y, float w, float h) {
-    glViewport(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-               static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-               static_cast<GLsizei>(h * m_fScaleY));
+    glViewport(SaturatingInt(x * m_fScaleX + m_obViewPortRect.origin.x),
+               SaturatingInt(y * m_fScaleY + m_obViewPortRect.origin.y), SaturatingInt(w * m_fScaleX),
+               SaturatingInt(h * m_fScaleY));
 }
 
 void CCEGLViewProtocol::setScissorInPoints(float x, float y, float w, float h) {
-    glScissor(static_cast<GLint>(x * m_fScaleX + m_obViewPortRect.origin.x),
-              static_cast<GLint>(y * m_fScaleY + m_obViewPortRect.origin.y), static_cast<GLsizei>(w * m_fScaleX),
-              static_cast<GLsizei>(h * m_fScaleY));
+    glScissor(SaturatingInt(x * m_fScaleX + m_obViewPortRect.origin.x),
+              SaturatingInt(y * m_fScaleY + m_obViewPortRect.origin.y), SaturatingInt(w * m_fScaleX),
+              SaturatingInt(h * m_fScaleY));
 }
 
 bool CCEGLViewProtocol::isScissorEnabled() { return glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE; }

@@ -593,7 +593,8 @@ void PushButtonBase<Button, Background, ScaleAction>::needsLayout() {
     if (background) {
         if (m_bAdjustBackgroundImage) {
             background->setContentSize(
-                CCSize(titleSize.width + 2 * m_marginH, titleSize.height + 2 * m_marginV));
+                // In floats: twice a script's margin may be past an int.
+                CCSize(titleSize.width + 2.0f * m_marginH, titleSize.height + 2.0f * m_marginV));
         } else {
             CCSize size = ButtonBackground::LayoutSize(background);
             if (size.width <= 0) size.width = titleSize.width;

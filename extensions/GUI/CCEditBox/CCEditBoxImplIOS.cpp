@@ -9,6 +9,7 @@
 #include "kite/platform/linux/CCEGLView.h"
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostSystem.h"
+#include "kite/support/NumberCast.h"
 #include "kite/text_input_node/CCTextFieldTTF.h"
 #include "kite/textures/CCTexture2D.h"
 
@@ -168,7 +169,8 @@ void CCEditBoxImplIOS::initInactiveLabels(const CCSize& size) {
         m_fieldLabel->setVisible(false);
         m_editBox->addChild(m_fieldLabel, kLabelZOrder);
     }
-    const int fontSize = static_cast<int>(size.height * 2 / 3);
+    // A script's height may be NaN or past an int: the size saturates.
+    const int fontSize = SaturatingInt(size.height * 2 / 3);
     setFont(fontName.c_str(), fontSize);
     setPlaceholderFont(fontName.c_str(), fontSize);
 }

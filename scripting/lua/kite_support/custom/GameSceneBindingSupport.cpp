@@ -2,6 +2,7 @@
 // instance, action and effect classes (see GameSceneBindingSupport.h).
 #include "scripting/lua/kite_support/custom/GameSceneBindingSupport.h"
 
+#include <cmath>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -142,6 +143,14 @@ int LuaMapFindWay(lua_State* L) {
     const auto* from = static_cast<const CCPoint*>(tolua_tousertype(L, 2, nullptr));
     const auto* to = static_cast<const CCPoint*>(tolua_tousertype(L, 3, nullptr));
     const float stop = static_cast<float>(tolua_tonumber(L, 4, 0));
+    // Coordinates past an int saturate, but NaN names no cell at all: taken
+    // as 0 it would search from a cell the script never named. No path.
+    if (std::isnan(from->x) || std::isnan(from->y) || std::isnan(to->x) || std::isnan(to->y)) {
+        CCLog(kLogError, "FindWay: no cell at (%g, %g) or (%g, %g)", static_cast<double>(from->x),
+              static_cast<double>(from->y), static_cast<double>(to->x), static_cast<double>(to->y));
+        lua_newtable(L);
+        return 1;
+    }
     const AStar::Point start(luabind::ToInt(from->x), luabind::ToInt(from->y));
     const AStar::Point end(luabind::ToInt(to->x), luabind::ToInt(to->y));
     std::vector<AStar::Point> path;
