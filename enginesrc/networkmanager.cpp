@@ -92,6 +92,12 @@ void NetworkManager::Stop() {
     m_network->RegisterCallback(nullptr);
 }
 
+void NetworkManager::Retire() {
+    m_network->RegisterCallback(nullptr);
+    m_callbackCount = 0;
+    if (s_network_mgr == this) s_network_mgr = nullptr;
+}
+
 bool NetworkManager::Listen(unsigned short port, int backlog, unsigned int* outNetid, const char* ip) {
     return m_network->Listen(port, backlog, outNetid, ip);
 }

@@ -63,6 +63,13 @@ public:
     // network's events go to its do-nothing default.
     void Stop();
 
+    // For a manager let go of from inside its own Update (a script handler
+    // dropping the connection): from now on it delivers nothing, the events
+    // still queued going to the network's do-nothing default, and it is no
+    // longer the process's manager, so GetSingleton makes a new one. The
+    // caller deletes it once that Update has returned.
+    void Retire();
+
     bool Listen(unsigned short port, int backlog, unsigned int* outNetid, const char* ip);
     // ip in host byte order.
     bool Connect(unsigned int ip, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs);

@@ -3,6 +3,7 @@
 #include "Classes/Net/NetWorkScriptExporter.h"
 #include "Classes/Network/ProtocalAnalyzer.h"
 #include "enginesrc/networkmanager.h"
+#include "kite/script_support/CCScriptSupport.h"
 
 namespace kite {
 
@@ -22,13 +23,21 @@ CCNetManager* CCNetManager::sharedNetManager() {
 void CCNetManager::DeleteMe() {
     CCNetManager* manager = s_net_mgr;
     if (manager == nullptr) return;
+    s_net_mgr = nullptr;
     // Called by a script handler from inside Update: the network is still
-    // walking its events, so the manager goes when Update returns.
+    // walking its events, so the objects go when Update returns. To the
+    // scripts the manager is gone now: it delivers nothing more, its box is
+    // cleared, and the next sharedNetManager (the usual reconnect from
+    // OnNetDisconnect) builds a new manager on a new network, which the end
+    // of this Update leaves alone.
     if (manager->m_nUpdateDepth > 0) {
         manager->m_bDeletePending = true;
+        manager->m_pNetworkManager->Retire();
+        if (g_network_module == manager->m_pNetworkManager) NetWorkScriptExporter::Reset();
+        if (CCScriptEngineProtocol* engine = CCScriptEngineManager::sharedManager()->getScriptEngine())
+            engine->removeScriptObjectByCCObject(manager);
         return;
     }
-    s_net_mgr = nullptr;
     delete manager;
 }
 
@@ -60,7 +69,7 @@ void CCNetManager::Update() {
     ++m_nUpdateDepth;
     m_pNetworkManager->Update();
     --m_nUpdateDepth;
-    if (m_nUpdateDepth == 0 && m_bDeletePending && s_net_mgr == this) DeleteMe();
+    if (m_nUpdateDepth == 0 && m_bDeletePending) delete this;
 }
 
 void CCNetManager::Stop() { m_pNetworkManager->Stop(); }

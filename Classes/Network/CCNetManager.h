@@ -23,8 +23,10 @@ class CCNetManager : public CCObject {
 public:
     // Makes the manager (and the network manager) on first use.
     static CCNetManager* sharedNetManager();
-    // Destroys the shared manager when there is one; from inside Update (a
-    // script handler), once Update has delivered its events.
+    // Destroys the shared manager when there is one. From inside its Update
+    // (a script handler) the manager stops delivering and leaves the scripts
+    // at once, so the next sharedNetManager makes a new one; its objects go
+    // when that Update returns.
     static void DeleteMe();
 
     CCNetManager();
