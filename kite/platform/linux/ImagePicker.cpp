@@ -42,7 +42,11 @@ void ImagePicker::Free() {
     s_picker = nullptr;
 }
 
-ImagePicker::~ImagePicker() = default;
+// The handler goes with the picker: nothing can call it any more, and a
+// script that frees and makes the picker again must not pile them up.
+ImagePicker::~ImagePicker() {
+    if (m_nScriptHandler) RemoveScriptHandler(m_nScriptHandler);
+}
 
 void ImagePicker::StoreHandler(int nHandler) {
     // A replaced handler would otherwise stay referenced by the script engine

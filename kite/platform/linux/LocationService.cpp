@@ -96,6 +96,10 @@ LocationService* LocationService::Instance() {
 }
 
 void LocationService::Free() {
+    // The handler goes with the service: nothing can call it any more, and a
+    // script that frees and makes the service again must not pile them up.
+    if (sLocationServiceInst && sLocationServiceInst->m_scriptHandler)
+        RemoveScriptHandler(sLocationServiceInst->m_scriptHandler);
     delete sLocationServiceInst;
     sLocationServiceInst = nullptr;
     delete sLocationServiceManager;

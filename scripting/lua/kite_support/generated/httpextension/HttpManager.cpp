@@ -232,7 +232,7 @@ static int w_GetUploadFilePath_00(lua_State* L) {
         ::kite::luabind::ArgError(L, "GetUploadFilePathByKey", &err);
     }
     const ::kite::extension::HttpManager* self = static_cast<const ::kite::extension::HttpManager*>(::kite::luabind::SelfPointer(L));
-    if (!self) ::kite::luabind::SelfError(L, "GetUploadFilePath");
+    if (!self) ::kite::luabind::SelfError(L, "GetUploadFilePathByKey");
     const char* a1 = ::kite::luabind::CStrArg(L, 2, nullptr);
     const char* r = nullptr;
     ::kite::luabind::Guarded(L, "GetUploadFilePath", [&] { r = self->GetUploadFilePathByKey(a1); });
