@@ -5,13 +5,31 @@
 // pool, draws a frame, or lets a kept object go. A call's arguments are of
 // the right type or of a wrong one, each picked by the input: freed boxes,
 // nil, objects of sibling classes, NaN, infinities, 2^53, negative and huge
-// counts, empty and huge texts, handlers that fail or collect. Objects the
-// rows make are kept in a pool of slots for later calls. Every call runs
-// in a protected call: a Lua error is an answer; a crash, a sanitizer
-// report, a leak or an oversized allocation is a finding.
+// counts, empty and huge texts, handlers that fail or collect, handlers that
+// call back into the engine (a row of the object they were called for, so a
+// control's handler sets its own value, an item activates itself, a state
+// machine changes state) and handlers that drop their object (removed from
+// its parent, let go of by the slots, collected). Objects the rows make are
+// kept in a pool of slots for later calls. Every call runs in a protected
+// call: a Lua error is an answer; a crash, a sanitizer report, a leak or an
+// oversized allocation is a finding.
+// The picture named in the text list is a real file in the scratch folder,
+// so rows that make sprites, sliders and joysticks from files build them.
+// What would leave the process goes to stand-ins: the network manager's and
+// the HTTP manager's addresses become loopback on a port held closed, paths
+// that rows write to (cookies, downloads, resized pictures) become names in
+// the scratch folder, sound plays on OpenAL Soft's null output, and the
+// channel adapter is a front that answers without a channel kit.
 // Seeds: programs that make objects of the bound classes and call rows
 // over them, and the reproducers of faults found (named finding-...).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +42,12 @@
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/ImageCodec.h"
 #include "kite/resource/CCResService.h"
 #include "kite/script_support/CCScriptSupport.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "scripting/lua/kite_support/custom/PlatformAdapterFront.h"
 #include "tests/support/test_application.h"
 #include "tolua++.h"
 
@@ -46,6 +66,10 @@ const Row kRows[] = {
 constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
 constexpr int kSlots = 16;
 constexpr int kMaxSteps = 64;
+// How deep the fuzzer's own handlers call back into the engine. The engine
+// answers a script that recurses without end with a Lua error; this keeps
+// the inputs' time on the rows rather than on deep handler chains.
+constexpr int kMaxReentry = 3;
 
 // The values a step draws from, made once in the state.
 const char kValues[] = R"LUA(
@@ -58,9 +82,107 @@ return {
     function() end,
     function() error("a handler's error") end,
     function(...) collectgarbage() return ... end,
+    function(...) return fuzz_reenter(...) end,
+    function(...) return fuzz_drop(...) end,
   },
 }
 )LUA";
+
+// The stand-ins, over the class tables once the packages are open: each
+// wrapped row gets its arguments with what would leave the process
+// replaced, values of other types passed on for the row's own checks.
+// `scratch` is the scratch folder, `closed` a loopback port held closed.
+const char kStandIns[] = R"LUA(
+local scratch, closed = ...
+local function named(v)
+  if type(v) ~= "string" and type(v) ~= "number" then return v end
+  return (tostring(v):gsub("[^%w]", "_"):sub(1, 32))
+end
+local function placed(v)
+  if type(v) ~= "string" and type(v) ~= "number" then return v end
+  return scratch .. "/written/" .. named(v)
+end
+local function host(v)
+  if type(v) == "number" then return 2130706433 end
+  if type(v) == "string" then return "127.0.0.1" end
+  return v
+end
+local function port(v) return type(v) == "number" and closed or v end
+local function brief(v) return type(v) == "number" and v > 200 and 200 or v end
+local function boxed(v)
+  if type(v) ~= "userdata" or tolua.type(v) ~= "CCString" or tolua.isnull(v) then return v end
+  return CCString:create(placed(v:getCString()))
+end
+local function url(v)
+  if type(v) ~= "string" and type(v) ~= "number" then return v end
+  return "http://127.0.0.1:" .. closed .. "/" .. named(v)
+end
+-- fixes[class][name][position] = replacement; position 1 is self or the
+-- class table.
+local fixes = {
+  CCNetManager = {
+    Listen = {[2] = function(v) return type(v) == "number" and 0 or v end,
+              [4] = function(v) return (type(v) == "string" or type(v) == "number") and "127.0.0.1" or v end},
+    Connect = {[2] = host, [3] = port, [4] = brief},
+    ConnectAsyn = {[2] = host, [3] = port, [4] = brief},
+  },
+  HttpManager = {
+    SetUrl = {[2] = url},
+    SetUploadFilePath = {[3] = placed},
+    SetDownloadPath = {[2] = placed},
+  },
+  CCookieManager = {
+    CreateCookie = {[2] = named, [3] = placed},
+    WriteAllCookie = {[2] = placed},
+    WriteSingleCookie = {[2] = named, [4] = placed},
+  },
+  ImagePicker = {ResizeJpegImage = {[3] = boxed}},
+}
+for cls, rows in pairs(fixes) do
+  local class = _G[cls]
+  for name, fix in pairs(rows) do
+    local row = class and class[name]
+    if type(row) == "function" then
+      class[name] = function(...)
+        local n, a = select("#", ...), {...}
+        for i, f in pairs(fix) do if i <= n then a[i] = f(a[i]) end end
+        return row(unpack(a, 1, n))
+      end
+    end
+  end
+end
+)LUA";
+
+// The channel adapter's front without a channel kit: what a kit would
+// answer, nothing leaving the process.
+class StandInFront : public kite::PlatformAdapterFront {
+protected:
+    void SetPayInfo(int, int, int, int, int, int, const char*, const char*, const char*, const char*, float,
+                    const char*, const char*, const char*, const char*, const char*) override {}
+    void SetUserInfo(int, int, int, const char*, const char*, const char*, const char*, int,
+                     const char*) override {}
+    std::string OpenPay() override { return std::string(); }
+    std::string OpenUserPanel() override { return std::string(); }
+    std::string GetPlatformAppId() override { return "fuzz"; }
+    std::string GetChannelId() override { return "0"; }
+    void SendStatistic(int, const char*) override {}
+};
+
+// A loopback port bound and never listened on, held for the process's life:
+// a connection to it is refused at once, and nothing else can take it.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        std::perror("fuzz_bindings: no closed port");
+        std::abort();
+    }
+    return ntohs(addr.sin_port);
+}
 
 void Quiet(int, const char*, void*) {}
 
@@ -70,27 +192,63 @@ struct State {
     int pool = LUA_NOREF;    // registry ref of the slots
     std::vector<std::vector<char>> records;  // zeroed memory of value boxes
     size_t nextRecord = 0;
+    kite::fuzz::FuzzInput* input = nullptr;  // the running input, for the handlers
+    int depth = 0;                           // handler calls into the engine now open
 };
+
+int Reenter(lua_State* L);
+int Drop(lua_State* L);
+
+// A file the engine reads, made before the first input.
+void WritePicture(const std::string& name) {
+    std::vector<uint8_t> pixels(16 * 16 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+    std::vector<uint8_t> png;
+    if (!kite::EncodePng(pixels.data(), 16, 16, true, &png)) std::abort();
+    kite::fuzz::WriteScratchFile(name, std::string(png.begin(), png.end()));
+}
+
+void RunChunk(lua_State* L, const char* chunk, const char* name, int args) {
+    if (luaL_loadbuffer(L, chunk, std::strlen(chunk), name) != 0) std::abort();
+    lua_insert(L, -1 - args);
+    if (lua_pcall(L, args, 1, 0) != 0) {
+        std::fprintf(stderr, "fuzz_bindings: %s\n", lua_tostring(L, -1));
+        std::abort();
+    }
+}
 
 State& Engine() {
     static State state = [] {
         State s;
         kite::CCSetLogObserver(&Quiet, nullptr);
         const std::string root = kite::fuzz::ScratchRoot();
+        // Sound plays on no device; requests go nowhere but where the
+        // stand-ins point them.
+        const std::string alsoft = kite::fuzz::WriteScratchFile("alsoft.conf", "[general]\ndrivers = null\n");
+        setenv("ALSOFT_CONF", alsoft.c_str(), 1);
+        for (const char* proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(proxy);
+        WritePicture("tex.png");
+        ::mkdir((root + "/written").c_str(), 0700);
         kite::PlatformPaths::SetCachesPath(root);
         kite::test::UseDataFolder(root);
         kite::fuzz::HeadlessStage();
         if (kite::ResService* resources = kite::ResService::sharedResService()) resources->SetGameRootPath(root + "/");
+        static StandInFront front;
+        kite::PlatformAdapterFront::Register(&front);
         kite::RegisterBindingPackages();
         kite::CCLuaEngine* engine = kite::CCLuaEngine::defaultEngine();
         kite::CCScriptEngineManager::sharedManager()->setScriptEngine(engine);
+        engine->SetCookiePath(root.c_str());
         s.L = engine->getLuaState();
-        if (luaL_loadbuffer(s.L, kValues, std::strlen(kValues), "=fuzz_values") != 0 ||
-            lua_pcall(s.L, 0, 1, 0) != 0) {
-            std::fprintf(stderr, "fuzz_bindings: %s\n", lua_tostring(s.L, -1));
-            std::abort();
-        }
+        lua_register(s.L, "fuzz_reenter", Reenter);
+        lua_register(s.L, "fuzz_drop", Drop);
+        RunChunk(s.L, kValues, "=fuzz_values", 0);
         s.values = luaL_ref(s.L, LUA_REGISTRYINDEX);
+        lua_pushstring(s.L, root.c_str());
+        lua_pushinteger(s.L, ClosedPort());
+        RunChunk(s.L, kStandIns, "=fuzz_stand_ins", 2);
+        lua_pop(s.L, 1);
         s.records.assign(64, std::vector<char>(512, 0));
         return s;
     }();
@@ -255,7 +413,9 @@ void PushSelf(State& s, const char* cls, kite::fuzz::FuzzInput& in) {
     else PushSlot(s, start);
 }
 
-void CallRow(State& s, const Row& row, kite::fuzz::FuzzInput& in) {
+// Calls `row`; a member's self is the value at `self` when that is given,
+// else one PushSelf picks.
+void CallRow(State& s, const Row& row, kite::fuzz::FuzzInput& in, int self = 0) {
     lua_State* L = s.L;
     const int top = lua_gettop(L);
     int args = 0;
@@ -269,6 +429,8 @@ void CallRow(State& s, const Row& row, kite::fuzz::FuzzInput& in) {
         lua_remove(L, -2);
         if (row.isStatic) {
             lua_getglobal(L, row.cls);
+        } else if (self != 0) {
+            lua_pushvalue(L, self);
         } else {
             PushSelf(s, row.cls, in);
         }
@@ -300,6 +462,74 @@ void CallRow(State& s, const Row& row, kite::fuzz::FuzzInput& in) {
         lua_rawseti(L, -2, 1 + in.Byte() % kSlots);
     }
     lua_settop(L, top);
+}
+
+// The object a handler acts on: the first of its arguments that is a box
+// of a bound class, else a kept one; its stack index, or 0.
+int HandlerObject(State& s, lua_State* L, kite::fuzz::FuzzInput& in) {
+    const int n = lua_gettop(L);
+    for (int i = 1; i <= n; ++i)
+        if (lua_isuserdata(L, i) && !lua_islightuserdata(L, i) && lua_getmetatable(L, i)) {
+            lua_pop(L, 1);
+            return i;
+        }
+    PushSlot(s, in.Byte());
+    if (lua_isuserdata(L, -1)) return lua_gettop(L);
+    lua_pop(L, 1);
+    return 0;
+}
+
+// fuzz_reenter(...): a handler calling back into the engine, as scripts'
+// handlers do: a row of its object's class with that object as self (a
+// control's setter, an item's activate, a state machine's change), or any
+// row when the object has none.
+int Reenter(lua_State* L) {
+    State& s = Engine();
+    // The rows run on the main state: a handler on another thread is left be.
+    if (!s.input || s.depth >= kMaxReentry || L != s.L) return 0;
+    kite::fuzz::FuzzInput& in = *s.input;
+    const int object = HandlerObject(s, L, in);
+    const size_t start = ((size_t{in.Byte()} << 8) | in.Byte()) % kRowCount;
+    const Row* chosen = nullptr;
+    for (size_t i = 0; object && !chosen && i < kRowCount; ++i) {
+        const Row& row = kRows[(start + i) % kRowCount];
+        tolua_Error err;
+        if (*row.cls && !row.isStatic && tolua_isusertype(L, object, row.cls, 0, &err)) chosen = &row;
+    }
+    ++s.depth;
+    if (chosen) CallRow(s, *chosen, in, object);
+    else CallRow(s, kRows[start], in);
+    --s.depth;
+    return 0;
+}
+
+// fuzz_drop(...): a handler letting go of its object: removed from its
+// parent when it is a node, gone from the slots, and a collection.
+int Drop(lua_State* L) {
+    State& s = Engine();
+    if (!s.input || L != s.L) return 0;
+    const int object = HandlerObject(s, L, *s.input);
+    if (!object) return 0;
+    tolua_Error err;
+    if (tolua_isusertype(L, object, "CCNode", 0, &err)) {
+        lua_getfield(L, object, "removeFromParentAndCleanup");
+        lua_pushvalue(L, object);
+        lua_pushboolean(L, 1);
+        if (lua_pcall(L, 2, 0, 0) != 0) lua_pop(L, 1);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, s.pool);
+    for (int i = 1; i <= kSlots; ++i) {
+        lua_rawgeti(L, -1, i);
+        const bool same = lua_rawequal(L, -1, object) != 0;
+        lua_pop(L, 1);
+        if (same) {
+            lua_pushnil(L);
+            lua_rawseti(L, -2, i);
+        }
+    }
+    lua_pop(L, 1);
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
 }
 
 // Each input starts from an empty scene, no kept objects and nothing
@@ -374,6 +604,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& s = Engine();
     Reset(s);
     kite::fuzz::FuzzInput in(data, size);
+    s.input = &in;
     for (int step = 0; step < kMaxSteps && in.remaining() > 0; ++step) {
         switch (in.Byte() % 6) {
             case 1:
@@ -399,6 +630,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    // Handlers the engine still holds may run in the reset's frames: they
+    // find no input and do nothing.
+    s.input = nullptr;
     Reset(s);
     return 0;
 }
