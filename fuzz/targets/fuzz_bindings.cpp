@@ -591,6 +591,11 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("finding-flip-orientation",
               Call(scene, Program({0, 0})) + Call(flip, Program({0, 3, 0, 0, 0, 4, 0, 1})) +
                   Call(replace, Program({0, 0, 0, 1, 0})) + Program({2, 2}));
+    // Found by the fuzzer: a label of the text "12" at the font size 16384
+    // (the ninth listed text, the sixteenth listed number) asked for a
+    // bitmap of over a gigabyte.
+    seeds.Add("finding-text-bitmap",
+              Call(RowIndex("CCLabelTTF", "create"), Program({0, 8, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
     // Every row once, with its arguments of the right type.
     for (size_t start = 0; start < kRowCount; start += 32) {
         std::string all;

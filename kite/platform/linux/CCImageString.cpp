@@ -71,6 +71,8 @@ int TruncatedSide(float v) {
     return static_cast<int>(v);
 }
 
+const size_t kMaxTextPixels = size_t{4096} * 4096;
+
 bool RenderString(const char* text, int align, const char* fontName, float fontSize,
                   tImageInfo* info) {
     if (!text || !info) return false;
@@ -112,6 +114,13 @@ bool RenderString(const char* text, int align, const char* fontName, float fontS
     }
     const int width = 2 * static_cast<int>(dim.width / 2) + 2;
     const int height = 2 * static_cast<int>(dim.height / 2) + 2;
+    // Both sides under 65534 still allow 16 GiB: a script's huge font size
+    // or text must not have the client allocate more than a 4096 x 4096
+    // texture, which is more than any label on a screen needs.
+    if (static_cast<size_t>(width) * static_cast<size_t>(height) > kMaxTextPixels) {
+        CCLog(kLogError, "CCImage: text of %dx%d pixels is too large for a bitmap", width, height);
+        return false;
+    }
 
     const size_t bytes = static_cast<size_t>(width) * height * 4;
     std::unique_ptr<unsigned char[]> pixels(new (std::nothrow) unsigned char[bytes]);
