@@ -35,6 +35,10 @@ std::recursive_mutex& EngineLock() {
 // shapes at every size, so a label measures the same as it draws.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
+// FreeType keeps pixel sizes in 16 bits: this and larger are never asked
+// for (nor could a bitmap of a glyph that size be made).
+constexpr float kLargestPixelSize = 65536;
+
 }  // namespace
 
 struct FontFace {
@@ -42,6 +46,7 @@ struct FontFace {
     std::string file;
     long index = 0;
     float currentSize = -1;
+    float refusedSize = -1;  // the last size refused
     // Unhinted advances in pixels, by (size bits, glyph index).
     std::unordered_map<uint64_t, float> advances;
 
@@ -52,13 +57,30 @@ struct FontFace {
 
     bool Has(char32_t c) const { return FT_Get_Char_Index(face, c) != 0; }
 
+    // The face's size in pixels is cached, as setting it costs. A size
+    // FreeType refuses (its pixel sizes are 16-bit) may leave the face's
+    // scale half changed, so the cache is forgotten and the size the face
+    // had is set again: the face is never left at a size nobody asked for,
+    // and the next size asked for really reaches it.
     bool SetSize(float px) {
         if (!(px > 0)) return false;
         if (px == currentSize) return true;
-        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(px * 64)), 72, 72) != 0)
-            return false;
-        currentSize = px;
-        return true;
+        if (px < kLargestPixelSize && Request(px)) {
+            currentSize = px;
+            return true;
+        }
+        // Said once for a run of the same size: every glyph asks again.
+        if (px != refusedSize)
+            CCLog(kLogWarning, "FontEngine: cannot set %s to %g pixels", file.c_str(), static_cast<double>(px));
+        refusedSize = px;
+        const float previous = currentSize;
+        currentSize = -1;
+        if (previous > 0 && Request(previous)) currentSize = previous;
+        return false;
+    }
+
+    bool Request(float px) {
+        return FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(px * 64)), 72, 72) == 0;
     }
 
     float Advance(FT_UInt glyph, float px) {

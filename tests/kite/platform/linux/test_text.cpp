@@ -6,6 +6,7 @@
 // third of full alpha, so an alpha threshold of one half tells them apart.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -327,6 +328,31 @@ TEST(TextMeasure, LinesAndFallbackGlyphs) {
     EXPECT_GT(ni.width, 10);
     EXPECT_FLOAT_EQ(nihao.width, 2 * ni.width);
     EXPECT_FLOAT_EQ(nihao.height, one.height);
+}
+
+// A size FreeType refuses (past its 16-bit pixel sizes) must leave the face
+// as usable as before: the size set next really reaches the face, so text
+// measured and drawn after the refusal keeps its widths. Unhinted advances
+// scale with the size: a character at 24 is half as wide as at 48.
+TEST(TextMeasure, ARefusedSizeLeavesTheFaceUsable) {
+    const char* const fresh[] = {"q", "w", "k"};
+    const int refused[] = {65536, 1 << 28, INT_MAX};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(refused[i]);
+        CCFontUtil::sharedCCFontUtil()->purgeCachedFonts();
+        const float at48 = Measured(fresh[i], 48).width;
+        ASSERT_GT(at48, 10);
+        Measured("x", 24);  // the face is now at 24
+        CCFontUtil::sharedCCFontUtil()->stringSizeWithFont("b", "", refused[i], CCFontUtil::kFontStyleRegular);
+        EXPECT_FLOAT_EQ(Measured(fresh[i], 24).width * 2, at48);
+        Label drawn;
+        drawn.text = "m";
+        CCImage image;
+        ASSERT_TRUE(Render(drawn, &image));
+        const Box ink = TextInk(image);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LT(ink.bottom - ink.top, 24) << "an 'm' at 24 is less than 24 pixels tall";
+    }
 }
 
 TEST(TextMeasure, WrappingInABound) {
