@@ -19,6 +19,15 @@
 //                    given a never-used unit and visited: the cost of a
 //                    glyph new to the font. Counters: us and draws per new
 //                    glyph.
+//   BM_FtcLong/N     a glyph-cache label made with N KiB of Latin text whose
+//                    glyphs are all cached, and drawn once. Counters, per
+//                    character: ns (creation and the first frame, process
+//                    CPU time), draw_ns (the frame alone), rss_bytes (the
+//                    process's resident growth over the same span, the
+//                    allocator trimmed before), release_ns (letting the
+//                    label go). Glyphs are made for one atlas's worth of
+//                    units (16384): below it a linear label costs the same
+//                    per character at every N, past it less.
 //   BM_Packer        an add and remove pair on the glyph packer holding 500
 //                    rectangles, against a simple shelf packer doing the
 //                    same pairs (same run). Counters: packer_ns, shelf_ns,
@@ -27,8 +36,14 @@
 
 #include <GLES2/gl2.h>
 
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -210,6 +225,70 @@ void BM_NewGlyph(benchmark::State& state) {
     director->mainLoop();
 }
 BENCHMARK(BM_NewGlyph)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+// The process's CPU time (every thread: the GL driver's too), in ns: the
+// long-text runs take seconds on a shared machine, where the wall clock
+// would time the neighbours.
+double ProcessCpuNs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+void BM_FtcLong(benchmark::State& state) {
+    CCDirector* director = nullptr;
+    auto context = bench::OpenDirectorStage(state, 256, 64, &director);
+    if (!context) return;
+    CCPoolManager::sharedPoolManager()->push();
+    const std::string sentence = "The caravan leaves the north gate at dawn, bring your sword and some bread. ";
+    const size_t bytes = size_t(state.range(0)) * 1024;
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) text.append(sentence, 0, std::min(sentence.size(), bytes - text.size()));
+    // Every glyph in the cache, and the drawing's shaders built, before the
+    // clock starts.
+    Frame(CCLabelFTC::create(sentence.c_str(), kFont, 12, 400));
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+    double ns = 0, rss = 0, releaseNs = 0, drawNs = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long before = ResidentBytes();
+        const double t0 = ProcessCpuNs();
+        CCLabelFTC* label = CCLabelFTC::create(text.c_str(), kFont, 12, 400);
+        label->retain();
+        const double built = ProcessCpuNs();
+        Frame(label);
+        const double t1 = ProcessCpuNs();
+        drawNs += t1 - built;
+        rss += double(ResidentBytes() - before);
+        label->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        const double t2 = ProcessCpuNs();
+        ns += t1 - t0;
+        releaseNs += t2 - t1;
+    }
+    const double chars = double(text.size()) * double(state.iterations());
+    state.counters["ns"] = ns / chars;
+    state.counters["rss_bytes"] = rss / chars;
+    state.counters["release_ns"] = releaseNs / chars;
+    state.counters["draw_ns"] = drawNs / chars;
+    CCPoolManager::sharedPoolManager()->pop();
+    CCFontCacheManager::PurgeFontCacheManager();
+    director->end();
+    director->mainLoop();
+}
+BENCHMARK(BM_FtcLong)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Rows of the height of their first rectangle, filled left to right; a
 // removal only forgets the id. What a packer without a tree costs.

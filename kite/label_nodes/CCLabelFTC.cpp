@@ -9,6 +9,7 @@
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/misc_nodes/CCFontCache.h"
+#include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/support/NumberCast.h"
@@ -323,7 +324,13 @@ void CCLabelFTC::makeFontCacheNode() {
         texture && held && held->getTexture() == texture && held->getCapacity() == kGlyphCapacity;
     unsigned int kept = keepAtlas ? reusableGlyphCount() : 0;
     if (kept == 0) CCSpriteBatchNode::removeAllChildrenWithCleanup(true);
-    const int count = texture && m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
+    const int units = texture && m_pCurrentString ? cc_wcslen(m_pCurrentString) : 0;
+    // One atlas holds what 16-bit indices reach; glyphs past it would never
+    // be drawn, so none is made for them (one line far wider than any
+    // screen shows its start).
+    const int count = std::min(units, static_cast<int>(CCTextureAtlas::kMaxCapacity));
+    if (count < units)
+        CCLog(kLogWarning, "CCLabelFTC: a text of %d units; the first %d are drawn", units, count);
     // Glyphs past the new text's end go, the last first, so no quad moves.
     while (kept > static_cast<unsigned int>(count)) CCSpriteBatchNode::removeChild(m_glyphSprites[--kept], true);
     if (!texture) return;
@@ -413,10 +420,24 @@ void CCLabelFTC::alignText(CCFontCache* cache) {
 
 void CCLabelFTC::moveGlyphs() {
     alignText(fontCache());
+    // Every unit's pen position first, then one walk over the children: a
+    // lookup by tag per unit would walk them once a unit.
+    std::vector<float> pens(m_glyphInfos.size());
     float penX = 0;
     for (size_t i = 0; i < m_glyphInfos.size(); ++i) {
-        if (CCNode* glyph = getChildByTag(int(i))) glyph->setPosition(ccp(penX + m_fXOffset, m_fYOffset));
+        pens[i] = penX;
         penX += float(m_glyphInfos[i].width);
+    }
+    CCArray* children = getChildren();
+    if (!children) return;
+    std::vector<bool> moved(pens.size(), false);
+    for (CCObject* object : *children) {
+        CCNode* glyph = static_cast<CCNode*>(object);
+        const int tag = glyph->getTag();
+        // The first child of a tag moves, as a lookup by tag would find it.
+        if (tag < 0 || static_cast<size_t>(tag) >= pens.size() || moved[size_t(tag)]) continue;
+        moved[size_t(tag)] = true;
+        glyph->setPosition(ccp(pens[size_t(tag)] + m_fXOffset, m_fYOffset));
     }
 }
 

@@ -18,7 +18,10 @@
 // shadow (16448001) and stroke (16448002) actions rebuild their copies.
 // An empty text ("") builds nothing and takes no effect action.
 //
-// No line breaks, no kerning; glyphs sit edge to edge on one baseline.
+// No line breaks, no kerning; glyphs sit edge to edge on one baseline. A
+// build costs time and memory linear in the text; glyphs are made for at
+// most one atlas's worth of units (16-bit indices: 16384), so a longer text
+// shows its start, its content size still that of the whole text.
 // Main thread only.
 #pragma once
 

@@ -183,7 +183,16 @@ bool CCSpriteBatchNode::makeRoomFor(unsigned int quads) {
 
 // ------------------------------------------------------------ membership
 
-bool CCSpriteBatchNode::isChild(CCNode* node) const { return m_pChildren && m_pChildren->containsObject(node); }
+// A child names this node as its parent, so only such a node is looked for,
+// and from the end, where a sprite just added stands: adding n sprites one
+// by one must not scan the children n times.
+bool CCSpriteBatchNode::isChild(CCNode* node) const {
+    if (!node || node->getParent() != this || !m_pChildren) return false;
+    CCObject* const* items = m_pChildren->data->arr;
+    for (unsigned int i = m_pChildren->count(); i-- > 0;)
+        if (items[i] == node) return true;
+    return false;
+}
 
 bool CCSpriteBatchNode::takeOver(CCSprite* sprite) {
     CCSpriteBatchNode* other = sprite->getBatchNode();

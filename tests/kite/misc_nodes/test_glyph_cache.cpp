@@ -24,6 +24,7 @@
 #include "kite/support/ccUTF8.h"
 #include "kite/textures/CCTextureAtlas.h"
 #include "tests/kite/misc_nodes/offscreen_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 
@@ -229,6 +230,36 @@ TEST_F(GlyphTest, ASpaceTakesTheFontsSpace) {
     for (int y = space.y; y < space.y + space.height; ++y)
         for (int x = space.x; x < space.x + space.width; ++x) inked += Channel(sheet, x, y, space.channel) != 0;
     EXPECT_EQ(inked, 0);
+}
+
+// One atlas reaches 16384 quads: a longer text gets glyphs for its start
+// only, said once, rather than a sprite per unit that no quad can hold and
+// an error for each. The content size stays the whole text's, and a new
+// alignment moves every glyph made.
+TEST_F(GlyphTest, TextPastOneAtlasDrawsItsStart) {
+    const unsigned int most = CCTextureAtlas::kMaxCapacity;
+    LogCapture log;
+    CCLabelFTC* label = CCLabelFTC::create(std::string(most + 100, 'a').c_str(), kFont, 20, 400);
+    ASSERT_NE(label, nullptr);
+    const float a = float(Cache()->GetSingleFontInfo('a').width);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(label->getChildrenCount(), most);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), most);
+    EXPECT_EQ(label->getContentSize().width, a * float(most + 100));
+    std::vector<std::string> lines;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find("CCLabelFTC") != std::string::npos || line.text.find("quads") != std::string::npos)
+            lines.push_back(line.text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"CCLabelFTC: a text of 16484 units; the first 16384 are drawn"}));
+    label->setHorizontalAlignment(kCCTextAlignmentRight);
+    for (unsigned int i : {0u, 1u, most - 1}) {
+        const CCNode* glyph = label->getChildByTag(int(i));
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->getPosition(), ccp(a * float(i), 0));
+    }
+    label->setString("ab");
+    EXPECT_EQ(label->getChildrenCount(), 2u);
+    EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 2u);
 }
 
 TEST_F(GlyphTest, FractionalSizeUsesTheIntegerCache) {
