@@ -59,6 +59,12 @@ int Whole(float value) {
     return static_cast<int>(std::max(-kFar, std::min(kFar, value)));
 }
 
+// The text renderer draws nothing at a size of 65536 or more, and the font
+// engine cannot be set to such sizes: a larger size (from the markup, the
+// default or a script) counts as 0, as one that is no number does.
+constexpr float kLargestFontSize = 65535;
+float DrawableSize(float size) { return std::isfinite(size) && size <= kLargestFontSize ? size : 0; }
+
 // Room a link leaves for its button's margins.
 constexpr int kLinkMargins = 8;
 // The line advance adds the spacing beyond this many points.
@@ -428,8 +434,7 @@ void CCControlRichLabel::appendText(const std::string& text, const std::string& 
                                     const std::string& strokeColour, bool shadow, float shadowSize,
                                     const std::string& shadowColour, float shadowOpacity, bool glyphCache) {
     if (text.empty()) return;
-    // A size a script set that is no number makes labels of nothing.
-    if (!std::isfinite(fontSize)) fontSize = 0;
+    fontSize = DrawableSize(fontSize);
     const float width = getContentSize().width;
     int available = Whole(width - static_cast<float>(m_nCursorX));
     size_t offset = 0;
@@ -532,7 +537,7 @@ void CCControlRichLabel::appendLink(const std::string& text, const std::string& 
                                     const std::string& shadowColour, float shadowOpacity,
                                     const std::string& background) {
     if (text.empty()) return;
-    if (!std::isfinite(fontSize)) fontSize = 0;
+    fontSize = DrawableSize(fontSize);
     const float width = getContentSize().width;
     auto room = [&] { return Whole(width - static_cast<float>(m_nCursorX)) - kLinkMargins; };
     int available = room();

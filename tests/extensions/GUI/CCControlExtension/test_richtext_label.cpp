@@ -314,6 +314,46 @@ TEST_F(RichLabel, HostileInputNeverCrashes) {
     FontSizeUtil::setMetric(&metric);
 }
 
+// With the platform's fonts: a size no text can be drawn at, from the markup
+// or as the default, reads as 0 like a size that does not read, and breaks
+// nothing for later labels: characters measured for the first time after it
+// still have their widths.
+TEST_F(RichLabel, HugeFontSizesLeaveLaterLabelsWhole) {
+    FontSizeUtil::setMetric(nullptr);
+    struct Case {
+        const char* markup;
+        float defaultSize;
+        const char* after;  // characters no case measured yet, at size 17
+    };
+    const Case cases[] = {
+        {"<font size='65536'>b</font>", 12, "qqq"},
+        {"<font size='1e30'>b</font>", 12, "www"},
+        {"<a href='x'><font size='100000'>b</font></a>", 12, "jjj"},
+        {"b", 1e30f, "vvv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        CCControlRichLabel* huge = CCControlRichLabel::create(CCSize(1000, 100), "");
+        huge->setDefaultFontSize(c.defaultSize);
+        huge->setString(c.markup);
+        huge->getRenderSize();
+        for (unsigned i = 0; i < huge->getSubControlCount(); ++i) {
+            CCNode* node = huge->getSubControlByIndex(i);
+            if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(node)) EXPECT_EQ(ttf->getFontSize(), 0);
+            if (CCControlButton* link = dynamic_cast<CCControlButton*>(node))
+                EXPECT_EQ(link->getTitleTTFSizeForState(extension::CCControlStateNormal), 0);
+        }
+        CCControlRichLabel* later = CCControlRichLabel::create(CCSize(1000, 100), "");
+        later->setDefaultFontSize(17);
+        later->setString(c.after);
+        later->getRenderSize();
+        ASSERT_EQ(later->getSubControlCount(), 1u);
+        EXPECT_EQ(ShownText(later), c.after);
+        EXPECT_GT(FontSizeUtil::metric()->NodeSize(later->getSubControlByIndex(0)).width, 3 * 5);
+    }
+    FontSizeUtil::setMetric(&metric);
+}
+
 // ------------------------------------------------------------ FontSizeUtil
 
 TEST_F(RichLabel, Utf8SequenceLengths) {
