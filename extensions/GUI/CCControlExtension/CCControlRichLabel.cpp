@@ -299,6 +299,7 @@ void CCControlRichLabel::clear() {
     DetachCallbacks();
     ReleaseShownPictures();
     for (SubCtrlInfo* piece : m_pieces) {
+        if (piece->type == RT_LINK) DropWaitingBackground(piece->node);
         if (piece->node) {
             removeChild(piece->node, true);
             CCSpriteUI* picture = piece->type == RT_SPRITE ? dynamic_cast<CCSpriteUI*>(piece->node) : nullptr;
@@ -313,6 +314,18 @@ void CCControlRichLabel::clear() {
     m_pieces.clear();
     m_linkTargets.clear();
     m_nLineStart = 0;
+}
+
+// A link button waits for its background's image, and the wait holds the
+// button: a package that never arrives would keep it for good. The button
+// leaves the label here, so the background still waiting goes, and with it
+// the wait (and its load).
+void CCControlRichLabel::DropWaitingBackground(CCNode* node) {
+    CCControlButton* button = dynamic_cast<CCControlButton*>(node);
+    if (!button) return;
+    CCScale9SpriteUI* background =
+        dynamic_cast<CCScale9SpriteUI*>(button->getBackgroundSpriteForState(CCControlStateNormal));
+    if (background && !background->IsResOk()) button->setBackgroundSpriteForState(nullptr, CCControlStateNormal);
 }
 
 CCNode* CCControlRichLabel::TakeShownPicture(const std::string& package, const std::string& frame) {

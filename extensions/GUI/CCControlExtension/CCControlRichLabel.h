@@ -205,6 +205,8 @@ private:
     void AddPiece(SubCtrlInfo* piece);
     // Detaches the waiting picture callbacks so none reaches a dead label.
     void DetachCallbacks();
+    // A leaving link button's background whose image has not arrived goes.
+    static void DropWaitingBackground(CCNode* node);
     // An arrived picture of the last layout showing that frame, with the
     // list's hold, or null.
     CCNode* TakeShownPicture(const std::string& package, const std::string& frame);

@@ -265,6 +265,42 @@ TEST_F(RichLabel, LongRunShowsWhole) {
     EXPECT_EQ(label->getSubControlCount(), (run.size() + 498) / 499);
 }
 
+// Each link button waits for its background's picture; when the package
+// never arrives, the wait must not keep the button: a layout lets go of the
+// buttons of the one before, and the label's end of the last. The test
+// holds every button made, so a button nobody else holds has a count of 1.
+TEST_F(RichLabel, LinksWhoseBackgroundNeverArrivesGoWithTheirLayout) {
+    std::string markup;
+    for (int i = 0; i < 4; ++i) markup += "<a href='t' bg='/ui/none.csprite:x'>go</a>";
+    CCControlRichLabel* label = Shown(markup, 300);
+    std::vector<CCNode*> held;
+    auto holdButtons = [&] {
+        ASSERT_EQ(label->getSubControlCount(), 4u);
+        for (unsigned i = 0; i < 4; ++i) {
+            CCNode* button = label->getSubControlByIndex(i);
+            button->retain();
+            held.push_back(button);
+        }
+    };
+    auto heldElsewhere = [&](size_t first, size_t end) {
+        int count = 0;
+        for (size_t i = first; i < end; ++i) count += held[i]->retainCount() > 1;
+        return count;
+    };
+    holdButtons();
+    for (int layout = 2; layout <= 4; ++layout) {
+        label->needsLayout();
+        Tick();
+        Tick();
+        holdButtons();
+        EXPECT_EQ(heldElsewhere(0, held.size() - 4), 0) << "buttons of earlier layouts, after layout " << layout;
+    }
+    label->removeFromParent();
+    Tick();
+    EXPECT_EQ(heldElsewhere(0, held.size()), 0) << "buttons after the label's end";
+    for (CCNode* button : held) button->release();
+}
+
 TEST_F(RichLabel, HostileInputNeverCrashes) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Bad {
