@@ -15,9 +15,25 @@
 //                         (ms / base_ms), measure_calls (characters the
 //                         metric measured: cache misses), pieces.
 //   BM_RichLayoutNoCache  the same with FontSizeUtil's character cache off.
+//   BM_RichLabelLong/N    N kB of plain Latin text (one markup segment) in a
+//                         label 60 points wide, made and laid out once, then
+//                         released. Counters, per character of the text:
+//                         ns (the layout, process CPU time), rss_bytes (the process's resident
+//                         growth over the layout, the allocator trimmed
+//                         before), heap_bytes (the allocator's bytes in use,
+//                         the same span), release_ns (letting the label go);
+//                         and pieces. Growth in N reads across the three
+//                         sizes: per character, a linear label costs the
+//                         same at each.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,6 +144,80 @@ void Run(benchmark::State& state, bool cache) {
     FontSizeUtil::setCacheEnabled(true);
     CCClearEngineServices();
 }
+
+// The process's CPU time (every thread: the GL driver's too), in ns: the
+// long-text runs take seconds on a shared machine, where the wall clock
+// would time the neighbours.
+double ProcessCpuNs() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+long ResidentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+double HeapBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
+}
+
+void BM_RichLabelLong(benchmark::State& state) {
+    bench::PooledDirectorStage stage(960, 640);
+    if (!stage.Open(state)) return;
+    RegisterTextureServices();
+    RegisterSpriteServices();
+    FontSizeUtil::setMetric(nullptr);
+    const size_t bytes = size_t(state.range(0)) * 1000;
+    const std::string sentence = "The caravan leaves the north gate at dawn, bring your sword and some bread. ";
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) text.append(sentence, 0, std::min(sentence.size(), bytes - text.size()));
+    // Fonts opened and every character measured before the clock starts.
+    CCControlRichLabel::create(CCSize(60, 100), sentence.c_str())->getRenderSize();
+    CCPoolManager::sharedPoolManager()->pop();
+    CCPoolManager::sharedPoolManager()->push();
+
+    double ns = 0, rss = 0, heap = 0, releaseNs = 0, pieces = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long rssBefore = ResidentBytes();
+        const double heapBefore = HeapBytes();
+        const double t0 = ProcessCpuNs();
+        CCControlRichLabel* label = CCControlRichLabel::create(CCSize(60, 100), text.c_str());
+        label->retain();
+        benchmark::DoNotOptimize(label->getRenderSize());
+        const double t1 = ProcessCpuNs();
+        rss += double(ResidentBytes() - rssBefore);
+        heap += HeapBytes() - heapBefore;
+        pieces += label->getSubControlCount();
+        const double t2 = ProcessCpuNs();
+        label->release();
+        CCPoolManager::sharedPoolManager()->pop();
+        CCPoolManager::sharedPoolManager()->push();
+        const double t3 = ProcessCpuNs();
+        ns += t1 - t0;
+        releaseNs += t3 - t2;
+        ++runs;
+    }
+    if (runs > 0) {
+        const double chars = double(text.size()) * double(runs);
+        state.counters["ns"] = ns / chars;
+        state.counters["rss_bytes"] = rss / chars;
+        state.counters["heap_bytes"] = heap / chars;
+        state.counters["release_ns"] = releaseNs / chars;
+        state.counters["pieces"] = pieces / double(runs);
+    }
+    CCClearEngineServices();
+}
+BENCHMARK(BM_RichLabelLong)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RichLayout(benchmark::State& state) { Run(state, true); }
 void BM_RichLayoutNoCache(benchmark::State& state) { Run(state, false); }

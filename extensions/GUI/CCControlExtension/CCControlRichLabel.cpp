@@ -131,6 +131,11 @@ const char* const CCControlRichLabel::TypeName = "CCControlRichLabel";
 
 CCControlRichLabel::SubCtrlInfo::~SubCtrlInfo() { setExtraData(nullptr); }
 
+const std::string& CCControlRichLabel::SubCtrlInfo::name() const {
+    static const std::string none;
+    return run ? *run : none;
+}
+
 void CCControlRichLabel::SubCtrlInfo::setExtraData(CCObject* data) {
     if (data) data->retain();
     if (m_extraData) m_extraData->release();
@@ -250,12 +255,12 @@ CCNode* CCControlRichLabel::getSubControlByIndex(unsigned int index) {
 CCNode* CCControlRichLabel::getSubControlByName(const char* name) {
     if (!name) return nullptr;
     for (SubCtrlInfo* piece : m_pieces)
-        if (piece->name == name) return piece->node;
+        if (piece->name() == name) return piece->node;
     return nullptr;
 }
 
 const char* CCControlRichLabel::getTextByIndex(unsigned int index) {
-    return index < m_pieces.size() ? m_pieces[index]->name.c_str() : nullptr;
+    return index < m_pieces.size() ? m_pieces[index]->name().c_str() : nullptr;
 }
 
 void CCControlRichLabel::addLinkTouchEventHandler(int handler) {
@@ -298,10 +303,16 @@ void CCControlRichLabel::refreshRichlabel() {
 void CCControlRichLabel::clear() {
     DetachCallbacks();
     ReleaseShownPictures();
+    // The pieces are all the children there are, as a rule: they leave in
+    // one pass, where one removal each would walk the children each time.
+    bool onlyPieces = getChildrenCount() == m_pieces.size();
+    for (size_t i = 0; onlyPieces && i < m_pieces.size(); ++i)
+        onlyPieces = m_pieces[i]->node && m_pieces[i]->node->getParent() == this;
+    if (onlyPieces) removeAllChildrenWithCleanup(true);
     for (SubCtrlInfo* piece : m_pieces) {
         if (piece->type == RT_LINK) DropWaitingBackground(piece->node);
         if (piece->node) {
-            removeChild(piece->node, true);
+            if (!onlyPieces) removeChild(piece->node, true);
             CCSpriteUI* picture = piece->type == RT_SPRITE ? dynamic_cast<CCSpriteUI*>(piece->node) : nullptr;
             if (picture && picture->IsResOk())
                 m_shownPictures.push_back(picture);  // the piece's hold passes on
@@ -450,6 +461,8 @@ void CCControlRichLabel::appendText(const std::string& text, const std::string& 
     fontSize = DrawableSize(fontSize);
     const float width = getContentSize().width;
     int available = Whole(width - static_cast<float>(m_nCursorX));
+    // Kept once for all the pieces the run is cut into.
+    const std::shared_ptr<const std::string> run = std::make_shared<const std::string>(text);
     size_t offset = 0;
     bool justBroke = false;
     while (offset < text.size()) {
@@ -529,7 +542,9 @@ void CCControlRichLabel::appendText(const std::string& text, const std::string& 
         const CCSize size = Metric()->NodeSize(label);
         SubCtrlInfo* info = new SubCtrlInfo();
         info->type = RT_TEXT;
-        info->name = text;
+        info->run = run;
+        info->offset = offset;
+        info->length = static_cast<size_t>(n);
         info->node = label;
         info->hori = hori;
         info->vert = vert;
@@ -555,6 +570,7 @@ void CCControlRichLabel::appendLink(const std::string& text, const std::string& 
     auto room = [&] { return Whole(width - static_cast<float>(m_nCursorX)) - kLinkMargins; };
     int available = room();
     const StrUtil::StringVector parts = StrUtil::split(background, ":");
+    const std::shared_ptr<const std::string> run = std::make_shared<const std::string>(text);
     size_t offset = 0;
     bool justBroke = false;
     while (offset < text.size()) {
@@ -607,7 +623,9 @@ void CCControlRichLabel::appendLink(const std::string& text, const std::string& 
         const CCSize size = Metric()->NodeSize(button);
         SubCtrlInfo* info = new SubCtrlInfo();
         info->type = RT_LINK;
-        info->name = text;
+        info->run = run;
+        info->offset = offset;
+        info->length = static_cast<size_t>(n);
         info->node = button;
         info->hori = hori;
         info->vert = vert;

@@ -48,6 +48,7 @@
 // Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,18 @@ public:
         void setExtraData(CCObject* data);
         CCObject* getExtraData() const { return m_extraData; }
 
+        // The whole text of the run the piece was cut from (empty for a
+        // picture). Every piece of a run shares one copy, so a run cut into
+        // many pieces costs its text once.
+        const std::string& name() const;
+        // The run's text, shared with the run's other pieces; null for a
+        // picture.
+        std::shared_ptr<const std::string> run;
+        // The piece's own bytes in the run.
+        size_t offset = 0;
+        size_t length = 0;
+
         int type = RT_TEXT;
-        // The whole text of the segment the piece was cut from.
-        std::string name;
         CCNode* node = nullptr;  // retained by the piece, released by clear
         bool flag = true;
         RichTextHoriAligned hori = RichTextHoriLeft;

@@ -206,7 +206,7 @@ std::string Actual(CCControlRichLabel* label, const CCControlRichLabel::SubCtrlI
 std::string Describe(CCControlRichLabel* label, const CCControlRichLabel::SubCtrlInfo& piece,
                      const std::vector<std::string>& keys) {
     const CCSize size = FontSizeUtil::metric()->NodeSize(piece.node);
-    std::string line = std::string(TypeName(piece.type)) + " \"" + Escape(piece.name) + "\" " +
+    std::string line = std::string(TypeName(piece.type)) + " \"" + Escape(piece.name()) + "\" " +
                        Number(piece.node->getPosition().x) + " " + Number(piece.node->getPosition().y) + " " +
                        Number(size.width) + " " + Number(size.height);
     for (const std::string& key : keys) line += " " + key + "=" + Actual(label, piece, key);

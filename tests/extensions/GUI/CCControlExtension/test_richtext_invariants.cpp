@@ -175,7 +175,7 @@ TEST_F(RichTextInvariants, Random) {
             skipPictures();
             while (next < label->getSubControlCount()) {
                 const CCControlRichLabel::SubCtrlInfo* piece = label->getSubCtrlInfo(next);
-                if (piece->type >= CCControlRichLabel::RT_SPRITE || piece->name != e.text) break;
+                if (piece->type >= CCControlRichLabel::RT_SPRITE || piece->name() != e.text) break;
                 const std::string own = OwnText(piece->node);
                 if (e.text.compare(shown.size(), own.size(), own) != 0) break;
                 EXPECT_EQ(piece->type, e.link ? CCControlRichLabel::RT_LINK : CCControlRichLabel::RT_TEXT);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/extensions/GUI/CCControlExtension/richtext_fixture.h"
+#include "tests/support/live_heap.h"
 #include "tests/support/recording_script_engine.h"
 
 namespace kite {
@@ -263,6 +264,38 @@ TEST_F(RichLabel, LongRunShowsWhole) {
     EXPECT_EQ(ShownText(label), run);
     // 499 characters of 6 points fit in 3000 (the next needs more than 6 left).
     EXPECT_EQ(label->getSubControlCount(), (run.size() + 498) / 499);
+}
+
+// A run cut into many pieces in a narrow label: every piece names the whole
+// run, and the run's text is kept once for all of them, so what a layout
+// keeps grows with the text, not with its square. With a copy of the run in
+// every piece, a character of 20 kB holds about four times what one of 2 kB
+// does.
+TEST_F(RichLabel, LongRunInANarrowLabelKeepsMemoryInProportion) {
+    if (!LiveHeap::supported()) GTEST_SKIP() << "needs the sanitizer build's allocator statistics";
+    auto bytesPerCharacter = [&](size_t length) {
+        std::string run(length, 'a');
+        for (size_t i = 0; i < run.size(); i += 7) run[i] = 'b';
+        CCControlRichLabel* label = CCControlRichLabel::create(CCSize(60, 100), run.c_str());
+        const double before = double(LiveHeap::bytes());
+        label->getRenderSize();
+        const double kept = double(LiveHeap::bytes()) - before;
+        // 9 characters of 6 points fit in 60 (the next needs more than 6 left).
+        EXPECT_EQ(label->getSubControlCount(), (length + 8) / 9);
+        EXPECT_EQ(ShownText(label), run);
+        for (unsigned i = 0; i < label->getSubControlCount(); ++i) {
+            const CCControlRichLabel::SubCtrlInfo* piece = label->getSubCtrlInfo(i);
+            const char* shown = static_cast<CCLabelTTF*>(piece->node)->getString();
+            if (label->getTextByIndex(i) != run || run.compare(piece->offset, piece->length, shown) != 0)
+                ADD_FAILURE() << "piece " << i << " does not name its run or its own part of it";
+        }
+        EXPECT_EQ(label->getSubControlByName(run.c_str()), label->getSubControlByIndex(0));
+        return kept / double(length);
+    };
+    bytesPerCharacter(200);  // what the first labels set up for good
+    const double small = bytesPerCharacter(2000);
+    const double large = bytesPerCharacter(20000);
+    EXPECT_LT(large, 2 * small) << "bytes a character: " << small << " at 2 kB, " << large << " at 20 kB";
 }
 
 // Each link button waits for its background's picture; when the package
