@@ -29,10 +29,6 @@ CCArray* NewArray(unsigned int capacity) {
     return array;
 }
 
-CCTouchHandler* HandlerAt(CCArray* array, unsigned int i) {
-    return static_cast<CCTouchHandler*>(array->objectAtIndex(i));
-}
-
 // The handlers of an array as the event found them, each held until the
 // event is over.
 class Snapshot {
@@ -89,17 +85,17 @@ bool CCTouchDispatcher::init() {
 // ------------------------------------------------------------ registration
 
 void CCTouchDispatcher::forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray) {
-    unsigned int index = 0;
-    for (unsigned int i = 0; i < pArray->count(); ++i) {
-        CCTouchHandler* handler = HandlerAt(pArray, i);
-        if (handler->getPriority() < pHandler->getPriority()) ++index;
-        // A second handler would deliver every touch twice and outlive the
-        // receiver's removal, which takes out only one.
-        if (!Check(handler->getDelegate() != pHandler->getDelegate(), "0",
-                   "a touch delegate registers only once per kind"))
-            return;
-    }
-    pArray->insertObject(pHandler, index);
+    CCTouchDelegate* delegate = pHandler->getDelegate();
+    // A second handler would deliver every touch twice and outlive the
+    // receiver's removal, which takes out only one.
+    if (!Check(!findHandler(pArray, delegate), "0", "a touch delegate registers only once per kind")) return;
+    // Before every handler of its priority: the lowest rank yet. Appended;
+    // the array is sorted when it is next walked.
+    pHandler->setTieRank(--m_nFrontRank);
+    pArray->addObject(pHandler);
+    if (auto* table = tableOf(pArray)) (*table)[delegate] = pHandler;
+    if (pArray == m_pTargetedHandlers) m_bTargetedUnsorted = true;
+    else if (pArray == m_pStandardHandlers) m_bStandardUnsorted = true;
 }
 
 void CCTouchDispatcher::addHandler(CCTouchHandler* pHandler, bool bTargeted) {
@@ -134,12 +130,13 @@ void CCTouchDispatcher::addTargetedDelegate(CCTouchDelegate* pDelegate, int nPri
 
 void CCTouchDispatcher::forceRemoveDelegate(CCTouchDelegate* pDelegate) {
     for (CCArray* array : {m_pStandardHandlers, m_pTargetedHandlers}) {
-        for (unsigned int i = 0; i < array->count(); ++i) {
-            if (HandlerAt(array, i)->getDelegate() == pDelegate) {
-                array->removeObjectAtIndex(i);
-                break;
-            }
-        }
+        auto* table = tableOf(array);
+        auto found = table->find(pDelegate);
+        if (found == table->end()) continue;
+        CCTouchHandler* handler = found->second;
+        table->erase(found);
+        // Taking one out leaves the others in order.
+        array->removeObject(handler);
     }
 }
 
@@ -162,8 +159,12 @@ void CCTouchDispatcher::removeDelegate(CCTouchDelegate* pDelegate) {
 }
 
 void CCTouchDispatcher::forceRemoveAllDelegates() {
+    m_standardByDelegate.clear();
+    m_targetedByDelegate.clear();
     m_pStandardHandlers->removeAllObjects();
     m_pTargetedHandlers->removeAllObjects();
+    m_bStandardUnsorted = false;
+    m_bTargetedUnsorted = false;
 }
 
 void CCTouchDispatcher::removeAllDelegates() {
@@ -183,6 +184,11 @@ CCTouchHandler* CCTouchDispatcher::findHandler(CCTouchDelegate* pDelegate) {
 CCTouchHandler* CCTouchDispatcher::findHandler(CCArray* pArray, CCTouchDelegate* pDelegate) {
     if (!Check(pArray && pDelegate, "pArray != NULL && pDelegate != NULL", "nothing to search") || !pArray)
         return nullptr;
+    if (auto* table = tableOf(pArray)) {
+        auto found = table->find(pDelegate);
+        return found == table->end() ? nullptr : found->second;
+    }
+    // The registrations waiting for an event's end: a few.
     for (CCObject* object : *pArray) {
         CCTouchHandler* handler = static_cast<CCTouchHandler*>(object);
         if (handler->getDelegate() == pDelegate) return handler;
@@ -195,27 +201,69 @@ bool CCTouchDispatcher::less(const CCObject* a, const CCObject* b) {
            static_cast<const CCTouchHandler*>(b)->getPriority();
 }
 
+bool CCTouchDispatcher::ordered(const CCObject* a, const CCObject* b) {
+    const CCTouchHandler* x = static_cast<const CCTouchHandler*>(a);
+    const CCTouchHandler* y = static_cast<const CCTouchHandler*>(b);
+    if (x->getPriority() != y->getPriority()) return x->getPriority() < y->getPriority();
+    return x->getTieRank() < y->getTieRank();
+}
+
+std::unordered_map<CCTouchDelegate*, CCTouchHandler*>* CCTouchDispatcher::tableOf(CCArray* pArray) {
+    if (!pArray) return nullptr;
+    if (pArray == m_pTargetedHandlers) return &m_targetedByDelegate;
+    if (pArray == m_pStandardHandlers) return &m_standardByDelegate;
+    return nullptr;
+}
+
 void CCTouchDispatcher::rearrangeHandlers(CCArray* pArray) {
-    std::stable_sort(pArray->begin(), pArray->end(), less);
+    // The ranks are all different, so any sort gives the one order; after
+    // a pass that changed nothing the check is all there is to it.
+    if (!std::is_sorted(pArray->begin(), pArray->end(), ordered))
+        std::sort(pArray->begin(), pArray->end(), ordered);
+}
+
+void CCTouchDispatcher::sortIfNeeded() {
+    if (m_bTargetedUnsorted) {
+        m_bTargetedUnsorted = false;
+        rearrangeHandlers(m_pTargetedHandlers);
+    }
+    if (m_bStandardUnsorted) {
+        m_bStandardUnsorted = false;
+        rearrangeHandlers(m_pStandardHandlers);
+    }
+}
+
+CCArray* CCTouchDispatcher::getTargetedHandlers() {
+    if (m_pTargetedHandlers) sortIfNeeded();
+    return m_pTargetedHandlers;
+}
+
+CCArray* CCTouchDispatcher::getStandardHandlers() {
+    if (m_pStandardHandlers) sortIfNeeded();
+    return m_pStandardHandlers;
 }
 
 void CCTouchDispatcher::setPriority(int nPriority, CCTouchDelegate* pDelegate) {
     if (!Check(pDelegate, "pDelegate != NULL", "no touch delegate")) return;
     CCTouchHandler* handler = findHandler(pDelegate);
     if (!Check(handler, "handler != NULL", "the touch delegate is not registered")) return;
-    if (handler->getPriority() == nPriority) return;
+    const int old = handler->getPriority();
+    if (old == nPriority) return;
     handler->setPriority(nPriority);
-    rearrangeHandlers(m_pTargetedHandlers);
-    rearrangeHandlers(m_pStandardHandlers);
+    // Where a stable sort of the sorted array would put it: a raised handler
+    // was before all of its new priority, a lowered one after them all.
+    handler->setTieRank(nPriority > old ? --m_nFrontRank : ++m_nBackRank);
+    if (m_targetedByDelegate.count(pDelegate)) m_bTargetedUnsorted = true;
+    else m_bStandardUnsorted = true;
 }
 
 void CCTouchDispatcher::setTargetedHandlerSwallow(bool bSwallow, CCTouchDelegate* pDelegate) {
     if (!Check(pDelegate, "pDelegate != NULL", "no touch delegate") || !m_pTargetedHandlers) return;
-    for (CCObject* object : *m_pTargetedHandlers) {
-        CCTargetedTouchHandler* handler = static_cast<CCTargetedTouchHandler*>(object);
-        if (handler->getDelegate() == pDelegate && handler->isSwallowsTouches() != bSwallow)
-            handler->setSwallowsTouches(bSwallow);
-    }
+    // One targeted handler at most per receiver.
+    auto found = m_targetedByDelegate.find(pDelegate);
+    if (found == m_targetedByDelegate.end()) return;
+    CCTargetedTouchHandler* handler = static_cast<CCTargetedTouchHandler*>(found->second);
+    if (handler->isSwallowsTouches() != bSwallow) handler->setSwallowsTouches(bSwallow);
 }
 
 bool CCTouchDispatcher::isTargetedHandlerSwallow(CCTouchDelegate* pDelegate) {
@@ -231,6 +279,9 @@ void CCTouchDispatcher::touches(CCSet* pTouches, CCEvent* pEvent, unsigned int u
         !m_pTargetedHandlers)
         return;
 
+    // What changed since the last event takes its place now; changes made
+    // during this one wait for the next.
+    sortIfNeeded();
     m_bLocked = true;
     const unsigned int targetedCount = m_pTargetedHandlers->count();
     const unsigned int standardCount = m_pStandardHandlers->count();

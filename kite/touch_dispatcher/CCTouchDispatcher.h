@@ -8,6 +8,19 @@
 // order. Layers take their priorities from the draw order (CCScene.h): the
 // layer drawn last is offered a touch first.
 //
+// A frame that renumbers the draw order changes the priority of every
+// touch-enabled layer, one call each, so neither a registration nor a
+// change sorts the arrays: each gives the handler a tie rank that puts it
+// where a stable sort would (a new or raised handler before the others of
+// its priority, a lowered one after them):
+//
+//   registered, or priority raised     rank := below every rank given
+//   priority lowered                   rank := above every rank given
+//
+// and the arrays are sorted by (priority, rank) once, when they are next
+// walked or handed out. The order is the one sorting after every change
+// would give; the receivers are found by a table, not by a walk.
+//
 // One event (a set of touches and a phase):
 //
 //   for each touch:                                  targeted, in order
@@ -26,6 +39,8 @@
 // The director creates, initialises and owns the dispatcher and gives it to
 // the view as its touch receiver. Main thread only.
 #pragma once
+
+#include <unordered_map>
 
 #include "kite/cocoa/CCObject.h"
 #include "kite/touch_dispatcher/CCTouchDelegateProtocol.h"
@@ -77,7 +92,8 @@ public:
     void removeDelegate(CCTouchDelegate* pDelegate);
     void removeAllDelegates();
 
-    // Re-sorts both arrays at once, also inside an event.
+    // Counts from the next event (the walks under way keep their order)
+    // and shows at once in the arrays handed out below.
     void setPriority(int nPriority, CCTouchDelegate* pDelegate);
     // Every targeted handler of the receiver.
     void setTargetedHandlerSwallow(bool bSwallow, CCTouchDelegate* pDelegate);
@@ -94,12 +110,14 @@ public:
     void touchesEnded(CCSet* touches, CCEvent* pEvent) override;
     void touchesCancelled(CCSet* touches, CCEvent* pEvent) override;
 
-    // Handler order, for the dispatcher's users and tests.
-    CCArray* getTargetedHandlers() { return m_pTargetedHandlers; }
-    CCArray* getStandardHandlers() { return m_pStandardHandlers; }
+    // Handler order, sorted, for the dispatcher's users and tests.
+    CCArray* getTargetedHandlers();
+    CCArray* getStandardHandlers();
 
     // Handler priority order: true when a's priority is smaller.
     static bool less(const CCObject* a, const CCObject* b);
+    // The order the arrays are kept in: priority, then tie rank.
+    static bool ordered(const CCObject* a, const CCObject* b);
 
 protected:
     void forceAddHandler(CCTouchHandler* pHandler, CCArray* pArray);
@@ -111,6 +129,10 @@ protected:
     void addHandler(CCTouchHandler* pHandler, bool bTargeted);
     // The registrations and removals that waited for the event's end.
     void applyDeferred();
+    // Sorts the arrays that changed since they were last sorted.
+    void sortIfNeeded();
+    // The table of receivers of an array of handlers; null for any other.
+    std::unordered_map<CCTouchDelegate*, CCTouchHandler*>* tableOf(CCArray* pArray);
 
     CCArray* m_pTargetedHandlers = nullptr;
     CCArray* m_pStandardHandlers = nullptr;
@@ -122,6 +144,15 @@ protected:
     bool m_bToQuit = false;
     bool m_bDispatchEvents = false;
     int m_sHandlerHelperData[ccTouchMax] = {};
+    // Each receiver's handler, per kind.
+    std::unordered_map<CCTouchDelegate*, CCTouchHandler*> m_targetedByDelegate;
+    std::unordered_map<CCTouchDelegate*, CCTouchHandler*> m_standardByDelegate;
+    // Registrations or priority changes since the array was last sorted.
+    bool m_bTargetedUnsorted = false;
+    bool m_bStandardUnsorted = false;
+    // The lowest and highest tie ranks given so far.
+    long long m_nFrontRank = 0;
+    long long m_nBackRank = 0;
 };
 
 }  // namespace kite

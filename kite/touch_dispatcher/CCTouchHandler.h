@@ -34,10 +34,16 @@ public:
     int getEnabledSelectors() const { return m_nEnabledSelectors; }
     void setEnalbedSelectors(int nValue) { m_nEnabledSelectors = nValue; }
 
+    // The dispatcher's place for the handler among those of equal priority:
+    // smaller comes first. It alone sets it.
+    long long getTieRank() const { return m_nTieRank; }
+    void setTieRank(long long rank) { m_nTieRank = rank; }
+
 protected:
     CCTouchDelegate* m_pDelegate = nullptr;
     int m_nPriority = 0;
     int m_nEnabledSelectors = 0;
+    long long m_nTieRank = 0;
 };
 
 class CCStandardTouchHandler : public CCTouchHandler {

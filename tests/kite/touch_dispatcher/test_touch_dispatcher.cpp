@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "kite/touch_dispatcher/CCTouchHandler.h"
 #include "tests/kite/core/director_fixture.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/touch_injector.h"
 
@@ -34,6 +37,8 @@ public:
         receiver->autorelease();
         return receiver;
     }
+
+    const std::string& name() const { return m_name; }
 
     bool inside = true;
     std::set<int> claims = {0, 1, 2, 3, 4};
@@ -144,6 +149,111 @@ TEST_F(TouchDispatch, EqualPrioritiesServeTheLaterRegistrationFirstAndKeepTheirO
         dispatcher->setPriority(step.priority, c);
         EXPECT_EQ(Order(dispatcher->getTargetedHandlers()), step.order) << "B and A keep their relative order";
     }
+}
+
+// A frame that renumbers every layer changes many priorities before the
+// next touch. Whatever the dispatcher does with them, the handlers must be
+// served as if each change had been sorted in at once (a stable sort after
+// every change): seeded runs of registrations, removals, priority changes
+// (few distinct values, so ties abound) and touches, against that rule.
+TEST_F(TouchDispatch, ManyPriorityChangesServeAsIfSortedOneByOne) {
+    struct Entry {
+        Receiver* receiver;
+        int priority;
+    };
+    using Model = std::vector<Entry>;
+    auto insert = [](Model& model, Receiver* r, int priority) {
+        size_t at = 0;
+        while (at < model.size() && model[at].priority < priority) ++at;
+        model.insert(model.begin() + static_cast<long>(at), Entry{r, priority});
+    };
+    auto find = [](Model& model, Receiver* r) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].receiver == r) return static_cast<long>(i);
+        return -1L;
+    };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        dispatcher->removeAllDelegates();
+        std::vector<Receiver*> receivers;
+        for (int i = 0; i < 10; ++i) receivers.push_back(Make("R" + std::to_string(i)));
+        Model targeted, standard;
+        for (int step = 0; step < 200; ++step) {
+            Receiver* r = receivers[static_cast<size_t>(pick(10))];
+            const int priority = pick(4) - 1;
+            const int op = pick(10);
+            if (op < 2) {
+                if (find(targeted, r) < 0 && find(standard, r) < 0) {
+                    const bool isTargeted = pick(3) > 0;
+                    if (isTargeted) dispatcher->addTargetedDelegate(r, priority, false);
+                    else dispatcher->addStandardDelegate(r, priority);
+                    insert(isTargeted ? targeted : standard, r, priority);
+                }
+            } else if (op < 3) {
+                dispatcher->removeDelegate(r);
+                for (Model* model : {&targeted, &standard})
+                    if (long i = find(*model, r); i >= 0) model->erase(model->begin() + i);
+            } else if (op < 9) {
+                Model* model = find(targeted, r) >= 0 ? &targeted : find(standard, r) >= 0 ? &standard : nullptr;
+                if (!model) continue;
+                dispatcher->setPriority(priority, r);
+                (*model)[static_cast<size_t>(find(*model, r))].priority = priority;
+                auto lower = [](const Entry& a, const Entry& b) { return a.priority < b.priority; };
+                std::stable_sort(targeted.begin(), targeted.end(), lower);
+                std::stable_sort(standard.begin(), standard.end(), lower);
+            } else {
+                journal.clear();
+                fingers->Began(At({1}));
+                fingers->Ended(At({1}));
+                Calls served;
+                for (const std::string& line : journal) {
+                    if (line.find(" began ") != std::string::npos) served.push_back(line);
+                    if (line.find(" Began ") != std::string::npos) served.push_back(line);
+                }
+                Calls wanted;
+                for (const Entry& e : targeted) wanted.push_back(e.receiver->name() + " began 0");
+                for (const Entry& e : standard) wanted.push_back(e.receiver->name() + " Began 0");
+                ASSERT_EQ(served, wanted) << "at step " << step;
+            }
+        }
+        Calls wantedOrder;
+        for (const Entry& e : targeted) wantedOrder.push_back(Id(e.receiver));
+        EXPECT_EQ(Order(dispatcher->getTargetedHandlers()), wantedOrder);
+        wantedOrder.clear();
+        for (const Entry& e : standard) wantedOrder.push_back(Id(e.receiver));
+        EXPECT_EQ(Order(dispatcher->getStandardHandlers()), wantedOrder);
+    }
+}
+
+// The draw-order pass gives every touch-enabled layer a new priority, one
+// call each: each call must not sort all the handlers again (a first frame
+// of 20,000 sibling controls took 12 s), yet the next touch sees the new
+// order.
+TEST_F(TouchDispatch, RenumberingEveryHandlerDoesNotSortOncePerChange) {
+    if (!test::AllocationCount::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    const int n = 3000;
+    std::vector<Receiver*> receivers;
+    for (int i = 0; i < n; ++i) {
+        Receiver* r = Make("L" + std::to_string(i));
+        r->claims = {};
+        receivers.push_back(r);
+        dispatcher->addTargetedDelegate(r, 0, false);
+    }
+    size_t blocks = 0;
+    {
+        test::AllocationCount count;
+        for (int i = 0; i < n; ++i) dispatcher->setPriority(2147483646 - i, receivers[static_cast<size_t>(i)]);
+        blocks = count.blocks();
+    }
+    EXPECT_LT(blocks, static_cast<size_t>(n / 10)) << "work (here: sort buffers) for each of the changes";
+    journal.clear();
+    fingers->Began(At({1}));
+    ASSERT_EQ(journal.size(), static_cast<size_t>(n));
+    EXPECT_EQ(journal.front(), "L" + std::to_string(n - 1) + " began 0") << "the last numbered comes first";
+    EXPECT_EQ(journal.back(), "L0 began 0");
+    fingers->Ended(At({1}));
 }
 
 TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
