@@ -11,6 +11,13 @@
 //                      frame's cells removed.
 //   BM_InsertFront/N   one insertCellAtIndex(0) into a table of N cells (the
 //                      source's count grows with each).
+//   BM_TableReload/N/H reloadData of a table of N cells H/1000 points high
+//                      in the 600-point view, cells on show from the last
+//                      reload; baseline: the N sizes summed into positions
+//                      and the window's cells made anew in a plain
+//                      container. Counters: ms (per reload), ns_per_cell
+//                      and base_ns_per_cell (per cell of the count), ratio,
+//                      shown (cells on show after the reload).
 //
 // Counters of BM_TableScroll: us_per_frame and base_us_per_frame, ratio
 // (table / baseline), allocs_per_frame (heap allocations of the table's
@@ -23,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "kite/base_nodes/CCNode.h"
@@ -171,5 +179,76 @@ void BM_InsertFront(benchmark::State& state) {
     CCPoolManager::purgePoolManager();
 }
 BENCHMARK(BM_InsertFront)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+class SizedSource : public extension::CCTableViewDataSource {
+public:
+    SizedSource(unsigned int count, float height) : count(count), height(height) {}
+    CCSize cellSizeForTable(CCTableView*) override { return CCSize(kWidth, height); }
+    CCTableViewCell* tableCellAtIndex(CCTableView* table, unsigned int) override {
+        CCTableViewCell* cell = table->dequeueCell();
+        return cell ? cell : CCTableViewCell::create();
+    }
+    unsigned int numberOfCellsInTableView(CCTableView*) override { return count; }
+
+    unsigned int count;
+    float height;
+};
+
+void BM_TableReload(benchmark::State& state) {
+    const unsigned int count = static_cast<unsigned int>(state.range(0));
+    const float height = static_cast<float>(state.range(1)) / 1000.0f;
+    SizedSource source(count, height);
+    CCTableView* table = CCTableView::create(&source, CCSize(kWidth, kView));
+    table->retain();
+    table->reloadData();
+    Drain();
+    CCNode* plain = CCNode::create();
+    plain->retain();
+    std::vector<float> positions;
+    Clock::duration tableTime{}, baseTime{};
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        table->reloadData();
+        const Clock::time_point t1 = Clock::now();
+        Drain();
+
+        const Clock::time_point t2 = Clock::now();
+        positions.assign(count + 1, 0.0f);
+        float p = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+            positions[i] = p;
+            p += source.tableCellSizeForIndex(table, i).height;
+        }
+        positions[count] = p;
+        plain->removeAllChildrenWithCleanup(true);
+        const unsigned int shown = std::min(count, static_cast<unsigned int>(kView / height) + 1);
+        for (unsigned int i = 0; i < shown; ++i) {
+            CCTableViewCell* cell = CCTableViewCell::create();
+            cell->setAnchorPoint(CCPoint(0, 0));
+            cell->setPosition(CCPoint(0, positions[i]));
+            cell->setIdx(i);
+            plain->addChild(cell);
+        }
+        const Clock::time_point t3 = Clock::now();
+        Drain();
+        tableTime += t1 - t0;
+        baseTime += t3 - t2;
+    }
+    const double reloads = static_cast<double>(state.iterations());
+    state.counters["ms"] = Micros(tableTime) / 1000.0 / reloads;
+    state.counters["ns_per_cell"] = Micros(tableTime) * 1000.0 / reloads / count;
+    state.counters["base_ns_per_cell"] = Micros(baseTime) * 1000.0 / reloads / count;
+    state.counters["ratio"] = Micros(tableTime) / Micros(baseTime);
+    state.counters["shown"] = static_cast<double>(table->getCellsUsed()->count());
+    plain->release();
+    table->release();
+    CCPoolManager::purgePoolManager();
+}
+BENCHMARK(BM_TableReload)
+    ->Args({10000, 1000})
+    ->Args({100000, 1000})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

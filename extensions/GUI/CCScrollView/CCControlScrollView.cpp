@@ -74,6 +74,13 @@ CCControlScrollView* CCControlScrollView::create(const CCSize& viewSize, const C
 }
 
 bool CCControlScrollView::initControlScrollView(const CCSize&, const CCSize& cellSize, unsigned int cellCount) {
+    // A cell of no length puts every cell of the list in its window at
+    // once: a list of such cells is not made.
+    if (!(cellSize.width > 0) || !(cellSize.height > 0) || !IsSize(cellSize)) {
+        CCLog(kLogError, "CCControlScrollView::create: refused cell size (%g, %g); a cell needs a width and a height",
+              cellSize.width, cellSize.height);
+        return false;
+    }
     m_tCellSize = cellSize;
     m_uCellNum = cellCount;
     return true;

@@ -417,6 +417,14 @@ void CCScrollView::setTouchEnabled(bool enabled) {
     m_pTouches->removeAllObjects();
 }
 
+void CCScrollView::onExit() {
+    CCControl::onExit();
+    m_pTouches->removeAllObjects();
+    m_bDragging = false;
+    m_bTouchMoved = false;
+    m_fTouchLength = 0.0f;
+}
+
 // ------------------------------------------------------------ touches
 
 bool CCScrollView::ccTouchBegan(CCTouch* touch, CCEvent*) {

@@ -196,6 +196,9 @@ public:
     bool touchHitInside(CCTouch* touch) override;
     // Switching off also lets go of the fingers.
     void setTouchEnabled(bool enabled) override;
+    // Lets go of the fingers too: off the scene the view hears no end of
+    // them, and would refuse every touch once put back.
+    void onExit() override;
 
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;

@@ -1,7 +1,9 @@
 // The sorted array behind a table view's cells: elements kept in ascending
 // order of an unsigned object ID (a cell's ID is its index), found and
-// placed by linear scans. A table holds only the cells in view, a few
-// dozen, so a scan beats keeping a second index.
+// placed by halving the array. A table usually holds a few dozen cells,
+// but one of very small cells holds thousands in its window, and a walk
+// over all of them for each cell placed would make a reload take the square
+// of their count.
 //
 // indexOfSortedObject is the one search everything goes through: the
 // position of the element with the object's ID, or else the position the
@@ -69,6 +71,9 @@ public:
     // The element at `index` as a sortable object; null when out of range
     // or not sortable.
     CCSortableObject* sortableAtIndex(unsigned int index);
+    // Removes (and releases) the first `n` elements (all when fewer), the
+    // rest moved down once.
+    void removeFirstObjects(unsigned int n);
 };
 
 }  // namespace extension

@@ -52,6 +52,7 @@ bool CCTableView::initWithViewSize(CCSize size, CCNode* container) {
     m_pCellsUsed = new CCArrayForObjectSorting();
     m_pCellsFreed->release();
     m_pCellsFreed = new CCArrayForObjectSorting();
+    m_uHandedOut = 0;
     m_indices.clear();
     m_eVordering = kCCTableViewFillBottomUp;
     setDirection(kCCScrollViewDirectionVertical);
@@ -176,12 +177,33 @@ CCTableViewCell* CCTableView::cellAtIndex(unsigned int idx) {
 }
 
 CCTableViewCell* CCTableView::dequeueCell() {
-    if (m_pCellsFreed->count() == 0) return nullptr;
-    CCObject* first = m_pCellsFreed->objectAtIndex(0);
+    if (m_uHandedOut >= m_pCellsFreed->count()) return nullptr;
+    CCObject* first = m_pCellsFreed->objectAtIndex(m_uHandedOut);
     first->retain();
-    m_pCellsFreed->removeObjectAtIndex(0, true);
     first->autorelease();
+    // Inside a fill the cell leaves the list with the others handed out,
+    // at the fill's end; outside, at once.
+    if (m_nFillDepth > 0) ++m_uHandedOut;
+    else m_pCellsFreed->removeObjectAtIndex(0, true);
     return CellOf(first);
+}
+
+CCArrayForObjectSorting* CCTableView::getCellsFreed() {
+    DropHandedOutCells();
+    return m_pCellsFreed;
+}
+
+void CCTableView::DropHandedOutCells() {
+    if (m_uHandedOut == 0) return;
+    const unsigned int n = m_uHandedOut;
+    m_uHandedOut = 0;
+    m_pCellsFreed->removeFirstObjects(n);
+}
+
+CCTableView::FillScope::FillScope(CCTableView* table) : m_table(table) { ++m_table->m_nFillDepth; }
+
+CCTableView::FillScope::~FillScope() {
+    if (--m_table->m_nFillDepth == 0) m_table->DropHandedOutCells();
 }
 
 void CCTableView::_setIndexForCell(unsigned int idx, CCTableViewCell* cell) {
@@ -240,6 +262,7 @@ bool CCTableView::VisibleRange(unsigned int* start, unsigned int* end) {
 
 void CCTableView::scrollViewDidScroll(CCScrollView*) {
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     unsigned int start = 0;
     unsigned int end = 0;
     if (!VisibleRange(&start, &end)) return;
@@ -260,6 +283,7 @@ void CCTableView::scrollViewDidScroll(CCScrollView*) {
 
 void CCTableView::updateCellPositions(CCScrollView*) {
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     unsigned int start = 0;
     unsigned int end = 0;
     if (!VisibleRange(&start, &end)) return;
@@ -271,6 +295,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx, bool refresh) {
     const unsigned int n = CellCount();
     if (n == 0 || idx > n - 1) return;
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     CCTableViewCell* cell = cellAtIndex(idx);
     if (cell && refresh) {
         _moveCellOutOfSight(cell);
@@ -289,6 +314,7 @@ void CCTableView::updateCellAtIndex(unsigned int idx, bool refresh) {
 
 void CCTableView::insertCellAtIndex(unsigned int idx) {
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     _updateCellPositions();
     _updateContentSize();
     const unsigned int n = CellCount();
@@ -336,6 +362,7 @@ void CCTableView::removeCellAtIndex(unsigned int idx) {
     // The source no longer counts the cell: the last one's index is n.
     if (n >= 1 && idx > n) return;
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     if (CCTableViewCell* cell = cellAtIndex(idx)) {
         _moveCellOutOfSight(cell);
         EraseIndex(idx);
@@ -363,13 +390,13 @@ void CCTableView::removeCellAtIndex(unsigned int idx) {
 
 void CCTableView::reloadData() {
     CCScopedHold<CCObject> hold(this);
+    FillScope fill(this);
     m_eOldDirection = kCCScrollViewDirectionNone;
     // The old list is swapped out first: a delegate told of a recycle may
     // come back into the table.
     CCArrayForObjectSorting* old = m_pCellsUsed;
     m_pCellsUsed = new CCArrayForObjectSorting();
     m_indices.clear();
-    CCNode* container = getContainer();
     for (unsigned int i = 0; i < old->count(); ++i) {
         CCTableViewCell* cell = CellOf(old->objectAtIndex(i));
         if (!cell) continue;
@@ -377,7 +404,25 @@ void CCTableView::reloadData() {
         m_pCellsFreed->addObject(cell);
         cell->reset();
         if (m_pTouchedCell == cell) m_pTouchedCell = nullptr;
-        if (container && cell->getParent() == container) container->removeChild(cell, false);
+    }
+    // Then they leave the container. When they are all it holds (as a
+    // table left to itself has it) they go together: one by one, each
+    // removal would search and move the children after it, the square of
+    // a window of thousands of small cells.
+    if (CCNode* container = getContainer()) {
+        unsigned int inside = 0;
+        for (CCObject* object : *old) {
+            CCTableViewCell* cell = CellOf(object);
+            if (cell && cell->getParent() == container) ++inside;
+        }
+        if (inside > 0 && inside == container->getChildrenCount()) {
+            container->removeAllChildrenWithCleanup(false);
+        } else {
+            for (CCObject* object : *old) {
+                CCTableViewCell* cell = CellOf(object);
+                if (cell && cell->getParent() == container) container->removeChild(cell, false);
+            }
+        }
     }
     old->release();
     _updateCellPositions();
@@ -396,7 +441,9 @@ void CCTableView::setVerticalFillOrder(CCTableViewVerticalFillOrder order) {
 bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
     if (!isVisible()) return false;
     CCScopedHold<CCObject> hold(this);
-    const bool taken = CCScrollView::ccTouchBegan(touch, event);
+    // A refused touch (a second finger during a drag, say) is another
+    // control's: the cell under it is no tap of this table's.
+    if (!CCScrollView::ccTouchBegan(touch, event)) return false;
     if (m_pTouches->count() == 1 && getContainer()) {
         const int index = _indexFromOffset(getContainer()->convertTouchToNodeSpace(touch));
         m_pTouchedCell = index == -1 ? nullptr : cellAtIndex(static_cast<unsigned int>(index));
@@ -406,7 +453,7 @@ bool CCTableView::ccTouchBegan(CCTouch* touch, CCEvent* event) {
         m_pTouchedCell = nullptr;
         if (m_pTableViewDelegate) m_pTableViewDelegate->tableCellUnhighlight(this, cell);
     }
-    return taken;
+    return true;
 }
 
 void CCTableView::ccTouchMoved(CCTouch* touch, CCEvent* event) {
@@ -436,6 +483,15 @@ void CCTableView::ccTouchEnded(CCTouch* touch, CCEvent* event) {
     }
     // Hidden, the scroll view still lets go of the finger.
     CCScrollView::ccTouchEnded(touch, event);
+}
+
+void CCTableView::onExit() {
+    CCScopedHold<CCObject> hold(this);
+    CCScrollView::onExit();
+    if (CCTableViewCell* cell = m_pTouchedCell) {
+        m_pTouchedCell = nullptr;
+        if (m_pTableViewDelegate) m_pTableViewDelegate->tableCellUnhighlight(this, cell);
+    }
 }
 
 void CCTableView::ccTouchCancelled(CCTouch* touch, CCEvent* event) {

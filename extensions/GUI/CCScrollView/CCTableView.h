@@ -130,7 +130,7 @@ public:
     // The cell on show at idx, or null.
     CCTableViewCell* cellAtIndex(unsigned int idx);
     // A recycled cell, alive until the frame ends unless the caller keeps
-    // it; null when none is free.
+    // it; null when none is free. The first one freed comes first.
     CCTableViewCell* dequeueCell();
 
     CCTableViewDataSource* getDataSource() { return m_pDataSource; }
@@ -144,7 +144,7 @@ public:
     // What the table holds, for checks: the used cells in index order, the
     // free ones in the order they were freed, and the indices with a cell.
     CCArrayForObjectSorting* getCellsUsed() { return m_pCellsUsed; }
-    CCArrayForObjectSorting* getCellsFreed() { return m_pCellsFreed; }
+    CCArrayForObjectSorting* getCellsFreed();
     const std::vector<unsigned int>& getIndices() const { return m_indices; }
     // The start of each cell and, at the count, the content length.
     const std::vector<float>& getCellPositions() const { return m_vCellsPositions; }
@@ -156,12 +156,33 @@ public:
     void _updateCellPositions();
     void _updateContentSize();
 
+    // Only a touch the scroll view took picks (and highlights) a cell.
     bool ccTouchBegan(CCTouch* touch, CCEvent* event) override;
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
+    // The scroll view's, and the highlighted cell is let go of (the
+    // delegate hears it): the finger on it will not end here.
+    void onExit() override;
 
 protected:
+    // While one lives, the cells dequeueCell hands out leave the free list
+    // together when the outermost one ends, rather than one by one from
+    // its front: a window of thousands of small cells is filled without
+    // moving the rest of the list for each.
+    class FillScope {
+    public:
+        explicit FillScope(CCTableView* table);
+        ~FillScope();
+        FillScope(const FillScope&) = delete;
+        FillScope& operator=(const FillScope&) = delete;
+
+    private:
+        CCTableView* m_table;
+    };
+    // The cells handed out in a fill leave the free list.
+    void DropHandedOutCells();
+
     // The data source's count, 0 without a source and past kMaxCells.
     unsigned int CellCount();
     // The data source's size of idx; (0, 0) without a source.
@@ -189,6 +210,10 @@ protected:
     unsigned int m_uPositionsCount = 0;
     CCArrayForObjectSorting* m_pCellsUsed = nullptr;   // owned
     CCArrayForObjectSorting* m_pCellsFreed = nullptr;  // owned
+    // During a fill: how many cells at the front of the free list were
+    // handed out already, and how deep the fills are nested.
+    unsigned int m_uHandedOut = 0;
+    int m_nFillDepth = 0;
     CCTableViewDataSource* m_pDataSource = nullptr;
     CCTableViewDelegate* m_pTableViewDelegate = nullptr;
     CCScrollViewDirection m_eOldDirection = kCCScrollViewDirectionNone;

@@ -10,6 +10,7 @@
 // count too large to lay out.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,29 @@ TEST_F(ControlScrollView, ATappedCellReachesItsHandler) {
     }
 }
 
+// A list closed with its panel while a finger drags it, and shown again:
+// the finger of before is forgotten and a tap reaches the handler.
+TEST_F(ControlScrollView, AListTakenOffTheSceneMidDragTakesTheNextTap) {
+    CCControlScrollView* list = MakeList(CCSize(300, 360), CCSize(300, 60), 100);
+    list->reloadData();
+    fingers.Began({At(1, 0, 0)});
+    fingers.Moved({At(1, 0, 10)});
+    fingers.Moved({At(1, 0, 40)});
+    ASSERT_TRUE(list->isTouchMoved());
+    list->retain();
+    list->removeFromParentAndCleanup(false);
+    fingers.Ended({At(1, 0, 40)});
+    scene->addChild(list);
+    list->release();
+    Tick(30);
+    list->setContentOffset(CCPoint(0, list->minContainerOffset().y));
+    engine->ClearCalls();
+    fingers.Tap(2, 480, 320 - 30);
+    const std::vector<ScriptCall> taps = engine->CallsTo("executeControlEvent");
+    ASSERT_EQ(taps.size(), 1u);
+    EXPECT_EQ(taps[0].args[1].i, 2);
+}
+
 TEST_F(ControlScrollView, HandlersAreReleased) {
     CCControlScrollView* list = MakeList(CCSize(300, 360), CCSize(300, 60), 10);
     list->retain();
@@ -298,7 +322,9 @@ TEST_F(ControlScrollView, NoScrollWithoutCells) {
 TEST_F(ControlScrollView, PagingWithoutACellWidthEndsAsAPlainTable) {
     for (float width : {0.0f, -300.0f}) {
         SCOPED_TRACE(width);
-        CCControlScrollView* list = MakeList(CCSize(300, 200), CCSize(width, 200), 10);
+        // Refused at creation; a script can still give it afterwards.
+        CCControlScrollView* list = MakeList(CCSize(300, 200), CCSize(300, 200), 10);
+        list->setCellSize(CCSize(width, 200));
         list->setDirection(kCCScrollViewDirectionHorizontal);
         list->setStopAtBound(true);
         list->reloadData();
@@ -310,6 +336,24 @@ TEST_F(ControlScrollView, PagingWithoutACellWidthEndsAsAPlainTable) {
         list->removeFromParent();
         Tick();
     }
+}
+
+// A list of cells 0 high would show every cell at once: it is refused
+// where it is made, as a list that cannot be made is (null, with a line).
+TEST_F(ControlScrollView, CellSizesOfZeroOrLessAreRefusedAtCreation) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const CCSize refused[] = {CCSize(40, 0), CCSize(0, 20), CCSize(40, -20), CCSize(-1, -1),
+                              CCSize(40, nan), CCSize(inf, 20)};
+    for (const CCSize& cell : refused) {
+        SCOPED_TRACE(std::to_string(cell.width) + " x " + std::to_string(cell.height));
+        LogCapture log;
+        EXPECT_EQ(CCControlScrollView::create(CCSize(40, 60), cell, 100000), nullptr);
+        EXPECT_TRUE(log.Contains("CCControlScrollView::create: refused cell size"));
+    }
+    CCControlScrollView* list = CCControlScrollView::create(CCSize(40, 60), CCSize(40, 0.001f), 3);
+    ASSERT_NE(list, nullptr) << "a small size is a size";
+    EXPECT_EQ(list->getCellSize().height, 0.001f);
 }
 
 TEST_F(ControlScrollView, ScrollingBeforeTheFirstReloadFindsPositions) {

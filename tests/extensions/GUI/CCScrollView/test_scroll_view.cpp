@@ -436,6 +436,52 @@ TEST_F(ScrollView, AViewHiddenMidDragLetsGoOfTheFingerAndTakesTheNext) {
     }
 }
 
+// A cached panel closed while a finger is on its view: no cancel reaches
+// the view, which must not hold the fingers of before once it is back.
+TEST_F(ScrollView, AViewTakenOffTheSceneMidGestureTakesTheNextFingerBack) {
+    struct Case {
+        const char* name;
+        std::vector<Finger> down;  // the fingers on the view when it goes
+    };
+    const Case cases[] = {
+        {"mid-drag", {At(1, 0, 0)}},
+        {"mid-pinch", {At(1, -20, 0), At(2, 20, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines caught;
+        TouchCatcher* catcher = TouchCatcher::make(&caught);
+        scene->addChild(catcher);
+        CCScrollView* view = Make(CCSize(200, 1000));
+        view->setContentOffset(CCPoint(0, -400));
+        for (const Finger& f : c.down) fingers.Began({f});
+        if (c.down.size() == 1) {
+            fingers.Moved({At(1, 0, 8)});
+            fingers.Moved({At(1, 0, 30)});
+            ASSERT_TRUE(view->isDragging() && view->isTouchMoved());
+        }
+        view->retain();
+        view->removeFromParentAndCleanup(false);
+        EXPECT_FALSE(view->isDragging());
+        EXPECT_FALSE(view->isTouchMoved());
+        fingers.Ended(c.down);
+        scene->addChild(view);
+        view->release();
+        Tick();
+        const float held = view->getContentOffset().y;
+        fingers.Began({At(3, 0, 0)});
+        EXPECT_EQ(caught, Lines{}) << "the view takes the next finger";
+        EXPECT_TRUE(view->isDragging());
+        fingers.Moved({At(3, 0, 8)});
+        fingers.Moved({At(3, 0, 20)});
+        EXPECT_NEAR(view->getContentOffset().y, held + 12, 1e-3) << "and drags with it";
+        fingers.Ended({At(3, 0, 20)});
+        view->removeFromParentAndCleanup(true);
+        catcher->removeFromParentAndCleanup(true);
+        Tick();
+    }
+}
+
 TEST_F(ScrollView, ANullContainerIsReplacedByAnEmptyOne) {
     CCScrollView* view = Make(CCSize(200, 1000));
     view->addChild(CCNode::create());

@@ -78,6 +78,37 @@ TEST_F(SortedArray, MissingIdsGiveNull) {
     EXPECT_EQ(Ids(), (std::vector<unsigned int>{2, 5, 9})) << "an ID that is not there changes nothing";
 }
 
+// A cell that counts how often its ID is read.
+class CountingCell : public CCTableViewCell {
+public:
+    explicit CountingCell(long* reads) : m_reads(reads) {}
+    unsigned int getObjectID() override {
+        ++*m_reads;
+        return CCTableViewCell::getObjectID();
+    }
+
+private:
+    long* m_reads;
+};
+
+// A table's window of cells 0 high holds thousands of cells: placing and
+// finding each one reads a number of IDs that grows with the logarithm of
+// the array, not with the array, or a reload takes the square of its cells.
+TEST_F(SortedArray, PlacingAndFindingReadFewIds) {
+    const unsigned int n = 4096;
+    long reads = 0;
+    for (unsigned int id = 0; id < n; ++id) {
+        CountingCell* cell = new CountingCell(&reads);
+        cell->setIdx(id);
+        array->insertSortedObject(cell);
+        cell->release();
+    }
+    for (unsigned int id = 0; id < n; ++id) ASSERT_NE(array->objectWithObjectID(id), nullptr) << id;
+    EXPECT_LT(reads, 2L * n * 16) << "two searches of an array of 4096 per cell";
+    EXPECT_EQ(Where(n / 2), n / 2);
+    EXPECT_EQ(Where(n + 7), n);
+}
+
 // An element that is no engine object cannot be held by the array.
 TEST_F(SortedArray, ANonObjectIsReportedAndLeftOut) {
     struct Bare : CCSortableObject {

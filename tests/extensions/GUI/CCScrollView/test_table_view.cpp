@@ -306,6 +306,35 @@ TEST_F(TableView, ReloadShowsExactlyTheCellsInView) {
     }
 }
 
+// Cells a fiftieth of a point high put thousands in the window: a reload
+// hands every cell back to the index it showed (the free list is first in,
+// first out) and leaves the container holding the cells on show and
+// whatever else a script put there.
+TEST_F(TableView, AReloadOfThousandsOfCellsGivesEachIndexItsCellBack) {
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "with a node of the script's in the container" : "cells only");
+        SizedSource source({}, 0.02f);
+        source.count = 3000;
+        CCTableView* table = MakeTable(&source, CCSize(100, 100));
+        CCNode* mine = CCNode::create();
+        if (extra) table->getContainer()->addChild(mine);
+        table->reloadData();
+        ASSERT_EQ(table->getCellsUsed()->count(), 3000u);
+        std::vector<CCTableViewCell*> before;
+        for (unsigned int i = 0; i < 3000; ++i) before.push_back(table->cellAtIndex(i));
+        const int created = source.created;
+        table->reloadData();
+        EXPECT_EQ(source.created, created) << "every cell came from the free list";
+        for (unsigned int i = 0; i < 3000; ++i) ASSERT_EQ(table->cellAtIndex(i), before[i]) << i;
+        EXPECT_EQ(table->getCellsFreed()->count(), 0u);
+        EXPECT_EQ(table->getContainer()->getChildrenCount(), extra ? 3001u : 3000u);
+        EXPECT_EQ(mine->getParent(), extra ? table->getContainer() : nullptr);
+        EXPECT_TRUE(Consistent(table, &source));
+        table->removeFromParent();
+        Tick();
+    }
+}
+
 TEST_F(TableView, TouchesHighlightAndTapCells) {
     // Two cells of 50 fill the view, which spans (-50, -50) to (50, 50):
     // bottom-up, cell 0 is the lower half.
@@ -349,6 +378,63 @@ TEST_F(TableView, ASecondFingerUnhighlights) {
     fingers.Began({At(2, 10, 25)});
     fingers.Ended({At(1, 0, -25), At(2, 10, 25)});
     EXPECT_EQ(journal.Touches(), (Lines{"highlight 0", "unhighlight 0"}));
+}
+
+// A second finger coming down during a drag is refused by the scroll view;
+// the cell under it is no tap, and the first finger's release reports none.
+TEST_F(TableView, AFingerTheViewRefusesPicksNoCell) {
+    SizedSource source({50, 50});
+    CCTableView* table = MakeTable(&source, CCSize(100, 100), kCCTableViewFillBottomUp);
+    table->reloadData();
+    journal.lines.clear();
+    fingers.Began({At(1, 0, -25)});
+    fingers.Moved({At(1, 0, -10)});
+    ASSERT_TRUE(table->isTouchMoved());
+    fingers.Began({At(2, 10, 25)});
+    fingers.Ended({At(2, 10, 25)});
+    fingers.Ended({At(1, 0, -10)});
+    EXPECT_EQ(journal.Touches(), (Lines{"highlight 0", "unhighlight 0"}));
+}
+
+// Taken off the scene with a finger on it (a cached panel closed), the
+// table hears no end of that finger: it lets go of the cell it highlighted
+// and, put back, takes the next tap.
+TEST_F(TableView, ATableTakenOffTheSceneMidTouchTakesTheNextTap) {
+    struct Case {
+        const char* name;
+        bool drag;
+        Lines beforeRemoval;
+    };
+    const Case cases[] = {
+        {"a finger held on a cell", false, {"highlight 0"}},
+        {"a finger dragging", true, {"highlight 0", "unhighlight 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SizedSource source({50, 50});
+        CCTableView* table = MakeTable(&source, CCSize(100, 100), kCCTableViewFillBottomUp);
+        table->reloadData();
+        journal.lines.clear();
+        fingers.Began({At(1, 0, -25)});
+        if (c.drag) fingers.Moved({At(1, 0, -10)});
+        EXPECT_EQ(journal.Touches(), c.beforeRemoval);
+        journal.lines.clear();
+        table->retain();
+        table->removeFromParentAndCleanup(false);
+        EXPECT_EQ(journal.Touches(), (c.drag ? Lines{} : Lines{"unhighlight 0"}));
+        fingers.Ended({At(1, 0, c.drag ? -10.0f : -25.0f)});
+        scene->addChild(table);
+        table->release();
+        Tick();
+        journal.lines.clear();
+        const Finger tap = At(2, 10, 25);
+        fingers.Began({tap});
+        fingers.Ended({tap});
+        EXPECT_EQ(journal.Touches(), (Lines{"highlight 1", "unhighlight 1", "touched 1"}));
+        EXPECT_FALSE(table->isDragging());
+        table->removeFromParent();
+        Tick();
+    }
 }
 
 TEST_F(TableView, BadInputIsIgnored) {
