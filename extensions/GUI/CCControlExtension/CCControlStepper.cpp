@@ -186,11 +186,13 @@ bool CCControlStepper::ccTouchBegan(CCTouch* touch, CCEvent*) {
     if (!isTouchInside(touch) || !isEnabled() || !isVisible()) return false;
     updateLayoutUsingTouchLocation(getTouchLocation(touch));
     m_bTouchInside = true;
+    m_bHolding = true;
     if (m_bAutorepeat) startAutorepeat();
     return true;
 }
 
 void CCControlStepper::ccTouchMoved(CCTouch* touch, CCEvent*) {
+    if (!m_bHolding) return;
     if (isTouchInside(touch)) {
         updateLayoutUsingTouchLocation(getTouchLocation(touch));
         if (!m_bTouchInside) {
@@ -210,7 +212,9 @@ void CCControlStepper::ccTouchEnded(CCTouch* touch, CCEvent*) {
     if (m_pMinusSprite) m_pMinusSprite->setColor(kPartFree);
     if (m_pPlusSprite) m_pPlusSprite->setColor(kPartFree);
     if (m_bAutorepeat) stopAutorepeat();
-    if (!isTouchInside(touch)) return;
+    const bool held = m_bHolding;
+    m_bHolding = false;
+    if (!held || !isTouchInside(touch)) return;
     const float minusWidth = m_pMinusSprite ? m_pMinusSprite->getContentSize().width : 0;
     if (getTouchLocation(touch).x < minusWidth)
         setValue(m_dValue - m_dStepValue);
@@ -219,12 +223,34 @@ void CCControlStepper::ccTouchEnded(CCTouch* touch, CCEvent*) {
 }
 
 void CCControlStepper::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
+    EndHold();
+    CCControl::ccTouchCancelled(touch, event);
+}
+
+void CCControlStepper::EndHold() {
+    m_bHolding = false;
     m_bTouchInside = false;
     m_nTouchedPart = kPartNone;
     if (m_pMinusSprite) m_pMinusSprite->setColor(kPartFree);
     if (m_pPlusSprite) m_pPlusSprite->setColor(kPartFree);
-    if (m_bAutorepeat) stopAutorepeat();
-    CCControl::ccTouchCancelled(touch, event);
+    // Whatever the autorepeat flag says now: it may have been switched off
+    // after the repeat started.
+    stopAutorepeat();
+}
+
+void CCControlStepper::onExit() {
+    EndHold();
+    CCControl::onExit();
+}
+
+void CCControlStepper::setEnabled(bool enabled) {
+    if (!enabled) EndHold();
+    CCControl::setEnabled(enabled);
+}
+
+void CCControlStepper::setVisible(bool visible) {
+    if (!visible) EndHold();
+    CCControl::setVisible(visible);
 }
 
 }  // namespace extension

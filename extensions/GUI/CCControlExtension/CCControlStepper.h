@@ -15,7 +15,10 @@
 // line, since no comparison could ever bring one back into the range.
 //
 // The stepper takes a touch when it is enabled and visible itself; hidden
-// ancestors are not asked. Main thread only.
+// ancestors are not asked. A hold ends with its touch, and also when the
+// stepper leaves the scene (the touch will not end here then), is disabled
+// or is hidden: the repeat stops, no part looks held, and the release of
+// that touch steps no more. Main thread only.
 #pragma once
 
 #include "extensions/GUI/CCControlExtension/CCControl.h"
@@ -88,8 +91,15 @@ public:
     // The base's cancel event, after letting go of the part: a repeat left
     // scheduled would go on stepping with no finger on the stepper.
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
+    // Each ends a hold, then does the control's (the node's) own.
+    void onExit() override;
+    void setEnabled(bool enabled) override;
+    void setVisible(bool visible) override;
 
 private:
+    // The hold is over: no repeat, no held part, no step at the release.
+    void EndHold();
+
     CCSprite* m_pMinusSprite = nullptr;   // retained; a child
     CCSprite* m_pPlusSprite = nullptr;    // retained; a child
     CCLabelTTF* m_pMinusLabel = nullptr;  // retained; a child of the minus sprite
@@ -102,6 +112,8 @@ private:
     double m_dMaximumValue = 0;
     double m_dStepValue = 0;
     bool m_bTouchInside = false;
+    // A taken touch is down and may still step.
+    bool m_bHolding = false;
     int m_nTouchedPart = kPartNone;
     int m_nAutorepeatCount = 0;
 };

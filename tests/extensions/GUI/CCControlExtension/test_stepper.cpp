@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -236,6 +237,59 @@ TEST_F(Stepper, AStepperLetGoWhileHeldLeavesNoRepeatBehind) {
     Tick(60);
     fingers.Ended({Finger{1, 0, 0}});
     SUCCEED() << "no step reached a stepper that is gone";
+}
+
+// Calls `react` on every value change of the control it listens to.
+class Reaction : public CCObject {
+public:
+    explicit Reaction(std::function<void()> react) : m_react(std::move(react)) {}
+    void On(CCObject*, unsigned int) { m_react(); }
+
+private:
+    std::function<void()> m_react;
+};
+
+// A held part whose stepper leaves the scene (closed without cleanup and
+// shown again), or is disabled or hidden by its own handler, steps no more,
+// and its release adds nothing.
+TEST_F(Stepper, AHoldEndsWhenTheStepperLeavesIsDisabledOrHidden) {
+    struct Case {
+        const char* name;
+        std::function<void(CCControlStepper*)> interrupt;  // at the first repeated step
+    };
+    const Case cases[] = {
+        {"taken off the scene and put back",
+         [this](CCControlStepper* s) {
+             s->retain();
+             s->removeFromParentAndCleanup(false);
+             scene->addChild(s);
+             s->release();
+         }},
+        {"disabled", [](CCControlStepper* s) { s->setEnabled(false); }},
+        {"hidden", [](CCControlStepper* s) { s->setVisible(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCControlStepper* s = Make();
+        ASSERT_NE(s, nullptr);
+        bool once = false;
+        Reaction reaction([&] {
+            if (once) return;
+            once = true;
+            c.interrupt(s);
+        });
+        s->addTargetWithActionForControlEvents(&reaction, static_cast<extension::SEL_CCControlHandler>(&Reaction::On),
+                                               extension::CCControlEventValueChanged);
+        fingers.Began({On(s, 1, 65, 15)});
+        EXPECT_EQ(HoldFor(s, 30), std::vector<int>{27});
+        ASSERT_TRUE(once);
+        EXPECT_TRUE(HoldFor(s, 180).empty()) << "no steps with the hold over";
+        EXPECT_EQ(s->getPlusSprite()->getColor().r, 255) << "no part looks held";
+        fingers.Ended({On(s, 1, 65, 15)});
+        EXPECT_EQ(s->getValue(), 1) << "the release adds nothing";
+        s->removeTargetWithActionForControlEvents(&reaction, nullptr, extension::CCControlEventValueChanged);
+        s->removeFromParentAndCleanup(true);
+    }
 }
 
 TEST_F(Stepper, MissingSpritesAreReported) {
