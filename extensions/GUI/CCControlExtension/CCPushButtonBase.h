@@ -24,6 +24,10 @@
 // own event (with its own touch) is delivered first. The resting scale is
 // read once, at the first animation.
 //
+// A button that leaves the scene in the middle of a press (its touch will
+// not end here) drops the press: not pushed, not highlighted, back at its
+// resting scale. A release bounce already under way is left to end.
+//
 // The title stroke and shadow are the system-font label's own effects; any
 // other label gets none. The gray and red tints are applied again after
 // every layout, so newly shown parts are tinted too.
@@ -143,6 +147,10 @@ public:
     void ccTouchMoved(CCTouch* touch, CCEvent* event) override;
     void ccTouchEnded(CCTouch* touch, CCEvent* event) override;
     void ccTouchCancelled(CCTouch* touch, CCEvent* event) override;
+    // A press under way is dropped first: off the scene the button hears no
+    // end of its touch, and put back it would look pressed (shrunk and
+    // highlighted) until its next tap. No event is sent for it.
+    void onExit() override;
     GLubyte getOpacity() override { return m_cOpacity; }
     // The children that take it, then every background of the table.
     void setOpacity(GLubyte opacity) override;

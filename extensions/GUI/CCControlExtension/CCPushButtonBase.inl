@@ -696,6 +696,27 @@ void PushButtonBase<Button, Background, ScaleAction>::ccTouchCancelled(CCTouch* 
 }
 
 template <class Button, class Background, class ScaleAction>
+void PushButtonBase<Button, Background, ScaleAction>::onExit() {
+    if (m_bPushed || m_bInTouching) {
+        m_bPushed = false;
+        setIsInTouching(false);
+        // While a touch is down the only animation is the press's shrink
+        // (touching down cut any earlier bounce short): it stops with
+        // nothing to deliver, and the button takes its resting scale.
+        CCAction* press = getActionByTag(kButtonAnimationTag);
+        if (press) stopAction(press);
+        if ((press || m_bZoomOnTouchDown) && m_fBaseScale >= 0) setScale(m_fBaseScale);
+        setHighlighted(false);
+        // A drag back in writes the state without the flag.
+        if (m_eState == CCControlStateHighlighted) {
+            m_eState = CCControlStateNormal;
+            needsLayout();
+        }
+    }
+    CCControl::onExit();
+}
+
+template <class Button, class Background, class ScaleAction>
 void PushButtonBase<Button, Background, ScaleAction>::DealTouchEndCallBack(int event, CCTouch* touch) {
     if (event == 0) return;
     setHighlighted(false);

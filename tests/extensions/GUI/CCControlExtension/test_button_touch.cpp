@@ -204,6 +204,44 @@ TEST_F(ButtonTouch, BaseScaleIsTakenOnceAndDisablingWhileHeldStillDelivers) {
     EXPECT_NEAR(settle.back().scale, 1.0f, 1e-4);
 }
 
+// A button taken off the scene while a finger holds it (its panel closed
+// without cleanup) hears no end of that finger: put back, it looks as at
+// rest and takes the next tap as any other.
+TEST_F(ButtonTouch, AButtonTakenOffMidPressIsAtRestWhenPutBack) {
+    const struct {
+        const char* name;
+        bool sprite;
+        bool zoom;
+    } cases[] = {{"push button", false, true}, {"sprite button", true, true}, {"push button, zoom off", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        extension::CCControl* button =
+            c.sprite ? static_cast<extension::CCControl*>(
+                           Centred(CCControlSpriteButton::create(BoxLabel::create(30, 10), CCSprite::create())))
+                     : static_cast<extension::CCControl*>(Centred(Button()));
+        if (!c.sprite) static_cast<CCControlButton*>(button)->setZoomOnTouchDown(c.zoom);
+        fingers.Began({On(button, 1, kX, kY)});
+        Run(button, 4);
+        button->retain();
+        button->removeFromParentAndCleanup(false);
+        fingers.Ended({On(button, 1, kX, kY)});
+        scene->addChild(button);
+        button->release();
+        std::vector<Frame> back = Run(button, 20);
+        EXPECT_NEAR(back.back().scale, 1.0f, 1e-4);
+        EXPECT_FALSE(back.back().highlighted);
+        EXPECT_EQ(button->getState(), CCControlStateNormal);
+        for (const Frame& f : back) EXPECT_TRUE(f.heard.empty());
+        Heard();
+        fingers.Began({On(button, 2, kX, kY)});
+        fingers.Ended({On(button, 2, kX, kY)});
+        std::vector<Frame> tap = Run(button, 20);
+        EXPECT_GT(FrameOf(tap, "ev=32"), 0) << "the next tap is a tap";
+        EXPECT_FALSE(tap.back().highlighted);
+        button->removeFromParent();
+    }
+}
+
 TEST_F(ButtonTouch, ScaleActionsDeliverOnlyToTheirOwnButtonClass) {
     CCControlButton* nine = Centred(Button());
     CCControlSpriteButton* plain = Centred(CCControlSpriteButton::create(BoxLabel::create(30, 10), CCSprite::create()));
