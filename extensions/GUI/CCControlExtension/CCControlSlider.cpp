@@ -24,10 +24,12 @@ const GLubyte kOpacityDisabled = 128;
 // only magnify rounding.
 const double kNarrowestRange = 1e-7;
 
-// Whether a bound given to `what` is a number; NaN is refused with a line.
+// Whether a bound given to `what` is a finite number. NaN and the
+// infinities are refused with a line: an infinite end leaves no place on
+// the track for any value but itself (its differences are infinite or NaN).
 bool IsNumber(float value, const char* what) {
-    if (!std::isnan(value)) return true;
-    CCLog(kLogError, "CCControlSlider::%s: not a number; kept the old bound", what);
+    if (std::isfinite(value)) return true;
+    CCLog(kLogError, "CCControlSlider::%s: not a number (%g); kept the old bound", what, static_cast<double>(value));
     return false;
 }
 
@@ -199,8 +201,14 @@ void CCControlSlider::needsLayout() {
     const float range = m_maximumValue - m_minimumValue;
     const double wide = range;
     float fraction = 1;
-    if (range != 0 && !(wide > -kNarrowestRange && wide < kNarrowestRange))
+    if (!std::isfinite(range)) {
+        // Ends far apart (near the ends of float): their difference only
+        // fits in a double.
+        fraction = static_cast<float>((static_cast<double>(m_value) - m_minimumValue) /
+                                      (static_cast<double>(m_maximumValue) - m_minimumValue));
+    } else if (range != 0 && !(wide > -kNarrowestRange && wide < kNarrowestRange)) {
         fraction = (m_value - m_minimumValue) / range;
+    }
     CCPoint thumb = m_thumbSprite->getPosition();
     thumb.x = fraction * m_backgroundSprite->getContentSize().width;
     m_thumbSprite->setPosition(thumb);
@@ -241,7 +249,12 @@ float CCControlSlider::valueForLocation(CCPoint location) {
     // A track of no width has no places: the lowest value a touch may give.
     if (!(width > 0)) return m_minimumAllowedValue;
     const float fraction = location.x / width;
-    const float value = m_minimumValue + fraction * (m_maximumValue - m_minimumValue);
+    const float range = m_maximumValue - m_minimumValue;
+    // Ends too far apart for their difference to fit in a float: in
+    // double, as in needsLayout.
+    const float value = std::isfinite(range) ? m_minimumValue + fraction * range
+                                             : static_cast<float>(m_minimumValue + static_cast<double>(fraction) *
+                                                                                       (static_cast<double>(m_maximumValue) - m_minimumValue));
     return std::max(m_minimumAllowedValue, std::min(value, m_maximumAllowedValue));
 }
 

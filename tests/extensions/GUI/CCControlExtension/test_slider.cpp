@@ -257,6 +257,48 @@ TEST_F(Slider, AClonedSliderStartsAtZero) {
     EXPECT_NE(copy->getProgressSprite(), fill);
 }
 
+// Bounds that are no finite number are refused as NaN is; bounds at the far
+// ends of float still give a thumb on the track and drags that land inside
+// the range, though their difference does not fit in a float.
+TEST_F(Slider, InfiniteBoundsAreRefusedAndHugeOnesKeepTheThumbOnTheTrack) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float most = std::numeric_limits<float>::max();
+    CCControlSlider* slider = Make();
+    log.Clear();
+    for (float bad : {inf, -inf}) {
+        SCOPED_TRACE(bad);
+        slider->setMinimumValue(bad);
+        slider->setMaximumValue(bad);
+        slider->setMinimumAllowedValue(bad);
+        slider->setMaximumAllowedValue(bad);
+        EXPECT_EQ(Range(slider), "0..1 allowed 0..1 value 0");
+    }
+    EXPECT_EQ(ErrorLines("not a number"), 8u) << LogText();
+
+    struct Case {
+        float low, high;
+    };
+    for (const Case& c : {Case{-3e38f, 3e38f}, Case{-most, most}, Case{-most, 0}}) {
+        SCOPED_TRACE(std::to_string(c.low) + ".." + std::to_string(c.high));
+        slider->setMaximumValue(c.high);
+        slider->setMinimumValue(c.low);
+        const double span = static_cast<double>(c.high) - c.low;
+        for (double share : {0.0, 0.25, 0.5, 1.0}) {
+            slider->setValue(static_cast<float>(c.low + share * span));
+            EXPECT_NEAR(thumb->getPosition().x, 100 * share, 1e-3) << share;
+            EXPECT_NEAR(fill->clip.size.width, 100 * share, 1e-3) << share;
+        }
+        fingers.Began({On(slider, 1, 25, 5)});
+        fingers.Moved({On(slider, 1, 75, 5)});
+        fingers.Ended({On(slider, 1, 75, 5)});
+        ASSERT_TRUE(std::isfinite(slider->getValue()));
+        EXPECT_NEAR((static_cast<double>(slider->getValue()) - c.low) / span, 0.75, 1e-5);
+        EXPECT_NEAR(thumb->getPosition().x, 75, 1e-3);
+        slider->setMinimumValue(0);
+        slider->setMaximumValue(1);
+    }
+}
+
 TEST_F(Slider, BadInputGivesALineAndNoCrash) {
     CCControlSlider* slider = Make();
     log.Clear();
