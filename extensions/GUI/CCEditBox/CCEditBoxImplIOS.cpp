@@ -19,6 +19,9 @@ namespace extension {
 namespace {
 
 constexpr int kLabelZOrder = 9999;
+// The most and the fewest units of the text the editing label shows.
+constexpr size_t kShownAtMost = 4096;
+constexpr size_t kShownAtLeast = 64;
 const char* const kSecureDot = "\xE2\x97\x8F";  // "●"
 
 float ViewScaleX() { return CCEGLView::sharedOpenGLView()->getScaleX(); }
@@ -88,6 +91,10 @@ bool EditBoxImplIOS::textFieldShouldBeginEditing(CustomUITextField*) {
 }
 
 bool EditBoxImplIOS::textFieldShouldEndEditing(CustomUITextField*) {
+    // Asked again from inside the end (a handler of "did end" or "return"
+    // removes the box, whose exit closes the keyboard): that end is under
+    // way, and reporting it twice would send a chat line twice.
+    if (!m_editState) return true;
     m_editState = false;
     CCEditBoxImplIOS* impl = m_editBox;
     impl->setText(impl->getText());
@@ -123,10 +130,11 @@ bool EditBoxImplIOS::shouldChangeCharactersInRange(CustomUITextField* field, siz
     return false;
 }
 
-void EditBoxImplIOS::textFieldEditingChanged(CustomUITextField*) {
+void EditBoxImplIOS::textFieldEditingChanged(CustomUITextField* field) {
     m_editBox->showFieldText();
     CCEditBox* box = m_editBox->getCCEditBox();
-    if (CCEditBoxDelegate* delegate = m_editBox->getDelegate()) delegate->editBoxTextChanged(box, m_editBox->getText());
+    // The field's own UTF-8 text: a keystroke copies nothing of it.
+    if (CCEditBoxDelegate* delegate = m_editBox->getDelegate()) delegate->editBoxTextChanged(box, field->text());
 }
 
 // ---------------------------------------------------------- CCEditBoxImplIOS
@@ -247,12 +255,14 @@ void CCEditBoxImplIOS::setReturnType(KeyboardReturnType type) {
 
 bool CCEditBoxImplIOS::isEditing() { return m_native && m_native->editState(); }
 
-void CCEditBoxImplIOS::setText(const char* text) {
-    if (!text) text = "";
+void CCEditBoxImplIOS::setText(const char* given) {
+    // A copy: the text given may be the field's own (getText), which
+    // setting the text replaces.
+    const std::string text(given ? given : "");
     CustomUITextField* field = textField();
     field->setText(text);
     if (field->hidden) {
-        setInactiveText(text);
+        setInactiveText(text.c_str());
         const bool empty = field->text16().empty();
         m_label->setVisible(!empty);
         m_labelPlaceHolder->setVisible(empty);
@@ -260,8 +270,8 @@ void CCEditBoxImplIOS::setText(const char* text) {
 }
 
 const char* CCEditBoxImplIOS::getText() {
-    m_textCache = textField() ? textField()->text() : std::string();
-    return m_textCache.c_str();
+    CustomUITextField* field = textField();
+    return field ? field->text().c_str() : "";
 }
 
 void CCEditBoxImplIOS::setPlaceHolder(const char* text) {
@@ -288,7 +298,20 @@ void CCEditBoxImplIOS::setInactiveText(const char* text) {
 void CCEditBoxImplIOS::showFieldText() {
     if (!m_fieldLabel) return;
     CustomUITextField* field = textField();
-    Utf16String shown = field->text16() + field->markedText();
+    // The label stands for a field one line high, which keeps the caret (at
+    // the end) in view: it shows the end of the text, as many characters as
+    // the box could hold were each a quarter of the font size wide (narrower
+    // than any but a few), so a keystroke into a long text renders what is
+    // seen rather than the whole text.
+    const Utf16String& text = field->text16();
+    const float fits = m_editBox->getContentSize().width / std::max(1.0f, m_fieldLabel->getFontSize() / 4);
+    size_t room = kShownAtLeast;
+    if (fits > static_cast<float>(kShownAtMost)) room = kShownAtMost;
+    else if (fits > static_cast<float>(kShownAtLeast)) room = static_cast<size_t>(fits) + 1;
+    size_t from = text.size() > room ? text.size() - room : 0;
+    // Not half a pair.
+    if (from > 0 && text[from] >= 0xDC00 && text[from] <= 0xDFFF) ++from;
+    Utf16String shown = text.substr(from) + field->markedText();
     if (field->secureTextEntry) {
         m_fieldLabel->setString(Dots(ComposedSequences(shown).size()).c_str());
     } else {

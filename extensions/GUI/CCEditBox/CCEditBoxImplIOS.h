@@ -92,7 +92,8 @@ public:
 
     // Editing ended: the idle labels again.
     void onEndEditing();
-    // The label standing for the field follows its text.
+    // The label standing for the field follows its text: the end of it,
+    // where typing goes, as much as the box can show.
     void showFieldText();
 
     CustomUITextField* textField() { return m_native ? m_native->textField() : nullptr; }
@@ -119,7 +120,6 @@ private:
     int m_maxLength = -1;
     bool m_inRetinaMode;
     bool m_positionDirty = false;
-    std::string m_textCache;
 };
 
 }  // namespace extension

@@ -72,12 +72,11 @@ EditBoxVerdict CheckEditBoxChange(const Utf16String& text, const EditBoxChange& 
     if (maxLength < 1 || change.replacement.empty()) return {true, Utf16String(), false};
     const size_t location = std::min(change.location, text.size());
     const size_t length = std::min(change.length, text.size() - location);
-    const Utf16String before = text.substr(0, location);
-    const Utf16String after = text.substr(location + length);
     // Width units round the byte count up, so a text is within the limit
-    // exactly when its bytes are within twice the limit.
+    // exactly when its bytes are within twice the limit. Measured in place:
+    // a keystroke copies nothing of the text it goes into.
     const long long budget = secure ? maxLength : 2LL * maxLength;
-    const long long kept = Weight(before, 0, before.size(), secure) + Weight(after, 0, after.size(), secure);
+    const long long kept = Weight(text, 0, location, secure) + Weight(text, location + length, text.size(), secure);
     const Utf16String& add = change.replacement;
     if (kept + Weight(add, 0, add.size(), secure) <= budget) return {true, Utf16String(), false};
     // Over the limit: what the field keeps around the range stays and the new
@@ -94,7 +93,7 @@ EditBoxVerdict CheckEditBoxChange(const Utf16String& text, const EditBoxChange& 
         fit = end;
     }
     if (fit == 0) return {false, Utf16String(), false};
-    return {false, before + add.substr(0, fit) + after, true};
+    return {false, text.substr(0, location) + add.substr(0, fit) + text.substr(location + length), true};
 }
 
 }  // namespace extension

@@ -1,5 +1,7 @@
 #include "kite/platform/linux/CustomUITextField.h"
 
+#include <algorithm>
+
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/CCEGLViewProtocol.h"
 #include "kite/platform/linux/CCEGLView.h"
@@ -39,7 +41,7 @@ bool CustomUITextField::resignFirstResponder() {
     if (!m_editing) return HostResponder::resignFirstResponder();
     // A composition still open is kept, as the keyboard going away commits it.
     if (m_hasMarked) {
-        m_text += m_marked;
+        replaceText(m_text.size(), 0, m_marked);
         m_marked.clear();
         m_hasMarked = false;
     }
@@ -50,9 +52,28 @@ bool CustomUITextField::resignFirstResponder() {
 
 bool CustomUITextField::change(size_t location, size_t length, const Utf16String& replacement) {
     if (m_delegate && !m_delegate->shouldChangeCharactersInRange(this, location, length, replacement)) return false;
-    m_text.replace(location, length, replacement);
+    replaceText(location, length, replacement);
     if (m_delegate) m_delegate->textFieldEditingChanged(this);
     return true;
+}
+
+void CustomUITextField::replaceText(size_t location, size_t length, const Utf16String& replacement) {
+    location = std::min(location, m_text.size());
+    length = std::min(length, m_text.size() - location);
+    // A change at the end after a whole code point: the UTF-8 of the text
+    // before it stays as it is (a pair is never cut there), and only the
+    // units taken away and put in are converted.
+    const bool atEnd = location + length == m_text.size();
+    const char16_t before = location > 0 ? m_text[location - 1] : 0;
+    if (atEnd && !(before >= 0xD800 && before <= 0xDBFF)) {
+        const size_t gone = Utf16ToUtf8(m_text.substr(location)).size();
+        m_utf8.resize(m_utf8.size() - std::min(gone, m_utf8.size()));
+        m_text.replace(location, length, replacement);
+        m_utf8 += Utf16ToUtf8(replacement);
+        return;
+    }
+    m_text.replace(location, length, replacement);
+    m_utf8 = Utf16ToUtf8(m_text);
 }
 
 void CustomUITextField::insertText(const std::string& utf8) {
@@ -104,6 +125,7 @@ void CustomUITextField::setText(const std::string& utf8) { setText16(FromUtf8(ut
 
 void CustomUITextField::setText16(const Utf16String& text) {
     m_text = text;
+    m_utf8 = Utf16ToUtf8(m_text);
     m_marked.clear();
     m_hasMarked = false;
 }

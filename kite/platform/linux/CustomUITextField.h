@@ -19,7 +19,12 @@
 //   returnKey        the composition is inserted, then "should return?"
 //
 // Taking the focus asks "should begin?" first and brings up the keyboard;
-// giving it up asks "should end?" first. Main thread only.
+// giving it up asks "should end?" first.
+//
+// The field keeps its text in UTF-8 as well, changed with the UTF-16 units
+// at the end where typing changes them: a keystroke costs what it changes,
+// however long the text, and the text is read without a conversion.
+// Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -87,7 +92,8 @@ public:
     // ---- text: set directly, no delegate asked; drops any composition.
     void setText(const std::string& utf8);
     void setText16(const Utf16String& text);
-    std::string text() const { return Utf16ToUtf8(m_text); }
+    // Until the text next changes.
+    const std::string& text() const { return m_utf8; }
     const Utf16String& text16() const { return m_text; }
     bool hasMarkedText() const { return m_hasMarked; }
     const Utf16String& markedText() const { return m_marked; }
@@ -114,9 +120,12 @@ public:
 private:
     // Asks the delegate, applies an agreed change, tells of it.
     bool change(size_t location, size_t length, const Utf16String& replacement);
+    // Replaces units of the text, and the UTF-8 text with them.
+    void replaceText(size_t location, size_t length, const Utf16String& replacement);
     static Utf16String FromUtf8(const std::string& utf8);
 
     Utf16String m_text;
+    std::string m_utf8;  // m_text in UTF-8
     Utf16String m_marked;
     bool m_hasMarked = false;
     bool m_editing = false;

@@ -153,9 +153,34 @@ std::vector<Utf16Range> ComposedSequences(const Utf16String& text) {
     return out;
 }
 
+namespace {
+
+// The start of the code point that ends at `end` (a pair counts as one).
+size_t CodePointBefore(const Utf16String& text, size_t end) {
+    size_t at = end - 1;
+    if (at > 0 && IsLow(text[at]) && IsHigh(text[at - 1])) --at;
+    return at;
+}
+
+}  // namespace
+
 size_t LastComposedSequenceStart(const Utf16String& text) {
-    size_t last = 0;
-    for (size_t i = 0; i < text.size(); i = ComposedSequenceEnd(text, i)) last = i;
+    // Back from the end to a code point that surely starts a sequence: one
+    // that does not extend the code point before it, which is no joiner.
+    // The walk from the start would begin a sequence there too, so the
+    // forward walk may start there: a backspace costs the last few
+    // characters, not the whole text.
+    size_t from = text.size();
+    while (from > 0) {
+        const size_t at = CodePointBefore(text, from);
+        size_t units = 1;
+        const char32_t cp = CodePointAt(text, at, &units);
+        from = at;
+        if (Extends(cp) || at == 0) continue;
+        if (CodePointAt(text, CodePointBefore(text, at), &units) != 0x200D) break;
+    }
+    size_t last = from;
+    for (size_t i = from; i < text.size(); i = ComposedSequenceEnd(text, i)) last = i;
     return last;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/extensions/GUI/CCEditBox/editbox_fixture.h"
+#include "tests/support/allocation_count.h"
 
 namespace kite {
 namespace test {
@@ -140,6 +141,50 @@ TEST_F(EditBoxEvents, EndsOfEditingAndEmptyText) {
     box->release();
 }
 
+// A chat box that sends on "return" and then takes itself off the scene:
+// leaving the scene closes the keyboard, which must not end the editing that
+// is already ending, or the message goes out twice.
+TEST_F(EditBoxEvents, AHandlerRemovingTheBoxEndsEditingOnce) {
+    struct Case {
+        const char* name;
+        unsigned int removeOn;  // the event whose handler removes the box
+        bool byReturnKey;       // else a touch on the game takes the focus
+        std::vector<unsigned int> codes;
+    };
+    // The keyboard starts hiding (3) when the box leaves, inside the handler
+    // that removes it.
+    const Case cases[] = {
+        {"removed on return, by the return key", eEditBoxReturn, true, {1, 6, 2, 8, 7, 9, 3, 4}},
+        {"removed on did-end, by the return key", eEditBoxEditingDidEnd, true, {1, 6, 2, 8, 7, 3, 9, 4}},
+        {"removed on return, by a touch elsewhere", eEditBoxReturn, false, {1, 6, 2, 8, 7, 9, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCEditBox* box = Box();
+        box->retain();
+        box->registerEditBoxScriptHandler(4);
+        std::vector<unsigned int> codes;
+        engine->SetObserver([&](const ScriptCall& call) {
+            if (call.slot != "CallFunctionInStackTop" || call.args.empty()) return;
+            codes.push_back(call.args[0].u);
+            if (call.args[0].u == c.removeOn && box->getParent()) box->removeFromParent();
+        });
+        Tap(box);
+        Frames(15);
+        ASSERT_TRUE(HostInput::insertText("hi"));
+        if (c.byReturnKey) ASSERT_TRUE(HostInput::returnKey());
+        else view->touchesBegan({{1, CCPointMake(10, 10)}});
+        Frames(15);
+        engine->SetObserver(nullptr);
+        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(box->getParent(), nullptr);
+        EXPECT_FALSE(Impl(box)->isEditing());
+        EXPECT_FALSE(HostKeyboard::shared().isShown());
+        box->unregisterEditBoxScriptHandler();
+        box->release();
+    }
+}
+
 TEST_F(EditBoxEvents, ASecondBoxTappedWhileTheKeyboardShowsHearsWhereItIs) {
     CCEditBox* first = Box();
     CCEditBox* second = Box();
@@ -204,6 +249,48 @@ TEST_F(EditBoxEvents, SettersCloneAndBadInput) {
     EXPECT_TRUE(IsValidUtf16(Impl(box)->textField()->text16()));
     EXPECT_GT(std::string(box->getText()).size(), 100000u);
     HostInput::returnKey();
+}
+
+// A chat box holding a long text: each keystroke (a character, a
+// backspace) copies and converts only what it changes, and the label that
+// stands for the field shows the end of the text where the typing is. A
+// keystroke that copied the whole text took 100 ms at 1 MB.
+TEST_F(EditBoxEvents, TypingIntoALongTextCostsWhatItChanges) {
+    if (!AllocationCount::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    CCEditBox* box = Box();
+    box->registerEditBoxScriptHandler(2);
+    NotingDelegate noting;
+    const size_t n = 256 << 10;
+    std::string text;
+    while (text.size() < n) text += "Kite \xE4\xB8\xAD ";
+    Tap(box);
+    Frames(15);
+    box->setText(text.c_str());
+    ASSERT_TRUE(HostInput::insertText("!"));
+    size_t bytes = 0;
+    {
+        AllocationCount count;
+        for (int i = 0; i < 32; ++i) {
+            ASSERT_TRUE(HostInput::insertText("a"));
+            ASSERT_TRUE(HostInput::deleteBackward());
+        }
+        bytes = count.bytes();
+    }
+    EXPECT_LT(bytes, 4 * text.size()) << "64 keystrokes into " << text.size() << " bytes";
+    EXPECT_EQ(std::string(box->getText()), text + "!");
+    const std::string shown = Impl(box)->fieldLabel()->getString();
+    EXPECT_LT(shown.size(), 1000u) << "the end of the text, not all of it";
+    EXPECT_EQ(shown.back(), '!');
+    EXPECT_EQ(text.compare(text.size() - (shown.size() - 1), shown.size() - 1, shown, 0, shown.size() - 1), 0);
+
+    // A delegate of the application's still hears the whole text.
+    box->setDelegate(&noting);
+    ASSERT_TRUE(HostInput::insertText("?"));
+    ASSERT_EQ(noting.heard.size(), 1u);
+    EXPECT_EQ(noting.heard[0], "text " + text + "!?");
+    box->setDelegate(nullptr);
+    HostInput::returnKey();
+    EXPECT_EQ(std::string(box->getText()), text + "!?");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // after the change kept, never over), and the UTF-8 / UTF-16 round trip.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "extensions/GUI/CCEditBox/EditBoxText.h"
 
 namespace kite {
@@ -146,6 +149,24 @@ TEST(EditBoxText, ComposedSequences) {
         const Utf16String text = U(row.text);
         EXPECT_EQ(LastComposedSequenceStart(text), row.lastStart) << row.text;
         EXPECT_EQ(ComposedSequences(text).size(), row.count) << row.text;
+    }
+}
+
+// Backspace finds the last character by walking back from the end to a
+// sure start, not from the start of the text: on seeded texts of the units
+// that make sequences (marks, joiners, keycaps, skin tones, pairs and lone
+// halves of pairs) it must find what the walk from the start finds.
+TEST(EditBoxText, TheLastSequenceFoundFromTheEndIsTheWalksLast) {
+    const char16_t units[] = {u'a', 0x0301, 0x200D, 0x20E3, 0xFE0F, 0xD83D, 0xDE00, 0xDFFD, 0x00A9, u' '};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 2000; ++round) {
+        Utf16String text;
+        const int length = std::uniform_int_distribution<int>(0, 12)(rng);
+        for (int i = 0; i < length; ++i)
+            text += units[std::uniform_int_distribution<size_t>(0, sizeof units / sizeof *units - 1)(rng)];
+        const std::vector<Utf16Range> sequences = ComposedSequences(text);
+        const size_t walked = sequences.empty() ? 0 : sequences.back().start;
+        ASSERT_EQ(LastComposedSequenceStart(text), walked) << Utf16ToUtf8(text);
     }
 }
 
