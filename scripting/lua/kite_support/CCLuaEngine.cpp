@@ -162,7 +162,7 @@ int CCLuaEngine::executeString(const char* codes) {
     lua_State* L = m_state;
     const int top = lua_gettop(L);
     int status = luaL_loadstring(L, codes);
-    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0) status = ProtectedCall(0, LUA_MULTRET, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
     if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     // The chunk's results (or the error) are nobody's.
@@ -179,7 +179,7 @@ int CCLuaEngine::executeScriptFile(const char* filename) {
     lua_State* L = m_state;
     const int top = lua_gettop(L);
     int status = luaL_loadfile(L, filename);
-    if (status == 0) status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    if (status == 0) status = ProtectedCall(0, LUA_MULTRET, 0);
     if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     lua_settop(L, top);
     return status == 0 ? 0 : 1;
@@ -202,7 +202,7 @@ int CCLuaEngine::executeGlobalFunction(const char* functionName) {
         return 0;
     }
     int result = 0;
-    if (lua_pcall(L, 0, 1, 0) != 0) {
+    if (ProtectedCall(0, 1, 0) != 0) {
         LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     } else if (lua_isnumber(L, -1)) {
         result = LuaNumberTo<int>(lua_tonumber(L, -1));

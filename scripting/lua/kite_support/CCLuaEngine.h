@@ -16,7 +16,12 @@
 // log and answered by a code; nothing is raised to the native caller.
 //
 // Calls nest: a handler may call back into the engine, which calls another
-// handler, to any depth. Every sequence leaves the stack as it found it: the
+// handler, and so on, up to kMaxCallDepth calls into Lua inside one another;
+// one more is refused as a Lua error ("script calls nested too deep"),
+// reported through the call's error handler as any other, and the native
+// caller sees a failed call. A handler that re-enters its own control (a
+// slider's handler setting the slider's value) thus ends in one error line
+// instead of overflowing the native stack. Every sequence leaves the stack as it found it: the
 // callback sequence keeps one saved top per open sequence, and an event
 // raised from inside a running Lua function keeps that function's values
 // (only an event from native code with no Lua function running empties the
@@ -78,6 +83,15 @@ public:
     bool init();
 
     lua_State* getLuaState() const { return m_state; }
+
+    // Engine calls into Lua nested deeper than this are refused. A level
+    // costs the native stack the binding, the engine's work and the Lua VM's
+    // frames: a few kilobytes, tens under AddressSanitizer; 200 levels stay
+    // well inside the main thread's 8 MiB either way, and no game nests
+    // handlers a tenth as deep.
+    static constexpr int kMaxCallDepth = 200;
+    // The engine calls into Lua running now, one inside another.
+    int getCallDepth() const { return m_nCallDepth; }
     // "main" and "systool/systool" once FirstLoader succeeded, else empty.
     const std::string& GetMainPath() const { return m_mainPath; }
     const std::string& GetToolPath() const { return m_toolPath; }
@@ -218,6 +232,11 @@ protected:
     int EventBase();
     // Makes the native functions below once per state (CCLuaEngineCall.cpp).
     void MakeProtectedBodies();
+    // lua_pcall of the function below the nArgs arguments, counted against
+    // kMaxCallDepth: past it the function is replaced by one that raises
+    // "script calls nested too deep", so the error handler reports it as
+    // any other error. Every call of the engine into Lua goes through here.
+    int ProtectedCall(int nArgs, int nResults, int nErrorFunc);
     // Runs the body with the light userdata as its one argument, protected,
     // ErrorTraceBack reporting a raise; the stack as found. The Lua status.
     int RunProtected(int nBodyRef, void* pData);
@@ -232,6 +251,8 @@ protected:
     // first: a sequence run inside another's call restores its own top, and
     // the outer one then finds its own again.
     int m_nSavedStackTop = 0;
+    // The calls of ProtectedCall running now.
+    int m_nCallDepth = 0;
     std::vector<int> m_openSavedTops;
     // Registry references of ErrorTraceBack and of the variable path bodies,
     // made once so that the calls of every frame allocate no closure.

@@ -48,8 +48,36 @@ void ReportUnhandled(lua_State* L, int status) {
     LUA_ERROR("[LUA ERROR] %s (the error handler could not run)", message ? message : "no message");
 }
 
+// Stands in for a call nested past the bound: raising from inside the
+// protected call hands the refusal to the call's own error handler.
+int RefuseNestedCall(lua_State* L) {
+    return luaL_error(L, "script calls nested too deep: more than %d engine calls into Lua inside one another",
+                      CCLuaEngine::kMaxCallDepth);
+}
+
+// Counts one call into Lua for as long as it runs, however it ends.
+class CallLevel {
+public:
+    explicit CallLevel(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CallLevel() { --m_depth; }
+    CallLevel(const CallLevel&) = delete;
+    CallLevel& operator=(const CallLevel&) = delete;
+
+private:
+    int& m_depth;
+};
+
 }  // namespace
 
+int CCLuaEngine::ProtectedCall(int nArgs, int nResults, int nErrorFunc) {
+    lua_State* L = m_state;
+    if (m_nCallDepth >= kMaxCallDepth) {
+        lua_pushcfunction(L, RefuseNestedCall);
+        lua_replace(L, lua_gettop(L) - nArgs - 1);
+    }
+    const CallLevel level(m_nCallDepth);
+    return lua_pcall(L, nArgs, nResults, nErrorFunc);
+}
 
 namespace {
 
@@ -416,7 +444,7 @@ bool CCLuaEngine::PushGlobal(const char* pszName) {
     pushErrorHandleFunc();
     lua_pushcfunction(L, ReadGlobalProtected);
     lua_pushstring(L, pszName);
-    const int status = lua_pcall(L, 1, 1, top + 1);
+    const int status = ProtectedCall(1, 1, top + 1);
     if (status != 0) {
         // ErrorTraceBack has reported the text and the traceback.
         ReportUnhandled(L, status);
@@ -459,7 +487,7 @@ int CCLuaEngine::RunProtected(int nBodyRef, void* pData) {
     pushErrorHandleFunc();
     lua_rawgeti(L, LUA_REGISTRYINDEX, nBodyRef);
     lua_pushlightuserdata(L, pData);
-    const int status = lua_pcall(L, 1, 0, top + 1);
+    const int status = ProtectedCall(1, 0, top + 1);
     ReportUnhandled(L, status);
     lua_settop(L, top);
     return status;
@@ -516,7 +544,7 @@ int CCLuaEngine::VCallFunctionInStackTop(const char* pszDebugName, const char* p
     const int count = PushArguments(L, name, pszFormat, &copy, true);
     const char* resultPart = ResultPart(pszFormat);
     const int results = CountResults(resultPart);
-    const int status = lua_pcall(L, count, results, top + 1);
+    const int status = ProtectedCall(count, results, top + 1);
     if (status != 0) {
         // The error handler has reported the text and the traceback.
         ReportUnhandled(L, status);
@@ -559,7 +587,7 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
     const char* resultPart = ResultPart(pszFormat);
     const int results = CountResults(resultPart);
     int answer = 0;
-    const int status = lua_pcall(L, count, results, top + 1);
+    const int status = ProtectedCall(count, results, top + 1);
     if (status != 0) {
         ReportUnhandled(L, status);
         LUA_ERROR("Call Function[%s] Error.", name);
@@ -582,7 +610,7 @@ int CCLuaEngine::PCallFunction(int nArgs, int nResults) {
     }
     lua_pushcfunction(L, ErrorTraceBack);
     lua_insert(L, function);
-    const int status = lua_pcall(L, nArgs, nResults, function);
+    const int status = ProtectedCall(nArgs, nResults, function);
     lua_remove(L, function);
     return status;
 }

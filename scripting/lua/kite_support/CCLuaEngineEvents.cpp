@@ -221,7 +221,7 @@ int CCLuaEngine::executeFunctionByHandler(int nHandler, int nArgs) {
     }
 
     int answer = 0;
-    if (lua_pcall(L, nArgs, 1, handler) != 0) {
+    if (ProtectedCall(nArgs, 1, handler) != 0) {
         // A script handler has had its say; without one the engine reports.
         if (!handler) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     } else if (lua_isnumber(L, -1)) {

@@ -1,9 +1,11 @@
 // The script host under the uses that break a naive host:
 //
 // NestedCallbacks  Lua calls native code that runs another callback sequence
-//                  or raises another event, to depth 1,000: every sequence
-//                  leaves the stack of the native function around it as it
-//                  found it and writes its results; an error deep inside is
+//                  or raises another event, to the engine's bound of nested
+//                  calls and past it: every sequence leaves the stack of the
+//                  native function around it as it found it and writes its
+//                  results, the one past the bound refused with one error
+//                  report; an error deep inside is
 //                  reported with its traceback while the outer calls go on;
 //                  a device-id request made from an HTTP response handler
 //                  answers its own handler at once.
@@ -139,7 +141,9 @@ TEST_F(NestedCallbacks, EveryLevelLeavesItsCallersStackAndGetsItsResult) {
         int depth;
         int markers;
     };
-    const Case cases[] = {{1, 0}, {1, 6}, {2, 0}, {2, 6}, {3, 0}, {3, 6}, {1000, 0}, {1000, 6}};
+    // Depth n nests n + 1 calls into Lua: the deepest the engine runs.
+    const int deepest = CCLuaEngine::kMaxCallDepth - 1;
+    const Case cases[] = {{1, 0}, {1, 6}, {2, 0}, {2, 6}, {3, 0}, {3, 6}, {deepest, 0}, {deepest, 6}};
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + ", " + std::to_string(c.markers) + " values");
         g_faults.clear();
@@ -148,6 +152,19 @@ TEST_F(NestedCallbacks, EveryLevelLeavesItsCallersStackAndGetsItsResult) {
         EXPECT_EQ(lua_gettop(L), 0);
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{});
+
+    // Past the bound the innermost call is refused (its result -1), and
+    // every level still leaves its caller's stack as it found it.
+    for (int markers : {0, 6}) {
+        SCOPED_TRACE("depth 1000, " + std::to_string(markers) + " values");
+        g_faults.clear();
+        EXPECT_EQ(Sequence(descend, 1000, markers), deepest);
+        for (const std::string& fault : g_faults)
+            EXPECT_NE(fault.find(": result "), std::string::npos) << "only results are off: " << fault;
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_EQ(Errors("script calls nested too deep").size(), 1u);
+        log.Clear();
+    }
 }
 
 // Events and the engine's other entry points raised from a native function
