@@ -918,7 +918,11 @@ void CCNode::onExit() {
     if (isInSAP()) removeFromSAP();
 }
 
+// The three below let go of the node's actions or timers first, and those
+// may hold the node's last references (a script's node that only its
+// actions kept): the node is held until they are done with it.
 void CCNode::cleanup() {
+    const Held self(this);
     stopAllActions();
     unscheduleAllSelectors();
     if (m_eScriptType != 0) sendScriptEvent(kCCNodeOnCleanup);
@@ -944,6 +948,7 @@ void CCNode::unregisterScriptHandler() {
 
 void CCNode::setActionManager(CCActionManager* actionManager) {
     if (actionManager == m_pActionManager) return;
+    const Held self(this);
     stopAllActions();
     Replace(m_pActionManager, actionManager);
 }
@@ -981,6 +986,7 @@ unsigned int CCNode::numberOfRunningActions() {
 
 void CCNode::setScheduler(CCScheduler* scheduler) {
     if (scheduler == m_pScheduler) return;
+    const Held self(this);
     unscheduleAllSelectors();
     Replace(m_pScheduler, scheduler);
 }

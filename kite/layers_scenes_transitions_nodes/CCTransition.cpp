@@ -138,8 +138,13 @@ void CCTransitionScene::onExit() {
 }
 
 void CCTransitionScene::cleanup() {
+    // Its own timers may hold its last reference (see CCNode::cleanup); a
+    // transition being destroyed has none left to hold.
+    const bool hold = retainCount() > 0;
+    if (hold) retain();
     CCScene::cleanup();
     if (m_bIsSendCleanupToScene && m_pOutScene) m_pOutScene->cleanup();
+    if (hold) release();
 }
 
 void CCTransitionScene::finish() {

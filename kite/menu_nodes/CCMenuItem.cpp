@@ -194,15 +194,21 @@ CCRGBAProtocol* CCMenuItemLabel::LabelColour(const char* operation) {
     return colour;
 }
 
+// The action manager holds the node of a running action: an item that only
+// its zoom keeps alive (a script's item, selected, not in a menu) would be
+// freed by stopping the zoom. Each of the three holds the item across it.
 void CCMenuItemLabel::activate() {
     if (!m_bEnabled) return;
+    retain();
     stopAllActions();
     setScale(m_fOriginalScale);
     CCMenuItem::activate();
+    release();
 }
 
 void CCMenuItemLabel::selected() {
     if (!m_bEnabled) return;
+    retain();
     CCMenuItem::selected();
     // A zoom still running (the finger came back) keeps the resting scale
     // found when it began; otherwise the item is at rest. The item's own
@@ -212,15 +218,18 @@ void CCMenuItemLabel::selected() {
     CCAction* zoomIn = CCScaleTo::create(kZoomSeconds, m_fOriginalScale * kZoomFactor);
     zoomIn->setTag(kCCZoomActionTag);
     runAction(zoomIn);
+    release();
 }
 
 void CCMenuItemLabel::unselected() {
     if (!m_bEnabled) return;
+    retain();
     CCMenuItem::unselected();
     stopActionByTag(kCCZoomActionTag);
     CCAction* zoomOut = CCScaleTo::create(kZoomSeconds, m_fOriginalScale);
     zoomOut->setTag(kCCZoomActionTag);
     runAction(zoomOut);
+    release();
 }
 
 void CCMenuItemLabel::setEnabled(bool enabled) {

@@ -95,8 +95,16 @@ void CCJoystick::Register(bool on) {
 }
 
 void CCJoystick::setActive(bool active) {
-    Register(active);
     m_bActive = active;
+    // A stick made and switched on by a script, never added to a scene, is
+    // held by the scheduler and the touch dispatcher alone: letting go of
+    // them would free it inside this call. It lives to the end of the frame
+    // instead, so the script may still turn it back on.
+    if (!active && m_bRegistered) {
+        retain();
+        autorelease();
+    }
+    Register(active);
 }
 
 void CCJoystick::onEnter() {
