@@ -54,19 +54,26 @@ CCActionTrail::~CCActionTrail() {
     for (CCSprite* image : m_images)
         if (image) image->release();
     m_images.clear();
+    if (m_pSource) m_pSource->release();
 }
 
 CCActionTrail* CCActionTrail::create(CCNode* source) {
     CCActionTrail* trail = new CCActionTrail();
-    trail->m_pSource = source;
+    trail->setSource(source);
     trail->autorelease();
     return trail;
+}
+
+void CCActionTrail::setSource(CCNode* source) {
+    if (source) source->retain();
+    if (m_pSource) m_pSource->release();
+    m_pSource = source;
 }
 
 CCObject* CCActionTrail::copyWithZone(CCZone* pZone) {
     CCZone* made;
     CCActionTrail* copy = ActionCopyTarget<CCActionTrail>(pZone, made);
-    copy->m_pSource = m_pSource;
+    copy->setSource(m_pSource);
     copy->SetTrailZOrder(m_nZOrder);
     copy->SetAlpha(m_fAlpha);
     copy->SetColor(m_tColor);

@@ -24,8 +24,8 @@
 // takes the after-images off and lets go of them but leaves the target
 // set, and a stopped trail is inert.
 //
-// The source node (not retained) drives the positions; it is usually the
-// target sprite itself. A target that is no sprite, or has no texture,
+// The source node (held) drives the positions; it is usually the target
+// sprite itself. A target that is no sprite, or has no texture,
 // gets no after-images (time still runs, and a missing texture keeps the
 // last position so no movement is lost).
 //
@@ -97,7 +97,10 @@ protected:
     float m_fInterval;
     float m_fElapsed;
     float m_fFadeSpeed;
-    CCNode* m_pSource;  // not retained
+    // Holds the new source and lets go of the old.
+    void setSource(CCNode* source);
+
+    CCNode* m_pSource;  // retained
     ccColor4F m_tColor;
     float m_fAlpha;
     unsigned int m_uRingIndex;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kite/CCCamera.h"
@@ -47,6 +49,20 @@ private:
 };
 
 const unsigned int kNoSAPHandle = 0xFFFFFFFFu;
+
+// Nodes whose parent link a script set to a node that does not hold them,
+// by that parent: the parent clears their links when it goes, and each
+// leaves its parent's list when its link changes or it goes first.
+std::unordered_map<const CCNode*, std::vector<CCNode*>>& LinkedNodes() {
+    static auto* links = new std::unordered_map<const CCNode*, std::vector<CCNode*>>();
+    return *links;
+}
+
+// Who draws a node outside the children: drawn node → the drawing nodes.
+std::unordered_multimap<const CCNode*, const CCNode*>& DrawLinks() {
+    static auto* links = new std::unordered_multimap<const CCNode*, const CCNode*>();
+    return *links;
+}
 
 // The engine's assertion with the condition spelled as the message texts
 // give it; answers whether it held.
@@ -208,8 +224,23 @@ CCNode::~CCNode() {
     if (m_pGrid) m_pGrid->release();
     if (m_pShaderProgram) m_pShaderProgram->release();
     if (m_pUserObject) m_pUserObject->release();
+    if (m_bParentLinkOnly) dropParentLink();
+    if (m_bHasLinkedNodes) {
+        auto entry = LinkedNodes().find(this);
+        if (entry != LinkedNodes().end()) {
+            for (CCNode* node : entry->second) {
+                node->m_pParent = nullptr;
+                node->m_bParentLinkOnly = false;
+            }
+            LinkedNodes().erase(entry);
+        }
+    }
     if (m_pChildren) {
-        for (CCObject* child : *m_pChildren) static_cast<CCNode*>(child)->m_pParent = nullptr;
+        // A child whose link a script moved elsewhere keeps that link.
+        for (CCObject* object : *m_pChildren) {
+            CCNode* child = static_cast<CCNode*>(object);
+            if (child->m_pParent == this) child->m_pParent = nullptr;
+        }
         m_pChildren->release();
     }
 }
@@ -385,8 +416,78 @@ void CCNode::setShaderProgram(CCGLProgram* program) { Replace(m_pShaderProgram, 
 
 void CCNode::setParent(CCNode* parent) {
     if (parent == m_pParent) return;
+    for (CCNode* p = parent; p; p = p->m_pParent) {
+        if (p == this) {
+            CCLog(kLogError, "CCNode::setParent: a node can't be its own ancestor; the parent stays as it was");
+            return;
+        }
+    }
+    if (m_bParentLinkOnly) dropParentLink();
     m_pParent = parent;
+    if (parent && !parent->holdsChild(this)) {
+        LinkedNodes()[parent].push_back(this);
+        parent->m_bHasLinkedNodes = true;
+        m_bParentLinkOnly = true;
+    }
     needUpdate();
+}
+
+void CCNode::addDrawLink(CCNode* drawn, CCNode* by) {
+    if (drawn && by) DrawLinks().emplace(drawn, by);
+}
+
+void CCNode::removeDrawLink(CCNode* drawn, CCNode* by) {
+    auto range = DrawLinks().equal_range(drawn);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == by) {
+            DrawLinks().erase(it);
+            return;
+        }
+    }
+}
+
+bool CCNode::drawsNode(const CCNode* node, const CCNode* target) {
+    if (!node || !target) return false;
+    if (DrawLinks().empty()) {
+        for (const CCNode* p = target; p; p = p->m_pParent)
+            if (p == node) return true;
+        return false;
+    }
+    // Up each parent chain from the target, branching to the nodes that draw
+    // a node on the way; a drawing node is walked from once, however many
+    // chains reach it.
+    std::vector<const CCNode*> pending{target};
+    std::unordered_set<const CCNode*> followed;
+    while (!pending.empty()) {
+        const CCNode* start = pending.back();
+        pending.pop_back();
+        for (const CCNode* p = start; p; p = p->m_pParent) {
+            if (p == node) return true;
+            auto range = DrawLinks().equal_range(p);
+            for (auto it = range.first; it != range.second; ++it)
+                if (followed.insert(it->second).second) pending.push_back(it->second);
+        }
+    }
+    return false;
+}
+
+bool CCNode::holdsChild(const CCNode* child) const {
+    if (!m_pChildren || m_pChildren->count() == 0) return false;
+    // addChild has just appended it: the common case costs one look.
+    CCNode* node = const_cast<CCNode*>(child);
+    return m_pChildren->lastObject() == node || m_pChildren->containsObject(node);
+}
+
+void CCNode::dropParentLink() {
+    m_bParentLinkOnly = false;
+    auto entry = LinkedNodes().find(m_pParent);
+    if (entry == LinkedNodes().end()) return;
+    std::vector<CCNode*>& nodes = entry->second;
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), this), nodes.end());
+    if (nodes.empty()) {
+        m_pParent->m_bHasLinkedNodes = false;
+        LinkedNodes().erase(entry);
+    }
 }
 
 void CCNode::setDirtyRecursive() {
@@ -419,9 +520,7 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
                "child already added. It can't be added again"))
         return;
     // A node under itself would make every walk of the tree endless.
-    for (CCNode* p = this; p; p = p->m_pParent) {
-        if (!Check(p != child, "child is not an ancestor", "a node can't be added under itself")) return;
-    }
+    if (!Check(!drawsNode(child, this), "child is not an ancestor", "a node can't be added under itself")) return;
     if (!m_pChildren) childrenAlloc();
     insertChild(child, zOrder);
     child->m_nTag = tag;

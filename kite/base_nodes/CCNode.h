@@ -151,6 +151,11 @@ public:
     // Unschedules the node's selectors first.
     virtual void setScheduler(CCScheduler* scheduler);
     virtual CCNode* getParent() { return m_pParent; }
+    // Changes only the parent link. A parent that does not hold the node
+    // among its children (a script's link) is not held either: its end
+    // clears the link. A parent that is the node itself or one of its
+    // descendants is refused with a log line; every walk up the tree would
+    // run forever.
     virtual void setParent(CCNode* parent);
     virtual const CCPoint& getAnchorPoint() const { return m_obAnchorPoint; }
     virtual void setAnchorPoint(const CCPoint& point);
@@ -342,6 +347,16 @@ public:
     void setSAPVisibleFrame(unsigned int frame) { m_uSAPVisibleFrame = frame; }
     unsigned int getSAPVisibleFrame() const { return m_uSAPVisibleFrame; }
 
+    // ----- nodes drawn outside the children (a clipping node's stencil)
+    // Records that `by` draws `drawn` as part of its own visit; a record is
+    // made and removed once per link. addChild refuses a child that draws
+    // its new parent through such links, as it refuses an ancestor.
+    static void addDrawLink(CCNode* drawn, CCNode* by);
+    static void removeDrawLink(CCNode* drawn, CCNode* by);
+    // Whether drawing `node` draws `target`: `target` is `node`, or lies
+    // below it through parent links and draw links.
+    static bool drawsNode(const CCNode* node, const CCNode* target);
+
     // Shared by every node; starts at 1.
     static unsigned int s_globalOrderOfArrival;
 
@@ -354,6 +369,10 @@ protected:
     void drawSubtree(bool dynamicZOrder);
     void sendScriptEvent(int event);
     bool isStampedFor(unsigned int frame) const;
+    // Whether the node is in this node's children array.
+    bool holdsChild(const CCNode* child) const;
+    // Takes the node off its parent's list of links (see setParent).
+    void dropParentLink();
 
     const char* m_pszTypeName;
     float m_fRotationX;
@@ -392,6 +411,10 @@ protected:
     bool m_bVisible;
     bool m_bIgnoreAnchorPointForPosition;
     bool m_bReorderChildDirty;
+    // The parent link points at a node that does not hold this one, which
+    // lists it to clear the link when it goes; and this node lists such.
+    bool m_bParentLinkOnly = false;
+    bool m_bHasLinkedNodes = false;
     int m_nScriptHandler;
     int m_eScriptType;
     SweepAndPrune::ArraySAP* m_pSAP;

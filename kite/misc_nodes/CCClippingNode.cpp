@@ -4,6 +4,7 @@
 
 #include "kite/cocoa/CCArray.h"
 #include "kite/kazmath/GL/matrix.h"
+#include "kite/platform/CCCommon.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 
@@ -59,7 +60,9 @@ void GiveProgramToSubtree(CCNode* node, CCGLProgram* program) {
 CCClippingNode::CCClippingNode() {}
 
 CCClippingNode::~CCClippingNode() {
-    if (m_pStencil) m_pStencil->release();
+    if (!m_pStencil) return;
+    removeDrawLink(m_pStencil, this);
+    m_pStencil->release();
 }
 
 CCClippingNode* CCClippingNode::create() { return create(nullptr); }
@@ -93,8 +96,22 @@ int CCClippingNode::getStencilBits() { return s_stencilBits; }
 int CCClippingNode::getCurrentLayer() { return s_layer; }
 
 void CCClippingNode::setStencil(CCNode* stencil) {
-    if (stencil) stencil->retain();
-    if (m_pStencil) m_pStencil->release();
+    if (stencil == m_pStencil) return;
+    // A stencil that draws this node (the node itself, an ancestor, or a
+    // stencil of one) would visit itself without end, and hold itself.
+    if (stencil && drawsNode(stencil, this)) {
+        CCLog(kLogError, "CCClippingNode::setStencil: the stencil draws the clipping node itself (the node, an "
+                         "ancestor or a stencil of one); the stencil stays as it was");
+        return;
+    }
+    if (stencil) {
+        stencil->retain();
+        addDrawLink(stencil, this);
+    }
+    if (m_pStencil) {
+        removeDrawLink(m_pStencil, this);
+        m_pStencil->release();
+    }
     m_pStencil = stencil;
 }
 

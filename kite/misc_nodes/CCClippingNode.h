@@ -53,7 +53,9 @@ public:
     void visit() override;
 
     CCNode* getStencil() const { return m_pStencil; }
-    // Holds the new stencil (null allowed) and lets go of the old one.
+    // Holds the new stencil (null allowed) and lets go of the old one. A
+    // stencil that would draw this node (the node itself, an ancestor, a
+    // stencil of one) is refused with a log line.
     void setStencil(CCNode* stencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float threshold) { m_fAlphaThreshold = threshold; }

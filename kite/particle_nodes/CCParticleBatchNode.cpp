@@ -42,6 +42,15 @@ unsigned int NameOf(CCTextureBase* texture) { return texture ? texture->getName(
 CCParticleBatchNode::CCParticleBatchNode() : m_pTextureAtlas(nullptr), m_tBlendFunc{GL_ONE, GL_ONE_MINUS_SRC_ALPHA} {}
 
 CCParticleBatchNode::~CCParticleBatchNode() {
+    // A system that outlives its batch node (something besides the children
+    // array holds it) draws on its own again instead of writing into the
+    // freed atlas; the others go with the array.
+    if (m_pChildren) {
+        for (CCObject* object : *m_pChildren) {
+            CCParticleSystem* system = dynamic_cast<CCParticleSystem*>(object);
+            if (system && system->getBatchNode() == this && system->retainCount() > 1) system->setBatchNode(nullptr);
+        }
+    }
     if (m_pTextureAtlas) m_pTextureAtlas->release();
 }
 
@@ -118,11 +127,9 @@ void CCParticleBatchNode::addChild(CCNode* child, int zOrder, int tag) {
         Assertion("child->getParent() == NULL", "child already added. It can't be added again");
         return;
     }
-    for (CCNode* p = this; p; p = p->getParent()) {
-        if (p == child) {
-            Assertion("child is not an ancestor", "a node can't be added under itself");
-            return;
-        }
+    if (drawsNode(child, this)) {
+        Assertion("child is not an ancestor", "a node can't be added under itself");
+        return;
     }
     const unsigned int total = system->getTotalParticles();
     const unsigned int needed = m_pTextureAtlas->getTotalQuads() + total;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "kite/cocoa/CCArray.h"
 #include "kite/particle_nodes/CCParticleBatchNode.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/CCPointMath.h"
@@ -405,8 +406,17 @@ void CCParticleSystem::setBlendAdditive(bool additive) {
 
 // ------------------------------------------------------------ batching and totals
 
+bool CCParticleSystem::acceptsBatchNode(CCParticleBatchNode* batchNode) {
+    if (!batchNode) return true;
+    CCArray* children = batchNode->getChildren();
+    if (children && children->containsObject(this)) return true;
+    CCLog(kLogError, "CCParticleSystem::setBatchNode: the batch node does not hold the system; it stays %s",
+          m_pBatchNode ? "in its own batch node" : "unbatched");
+    return false;
+}
+
 void CCParticleSystem::setBatchNode(CCParticleBatchNode* batchNode) {
-    if (m_pBatchNode == batchNode) return;
+    if (m_pBatchNode == batchNode || !acceptsBatchNode(batchNode)) return;
     m_pBatchNode = batchNode;
     if (batchNode && m_pParticles) {
         for (unsigned int i = 0; i < m_uTotalParticles; ++i) m_pParticles[i].atlasIndex = i;

@@ -148,6 +148,9 @@ public:
 
     // ----- virtual operations, in slot order
     virtual CCParticleBatchNode* getBatchNode() { return m_pBatchNode; }
+    // The system holds no batch node: only one that holds the system among
+    // its children is taken (a log line refuses another), and the batch node
+    // unlinks the systems it still holds when it goes.
     virtual void setBatchNode(CCParticleBatchNode* batchNode);
     virtual unsigned int getAtlasIndex() { return m_uAtlasIndex; }
     virtual void setAtlasIndex(unsigned int index) { m_uAtlasIndex = index; }
@@ -257,6 +260,8 @@ public:
     static constexpr unsigned int kMaxAllocatedParticles = 1u << 20;
 
 protected:
+    // False, with a log line, for a batch node that does not hold the system.
+    bool acceptsBatchNode(CCParticleBatchNode* batchNode);
     // The mode-checked fields' guard: logs the engine assertion.
     void checkGravityMode();
     void checkRadiusMode();

@@ -413,7 +413,7 @@ void CCParticleSystemQuad::setTotalParticles(unsigned int total) {
 }
 
 void CCParticleSystemQuad::setBatchNode(CCParticleBatchNode* batchNode) {
-    if (m_pBatchNode == batchNode) return;
+    if (m_pBatchNode == batchNode || !acceptsBatchNode(batchNode)) return;
     CCParticleBatchNode* old = m_pBatchNode;
     CCParticleSystem::setBatchNode(batchNode);
     if (!batchNode) {
