@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <typeinfo>
+#include <vector>
 
 #include "kite/actions/ActionCopy.h"
 #include "kite/actions/CCActionInstant.h"
@@ -150,14 +151,352 @@ float CCActionInterval::getAmplitudeRate() {
     return 0;
 }
 
+
+// ------------------------------------------------------------ chains of pairs
+//
+// A list folds into one pair per action, each holding the pairs before it,
+// and reversing turns the lean round:
+//
+//   sequence (a, b, c, d)     seq(seq(seq(a, b), c), d)
+//   its reverse               seq(d', seq(c', seq(b', a')))
+//   a spawn                   spawn(spawn(spawn(a, b), c), d), the shorter
+//                             side of a pair padded: seq(x, delay)
+//
+// Updating, stopping, starting, copying, reversing and freeing a pair reach
+// into its two actions. By plain recursion that nests one native call per
+// level, and a list of a hundred thousand actions (a script's, or the
+// keyframes of a node-graph document) overflows the stack. The walks below
+// keep their own stack of the pairs under way and do, pair by pair and in
+// the same order, what the recursive calls would: every action that is no
+// pair sees the same calls with the same values. Only pairs of exactly these
+// two classes are walked into; any other action (an ease around a sequence,
+// say) is called as before.
+//
+// Each walk keeps its frames in a vector of its thread and works above the
+// frames it found there: a walk started from inside another (an action's
+// handler stopping the tree it runs in) leaves the outer walk's frames
+// alone. Frames are reached by index, as pushing may move them.
+struct ActionPairs {
+    enum Kind { kOther, kSequence, kSpawn };
+
+    static Kind KindOf(const CCObject* action) {
+        if (!action) return kOther;
+        const std::type_info& type = typeid(*action);
+        if (type == typeid(CCSequence)) return kSequence;
+        if (type == typeid(CCSpawn)) return kSpawn;
+        return kOther;
+    }
+
+    template <class Frame>
+    static std::vector<Frame>& Frames() {
+        static thread_local std::vector<Frame> frames;
+        return frames;
+    }
+
+    // ---- update: CCSequence::update and CCSpawn::update
+    struct UpdateFrame {
+        CCFiniteTimeAction* action;
+        Kind kind;
+        float t;
+        int phase;
+        int found;    // a sequence's side for t
+        float local;  // and t within it
+    };
+
+    static void Update(CCFiniteTimeAction* root, Kind kind, float t) {
+        std::vector<UpdateFrame>& frames = Frames<UpdateFrame>();
+        const size_t base = frames.size();
+        frames.push_back({root, kind, t, 0, 0, 0});
+        // action->update(value), by a frame of its own for a pair.
+        auto call = [&frames](CCFiniteTimeAction* action, float value) {
+            const Kind inner = KindOf(action);
+            if (inner == kOther) action->update(value);
+            else frames.push_back({action, inner, value, 0, 0, 0});
+        };
+        while (frames.size() > base) {
+            const size_t i = frames.size() - 1;
+            const UpdateFrame f = frames[i];
+            if (f.kind == kSpawn) {
+                CCSpawn* spawn = static_cast<CCSpawn*>(f.action);
+                frames[i].phase = f.phase + 1;
+                if (f.phase == 0) {
+                    if (spawn->m_pOne) call(spawn->m_pOne, f.t);
+                } else if (f.phase == 1) {
+                    if (spawn->m_pTwo) call(spawn->m_pTwo, f.t);
+                } else {
+                    frames.pop_back();
+                }
+                continue;
+            }
+            //   0                 split                 1      sequence progress t
+            //   |---- first ------|------- second ------|
+            //   0                 1 0                   1      the inner progresses
+            CCSequence* seq = static_cast<CCSequence*>(f.action);
+            switch (f.phase) {
+            case 0: {
+                if (!seq->m_pActions[0] || !seq->m_pActions[1]) {
+                    frames.pop_back();
+                    break;
+                }
+                const float split = seq->m_split;
+                const int found = f.t < split ? 0 : 1;
+                frames[i].found = found;
+                if (found == 0) frames[i].local = split != 0 ? f.t / split : 1;
+                else frames[i].local = split == 1 ? 1 : (f.t - split) / (1 - split);
+                frames[i].phase = 2;
+                if (found == 1 && (seq->m_last == -1 || seq->m_last == 0)) {
+                    // The first action's share went by unseen (a
+                    // zero-length first action, or a jump of an enclosing
+                    // action): it still runs, and ends, before the second
+                    // begins.
+                    if (seq->m_last == -1) seq->m_pActions[0]->startWithTarget(seq->m_pTarget);
+                    frames[i].phase = 1;
+                    call(seq->m_pActions[0], 1.0f);
+                }
+                break;
+            }
+            case 1:
+                frames[i].phase = 2;
+                seq->m_pActions[0]->stop();
+                break;
+            case 2: {
+                CCFiniteTimeAction* next = seq->m_pActions[f.found];
+                if (f.found == seq->m_last && next->isDone()) {
+                    frames.pop_back();
+                    break;
+                }
+                if (f.found != seq->m_last) next->startWithTarget(seq->m_pTarget);
+                frames[i].phase = 3;
+                call(next, f.local);
+                break;
+            }
+            default:
+                seq->m_last = f.found;
+                frames.pop_back();
+                break;
+            }
+        }
+    }
+
+    // ---- stop: the inner actions first (a sequence's running one), then
+    // the pair itself.
+    struct StopFrame {
+        CCFiniteTimeAction* action;
+        Kind kind;
+        int phase;
+    };
+
+    static void Stop(CCFiniteTimeAction* root, Kind kind) {
+        std::vector<StopFrame>& frames = Frames<StopFrame>();
+        const size_t base = frames.size();
+        frames.push_back({root, kind, 0});
+        auto call = [&frames](CCFiniteTimeAction* action) {
+            const Kind inner = KindOf(action);
+            if (inner == kOther) action->stop();
+            else frames.push_back({action, inner, 0});
+        };
+        while (frames.size() > base) {
+            const size_t i = frames.size() - 1;
+            const StopFrame f = frames[i];
+            frames[i].phase = f.phase + 1;
+            if (f.kind == kSequence) {
+                CCSequence* seq = static_cast<CCSequence*>(f.action);
+                if (f.phase == 0) {
+                    if (seq->m_last != -1) call(seq->m_pActions[seq->m_last]);
+                } else {
+                    frames.pop_back();
+                    seq->CCActionInterval::stop();
+                }
+                continue;
+            }
+            CCSpawn* spawn = static_cast<CCSpawn*>(f.action);
+            if (f.phase == 0) {
+                if (spawn->m_pOne) call(spawn->m_pOne);
+            } else if (f.phase == 1) {
+                if (spawn->m_pTwo) call(spawn->m_pTwo);
+            } else {
+                frames.pop_back();
+                spawn->CCActionInterval::stop();
+            }
+        }
+    }
+
+    // ---- start: a spawn starts itself, then both its actions (a sequence
+    // starts its actions only when it reaches them, in its update).
+    struct StartFrame {
+        CCSpawn* spawn;
+        int phase;
+    };
+
+    static void Start(CCSpawn* root, CCNode* target) {
+        std::vector<StartFrame>& frames = Frames<StartFrame>();
+        const size_t base = frames.size();
+        frames.push_back({root, 0});
+        auto call = [&frames, target](CCFiniteTimeAction* action) {
+            if (KindOf(action) == kSpawn) frames.push_back({static_cast<CCSpawn*>(action), 0});
+            else action->startWithTarget(target);
+        };
+        while (frames.size() > base) {
+            const size_t i = frames.size() - 1;
+            const StartFrame f = frames[i];
+            frames[i].phase = f.phase + 1;
+            if (f.phase == 0) {
+                f.spawn->CCActionInterval::startWithTarget(target);
+                if (f.spawn->m_pOne) call(f.spawn->m_pOne);
+            } else if (f.phase == 1) {
+                if (f.spawn->m_pTwo) call(f.spawn->m_pTwo);
+            } else {
+                frames.pop_back();
+            }
+        }
+    }
+
+    // ---- copy: the pair's copy is made, then its actions' copies (each
+    // autoreleased, as the pair holds them), then it takes them.
+    struct CopyFrame {
+        CCFiniteTimeAction* source;
+        Kind kind;
+        int phase;
+        CCZone* zone;
+        CCZone* made;
+        CCActionInterval* copy;
+        CCFiniteTimeAction* first;
+    };
+
+    static CCActionInterval* Copy(CCFiniteTimeAction* root, Kind kind, CCZone* zone) {
+        std::vector<CopyFrame>& frames = Frames<CopyFrame>();
+        const size_t base = frames.size();
+        frames.push_back({root, kind, 0, zone, nullptr, nullptr, nullptr});
+        // The copy the last finished frame (or plain copy) gave.
+        CCFiniteTimeAction* result = nullptr;
+        auto call = [&frames, &result](CCFiniteTimeAction* action) {
+            const Kind inner = KindOf(action);
+            if (inner == kOther) result = CopyOf(action);
+            else frames.push_back({action, inner, 0, nullptr, nullptr, nullptr, nullptr});
+        };
+        while (frames.size() > base) {
+            const size_t i = frames.size() - 1;
+            const CopyFrame f = frames[i];
+            CCFiniteTimeAction* one = nullptr;
+            CCFiniteTimeAction* two = nullptr;
+            if (f.kind == kSequence) {
+                one = static_cast<CCSequence*>(f.source)->m_pActions[0];
+                two = static_cast<CCSequence*>(f.source)->m_pActions[1];
+            } else {
+                one = static_cast<CCSpawn*>(f.source)->m_pOne;
+                two = static_cast<CCSpawn*>(f.source)->m_pTwo;
+            }
+            frames[i].phase = f.phase + 1;
+            switch (f.phase) {
+            case 0: {
+                CCZone* zoneNow = f.zone;
+                CCZone* made;
+                CCActionInterval* copy;
+                if (f.kind == kSequence) copy = ActionCopyTarget<CCSequence>(zoneNow, made);
+                else copy = ActionCopyTarget<CCSpawn>(zoneNow, made);
+                static_cast<CCActionInterval*>(f.source)->CCActionInterval::copyWithZone(zoneNow);
+                frames[i].made = made;
+                frames[i].copy = copy;
+                if (one && two) call(one);
+                else frames[i].phase = 3;
+                break;
+            }
+            case 1:
+                frames[i].first = result;
+                call(two);
+                break;
+            case 2:
+                if (f.kind == kSequence) static_cast<CCSequence*>(f.copy)->initWithTwoActions(f.first, result);
+                else static_cast<CCSpawn*>(f.copy)->initWithTwoActions(f.first, result);
+                break;
+            default:
+                delete f.made;
+                frames.pop_back();
+                result = f.copy;
+                // A pair inside another is held by it alone.
+                if (frames.size() > base) result->autorelease();
+                break;
+            }
+        }
+        return static_cast<CCActionInterval*>(result);
+    }
+
+    // ---- reverse: a pair of the reverses, a sequence's second action's
+    // taken first; null when either action has none.
+    struct ReverseFrame {
+        CCFiniteTimeAction* action;
+        Kind kind;
+        int phase;
+        CCFiniteTimeAction* first;
+    };
+
+    static CCActionInterval* Reverse(CCFiniteTimeAction* root, Kind kind) {
+        std::vector<ReverseFrame>& frames = Frames<ReverseFrame>();
+        const size_t base = frames.size();
+        frames.push_back({root, kind, 0, nullptr});
+        CCFiniteTimeAction* result = nullptr;
+        auto call = [&frames, &result](CCFiniteTimeAction* action) {
+            const Kind inner = KindOf(action);
+            if (inner == kOther) result = action->reverse();
+            else frames.push_back({action, inner, 0, nullptr});
+        };
+        while (frames.size() > base) {
+            const size_t i = frames.size() - 1;
+            const ReverseFrame f = frames[i];
+            CCFiniteTimeAction* earlier = nullptr;  // reversed first
+            CCFiniteTimeAction* later = nullptr;
+            if (f.kind == kSequence) {
+                earlier = static_cast<CCSequence*>(f.action)->m_pActions[1];
+                later = static_cast<CCSequence*>(f.action)->m_pActions[0];
+            } else {
+                earlier = static_cast<CCSpawn*>(f.action)->m_pOne;
+                later = static_cast<CCSpawn*>(f.action)->m_pTwo;
+            }
+            frames[i].phase = f.phase + 1;
+            if (f.phase == 0) {
+                if (!earlier || !later) {
+                    frames.pop_back();
+                    result = nullptr;
+                } else {
+                    call(earlier);
+                }
+            } else if (f.phase == 1) {
+                frames[i].first = result;
+                call(later);
+            } else {
+                frames.pop_back();
+                if (f.kind == kSequence) result = CCSequence::createWithTwoActions(f.first, result);
+                else result = CCSpawn::createWithTwoActions(f.first, result);
+            }
+        }
+        return static_cast<CCActionInterval*>(result);
+    }
+
+    // ---- free: a pair's destructor lets go of its two actions, the first
+    // first. Freeing a pair frees the pairs inside it; those are queued and
+    // let go of by the outermost destructor, last queued first, which is the
+    // order recursion would take.
+    static void Release(CCObject* first, CCObject* second) {
+        static thread_local std::vector<CCObject*> pending;
+        static thread_local bool releasing = false;
+        if (second) pending.push_back(second);
+        if (first) pending.push_back(first);
+        if (releasing) return;
+        releasing = true;
+        while (!pending.empty()) {
+            CCObject* object = pending.back();
+            pending.pop_back();
+            object->release();
+        }
+        releasing = false;
+    }
+};
+
 // ------------------------------------------------------------ CCSequence
 
 CCSequence::CCSequence() : m_pActions{nullptr, nullptr}, m_split(0), m_last(-1) {}
 
-CCSequence::~CCSequence() {
-    if (m_pActions[0]) m_pActions[0]->release();
-    if (m_pActions[1]) m_pActions[1]->release();
-}
+CCSequence::~CCSequence() { ActionPairs::Release(m_pActions[0], m_pActions[1]); }
 
 CCSequence* CCSequence::createWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTimeAction* pActionTwo) {
     return Made<CCSequence>(&CCSequence::initWithTwoActions, pActionOne, pActionTwo);
@@ -191,14 +530,7 @@ bool CCSequence::initWithTwoActions(CCFiniteTimeAction* pActionOne, CCFiniteTime
     return true;
 }
 
-CCObject* CCSequence::copyWithZone(CCZone* pZone) {
-    CCZone* made;
-    CCSequence* copy = ActionCopyTarget<CCSequence>(pZone, made);
-    CCActionInterval::copyWithZone(pZone);
-    if (m_pActions[0] && m_pActions[1]) copy->initWithTwoActions(CopyOf(m_pActions[0]), CopyOf(m_pActions[1]));
-    delete made;
-    return copy;
-}
+CCObject* CCSequence::copyWithZone(CCZone* pZone) { return ActionPairs::Copy(this, ActionPairs::kSequence, pZone); }
 
 void CCSequence::startWithTarget(CCNode* pTarget) {
     CCActionInterval::startWithTarget(pTarget);
@@ -206,50 +538,11 @@ void CCSequence::startWithTarget(CCNode* pTarget) {
     m_last = -1;
 }
 
-void CCSequence::stop() {
-    if (m_last != -1) m_pActions[m_last]->stop();
-    CCActionInterval::stop();
-}
+void CCSequence::stop() { ActionPairs::Stop(this, ActionPairs::kSequence); }
 
-//   0                 split                 1      sequence progress t
-//   |---- first ------|------- second ------|
-//   0                 1 0                   1      the inner progresses
-void CCSequence::update(float t) {
-    if (!m_pActions[0] || !m_pActions[1]) return;
-    int found;
-    float local;
-    if (t < m_split) {
-        found = 0;
-        local = m_split != 0 ? t / m_split : 1;
-    } else {
-        found = 1;
-        local = m_split == 1 ? 1 : (t - m_split) / (1 - m_split);
-    }
+void CCSequence::update(float t) { ActionPairs::Update(this, ActionPairs::kSequence, t); }
 
-    if (found == 1) {
-        if (m_last == -1) {
-            // The first action's share went by unseen (a zero-length first
-            // action, or a jump of an enclosing action): it still runs, and
-            // ends, before the second begins.
-            m_pActions[0]->startWithTarget(m_pTarget);
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
-        } else if (m_last == 0) {
-            m_pActions[0]->update(1.0f);
-            m_pActions[0]->stop();
-        }
-    }
-
-    if (found == m_last && m_pActions[found]->isDone()) return;
-    if (found != m_last) m_pActions[found]->startWithTarget(m_pTarget);
-    m_pActions[found]->update(local);
-    m_last = found;
-}
-
-CCActionInterval* CCSequence::reverse() {
-    if (!m_pActions[0] || !m_pActions[1]) return nullptr;
-    return createWithTwoActions(m_pActions[1]->reverse(), m_pActions[0]->reverse());
-}
+CCActionInterval* CCSequence::reverse() { return ActionPairs::Reverse(this, ActionPairs::kSequence); }
 
 CCFiniteTimeAction* CCSequence::getActionByIndex(int index) {
     if (index == 0 || index == 1) return m_pActions[index];
@@ -440,10 +733,7 @@ CCActionInterval* CCRepeatForever::reverse() {
 
 CCSpawn::CCSpawn() : m_pOne(nullptr), m_pTwo(nullptr) {}
 
-CCSpawn::~CCSpawn() {
-    if (m_pOne) m_pOne->release();
-    if (m_pTwo) m_pTwo->release();
-}
+CCSpawn::~CCSpawn() { ActionPairs::Release(m_pOne, m_pTwo); }
 
 CCSpawn* CCSpawn::createWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeAction* pAction2) {
     return Made<CCSpawn>(&CCSpawn::initWithTwoActions, pAction1, pAction2);
@@ -483,36 +773,15 @@ bool CCSpawn::initWithTwoActions(CCFiniteTimeAction* pAction1, CCFiniteTimeActio
     return true;
 }
 
-CCObject* CCSpawn::copyWithZone(CCZone* pZone) {
-    CCZone* made;
-    CCSpawn* copy = ActionCopyTarget<CCSpawn>(pZone, made);
-    CCActionInterval::copyWithZone(pZone);
-    if (m_pOne && m_pTwo) copy->initWithTwoActions(CopyOf(m_pOne), CopyOf(m_pTwo));
-    delete made;
-    return copy;
-}
+CCObject* CCSpawn::copyWithZone(CCZone* pZone) { return ActionPairs::Copy(this, ActionPairs::kSpawn, pZone); }
 
-void CCSpawn::startWithTarget(CCNode* pTarget) {
-    CCActionInterval::startWithTarget(pTarget);
-    if (m_pOne) m_pOne->startWithTarget(pTarget);
-    if (m_pTwo) m_pTwo->startWithTarget(pTarget);
-}
+void CCSpawn::startWithTarget(CCNode* pTarget) { ActionPairs::Start(this, pTarget); }
 
-void CCSpawn::stop() {
-    if (m_pOne) m_pOne->stop();
-    if (m_pTwo) m_pTwo->stop();
-    CCActionInterval::stop();
-}
+void CCSpawn::stop() { ActionPairs::Stop(this, ActionPairs::kSpawn); }
 
-void CCSpawn::update(float t) {
-    if (m_pOne) m_pOne->update(t);
-    if (m_pTwo) m_pTwo->update(t);
-}
+void CCSpawn::update(float t) { ActionPairs::Update(this, ActionPairs::kSpawn, t); }
 
-CCActionInterval* CCSpawn::reverse() {
-    if (!m_pOne || !m_pTwo) return nullptr;
-    return createWithTwoActions(m_pOne->reverse(), m_pTwo->reverse());
-}
+CCActionInterval* CCSpawn::reverse() { return ActionPairs::Reverse(this, ActionPairs::kSpawn); }
 
 // ------------------------------------------------------------ CCDelayTime
 

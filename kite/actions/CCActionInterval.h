@@ -36,7 +36,8 @@
 //
 // Longer lists of a sequence or spawn are folded from the left into pairs:
 // (a, b, c, d) is pair(pair(pair(a, b), c), d). A list of one is that action
-// itself. Composites start their inner actions in their own start (the
+// itself. The pairs reach into pairs inside them without nesting on the
+// native stack, so a list may be of any length. Composites start their inner actions in their own start (the
 // sequence only when it reaches one) and stop them in their own stop, except
 // the repeat-forever (inner not stopped: it is restarted at every pass) and
 // the targeted action (only its inner action is stopped).
@@ -60,6 +61,7 @@
 namespace kite {
 
 class CCArray;
+struct ActionPairs;
 
 class CCActionInterval : public CCFiniteTimeAction {
 public:
@@ -128,6 +130,10 @@ public:
     bool IsCurActionEqualIndex(int index) const { return index == m_last; }
 
 protected:
+    // The walks that reach through chains of pairs without nesting on the
+    // native stack (CCActionInterval.cpp).
+    friend struct ActionPairs;
+
     CCFiniteTimeAction* m_pActions[2];  // retained
     float m_split;
     int m_last;
@@ -228,6 +234,8 @@ public:
     CCActionInterval* reverse() override;
 
 protected:
+    friend struct ActionPairs;
+
     CCFiniteTimeAction* m_pOne;  // retained
     CCFiniteTimeAction* m_pTwo;  // retained
 };
