@@ -107,6 +107,7 @@ void ClientRun::WriteScreenshot() {
     bool written = false;
     if (view && view->renderer()) {
         RGBAImage image = view->renderer()->readColorRenderbuffer();
+        MakeOpaque(&image);
         written = WritePNG(m_options.screenshot, image, &error);
     }
     if (written) {

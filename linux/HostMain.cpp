@@ -73,7 +73,9 @@ bool WriteShot(const std::string& path, std::string* error) {
         *error = "no view to read the frame from";
         return false;
     }
-    return WritePNG(path, view->renderer()->readColorRenderbuffer(), error);
+    RGBAImage frame = view->renderer()->readColorRenderbuffer();
+    MakeOpaque(&frame);
+    return WritePNG(path, frame, error);
 }
 
 }  // namespace

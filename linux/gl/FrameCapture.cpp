@@ -32,6 +32,10 @@ RGBAImage CaptureFrame(int width, int height) {
     return image;
 }
 
+void MakeOpaque(RGBAImage* image) {
+    for (size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+}
+
 namespace {
 struct FileCloser {
     void operator()(FILE* f) const { if (f) std::fclose(f); }

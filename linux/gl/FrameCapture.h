@@ -22,6 +22,11 @@ void FlipRows(uint8_t* pixels, int width, int height, int bytesPerPixel);
 // Reads the current read framebuffer's (0, 0, width, height) as top-down RGBA.
 RGBAImage CaptureFrame(int width, int height);
 
+// Sets every pixel's alpha to 255. A screen shows the frame buffer's colour
+// and ignores its alpha, which blending leaves below 255 wherever something
+// translucent was drawn; a picture of what the screen showed is opaque.
+void MakeOpaque(RGBAImage* image);
+
 // PNG files (8-bit RGBA). Both return false and fill *error on failure.
 bool WritePNG(const std::string& path, const RGBAImage& image, std::string* error);
 bool ReadPNG(const std::string& path, RGBAImage* image, std::string* error);

@@ -12,6 +12,8 @@ what the run left behind.
   the torch's flames (below);
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
+- the last frame (--screenshot) and the kept frames: opaque, as a screen
+  shows them;
 - the client log: no error line; the interface's own lines: its layout
   loaded, the music switched on, the volume slider dragged, the names' box
   unticked; the map's area-of-interest reports as the hero walks: the tree,
@@ -52,8 +54,9 @@ TORCH = ((320, 180, 520, 288), (320, 288, 466, 312))
 INTERFACE_SAID = ("interface loaded", "music on", "volume 80", "names off")
 
 
-def read_png(path):
-    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG."""
+def read_png(path, alpha=False):
+    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG; with
+    `alpha`, RGBA tuples (alpha 255 for an RGB PNG)."""
     data = open(path, "rb").read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("%s is not a PNG" % path)
@@ -88,9 +91,18 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        if alpha:
+            rows.append([tuple(line[x * bpp:x * bpp + 4]) + ((255,) if bpp == 3 else ()) for x in range(width)])
+        else:
+            rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
         prior = line
     return width, height, rows
+
+
+def translucent(path):
+    """The number of pixels of a PNG whose alpha is below 255."""
+    _, _, rows = read_png(path, alpha=True)
+    return sum(1 for row in rows for pixel in row if pixel[3] != 255)
 
 
 def in_torch(x, y):
@@ -115,6 +127,9 @@ def compare(name, got_path, want_path):
                 wrong += 1
                 first = first or (x, y, got[y][x], want[y][x])
     problems = []
+    seen = translucent(got_path)
+    if seen:
+        problems.append("%s: %d translucent pixels; a frame is kept as the screen shows it, opaque" % (name, seen))
     if wrong:
         problems.append("%s: %d pixels differ from the golden, the first at %d,%d: %s, golden %s" %
                         ((name, wrong) + first))
@@ -178,8 +193,13 @@ def main():
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     shots = os.path.join(out, "shots")
-    run = sample(source, build, os.path.join(out, "run"), shots)
+    screenshot = os.path.join(out, "screenshot.png")
+    run = sample(source, build, os.path.join(out, "run"), shots, "--screenshot", screenshot)
     problems = frames_and_summary(source, run, shots, "first start")
+    if not os.path.exists(screenshot):
+        problems.append("no screenshot")
+    elif translucent(screenshot):
+        problems.append("the screenshot has %d translucent pixels" % translucent(screenshot))
 
     journal = os.path.join(out, "run", "server.jsonl")
     lines = [json.loads(line) for line in open(journal)] if os.path.exists(journal) else []
