@@ -1,5 +1,7 @@
 #include "Classes/AppDelegate.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,32 @@ namespace {
 
 const char* const kVersionList = "/version/remote/version.wvf";
 
+// What the launch copies from the bundle into the resource root, in its
+// order: three entries at every launch, the rest at the first launch of a
+// revision. Every one must be in the bundle (MissingStarterFiles).
+struct StarterFile {
+    const char* path;
+    bool folder;
+    bool everyLaunch;
+    bool overwrite;
+};
+const StarterFile kStarterFiles[] = {
+    {"demo.wvf", false, true, true},
+    {"platform/", true, true, false},
+    {"platform/platform.lua", false, true, true},
+    {"scriptspak/engineconfig.lua", false, false, false},
+    {"scriptspak/device.lua", false, false, false},
+    {"scriptspak/cn.lua", false, false, false},
+    {"res/audio/palvorin_theme.xx", false, false, false},
+    {"res/audio/open_film.xx", false, false, false},
+    {"pack/rawpack/raw_media.pzdb", false, false, false},
+    {"res/loading", true, false, false},
+    {"res/film", true, false, false},
+    {"res/effect", true, false, false},
+    {"res/effect/script", true, false, false},
+    {"res/effect/texture", true, false, false},
+};
+
 // Tells the application how an update flow ended; one delivery, then Free.
 class VersionUpdateFinshLinster : public ILoadFinishListner {
 public:
@@ -74,6 +102,22 @@ private:
 CCLuaEngine* Engine() { return CCLuaEngine::defaultEngine(); }
 
 }  // namespace
+
+std::vector<std::string> AppDelegate::MissingStarterFiles(const std::string& bundle) {
+    std::vector<std::string> missing;
+    for (const StarterFile& starter : kStarterFiles) {
+        struct stat st;
+        const std::string path = PathTool::CombinePath(bundle, starter.path);
+        const bool there = ::stat(path.c_str(), &st) == 0 && (starter.folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+        if (there) continue;
+        std::string name = starter.path;
+        if (starter.folder && name.back() != '/') name += '/';
+        missing.push_back(name);
+    }
+    return missing;
+}
+
+size_t AppDelegate::StarterFileCount() { return sizeof kStarterFiles / sizeof kStarterFiles[0]; }
 
 AppDelegate::AppDelegate() : m_script_timer(new TimerHolder()), m_command_line(new CommandLineParser()) {}
 
@@ -141,18 +185,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     const bool versionDirExists = PathTool::IsFileExsit(versionDir);
     bool exported = true;
-    exported &= exportResourceFile("demo.wvf", true);
-    exported &= exportResourceDirectory("platform/", false);
-    exported &= exportResourceFile("platform/platform.lua", true);
+    const auto exportStarter = [this](const StarterFile& starter) {
+        return starter.folder ? exportResourceDirectory(starter.path, starter.overwrite)
+                              : exportResourceFile(starter.path, starter.overwrite);
+    };
+    for (const StarterFile& starter : kStarterFiles)
+        if (starter.everyLaunch) exported &= exportStarter(starter);
     CCLog(kLogInfo, "version_dir%s  %d", versionDir.c_str(), versionDirExists ? 1 : 0);
     if (!versionDirExists) {
         Timer timer;
-        for (const char* file : {"scriptspak/engineconfig.lua", "scriptspak/device.lua", "scriptspak/cn.lua",
-                                 "res/audio/palvorin_theme.xx", "res/audio/open_film.xx",
-                                 "pack/rawpack/raw_media.pzdb"})
-            exported &= exportResourceFile(file, false);
-        for (const char* folder : {"res/loading", "res/film", "res/effect", "res/effect/script", "res/effect/texture"})
-            exported &= exportResourceDirectory(folder, false);
+        for (const StarterFile& starter : kStarterFiles)
+            if (!starter.everyLaunch) exported &= exportStarter(starter);
         CCLog(kLogInfo, "exportResourceFile cost: %u ms", timer.getMilliseconds());
         if (!exported) CCMessageBox("您的磁盘空间不足，有可能引起游戏运行异常。", "");
     }
@@ -184,8 +227,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
         // below runs, so the script's scene is the first one drawn.
         CCLog(kLogInfo, "AppDelegate: running %s; the update, the opening film and the login are skipped",
               runScript.c_str());
-        if (engine->executeScriptFile(runScript.c_str()) != 0)
+        if (engine->executeScriptFile(runScript.c_str()) != 0) {
             CCLog(kLogError, "AppDelegate: the script %s failed; see the Lua error above", runScript.c_str());
+            m_run_script_failed = true;
+        }
     } else if (!m_script_started) {
         CCScene* scene = CCScene::create();
         if (m_no_film) {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "kite/platform/commandlineparser.h"
 #include "kite/platform/linux/CCApplication.h"
@@ -69,7 +70,16 @@ public:
     // The Lua file the launch runs in place of the update, film and login
     // chain ("runscript" of the command line); empty when none was given.
     std::string GetRunScript();
+    // The run script raised an error (or could not be read) at the launch;
+    // the frames go on, and the host ends the process with a failure.
+    bool RunScriptFailed() const { return m_run_script_failed; }
     virtual void DispatchLoadinConfig();
+
+    // The starter files the launch copies from the bundle that `bundle`
+    // lacks, in the launch's order (folders end in "/"): a game cannot start
+    // from a bundle that lacks any. The host checks before it makes anything.
+    static std::vector<std::string> MissingStarterFiles(const std::string& bundle);
+    static size_t StarterFileCount();
 
     void VersionUpdateFinsh(bool bOk);
     void LoginFinsh();
@@ -127,6 +137,7 @@ private:
     // The exit branch has run: the director is ended and the engine closed.
     bool m_exited = false;
     bool m_exit_frame_logged = false;
+    bool m_run_script_failed = false;
     unsigned m_collector_steps = 0;
     TimerHolder* m_script_timer = nullptr;
     CommandLineParser* m_command_line = nullptr;

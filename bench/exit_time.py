@@ -10,7 +10,7 @@ the tools the world sample's tree is made with. Each repetition starts the
 client on fresh data and cache folders against the sample's local server,
 as tools/run_sample --sample world does, and lets it draw N frames (1: the
 exit comes while the start-up's update is still downloading); --empty runs
-it on an empty bundle instead (no server, no game). The client is pinned to
+it on the smallest bundle instead (tools/host_bundle.py: no server, no game). The client is pinned to
 core C (taskset); other options go to the client (e.g. --unpaced). Prints every repetition's figure and their median.
 """
 import argparse
@@ -61,8 +61,9 @@ def main():
     try:
         env = dict(os.environ)
         if args.empty:
-            bundle = os.path.join(scratch, "bundle")
-            os.mkdir(bundle)
+            sys.path.insert(0, os.path.join(SOURCE, "tools"))
+            import host_bundle
+            bundle = host_bundle.write(os.path.join(scratch, "bundle"))
             extra = []
         else:
             tree = os.path.join(scratch, "tree")

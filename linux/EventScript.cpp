@@ -16,6 +16,7 @@
 #include "kite/platform/linux/HostInput.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "linux/RootViewController.h"
+#include "linux/gl/FrameCapture.h"
 
 namespace kite {
 
@@ -104,6 +105,8 @@ EventScript::ShotWriter& Shots() {
     return *writer;
 }
 
+int s_failedShots = 0;
+
 std::map<std::string, EventScript::VerbReader>& Verbs() {
     static std::map<std::string, EventScript::VerbReader>* verbs = [] {
         auto* v = new std::map<std::string, EventScript::VerbReader>();
@@ -150,12 +153,20 @@ std::map<std::string, EventScript::VerbReader>& Verbs() {
                 *error = "needs a file";
                 return false;
             }
+            // Found now rather than when the frame comes, after a run that
+            // may have taken minutes.
+            std::string why;
+            if (!CanWriteFile(args, &why)) {
+                *error = "cannot be written to " + args + ": " + why;
+                return false;
+            }
             *action = [path = args] {
                 std::string why = "no frame capture in this run";
                 if (Shots() && Shots()(path, &why)) {
                     CCLog(kLogInfo, "kite: shot written to %s", path.c_str());
                     return;
                 }
+                ++s_failedShots;
                 CCLog(kLogError, "kite: shot %s not written: %s", path.c_str(), why.c_str());
                 std::fprintf(stderr, "kite: shot %s not written: %s\n", path.c_str(), why.c_str());
             };
@@ -169,6 +180,8 @@ std::map<std::string, EventScript::VerbReader>& Verbs() {
 }  // namespace
 
 void EventScript::SetShotWriter(ShotWriter writer) { Shots() = std::move(writer); }
+
+int EventScript::FailedShots() { return s_failedShots; }
 
 void EventScript::RegisterVerb(const std::string& verb, VerbReader reader) {
     if (reader)
@@ -185,13 +198,15 @@ bool EventScript::load(const std::string& path, std::string* error) {
     }
     std::stringstream text;
     text << file.rdbuf();
-    parse(text.str(), path);
-    return true;
+    if (parse(text.str(), path)) return true;
+    error->clear();
+    for (const std::string& problem : m_problems) *error += (error->empty() ? "" : "\n") + problem;
+    return false;
 }
 
-void EventScript::parse(const std::string& text, const std::string& source) {
+bool EventScript::parse(const std::string& text, const std::string& source) {
     std::vector<Entry> entries, waiting;
-    m_skipped = 0;
+    m_problems.clear();
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -224,10 +239,7 @@ void EventScript::parse(const std::string& text, const std::string& source) {
                 problem = "\"" + verb + "\" " + error;
         }
         if (!problem.empty()) {
-            ++m_skipped;
-            const std::string report = source + " line " + std::to_string(number) + ": " + problem + ", line skipped";
-            CCLog(kLogWarning, "kite: %s", report.c_str());
-            std::fprintf(stderr, "kite: %s\n", report.c_str());
+            m_problems.push_back(source + " line " + std::to_string(number) + ": " + problem);
             continue;
         }
         (fromStart ? waiting : entries).push_back({std::stoull(tickText), std::move(action)});
@@ -236,10 +248,16 @@ void EventScript::parse(const std::string& text, const std::string& source) {
     const auto earlier = [](const Entry& a, const Entry& b) { return a.tick < b.tick; };
     std::stable_sort(entries.begin(), entries.end(), earlier);
     std::stable_sort(waiting.begin(), waiting.end(), earlier);
-    m_entries = std::move(entries);
-    m_waiting = std::move(waiting);
     m_anchored = false;
     m_next = 0;
+    if (!m_problems.empty()) {
+        m_entries.clear();
+        m_waiting.clear();
+        return false;
+    }
+    m_entries = std::move(entries);
+    m_waiting = std::move(waiting);
+    return true;
 }
 
 void EventScript::anchor(uint64_t tick) {

@@ -25,9 +25,11 @@
 // More verbs can be registered (RegisterVerb) before a file is read; the
 // host's channel kit adds "kit relogin|logout|leave|session-invalid", the
 // user centre's actions (HostChannelKit.h). Blank
-// lines and lines starting with "#" are skipped; a line with an unknown verb
-// or arguments its verb cannot read is reported with its line number (log
-// and stderr) and skipped, and the rest of the file still runs.
+// lines and lines starting with "#" are skipped. A line with an unknown verb
+// or arguments its verb cannot read refuses the whole file: every such line
+// is reported with its number and nothing of the file runs, since a run
+// steered by a file is meant to go the same way every time, and a typo that
+// dropped a line would change it without a word.
 //
 // A frame written "start+N" counts from the game's start instead: the tick
 // at which the host saw the scripts' Start run (anchor()), so a run whose
@@ -36,7 +38,9 @@
 // anchor is set; "start+0" runs just before the first tick after it.
 //
 //   shot FILE                           the last frame drawn, as a PNG (the
-//                                       host's capture, ShotWriter)
+//                                       host's capture, ShotWriter); the
+//                                       file's folder must exist and be
+//                                       writable when the line is read
 #pragma once
 
 #include <cstdint>
@@ -58,10 +62,12 @@ public:
     // reader removes it.
     static void RegisterVerb(const std::string& verb, VerbReader reader);
 
-    // False with *error set only when the file cannot be read.
+    // False with *error set when the file cannot be read or holds lines
+    // that cannot be (then *error holds their reports, a line each).
     bool load(const std::string& path, std::string* error);
-    // `source` names the text in the reports of skipped lines.
-    void parse(const std::string& text, const std::string& source = "input");
+    // False when a line cannot be read: then the script holds no entry and
+    // problems() reports each bad line, "SOURCE line N: what is wrong".
+    bool parse(const std::string& text, const std::string& source = "input");
 
     // Runs every entry due by frame `tick` not yet run.
     void post(uint64_t tick);
@@ -79,8 +85,10 @@ public:
     // The frame of the last entry, 0 without entries.
     uint64_t lastTick() const { return m_entries.empty() ? 0 : m_entries.back().tick; }
     size_t entryCount() const { return m_entries.size(); }
-    // Lines reported and skipped by the last parse.
-    int skippedLines() const { return m_skipped; }
+    // The reports of the lines the last parse could not read.
+    const std::vector<std::string>& problems() const { return m_problems; }
+    // Shots whose writer failed, in this process so far.
+    static int FailedShots();
 
 private:
     struct Entry {
@@ -92,7 +100,7 @@ private:
     std::vector<Entry> m_waiting;
     bool m_anchored = false;
     size_t m_next = 0;
-    int m_skipped = 0;
+    std::vector<std::string> m_problems;
 };
 
 }  // namespace kite

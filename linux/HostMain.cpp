@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "KiteAudio/SimpleAudioEngine.h"
@@ -89,15 +90,19 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
         return 2;
     }
     HostChannelKit kit(kitScript);
+    // Read before anything is written: a file the run cannot follow is
+    // refused whole, each bad line named.
+    EventScript script;
+    if (!options.events.empty() && !script.load(options.events, &error)) {
+        std::istringstream lines(error);
+        for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "kite: %s\n", line.c_str());
+        return 2;
+    }
     if (!options.kitJournal.empty() && !kit.openJournal(options.kitJournal, &error)) {
         std::fprintf(stderr, "kite: %s\n", error.c_str());
         return 2;
     }
-    EventScript script;
-    if (!options.events.empty() && !script.load(options.events, &error)) {
-        std::fprintf(stderr, "kite: %s\n", error.c_str());
-        return 2;
-    }
+    const int failedShots = EventScript::FailedShots();
     // Before the launch: the launch's own timers start on this clock.
     std::unique_ptr<StepClock> stepClock;
     if (options.fixedFps > 0) {
@@ -195,6 +200,9 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
     EAGLViewInput::setInputTrace(nullptr);
     HostSystem::setEventHandler(nullptr);
     std::printf("%s\n", run.summary().c_str());
+    // A picture asked for and not written is a failed run, like a missing
+    // screenshot.
+    if (run.status() == 0 && EventScript::FailedShots() != failedShots) return 1;
     return run.status();
 }
 

@@ -17,8 +17,9 @@
 
 namespace kite {
 
-// 0 after a full run, 1 when the launch failed or the screenshot could not
-// be written, 2 for a bad events file, channel kit script or kit journal.
+// 0 after a full run, 1 when the launch failed or the screenshot or a shot
+// of the events file could not be written, 2 for a bad events file (each
+// bad line reported, nothing run), channel kit script or kit journal.
 // Prints the run's summary line last. `processEndsAfter`: the caller ends
 // the process as soon as this returns (the client's main), so the GL
 // context of the run is left to the process's end (GLContext.h).

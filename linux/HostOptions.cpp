@@ -1,5 +1,6 @@
 #include "linux/HostOptions.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <fstream>
 #include <sstream>
 #include <utility>
+#include <vector>
 
+#include "Classes/AppDelegate.h"
 #include "enginesrc/common/syspath.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/platform/CCPlatformPaths.h"
@@ -25,6 +28,7 @@
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
 #include "linux/HostChannelKit.h"
+#include "linux/gl/FrameCapture.h"
 
 namespace kite {
 
@@ -277,8 +281,77 @@ bool KitScriptFromOptions(const HostOptions& options, KitScript* script, std::st
     return true;
 }
 
+bool SoundOutputFound(const std::string& runtimeDir, const std::string& soundDevices) {
+    const char* server = std::getenv("PULSE_SERVER");
+    if (server && *server) return true;
+    struct stat st;
+    if (!runtimeDir.empty())
+        for (const char* socket : {"/pulse/native", "/pipewire-0"})
+            if (::stat((runtimeDir + socket).c_str(), &st) == 0) return true;
+    // ALSA's playback devices: pcmC<card>D<device>p.
+    DIR* folder = ::opendir(soundDevices.c_str());
+    if (!folder) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, 4, "pcmC") == 0 && name.back() == 'p') found = true;
+    }
+    ::closedir(folder);
+    return found;
+}
+
+std::string DataFolderOf(const HostOptions& options) {
+    return FolderPath(options.data.empty() ? HostSystem::defaultLibraryFolder() : options.data);
+}
+
+bool CheckRunPaths(const HostOptions& options, std::string* error) {
+    if (!options.bundle.empty()) {
+        const std::string bundle = FolderPath(options.bundle);
+        struct stat st;
+        if (::stat(bundle.c_str(), &st) != 0) {
+            *error = "the bundle folder " + bundle + " does not exist";
+            return false;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            *error = "the bundle " + bundle + " is not a folder";
+            return false;
+        }
+        // A script given to run replaces the game, and needs none of its files.
+        const std::vector<std::string> missing = AppDelegate::MissingStarterFiles(bundle);
+        if (options.runScript.empty() && missing.size() == AppDelegate::StarterFileCount()) {
+            *error = "the bundle folder " + bundle + " holds none of the game's starter files (" + missing[0] +
+                     ", " + missing[1] + ", ...): it is not a bundle";
+            return false;
+        }
+        if (options.runScript.empty() && !missing.empty()) {
+            std::string names;
+            for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+            *error = "the bundle folder " + bundle + " is incomplete: it lacks " + names;
+            return false;
+        }
+    }
+    if (!options.luapath.empty() && !IsFolder(FolderPath(options.luapath))) {
+        *error = "--luapath " + options.luapath + ": no such folder";
+        return false;
+    }
+    if (!options.runScript.empty()) {
+        const std::string script = FolderPath(options.runScript);
+        struct stat st;
+        if (::stat(script.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(script.c_str(), R_OK) != 0) {
+            *error = "--run-script " + options.runScript + ": no file to read";
+            return false;
+        }
+    }
+    std::string why;
+    if (!options.screenshot.empty() && !CanWriteFile(options.screenshot, &why)) {
+        *error = "--screenshot " + options.screenshot + " cannot be written: " + why;
+        return false;
+    }
+    return true;
+}
+
 bool ApplyHostOptions(const HostOptions& options, std::string* error) {
-    const std::string data = FolderPath(options.data.empty() ? HostSystem::defaultLibraryFolder() : options.data);
+    const std::string data = DataFolderOf(options);
     const std::string cache = options.cache.empty() ? data + "/Caches" : FolderPath(options.cache);
     const std::string bundle = options.bundle.empty() ? std::string() : FolderPath(options.bundle);
     for (const std::string& folder : {data, cache}) {

@@ -111,6 +111,26 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
 // --kit-file, then those of --kit. False with *error naming what is wrong.
 bool KitScriptFromOptions(const HostOptions& options, KitScript* script, std::string* error);
 
+// What the run is to read and write, checked before anything is made so
+// that a mistake costs nothing: --bundle names a folder, which holds every
+// starter file the launch copies (unless --run-script replaces the game),
+// --luapath a folder, --run-script a file that can be read, --screenshot a
+// file that can be written (CanWriteFile). False with *error saying what is
+// wrong, in one line.
+bool CheckRunPaths(const HostOptions& options, std::string* error);
+
+// Whether the machine offers a sound output OpenAL could open: a sound
+// server (PULSE_SERVER set, or a PulseAudio or PipeWire socket in
+// `runtimeDir`, normally $XDG_RUNTIME_DIR) or an ALSA playback device in
+// `soundDevices` (normally /dev/snd). Without one OpenAL tries each of its
+// outputs in turn, and the sound libraries print about ten lines of errors
+// on stderr before the sound engine gives up.
+bool SoundOutputFound(const std::string& runtimeDir, const std::string& soundDevices);
+
+// The data folder the options name: --data, else the per-user default;
+// absolute and normalised.
+std::string DataFolderOf(const HostOptions& options);
+
 // Resolves and makes the folders, then hands them to HostSystem, the file
 // utilities and the application singleton (when there is one); sets the
 // device profile, the language, the window wish and the pacing. False with

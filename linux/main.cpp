@@ -10,6 +10,13 @@
 // engine services the scheduler ticked at the system priority, in call order.
 // --luapath, --account, --devicetype and --run-script reach the application's command line.
 //
+// Before it makes or writes anything the client checks the paths it is
+// given (CheckRunPaths) and takes its data folder's lock (FolderLock.h).
+// Exit codes: 0 a full run; 1 a failure during the run (the launch, the
+// screenshot, a shot, the --run-script script); 2 a command line, path or
+// events file refused before the run; 3 the data folder in use by another
+// client. Each failure says so in a line on stderr.
+//
 // The process ends as soon as the engine has: HostMain returns once the
 // director's purge has written out and closed the log, closed the packs and
 // joined the engine's threads, and the host has closed its journals. What
@@ -24,6 +31,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,8 +50,10 @@
 #endif
 
 #include "Classes/AppDelegate.h"
+#include "enginesrc/common/syspath.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "linux/ClientRun.h"
+#include "linux/FolderLock.h"
 #include "linux/HostMain.h"
 #include "linux/HostOptions.h"
 
@@ -80,7 +90,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Without its bundle the launch has nothing to copy or read: say so
-    // before any folder is made.
+    // before any folder is made, as for every other path the run needs.
     if (!options.printDevice) {
         std::string looked;
         const std::string executable = kite::ExecutablePath(argv[0]);
@@ -91,6 +101,35 @@ int main(int argc, char** argv) {
                          "one\n%s",
                          looked.c_str(), kite::HostUsage());
             return 2;
+        }
+        if (!kite::CheckRunPaths(options, &error)) {
+            std::fprintf(stderr, "kite: %s\n", error.c_str());
+            return 2;
+        }
+        // One client per data folder, locked before anything is written in it.
+        const std::string data = kite::DataFolderOf(options);
+        if (!SysPath::CreateDir(data.c_str())) {
+            std::fprintf(stderr, "kite: cannot make the folder %s\n", data.c_str());
+            return 2;
+        }
+        switch (kite::LockFolder(data, &error)) {
+            case kite::FolderLockResult::kTaken:
+                break;
+            case kite::FolderLockResult::kBusy:
+                std::fprintf(stderr, "kite: the data folder %s is in use by another client (%s); one client per data folder\n",
+                             data.c_str(), error.c_str());
+                return kite::kExitDataFolderInUse;
+            case kite::FolderLockResult::kFailed:
+                std::fprintf(stderr, "kite: %s\n", error.c_str());
+                return 2;
+        }
+        // With no sound output OpenAL's own search prints some ten lines of
+        // errors from the sound libraries; its silent output is the same
+        // search's end, said in one line.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!std::getenv("ALSOFT_DRIVERS") && !kite::SoundOutputFound(runtime ? runtime : "", "/dev/snd")) {
+            ::setenv("ALSOFT_DRIVERS", "null", 1);
+            std::fprintf(stderr, "kite: no sound output on this machine; sound is mixed to OpenAL's silent output\n");
         }
     }
     if (!kite::ApplyHostOptions(options, &error)) {
@@ -104,6 +143,11 @@ int main(int argc, char** argv) {
         std::printf("%s\n", kite::DeviceSummary().c_str());
         return 0;
     }
-    return EndProcess(kite::HostMain(options, true, [] { return s_sharedApplication.IsScriptStarted(); }),
-                      options.timeExit);
+    int status = kite::HostMain(options, true, [] { return s_sharedApplication.IsScriptStarted(); });
+    if (status == 0 && s_sharedApplication.RunScriptFailed()) {
+        std::fprintf(stderr, "kite: the script %s failed; the client log holds its error\n",
+                     options.runScript.c_str());
+        status = 1;
+    }
+    return EndProcess(status, options.timeExit);
 }

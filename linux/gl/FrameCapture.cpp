@@ -2,7 +2,10 @@
 
 #include <GLES2/gl2.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -36,6 +39,37 @@ void MakeOpaque(RGBAImage* image) {
     for (size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
 }
 
+bool CanWriteFile(const std::string& path, std::string* why) {
+    if (path.empty()) {
+        *why = "no file name";
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        *why = "its folder " + folder + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = folder + " is not a folder";
+        return false;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        *why = "its folder " + folder + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        *why = path + " is a folder";
+        return false;
+    }
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) {
+        *why = path + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 struct FileCloser {
     void operator()(FILE* f) const { if (f) std::fclose(f); }
@@ -51,7 +85,7 @@ bool WritePNG(const std::string& path, const RGBAImage& image, std::string* erro
     }
     FilePtr file(std::fopen(path.c_str(), "wb"));
     if (!file) {
-        if (error) *error = "cannot open " + path + " for writing";
+        if (error) *error = "cannot open " + path + " for writing: " + std::strerror(errno);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

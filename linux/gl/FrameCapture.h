@@ -27,6 +27,11 @@ RGBAImage CaptureFrame(int width, int height);
 // translucent was drawn; a picture of what the screen showed is opaque.
 void MakeOpaque(RGBAImage* image);
 
+// Whether a file can be written at `path` as far as can be told before
+// writing it: its folder exists and may be written, and the path is not a
+// folder. False with *why saying what is wrong.
+bool CanWriteFile(const std::string& path, std::string* why);
+
 // PNG files (8-bit RGBA). Both return false and fill *error on failure.
 bool WritePNG(const std::string& path, const RGBAImage& image, std::string* error);
 bool ReadPNG(const std::string& path, RGBAImage* image, std::string* error);

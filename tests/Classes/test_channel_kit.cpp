@@ -269,9 +269,13 @@ TEST_F(ChannelKit, LoginOutcomeWaitsItsTicksAndFailuresKeepTheState) {
 
 TEST_F(ChannelKit, TheInputFilesKitVerb) {
     ASSERT_TRUE(LaunchChannel());
+    EventScript refused;
+    EXPECT_FALSE(refused.parse("3 kit dance\n", "kit.txt"));
+    EXPECT_EQ(refused.problems(), (std::vector<std::string>{
+                                      "kit.txt line 1: \"kit\" kit needs relogin, logout, leave or session-invalid, "
+                                      "not \"dance\""}));
     EventScript events;
-    events.parse("1 kit relogin\n1 kit session-invalid\n2 kit leave\n2 kit logout\n3 kit dance\n", "kit.txt");
-    EXPECT_EQ(events.skippedLines(), 1);
+    ASSERT_TRUE(events.parse("1 kit relogin\n1 kit session-invalid\n2 kit leave\n2 kit logout\n", "kit.txt"));
     EXPECT_EQ(events.entryCount(), 4u);
     const size_t journal = JournalSize();
     events.post(1);

@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -26,9 +27,10 @@ def fail(message, detail=""):
 
 
 def main():
-    kite, testserver, fixtures, scratch = sys.argv[1:5]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    kite, testserver, fixtures, parent = sys.argv[1:5]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     bundle = os.path.join(fixtures, "bundle")
     data = os.path.join(scratch, "data")
     cache = os.path.join(scratch, "cache")
@@ -114,6 +116,7 @@ def main():
             tickets[0]["form"].get("plat_user_name") != "robot":
         fail("expected one ticket request for the robot account", json.dumps(requests, indent=1))
     print("ok: %d journal lines, %s" % (len(lines), run.stdout.splitlines()[-1] if run.stdout else ""))
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

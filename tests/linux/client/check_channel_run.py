@@ -12,6 +12,11 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+
+# The smallest bundle the client launches from (tools/host_bundle.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import host_bundle  # noqa: E402
 
 
 def fail(message, run=None):
@@ -23,26 +28,30 @@ def fail(message, run=None):
 
 
 def kite(exe, args):
-    # The channel's runs need no game: an empty bundle folder is enough to launch.
-    bundle = os.path.join(os.path.dirname(args[args.index("--data") + 1]), "bundle")
-    os.makedirs(bundle, exist_ok=True)
+    # The channel's runs need no game: the smallest bundle is enough to launch.
+    bundle = host_bundle.write(os.path.join(os.path.dirname(args[args.index("--data") + 1]), "bundle"))
     return subprocess.run([exe] + args + ["--bundle", bundle], capture_output=True, text=True, timeout=120)
 
 
 def main():
-    exe, scratch = sys.argv[1:3]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    exe, parent = sys.argv[1:3]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     data = os.path.join(scratch, "data")
     kit_file = os.path.join(scratch, "kit.txt")
     with open(kit_file, "w") as f:
         f.write("# the account a login gives\nuser=77\nsurname=x\n")
+    bad_events = os.path.join(scratch, "bad_events.txt")
+    with open(bad_events, "w") as f:
+        f.write("10 kit dance\n")
 
     refused = [
         (["--kit", "login=maybe"], "bad value \"maybe\" for login"),
         (["--kit", "delay=1,colour=red"], "unknown key \"colour\""),
         (["--kit-file", kit_file], "unknown key \"surname\""),
         (["--kit-journal", os.path.join(scratch, "no", "such", "journal.txt")], "cannot write the kit journal"),
+        (["--events", bad_events], "line 1: \"kit\" kit needs relogin, logout, leave or session-invalid, not \"dance\""),
     ]
     for args, message in refused:
         run = kite(exe, args + ["--unpaced", "--frames", "5", "--data", data])
@@ -52,7 +61,7 @@ def main():
     journal = os.path.join(scratch, "journal.txt")
     events = os.path.join(scratch, "events.txt")
     with open(events, "w") as f:
-        f.write("5 foreground\n8 kit relogin\n9 kit session-invalid\n10 kit dance\n")
+        f.write("5 foreground\n8 kit relogin\n9 kit session-invalid\n")
     run = kite(exe, ["--unpaced", "--frames", "30", "--data", data, "--events", events,
                      "--kit", "login=cancel,buy=fail:-2", "--kit-journal", journal])
     if run.returncode != 0:
@@ -64,9 +73,8 @@ def main():
         fail("the kit journalled %s" % lines, run)
     if "游戏暂停页已关闭，可以继续游戏了" not in run.stderr:
         fail("the pause page's close did not reach the system log", run)
-    if "kit needs relogin, logout, leave or session-invalid, not \"dance\"" not in run.stderr:
-        fail("a bad kit line was not reported", run)
     print("ok")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

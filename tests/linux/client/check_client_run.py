@@ -10,6 +10,11 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
+
+# The smallest bundle the client launches from (tools/host_bundle.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import host_bundle  # noqa: E402
 
 SERVICES = ("CCActionManager ResService TexDecoder CCResCspriteManager "
             "CCSkeleton3DManager CCMeshManager CCParticleDataManager")
@@ -23,13 +28,14 @@ def fail(message, output=""):
 
 
 def main():
-    kite, scratch = sys.argv[1], sys.argv[2]
+    kite, parent = sys.argv[1], sys.argv[2]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     data = os.path.join(scratch, "data")
-    shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(data)
 
-    bundle = os.path.join(scratch, "bundle")
-    os.makedirs(bundle)
+    bundle = host_bundle.write(os.path.join(scratch, "bundle"))
     run = subprocess.run([kite, "--frames", "120", "--data", data, "--trace-services", "2", "--bundle", bundle],
                          capture_output=True, text=True, timeout=120)
     out = run.stdout
@@ -57,6 +63,7 @@ def main():
         if needle not in log:
             fail("client.log lacks %r" % needle, log)
     print("ok:", lines[-1])
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_update_run import FINISH_110, Client, Server, fail  # noqa: E402
@@ -32,9 +33,10 @@ def run(client, frames, extra=(), events=None):
 
 
 def main():
-    kite, testserver, fixtures, scratch = sys.argv[1:5]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    kite, testserver, fixtures, parent = sys.argv[1:5]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     server = Server(testserver, os.path.join(fixtures, "update-server"), scratch)
     try:
         client = Client(kite, fixtures, os.path.join(scratch, "wait"), server)
@@ -59,6 +61,7 @@ def main():
     finally:
         server.stop()
     print("ok: the film holds the scripts until it ends or is skipped")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

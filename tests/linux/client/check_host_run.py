@@ -3,9 +3,9 @@
 
 Usage: check_host_run.py KITE_EXECUTABLE SCRATCH_DIR headless|window
 
-headless: an iphone5 run with its screenshot, runs driven by an injected
-events file (one that ends paused must still end), bad lines and a missing
-events file.
+headless: an iphone5 run with its screenshot (opaque, as the screen shows
+it), runs driven by an injected events file (one that ends paused must still
+end), a file with bad lines and a missing one (refused before the run).
 window: a run on an X11 window under xvfb-run; exits 77 (skipped) without it.
 """
 
@@ -15,6 +15,12 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
+import zlib
+
+# The smallest bundle the client launches from (tools/host_bundle.py).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import host_bundle  # noqa: E402
 
 SUMMARY = re.compile(r"frames=(\d+) dt_mean_ms=(\d+\.\d) size=(\d+x\d+) mode=(headless|window)")
 
@@ -27,12 +33,12 @@ def fail(message, run=None):
     sys.exit(1)
 
 
-# The host's runs need no game: an empty bundle folder is enough to launch.
-EMPTY_BUNDLE = []
+# The host's runs need no game: the smallest bundle is enough to launch.
+BUNDLE = []
 
 
 def kite(exe, args, prefix=(), timeout=120):
-    return subprocess.run(list(prefix) + [exe] + args + ["--bundle", EMPTY_BUNDLE[0]], capture_output=True,
+    return subprocess.run(list(prefix) + [exe] + args + ["--bundle", BUNDLE[0]], capture_output=True,
                           text=True, timeout=timeout)
 
 
@@ -52,6 +58,41 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+def translucent_pixels(path):
+    """The pixels of an 8-bit RGBA PNG whose alpha is below 255."""
+    data = open(path, "rb").read()
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        size, tag = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if tag == b"IHDR":
+            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+            if (depth, kind) != (8, 6):
+                fail("%s is not 8-bit RGBA" % path)
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw, stride, count, prior = zlib.decompress(idat), width * 4, 0, bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left, up = (line[i - 4] if i >= 4 else 0), prior[i]
+            corner = prior[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        count += sum(1 for x in range(width) if line[x * 4 + 3] != 255)
+        prior = line
+    return count
+
+
 def headless(exe, scratch):
     data = os.path.join(scratch, "data")
     shot = os.path.join(scratch, "s.png")
@@ -69,6 +110,10 @@ def headless(exe, scratch):
         fail("--time-exit printed %s" % timed, run)
     if png_size(shot) != (1136, 640):
         fail("the screenshot is %dx%d" % png_size(shot))
+    # The loading screen's translucent layers leave the frame buffer's
+    # alpha below 255; the picture is the screen's, opaque.
+    if translucent_pixels(shot):
+        fail("the screenshot has %d translucent pixels" % translucent_pixels(shot))
     # The process ends right after the engine's purge, without the exit
     # handlers: the screenshot whole, and the log written out to its last
     # line, the one the screenshot wrote just before the end.
@@ -102,14 +147,13 @@ def headless(exe, scratch):
     if run.returncode != 0 or "stays paused" not in run.stderr:
         fail("a run left paused did not end cleanly", run)
 
-    # A line it cannot read is reported with its number and skipped; the
-    # rest of the file still runs.
+    # A line it cannot read refuses the file before the run, named with
+    # its number; nothing of the file runs.
     with open(events, "w") as f:
         f.write("3 nap\n5 terminate\n")
     run = kite(exe, ["--unpaced", "--frames", "40", "--events", events, "--data", data])
-    frames, _, _ = summary_of(run)
-    if run.returncode != 0 or "line 1: unknown verb \"nap\"" not in run.stderr or not 0 < frames < 10:
-        fail("a bad line of an events file was not skipped", run)
+    if run.returncode != 2 or "line 1: unknown verb \"nap\"" not in run.stderr or run.stdout:
+        fail("an events file with a bad line was not refused before the run", run)
     run = kite(exe, ["--events", os.path.join(scratch, "missing.txt"), "--data", data])
     if run.returncode != 2 or "cannot read the input file" not in run.stderr:
         fail("a missing events file was not refused", run)
@@ -130,13 +174,19 @@ def window(exe, scratch):
 
 
 def main():
-    exe, scratch, mode = sys.argv[1:4]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
-    EMPTY_BUNDLE.append(os.path.join(scratch, "bundle"))
-    os.makedirs(EMPTY_BUNDLE[0])
-    {"headless": headless, "window": window}[mode](exe, scratch)
+    exe, parent, mode = sys.argv[1:4]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
+    BUNDLE.append(host_bundle.write(os.path.join(scratch, "bundle")))
+    try:
+        {"headless": headless, "window": window}[mode](exe, scratch)
+    except SystemExit as end:
+        if end.code == 77:  # skipped: nothing to look at
+            shutil.rmtree(scratch, ignore_errors=True)
+        raise
     print("ok")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 EXPECTED = {
     "ipad-retina": "dpi=264 screen=2048x1536 inch=9.7 rate=1.5 design=1366x1024",
@@ -17,9 +18,10 @@ EXPECTED = {
 
 
 def main():
-    exe, scratch = sys.argv[1], sys.argv[2]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    exe, parent = sys.argv[1], sys.argv[2]
+    # A folder of this run's own: runs at once never share one.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     problems = []
     for device, line in EXPECTED.items():
         run = subprocess.run([exe, "--print-device", "--device", device,
@@ -33,6 +35,7 @@ def main():
         print("FAIL: " + "; ".join(problems))
         sys.exit(1)
     print("ok")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

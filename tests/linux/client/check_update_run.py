@@ -27,6 +27,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 FINISH_110 = "Key-Path  [LoadingFinsh]  work_module[3]   m_loading_state[110] "
@@ -167,9 +168,10 @@ def clean_rerun(client, tree, what):
 
 
 def main():
-    kite, testserver, fixtures, scratch, mode = sys.argv[1:6]
-    shutil.rmtree(scratch, ignore_errors=True)
-    os.makedirs(scratch)
+    kite, testserver, fixtures, parent, mode = sys.argv[1:6]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     tree = os.path.join(fixtures, "update-server")
     server = Server(testserver, tree, scratch)
     try:
@@ -252,6 +254,7 @@ def main():
     finally:
         server.stop()
     print("ok:", mode)
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -232,6 +232,40 @@ TEST_F(ApplyTest, FoldersThatCannotBeUsedAreRefused) {
     }
 }
 
+// The sound output the machine offers OpenAL: a sound server's socket or
+// setting, or an ALSA playback device; capture devices and controls alone
+// are no output.
+TEST(HostOptions, SoundOutputFound) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> runtime;  // files in the runtime folder
+        std::vector<std::string> devices;  // files in the sound devices' folder
+        const char* pulseServer;           // PULSE_SERVER, or null when unset
+        bool found;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, nullptr, false},
+        {"capture and control only", {}, {"controlC0", "pcmC0D0c", "timer"}, nullptr, false},
+        {"an ALSA playback device", {}, {"controlC0", "pcmC0D0p"}, nullptr, true},
+        {"a PulseAudio socket", {"pulse/native"}, {}, nullptr, true},
+        {"a PipeWire socket", {"pipewire-0"}, {}, nullptr, true},
+        {"a PulseAudio server named", {}, {}, "tcp:10.0.0.2", true},
+        {"a PulseAudio server left empty", {}, {}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScratchDir dir;
+        dir.Write("runtime/.keep", "");
+        dir.Write("snd/.keep", "");
+        for (const std::string& name : c.runtime) dir.Write("runtime/" + name, "");
+        for (const std::string& name : c.devices) dir.Write("snd/" + name, "");
+        c.pulseServer ? setenv("PULSE_SERVER", c.pulseServer, 1) : unsetenv("PULSE_SERVER");
+        EXPECT_EQ(SoundOutputFound(dir / "runtime", dir / "snd"), c.found);
+    }
+    unsetenv("PULSE_SERVER");
+    EXPECT_FALSE(SoundOutputFound("", "/nonexistent/snd")) << "no runtime folder, no devices folder";
+}
+
 TEST(HostLanguage, FromTheEnvironment) {
     struct Case {
         const char* language;  // $LANGUAGE, or null when unset
@@ -256,8 +290,8 @@ TEST(HostLanguage, FromTheEnvironment) {
 
 TEST(EventScript, ReadsTicksAndEventsInOrder) {
     EventScript script;
-    script.parse("# a comment\n\n 9 active\n3 resign\n3 memwarn\n12 terminate\n");
-    EXPECT_EQ(script.skippedLines(), 0);
+    EXPECT_TRUE(script.parse("# a comment\n\n 9 active\n3 resign\n3 memwarn\n12 terminate\n"));
+    EXPECT_TRUE(script.problems().empty());
     std::vector<std::string> posted;
     HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
     script.post(2);
@@ -272,7 +306,9 @@ TEST(EventScript, ReadsTicksAndEventsInOrder) {
     HostSystem::setEventHandler(nullptr);
 }
 
-TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
+// A line it cannot read refuses the whole file, named with its number:
+// nothing of the file runs, since dropping the line would change the run.
+TEST(EventScript, ALineItCannotReadRefusesTheFile) {
     struct Case {
         const char* line;
         const char* report;
@@ -294,22 +330,32 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
         {"start+ resign", "line 2: \"\" is not a frame number"},
         {"start+-2 resign", "line 2: \"-2\" is not a frame number"},
         {"start+3 shot", "line 2: \"shot\" needs a file"},
+        {"start+3 shot /nonexistent/a.png", "line 2: \"shot\" cannot be written to /nonexistent/a.png: its folder "
+                                            "/nonexistent does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        test::LogCapture log;
         EventScript script;
-        script.parse(std::string("1 resign\n") + c.line + "\n4 active\n", "in.txt");
-        EXPECT_EQ(script.skippedLines(), 1);
-        EXPECT_TRUE(log.Contains(std::string("in.txt ") + c.report)) << "reported with its line number";
+        EXPECT_FALSE(script.parse(std::string("1 resign\n") + c.line + "\n4 active\n", "in.txt"));
+        ASSERT_EQ(script.problems().size(), 1u);
+        EXPECT_EQ(script.problems()[0].rfind(std::string("in.txt ") + c.report, 0), 0u)
+            << script.problems()[0] << ": reported with its line number";
+        EXPECT_EQ(script.entryCount(), 0u);
         std::vector<std::string> posted;
         HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
+        script.anchor(1);
         script.post(10);
         HostSystem::setEventHandler(nullptr);
-        EXPECT_EQ(posted, (std::vector<std::string>{"resign", "active"})) << "the rest of the file still runs";
+        EXPECT_TRUE(posted.empty()) << "nothing of a refused file runs";
+        EXPECT_TRUE(script.done());
     }
+    // Every bad line is named, through the file's reader too.
+    test::ScratchDir dir;
+    const std::string file = dir.Write("events.txt", "1 resign\n2 nap\n3 active\n4 accel 1\n");
     EventScript script;
     std::string error;
+    EXPECT_FALSE(script.load(file, &error));
+    EXPECT_EQ(error, file + " line 2: unknown verb \"nap\"\n" + file + " line 4: \"accel\" needs X Y Z");
     EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
     EXPECT_EQ(error, "cannot read the input file /nonexistent/events.txt");
 }
@@ -319,8 +365,7 @@ TEST(EventScript, ReportsAndSkipsLinesItCannotRead) {
 // a second anchor moves nothing.
 TEST(EventScript, StartFramesWaitForTheAnchorThenJoinInOrder) {
     EventScript script;
-    script.parse("start+2 active\n3 resign\nstart+0 memwarn\n40 background\n12 foreground\n");
-    EXPECT_EQ(script.skippedLines(), 0);
+    EXPECT_TRUE(script.parse("start+2 active\n3 resign\nstart+0 memwarn\n40 background\n12 foreground\n"));
     std::vector<std::string> posted;
     HostSystem::setEventHandler([&posted](HostEvent e) { posted.push_back(HostEventName(e)); });
     script.post(11);
@@ -347,31 +392,36 @@ TEST(EventScript, StartFramesWaitForTheAnchorThenJoinInOrder) {
 
 // A shot goes to the writer the host set, with the rest of the line as its
 // path; without a writer, or when it fails, the run goes on with an error
-// line naming the file.
+// line naming the file, and the failure is counted for the run's exit code.
 TEST(EventScript, ShotsGoToTheHostsWriterOrAreReported) {
+    test::ScratchDir dir;
+    dir.Write("out/keep", "");
+    const std::string spaced = dir / "out/a b.png", full = dir / "full.png";
     std::vector<std::string> written;
-    EventScript::SetShotWriter([&written](const std::string& path, std::string* error) {
-        if (path == "full.png") {
+    EventScript::SetShotWriter([&written, full](const std::string& path, std::string* error) {
+        if (path == full) {
             *error = "disk full";
             return false;
         }
         written.push_back(path);
         return true;
     });
+    const int failedBefore = EventScript::FailedShots();
     {
         test::LogCapture log;
         EventScript script;
-        script.parse("1 shot out/a b.png\n2 shot full.png\n");
+        ASSERT_TRUE(script.parse("1 shot " + spaced + "\n2 shot " + full + "\n"));
         script.post(2);
-        EXPECT_EQ(written, (std::vector<std::string>{"out/a b.png"}));
-        EXPECT_TRUE(log.Contains("kite: shot full.png not written: disk full"));
+        EXPECT_EQ(written, (std::vector<std::string>{spaced}));
+        EXPECT_TRUE(log.Contains("kite: shot " + full + " not written: disk full"));
     }
     EventScript::SetShotWriter(nullptr);
     test::LogCapture log;
     EventScript script;
-    script.parse("1 shot x.png\n");
+    ASSERT_TRUE(script.parse("1 shot " + dir / "x.png" + "\n"));
     script.post(1);
-    EXPECT_TRUE(log.Contains("kite: shot x.png not written: no frame capture in this run"));
+    EXPECT_TRUE(log.Contains("kite: shot " + dir / "x.png" + " not written: no frame capture in this run"));
+    EXPECT_EQ(EventScript::FailedShots(), failedBefore + 2);
 }
 
 TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {
@@ -385,9 +435,11 @@ TEST(EventScript, RegisteredVerbsRunAtTheirFrame) {
         *action = [&shown, args] { shown.push_back(args); };
         return true;
     });
+    EventScript refused;
+    EXPECT_FALSE(refused.parse("2 notice\n"));
+    EXPECT_EQ(refused.problems(), (std::vector<std::string>{"input line 1: \"notice\" needs a message"}));
     EventScript script;
-    script.parse("5 notice disk  full\n2 notice\n");
-    EXPECT_EQ(script.skippedLines(), 1);
+    ASSERT_TRUE(script.parse("5 notice disk  full\n"));
     script.post(4);
     EXPECT_TRUE(shown.empty());
     script.post(5);

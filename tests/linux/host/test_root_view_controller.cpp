@@ -129,8 +129,7 @@ TEST_F(ShellScreensTest, TheEventsFilePressesTheDialogAtItsFrame) {
     testing::internal::CaptureStderr();
     CCDevice::popUpdateMessage("New", "Update now", "OK", "Later", "https://h/app.plist");
     EventScript script;
-    script.parse("3 alert 1\n");
-    ASSERT_EQ(script.skippedLines(), 0);
+    ASSERT_TRUE(script.parse("3 alert 1\n"));
     script.post(2);
     EXPECT_TRUE(controller.alertPending());
     script.post(3);

@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def fail(message, output=""):
@@ -19,10 +20,12 @@ def fail(message, output=""):
 
 
 def main():
-    kite, imgtool, script, golden, scratch = sys.argv[1:6]
+    kite, imgtool, script, golden, parent = sys.argv[1:6]
+    # A folder of this run's own: runs at once never share a data folder.
+    os.makedirs(parent, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="run-", dir=parent)
     data = os.path.join(scratch, "data")
     shot = os.path.join(scratch, "first_scene.png")
-    shutil.rmtree(scratch, ignore_errors=True)
     os.makedirs(data)
 
     # The script replaces the game: an empty bundle folder is enough to launch.
@@ -49,6 +52,7 @@ def main():
     if compare.returncode != 0:
         fail("the last frame differs from %s" % golden, compare.stdout + compare.stderr)
     print("ok")
+    shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,147 @@
+// The client's failures as its user meets them, the `kite` binary run as a
+// child process: each failure the user asked to be told of ends the process
+// with its own exit code (2 refused before the run, 1 failed during it, 3
+// the data folder taken) and says so on stderr, and those refused before
+// the run leave the data folder and the home folder as they were.
+//
+// The runs use a bundle holding every starter file the launch copies
+// (written from the client's own list, empty files and folders), so that
+// each case fails for its own reason only.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Classes/AppDelegate.h"
+#include "linux/FolderLock.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace kite {
+namespace {
+
+namespace fs = std::filesystem;
+
+// In a case's texts "@" stands for the scratch folder, "#" for the case's
+// data folder.
+std::string At(std::string text, const std::string& root, const std::string& data) {
+    for (const auto& mark : {std::make_pair('@', root), std::make_pair('#', data)})
+        for (size_t at = text.find(mark.first); at != std::string::npos;
+             at = text.find(mark.first, at + mark.second.size()))
+            text.replace(at, 1, mark.second);
+    return text;
+}
+
+// The starter files the launch copies, each an empty file or folder.
+void WriteBundle(const test::ScratchDir& dir, const std::string& folder, const std::vector<std::string>& leaveOut) {
+    fs::create_directories(dir / folder);
+    for (const std::string& name : AppDelegate::MissingStarterFiles(dir / folder)) {
+        bool left = false;
+        for (const std::string& out : leaveOut) left = left || out == name;
+        if (left) continue;
+        if (name.back() == '/')
+            fs::create_directories(dir / (folder + "/" + name));
+        else
+            dir.Write(folder + "/" + name, "");
+    }
+}
+
+bool IsEmptyFolder(const std::string& path) {
+    std::error_code error;
+    return !fs::exists(path, error) || fs::is_empty(path, error);
+}
+
+TEST(ClientFailures, EachEndsTheProcessWithItsCodeAndALine) {
+    test::ScratchDir dir;
+    const std::string root = dir.path();
+    WriteBundle(dir, "bundle", {});
+    WriteBundle(dir, "partial", {"scriptspak/cn.lua", "res/film/"});
+    fs::create_directories(dir / "empty");
+    dir.Write("a-file", "not a folder\n");
+    dir.Write("fails.lua", "error('on purpose')\n");
+    dir.Write("typo.txt", "# a run\n1 resign\n2 termiante\n3 active\n4 begin 1 2\n");
+    dir.Write("shot.txt", "1 resign\nstart+10 shot " + dir / "nowhere/a.png" + "\n");
+    fs::create_directories(dir / "home");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;  // after --data, --bundle and --device-id-file
+        const char* bundle;             // relative to the scratch folder
+        int code;
+        const char* said;               // a line of stderr, whole
+        bool untouched;                 // refused before anything is made
+        bool lockHeld = false;          // another client holds the data folder
+    };
+    const Case cases[] = {
+        {"run script missing", {"--run-script", "@/nope.lua"}, "bundle", 2,
+         "kite: --run-script @/nope.lua: no file to read", true},
+        {"run script failing", {"--run-script", "@/fails.lua", "--frames", "2", "--unpaced"}, "empty", 1,
+         "kite: the script @/fails.lua failed; the client log holds its error", false},
+        {"luapath missing", {"--luapath", "@/nope"}, "bundle", 2, "kite: --luapath @/nope: no such folder", true},
+        {"screenshot into a missing folder", {"--screenshot", "@/nowhere/s.png"}, "bundle", 2,
+         "kite: --screenshot @/nowhere/s.png cannot be written: its folder @/nowhere does not exist", true},
+        {"screenshot onto a folder", {"--screenshot", "@/home"}, "bundle", 2,
+         "kite: --screenshot @/home cannot be written: @/home is a folder", true},
+        {"events file with a typo", {"--events", "@/typo.txt"}, "bundle", 2,
+         "kite: @/typo.txt line 3: unknown verb \"termiante\"", false},
+        {"events file's second bad line", {"--events", "@/typo.txt"}, "bundle", 2,
+         "kite: @/typo.txt line 5: \"begin\" needs ID X Y [ID X Y ...]", false},
+        {"shot into a missing folder", {"--events", "@/shot.txt"}, "bundle", 2,
+         "kite: @/shot.txt line 2: \"shot\" cannot be written to @/nowhere/a.png: its folder @/nowhere does not "
+         "exist",
+         false},
+        {"empty bundle", {}, "empty", 2,
+         "kite: the bundle folder @/empty holds none of the game's starter files (demo.wvf, platform/, ...): it is "
+         "not a bundle",
+         true},
+        {"incomplete bundle", {}, "partial", 2,
+         "kite: the bundle folder @/partial is incomplete: it lacks scriptspak/cn.lua, res/film/", true},
+        {"bundle that is a file", {}, "a-file", 2, "kite: the bundle @/a-file is not a folder", true},
+        {"bundle that is not there", {}, "nowhere", 2, "kite: the bundle folder @/nowhere does not exist", true},
+        {"data folder in use", {}, "bundle", kExitDataFolderInUse,
+         "kite: the data folder # is in use by another client (pid 4242); one client per data folder", true,
+         true},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = root + "/data-" + std::to_string(++number);
+        int holder = -1;
+        if (c.lockHeld) {
+            const std::string lock = dir.Write("data-" + std::to_string(number) + "/" + FolderLockName(), "4242\n");
+            holder = ::open(lock.c_str(), O_RDWR);
+            ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        }
+        std::vector<std::string> argv = {KITE_CLIENT, "--data", data, "--bundle", root + "/" + c.bundle,
+                                         "--device-id-file", root + "/device-id"};
+        for (const std::string& arg : c.args) argv.push_back(At(arg, root, data));
+        const std::string output = root + "/out-" + std::to_string(number) + ".txt";
+        // Nothing may reach the user's own folders: the defaults lie below
+        // a home of the test's.
+        test::ChildProcess client(argv, {{"HOME", root + "/home"}, {"XDG_DATA_HOME", root + "/home/share"}}, output);
+        EXPECT_EQ(client.Wait(std::chrono::seconds(120)), c.code);
+        const std::string said = test::ScratchDir::ReadAll(output);
+        EXPECT_NE(said.find(At(c.said, root, data) + "\n"), std::string::npos) << said;
+        if (c.lockHeld) {
+            EXPECT_EQ(test::ScratchDir::ReadAll(data + "/" + FolderLockName()), "4242\n");
+            EXPECT_EQ(std::distance(fs::directory_iterator(data), fs::directory_iterator()), 1)
+                << "only the holder's lock file";
+            ::close(holder);
+        } else if (c.untouched) {
+            EXPECT_FALSE(fs::exists(data)) << "the data folder was made";
+        } else if (c.code == 2) {
+            EXPECT_FALSE(fs::exists(data + "/client.log")) << "the run began";
+        }
+        EXPECT_TRUE(IsEmptyFolder(root + "/home")) << "written below the home folder";
+    }
+}
+
+}  // namespace
+}  // namespace kite
