@@ -506,10 +506,12 @@ void AppDelegate::applicationWillEnterForeground() {
 
 void AppDelegate::Stop() {
     if (!ScriptsRunning()) return;
-    CCLuaEngine* engine = Engine();
-    engine->executeGlobalFunction("Stop");
-    engine->Close();
+    Engine()->executeGlobalFunction("Stop");
     m_script_stopped = true;
+    // The state closes with the director's purge, once the scenes' nodes
+    // have run their exit handlers: closed here, every handler of the last
+    // scene would meet a closed state.
+    CCDirector::sharedDirector()->closeScriptsAtPurge();
 }
 
 void AppDelegate::Release() { extension::ClearKiteExt(); }

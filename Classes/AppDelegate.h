@@ -12,7 +12,8 @@
 // incremental garbage-collection step.
 //
 // One frame update runs one branch: an exit asked by the scripts (ExitGame:
-// `Stop`, engine closed, director ended), a reconnection asked by them
+// `Stop`, director ended; the director's purge closes the engine once the
+// scenes' nodes have run their exit handlers), a reconnection asked by them
 // (ReconnectPlatfrom: a loading scene over the game, the configuration
 // request again; no Lua call until the login is back), else a normal frame.
 // Once the exit has run, no handler calls a script or touches the director

@@ -318,6 +318,7 @@ void CCDirector::purgeDirector() {
     m_pRunningScene = nullptr;
     m_pNextScene = nullptr;
     m_pobScenesStack->removeAllObjects();
+    if (m_bCloseScriptsAtPurge && m_pScriptsLoader) m_pScriptsLoader->Close();
 
     stopAnimation();
     releaseStatsLabels();

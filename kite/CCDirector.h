@@ -108,6 +108,11 @@ public:
     // ----- life
     // The purge happens at the start of the next mainLoop.
     void end();
+    // The purge also closes the registered script engine (its Close), once
+    // the scenes have exited and gone and before the services end: the
+    // nodes' exit handlers are scripts and run while the scripts can still
+    // answer them, and nothing calls a script after that.
+    void closeScriptsAtPurge() { m_bCloseScriptsAtPurge = true; }
     void purgeDirector();
 
     // ----- scenes
@@ -258,6 +263,7 @@ protected:
     TimerHolder* m_pEngTime;
     ccColor4F m_obBackColor;
     CCScriptEngineProtocol* m_pScriptsLoader;
+    bool m_bCloseScriptsAtPurge = false;
     LogModule* m_pLogModule;
     bool m_bRunAsRobot;
     bool m_bUseAddToBatchNode;

@@ -402,6 +402,36 @@ TEST_F(AppExitTest, ExitFromUpdateStopsTheScriptsAndEndsTheDirector) {
     EXPECT_EQ(extension::ControlPropertyManager::s_manager, nullptr);
 }
 
+// The scene's nodes exit while their scripts still run: their exit
+// handlers are heard after the scripts' Stop, none meets a closed state,
+// and the state is closed once the director has gone.
+TEST_F(AppExitTest, TheScenesExitBeforeTheScriptsClose) {
+    ASSERT_TRUE(Launch());
+    RunToStart();
+    Run("local scene = CCScene:create()\n"
+        "for i = 1, 3 do\n"
+        "  local node = CCNode:create()\n"
+        "  node:registerScriptHandler(function(event)\n"
+        "    if event.name == 'exit' then Note('exit ' .. i) end\n"
+        "  end)\n"
+        "  scene:addChild(node)\n"
+        "end\n"
+        "CCDirector:sharedDirector():replaceScene(scene)\n"
+        "game_scene = scene");
+    Frame();  // the game's scene runs
+    ASSERT_EQ(Eval("game_scene:isRunning()"), "true");
+    Run("function OnUpdate() ExitGame() end");
+    Frame();  // Update asks
+    Frame();  // the exit branch, then the director's purge
+    ASSERT_EQ(director, nullptr);
+    EXPECT_EQ(Notes("lua Stop"), (Notes_t{"lua Stop"}));
+    const int stop = IndexOf("lua Stop");
+    for (const char* exit : {"lua exit 1", "lua exit 2", "lua exit 3"})
+        EXPECT_GT(IndexOf(exit), stop) << exit << " heard after Stop";
+    EXPECT_FALSE(log.Contains("no Lua state"));
+    EXPECT_EQ(Engine()->getLuaState(), nullptr) << "closed with the purge";
+}
+
 TEST_F(AppExitTest, AfterTheExitNothingReachesTheScriptsOrTheDirector) {
     CCLoadingManager::SetNextResultForTest(false);  // a failed flow, for the foreground
     ASSERT_TRUE(Launch());
