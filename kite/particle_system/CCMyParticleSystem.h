@@ -57,6 +57,8 @@ public:
     void AssociateCustomPS(const std::string& path);
     void OnXmlFileFinish(const char* data, unsigned long length);
     void OnXmlFileFinish(engine_sdk::TiXmlDocument* document);
+    // The script's load ended without a script: the effect stays empty.
+    void OnXmlFileFailed() { m_bLoading = false; }
     CCMyParticleSystem& operator=(const CCMyParticleSystem& source);
 
     // ----- techniques

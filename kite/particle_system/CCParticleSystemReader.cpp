@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "kite/particle_system/CCMyParticleSystem.h"
@@ -121,8 +123,14 @@ void ParticleSystemLoader::ParserResource(ResLoadInfo&) {}
 void ParticleSystemLoader::OperationCompleted(uint64_t, ResLoadInfo& info) {
     if (!m_pEffect) return;
     if (info.load_result != 0) {
-        CCLog(kLogWarning, "particle script %s could not be loaded (result %d)", m_strPath.c_str(),
-              static_cast<int>(info.load_result));
+        // The load is over: the effect must not abort it when it goes.
+        m_pEffect->OnXmlFileFailed();
+        // Every effect made from a missing script hears of it; the log
+        // names the script once.
+        static std::set<std::string>* reported = new std::set<std::string>();
+        if (reported->insert(m_strPath).second)
+            CCLog(kLogWarning, "particle script %s could not be loaded (result %d)", m_strPath.c_str(),
+                  static_cast<int>(info.load_result));
         return;
     }
     m_pEffect->OnXmlFileFinish(reinterpret_cast<const char*>(info.data),

@@ -237,9 +237,10 @@ int CCLuaEngine::executeFunctionByHandler(int nHandler, int nArgs) {
 // ---- workers ----
 
 int CCLuaEngine::dispatchNodeEvent(int nHandler, int nAction) {
-    if (!nHandler || !HasState("executeNodeEvent")) return 0;
+    // Only a handler's enter and exit reach the scripts: a node without one,
+    // or another event, has nothing to call, closed state or not.
     const char* name = nAction == 0 ? "enter" : nAction == 1 ? "exit" : nullptr;
-    if (!name) return 0;
+    if (!nHandler || !name || !HasState("executeNodeEvent")) return 0;
     EventBase();
     lua_newtable(m_state);
     lua_pushstring(m_state, name);
@@ -319,7 +320,7 @@ int CCLuaEngine::dispatchAccelerationEvent(int nHandler, double x, double y, dou
 // ---- the slots ----
 
 int CCLuaEngine::executeNodeEvent(CCNode* pNode, int nAction) {
-    if (!pNode || !HasState("executeNodeEvent")) return 0;
+    if (!pNode) return 0;
     return dispatchNodeEvent(NodeScriptHandler(pNode), nAction);
 }
 

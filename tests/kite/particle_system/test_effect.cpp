@@ -183,12 +183,19 @@ TEST_F(FxTest, AScriptLoadedThroughTheServiceKeepsACustomCycleAndEndsOnce) {
     TestRenderer::Recording() = false;
 }
 
+// Two effects of one missing script: both stay empty, the log names the
+// script once, and neither has a load left to abort when it goes.
 TEST_F(FxTest, AFailedLoadLeavesAnEmptyEffectAndOneLogLine) {
     LogCapture log;
     CCMyParticleSystem* effect = CCMyParticleSystem::Create("missing", scene);
+    CCMyParticleSystem* twin = CCMyParticleSystem::Create("missing", scene);
     effect->retain();
+    twin->retain();
     EXPECT_FALSE(WaitLoaded(effect));
+    EXPECT_FALSE(WaitLoaded(twin));
     EXPECT_EQ(effect->GetNumTechniques(), 0u);
+    EXPECT_FALSE(effect->IsLoading());
+    EXPECT_FALSE(twin->IsLoading());
     size_t lines = 0;
     for (const auto& line : log.Lines())
         if (line.text.find("particle script fx/missing.xml") != std::string::npos) {
@@ -198,7 +205,12 @@ TEST_F(FxTest, AFailedLoadLeavesAnEmptyEffectAndOneLogLine) {
     EXPECT_EQ(lines, 1u);
     Tick();
     EXPECT_EQ(effect->GetSinceStartTime(), 0.0f) << "never updates";
+    effect->removeFromParentAndCleanup(true);
+    twin->removeFromParentAndCleanup(true);
     effect->release();
+    twin->release();
+    Tick();
+    EXPECT_FALSE(log.Contains("AbortAsyncLoad")) << "an ended load was aborted";
 }
 
 TEST_F(FxTest, AnEffectDestroyedWhileLoadingAbortsItsRequest) {

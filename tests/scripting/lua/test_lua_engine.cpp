@@ -250,6 +250,8 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
     // Made before the log is read: a node's first construction brings up the
     // director, which logs its version.
     CCNode* node = CCNode::create();
+    node->registerScriptHandler(engine->copyScriptHandler(handler));
+    CCNode* bare = CCNode::create();
     engine->Close();
     EXPECT_EQ(engine->getLuaState(), nullptr);
     log.Clear();
@@ -304,8 +306,11 @@ TEST_F(LuaEngineTest, EveryOperationOfAClosedEngineAnswersItsFailure) {
     EXPECT_EQ(number, 1.5);
     EXPECT_EQ(value, 9);
 
-    // Dropping objects and handlers after Close is silent.
+    // Dropping objects and handlers after Close is silent, and so are the
+    // events that would call nothing: a node without a handler, a cleanup.
     log.Clear();
+    EXPECT_EQ(engine->executeNodeEvent(bare, 1), 0);
+    EXPECT_EQ(engine->executeNodeEvent(node, 4), 0);
     engine->removeScriptHandler(handler);
     CCObject* object = new CCObject();
     object->m_nScriptId = 12;
