@@ -72,8 +72,7 @@ def main():
             port = sample.wait_for(os.path.join(scratch, "port"), server, 10)
             if not port:
                 sys.exit("exit_time: the server did not start")
-            game_port = open(os.path.join(scratch, "game_port")).read().strip()
-            env.update(KITE_TEST_PORT=port, KITE_TEST_GAME_PORT=game_port)
+            env.update(KITE_TEST_PORT=port)
             bundle = os.path.join(tree, "bundle")
             extra = ["--kit", "login=ok,user=1001,session=S1,nick=tester"]
         figures = []

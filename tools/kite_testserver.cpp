@@ -7,7 +7,8 @@
 // GET answers DIR's file named exactly "<path>?<query>" when there is one
 // (an answer to that query only), else the file at the target's path, else
 // 404; POST answers 200 "ok". In the answers of ".php" paths "@PORT@" becomes
-// the server's port, so a configuration reply can name the server itself.
+// the server's port, so a configuration reply can name the server itself,
+// and "@GAME_PORT@" the game server's (with --game-port-file).
 // The rules file spoils answers, a line per path (read again whenever the
 // file changes, so a test mends the server by rewriting it; '#' comments):
 //   PATH status N         every answer has status N
@@ -38,8 +39,11 @@
 //   {"method":"TCP","target":"game:accept","form":{},"conn":1}
 //   {"method":"TCP","target":"game:recv","form":{},"conn":1,"hex":"08000000 08000000 2B000000"}
 //   {"method":"TCP","target":"game:close","form":{},"conn":1,"by":"server"}
-// A step that cannot be done (the client gone, no frame within 30 s) ends
-// the connection with a "game:close" line whose "by" says why.
+// A step that cannot be done (the client gone, the server ending) ends the
+// connection with a "game:close" line whose "by" says why. A step waits for
+// the client's frame as long as the server runs: a client on a loaded
+// machine may take minutes of frames to say its line, and the server's
+// lifetime is the guard against a client that hangs.
 // The server exits after S seconds (120 by default) or on SIGTERM/SIGINT.
 #include <errno.h>
 #include <poll.h>
@@ -335,8 +339,8 @@ public:
         for (const GameStep& step : m_steps) {
             if (step.kind == GameStep::kSend && !m_peer->Write(step.bytes)) return Closed("write-failed");
             if (step.kind == GameStep::kWaitRecv || step.kind == GameStep::kEcho) {
-                const int got = NextFrame(std::chrono::seconds(30));
-                if (got <= 0) return Closed(got < 0 ? "client" : "no-frame");
+                const int got = NextFrame();
+                if (got <= 0) return Closed(got < 0 ? "client" : "stopped");
                 if (step.kind == GameStep::kEcho && !m_peer->Write(m_lastFrame)) return Closed("write-failed");
             }
             if (step.kind == GameStep::kClose) {
@@ -345,7 +349,7 @@ public:
             }
         }
         for (;;) {
-            const int got = NextFrame(std::chrono::hours(1));
+            const int got = NextFrame();
             if (got <= 0) return Closed(got < 0 ? "client" : "stopped");
         }
     }
@@ -356,9 +360,8 @@ private:
     static constexpr uint32_t kMaxFrame = 1u << 20;
 
     // 1 with the next frame journaled, -1 once the client closed (or the
-    // stream broke), 0 when the wait ran out or the server stops.
-    int NextFrame(std::chrono::steady_clock::duration wait) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+    // stream broke), 0 when the server stops.
+    int NextFrame() {
         for (;;) {
             if (m_pending.size() >= 4) {
                 const uint32_t n = static_cast<uint8_t>(m_pending[0]) | static_cast<uint8_t>(m_pending[1]) << 8 |
@@ -372,7 +375,7 @@ private:
                     return 1;
                 }
             }
-            if (m_stop || std::chrono::steady_clock::now() >= deadline) return 0;
+            if (m_stop) return 0;
             pollfd p{m_peer->fd(), POLLIN, 0};
             // Short waits, so that the server's end is noticed soon.
             if (::poll(&p, 1, 50) <= 0) continue;
@@ -491,6 +494,7 @@ int main(int argc, char** argv) {
     Rules rules(rulesFile, files);
     rules.Refresh();
     std::atomic<unsigned> port{0};
+    std::atomic<unsigned> gamePort{0};
     kite::test::HttpTestServer server([&](const kite::test::HttpExchange& request) {
         std::map<std::string, std::string> form;
         const size_t query = request.target.find('?');
@@ -523,8 +527,9 @@ int main(int argc, char** argv) {
         if (EndsWith(path, ".php") && ReadAll(tree + served, body) &&
             reply.bytes == kite::test::HttpResponse(200, body)) {
             const bool close = reply.close;
-            reply = kite::test::HttpReply::Of(
-                kite::test::HttpResponse(200, ReplaceAll(body, "@PORT@", std::to_string(port.load()))), close);
+            body = ReplaceAll(body, "@PORT@", std::to_string(port.load()));
+            if (gamePort.load()) body = ReplaceAll(body, "@GAME_PORT@", std::to_string(gamePort.load()));
+            reply = kite::test::HttpReply::Of(kite::test::HttpResponse(200, body), close);
         }
         return reply;
     });
@@ -541,6 +546,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         game->Start();
+        gamePort = game->Port();
         if (!WriteWhole(gamePortFile, std::to_string(game->Port()) + "\n")) {
             std::fprintf(stderr, "kite_testserver: cannot write %s\n", gamePortFile.c_str());
             return 1;

@@ -20,8 +20,9 @@ from the readable sources of samples/startup, with the project's writers:
 
 --hero names the picture's csprite description (the sample's hero.csspec by
 default). --base takes the bundle, the server tree, the screens and the game
-server's script from another sample (the sample's own server/game.txt still
-wins), for a sample that starts up like that one. A sample's res/ folder
+server's script from another sample (the files of the sample's own server/
+still win, its game.txt and its configuration reply among them), for a
+sample that starts up like that one. A sample's res/ folder
 joins the update, each file under its own path: a .csspec is built into a
 .csprite, a .mapspec into a .map (kite_map, --map) with its pictures, a
 .tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
@@ -137,6 +138,9 @@ def main():
     work = os.path.join(out, "work")
     shutil.copytree(os.path.join(base, "bundle"), bundle)
     shutil.copytree(os.path.join(base, "server"), server, ignore=shutil.ignore_patterns("game.txt"))
+    own_server = os.path.join(sample, "server")
+    if base != sample and os.path.isdir(own_server):
+        shutil.copytree(own_server, server, ignore=shutil.ignore_patterns("game.txt"), dirs_exist_ok=True)
     game = os.path.join(sample, "server", "game.txt")
     shutil.copy(game if os.path.exists(game) else os.path.join(base, "server", "game.txt"),
                 os.path.join(out, "game.txt"))

@@ -5,6 +5,10 @@ what the run left behind.
 
   check_world_run.py SOURCE_DIR BUILD_DIR OUT_DIR
 
+Each run works in a folder of its own below OUT_DIR (run-XXXX, removed when
+the run passes, kept and named when it fails), so two runs at once, of one
+build tree or of two, never share a data folder.
+
 - the runner's last line: the update, the login, two walks that arrived,
   the chat line back, three scenes and exit 0;
 - the kept frames against the reviewed goldens tests/golden/WorldSample.*
@@ -13,8 +17,9 @@ what the run left behind.
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
 - the last frame (--screenshot) and the kept frames: opaque, as a screen
-  shows them;
-- the client log: no error line; the interface's own lines: its layout
+  shows them; no error lines of the sound libraries on stderr;
+- the client log: no error line, no call into a closed Lua state, fewer than
+  50 warnings; the interface's own lines: its layout
   loaded, the music switched on, the volume slider dragged, the names' box
   unticked; the map's area-of-interest reports as the hero walks: the tree,
   the chest and the tree along the east edge (ids 1, 2, 3) appear on his
@@ -38,6 +43,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zlib
 
 FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
@@ -188,14 +194,24 @@ def aoi_problems(said):
     return problems
 
 
+# A clean run's client log stays below this many warnings: each one left
+# has a reason the run cannot avoid.
+MAX_WARNINGS = 50
+
+
 def main():
-    source, build, out = sys.argv[1:4]
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    source, build, parent = sys.argv[1:4]
+    os.makedirs(parent, exist_ok=True)
+    out = tempfile.mkdtemp(prefix="run-", dir=parent)
     shots = os.path.join(out, "shots")
     screenshot = os.path.join(out, "screenshot.png")
     run = sample(source, build, os.path.join(out, "run"), shots, "--screenshot", screenshot)
     problems = frames_and_summary(source, run, shots, "first start")
+    # Without a sound device the client says so in one line; the sound
+    # libraries' own search for one prints nothing.
+    noise = [line for line in run.stderr.splitlines() if line.startswith(("ALSA lib", "AL lib"))]
+    if noise:
+        problems.append("%d lines of the sound libraries on stderr, the first: %s" % (len(noise), noise[0]))
     if not os.path.exists(screenshot):
         problems.append("no screenshot")
     elif translucent(screenshot):
@@ -216,6 +232,12 @@ def main():
     lines = [line for line in open(log, errors="replace")] if os.path.exists(log) else ["no client log"]
     errors = [line.strip() for line in lines if "(Error)" in line or line == "no client log"]
     problems += ["client log: %s" % line for line in errors[:5]]
+    closed = [line.strip() for line in lines if "no Lua state" in line]
+    if closed:
+        problems.append("client log: %d calls met a closed Lua state, the first: %s" % (len(closed), closed[0]))
+    warnings = [line.strip() for line in lines if "(Warning)" in line]
+    if len(warnings) >= MAX_WARNINGS:
+        problems.append("client log: %d warnings, the first: %s" % (len(warnings), "; ".join(warnings[:3])))
     # The interface built from its layout, and the controls the events use
     # beyond the bag and the chat, each as the game tells of it.
     for said in INTERFACE_SAID:
@@ -239,8 +261,10 @@ def main():
         print("\n".join(problems))
         for label, what in (("first start", run), ("restart", restarted)):
             print("--- %s: runner output ---\n%s\n%s" % (label, what.stdout[-2000:], what.stderr[-2000:]))
+        print("the runs' folders are kept in %s" % out)
         return 1
     print("ok: %d frames twice, the journal, the log and %s" % (len(FRAMES), killed.stdout.strip().splitlines()[-1]))
+    shutil.rmtree(out, ignore_errors=True)
     return 0
 
 

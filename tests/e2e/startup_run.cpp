@@ -1,5 +1,7 @@
 #include "tests/e2e/startup_run.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -73,10 +75,18 @@ long FindLine(const std::vector<std::string>& lines, const std::string& needle, 
     return -1;
 }
 
-StartupRun::StartupRun(const std::string& name) : m_dir(std::string(KITE_TEST_OUTPUT_DIR) + "/" + name) {
+StartupRun::StartupRun(const std::string& name) {
+    fs::create_directories(KITE_TEST_OUTPUT_DIR);
+    std::string pattern = std::string(KITE_TEST_OUTPUT_DIR) + "/" + name + "-XXXXXX";
+    if (::mkdtemp(pattern.data())) m_dir = pattern;
+}
+
+void StartupRun::Discard() {
+    m_client.reset();
+    if (m_server) m_server->Stop();
+    m_server.reset();
     std::error_code ignored;
-    fs::remove_all(m_dir, ignored);
-    fs::create_directories(m_dir);
+    if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
 }
 
 StartupRun::~StartupRun() {

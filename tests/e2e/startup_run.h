@@ -1,8 +1,9 @@
 // StartupRun: one scenario of the whole client's start-up, in its own folder
 // with its own servers, so scenarios run in parallel.
 //
-// The folder (<build>/test-output/e2e/<name>, made afresh) holds the
-// client's data and cache folders, the rules and game script of
+// The folder (<build>/test-output/test_e2e/<name>-XXXXXX, a new one per run,
+// so runs at once, of one build tree or two, never share a data folder)
+// holds the client's data and cache folders, the rules and game script of
 // kite_testserver, and per client run its output, kit journal, script
 // journal and screenshot. The server serves the fixture tree that the
 // e2e_fixtures target writes from samples/startup (tools/startup_tree.py);
@@ -57,6 +58,9 @@ public:
     ~StartupRun();
 
     const std::string& dir() const { return m_dir; }
+    // Stops the client and the server and removes the folder: a scenario
+    // that passed leaves nothing behind.
+    void Discard();
     std::string Path(const std::string& relative) const { return m_dir + "/" + relative; }
     // Writes a file of the scenario folder; its path.
     std::string Write(const std::string& relative, const std::string& text) const;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "linux/gl/FrameCapture.h"
@@ -88,7 +89,10 @@ protected:
         run = std::make_unique<StartupRun>(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override {
-        if (HasFailure()) std::printf("%s\n", run->Report().c_str());
+        if (HasFailure())
+            std::printf("%s\n", run->Report().c_str());
+        else
+            run->Discard();
     }
 
     // The checks every successful first start passes.
@@ -433,6 +437,66 @@ TEST_F(e2e, bad_replies) {
     }
     // A refused ticket writes no login into the cookies.
     EXPECT_FALSE(std::ifstream(runs[0]->Path("data/cookies/Common.cfg")).good());
+    if (!HasFailure())
+        for (auto& r : runs) r->Discard();
+}
+
+// Two clients started on one data folder: the second is refused in one line
+// with its own exit code while the first holds the folder, and touches
+// nothing; the first runs its whole first start, its packs, settings and log
+// its own.
+TEST_F(e2e, second_client_on_one_data_folder) {
+    ASSERT_TRUE(run->StartServer());
+    run->LaunchClient({});
+    // The first holds the folder from before its log opens.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(run->Path("data/client.log")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(run->Path("data/client.log"))) << run->Report();
+    const std::string holder = ReadFile(run->Path("data/client.lock"));
+    ChildProcess second({KITE_CLIENT, "--bundle", E2EFixture("bundle"), "--data", run->Path("data"), "--cache",
+                         run->Path("cache"), "--frames", "60"},
+                        {}, run->Path("second.out"));
+    EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 3);
+    std::vector<std::string> said;
+    for (const std::string& line : ReadLines(run->Path("second.out")))
+        if (line.find("in use") != std::string::npos) said.push_back(line);
+    EXPECT_EQ(said, (std::vector<std::string>{"kite: the data folder " + run->Path("data") +
+                                              " is in use by another client (pid " +
+                                              holder.substr(0, holder.find('\n')) + "); one client per data folder"}));
+    EXPECT_EQ(ReadFile(run->Path("data/client.lock")), holder) << "the refused client wrote into the lock";
+
+    const StartupRun::Client& c = run->FinishClient();
+    ExpectFirstStart(c);
+    const std::string log = run->ClientLog();
+    size_t launches = 0;
+    for (size_t at = log.find("VT_SEQ_NUM: "); at != std::string::npos; at = log.find("VT_SEQ_NUM: ", at + 1))
+        ++launches;
+    EXPECT_EQ(launches, 1u) << "the log holds one run, the first's";
+    EXPECT_TRUE(ReadFile(run->Path("data/pack/rawpack/version.pzdb")).size() > 0) << "the version index is whole";
+}
+
+// Two tools/run_sample on one folder: the second says in one line that the
+// folder is taken and exits 3, leaving it alone; the first ends as always.
+TEST_F(e2e, second_sample_on_one_folder) {
+    const std::string folder = run->Path("sample");
+    ChildProcess first({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", folder}}, run->Path("first.out"));
+    // The first is running its client once the client's log is there.
+    const auto deadline = std::chrono::steady_clock::now() + kSampleLimit;
+    while (first.running() && !std::filesystem::exists(folder + "/data/client.log") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(folder + "/data/client.log")) << FileTail(run->Path("first.out"));
+    ChildProcess second({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", folder}}, run->Path("second.out"));
+    EXPECT_EQ(second.Wait(kSampleLimit), 3) << FileTail(run->Path("second.out"));
+    const std::vector<std::string> said = ReadLines(run->Path("second.out"));
+    ASSERT_EQ(said.size(), 1u) << FileTail(run->Path("second.out"));
+    EXPECT_EQ(said[0].rfind("run_sample: " + folder + " is in use by another run of the sample (pid ", 0), 0u)
+        << said[0];
+    EXPECT_EQ(first.Wait(kSampleLimit), 0) << FileTail(run->Path("first.out"), 60);
+    const std::vector<std::string> lines = ReadLines(run->Path("first.out"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "sample: updated=1 start=1 net=1 exit=0") << FileTail(run->Path("first.out"), 60);
 }
 
 // What a newcomer meets first: the client run without a bundle says where it

@@ -44,15 +44,36 @@ function game.toWorld()
   game.show(game.world)
 end
 
+-- The game server's address, "HOST:PORT", comes with the update server's
+-- configuration reply (MobileTable.game_server), as a game learns where the
+-- servers of its region are.
+function game.serverAddress()
+  local address = type(MobileTable) == "table" and MobileTable.game_server
+  local host, port = tostring(address or ""):match("^([^:]+):(%d+)$")
+  return host, tonumber(port)
+end
+
+-- A connection lost or refused is tried again after this many frames (two
+-- seconds), for as long as the game runs.
+game.RETRY_FRAMES = 120
+
+function game.connect()
+  local host, port = game.serverAddress()
+  if not host then
+    game.say("no game server in the configuration")
+    return
+  end
+  game.net:ConnectAsyn(host, port, 3000)
+end
+
 function Start()
   game.say(string.format("login %s", tostring(LoginHelp.plat_user_name)))
   game.world = World.new(game)
   game.show(game.world, true)
 
-  local port = tonumber(os.getenv("KITE_TEST_GAME_PORT") or "")
   game.net = CCNetManager:sharedNetManager()
   game.net:Start()
-  if port then game.net:ConnectAsyn("127.0.0.1", port, 3000) end
+  game.connect()
 end
 
 -- The game moves by a fixed step a frame, as a game that must play the same
@@ -61,28 +82,49 @@ game.STEP = 1 / 60
 
 function Update(now, dt)
   if game.net then game.net:Update() end
+  if game.retryIn then
+    game.retryIn = game.retryIn - 1
+    if game.retryIn <= 0 then
+      game.retryIn = nil
+      game.connect()
+    end
+  end
   if game.scene and game.scene.update then game.scene:update(game.STEP) end
 end
 
--- Chat lines travel as message 21: the text in a field of 64 bytes.
+-- Chat lines travel as message 21: the text in a field of 64 bytes. A line
+-- said while the connection is down waits for it, in order.
 game.CHAT = 21
 game.CHAT_WIDTH = 64
+game.unsent = {}
 
-function game.sendChat(text)
-  if not game.netid then
-    game.say("chat not sent: no connection")
-    return false
-  end
+local function send(text)
   Protocal.WriteBegin(game.CHAT)
   Protocal.WriteString(text, game.CHAT_WIDTH)
   Protocal.Send(game.netid)
   game.say("chat out " .. text)
+end
+
+function game.sendChat(text)
+  if not game.netid then
+    table.insert(game.unsent, text)
+    game.say("chat waits for the connection: " .. text)
+    return true
+  end
+  send(text)
   return true
 end
 
 function OnNetAsyncConnected(ok, handle, netid)
   game.say(string.format("connected %s", tostring(ok)))
-  if ok then game.netid = netid end
+  if not ok then
+    game.retryIn = game.RETRY_FRAMES
+    return
+  end
+  game.netid = netid
+  local waiting = game.unsent
+  game.unsent = {}
+  for _, text in ipairs(waiting) do send(text) end
 end
 
 function OnNetRecv(msgType)
@@ -96,6 +138,8 @@ end
 function OnNetDisconnect(netid)
   game.say("disconnected")
   game.netid = nil
+  -- As a game does when its server drops it: connect again.
+  if game.net and not game.stopping then game.retryIn = game.RETRY_FRAMES end
 end
 
 function Deactive() end
@@ -103,6 +147,8 @@ function BeforeActive() end
 function BackLogin() end
 function Stop()
   game.say("stop")
+  game.stopping = true
+  game.retryIn = nil
   if game.town then game.town:close() end
   if game.world then game.world:close() end
   game.town, game.world, game.scene = nil, nil, nil
