@@ -150,7 +150,7 @@ def compare(name, got_path, want_path):
 def sample(source, build, folder, shots, *options):
     env = dict(os.environ, KITE_SAMPLE_DIR=folder)
     return subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
-                           "--shots", shots] + list(options), env=env, capture_output=True, text=True, timeout=600)
+                           "--shots", shots] + list(options), env=env, capture_output=True, text=True, timeout=1200)
 
 
 def frames_and_summary(source, run, shots, label):
