@@ -24,7 +24,8 @@
 //
 // More verbs can be registered (RegisterVerb) before a file is read; the
 // host's channel kit adds "kit relogin|logout|leave|session-invalid", the
-// user centre's actions (HostChannelKit.h). Blank
+// user centre's actions (HostChannelKit.h), and the host "stats", a line of
+// what a long run holds (RunStats.h). Blank
 // lines and lines starting with "#" are skipped. A line with an unknown verb
 // or arguments its verb cannot read refuses the whole file: every such line
 // is reported with its number and nothing of the file runs, since a run

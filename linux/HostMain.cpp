@@ -29,6 +29,7 @@
 #include "linux/EventScript.h"
 #include "linux/HostChannelKit.h"
 #include "linux/RootViewController.h"
+#include "linux/RunStats.h"
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 
@@ -92,6 +93,7 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
     HostChannelKit kit(kitScript);
     // Read before anything is written: a file the run cannot follow is
     // refused whole, each bad line named.
+    RegisterStatsVerb();
     EventScript script;
     if (!options.events.empty() && !script.load(options.events, &error)) {
         std::istringstream lines(error);

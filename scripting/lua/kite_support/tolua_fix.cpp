@@ -881,6 +881,22 @@ int toluafix_totable(lua_State* L, int lo, int def) {
     return lo;
 }
 
+int toluafix_live_refs(lua_State* L) {
+    int n = 0;
+    for (const char* name : {kFunctionMapping, kTableMapping}) {
+        lua_getfield(L, LUA_REGISTRYINDEX, name);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                ++n;
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return n;
+}
+
 void toluafix_stack_dump(lua_State* L, const char* label) {
     const int size = lua_gettop(L);
     std::printf("Total [%d] in lua stack: %s\n", size, label ? label : "");

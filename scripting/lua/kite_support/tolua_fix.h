@@ -59,6 +59,10 @@ int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Erro
 // The table stays where it is: answers `lo`.
 int toluafix_totable(lua_State* L, int lo, int def);
 
+// The handler ids and table handles held now: what a long run watches to see
+// that every holder gave its handler back.
+int toluafix_live_refs(lua_State* L);
+
 // Prints the Lua stack to standard output (a diagnostic).
 void toluafix_stack_dump(lua_State* L, const char* label);
 
