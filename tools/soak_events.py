@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes a soak's events file from a sample's own: the sample's round played
+over and over for a given number of frames, with a "stats" line before the
+first round and at the end of every round.
+
+  tools/soak_events.py EVENTS FRAMES OUT
+
+The round is every entry counted from the game's start ("start+N") after the
+file's first "shot" and before its "terminate", its shots left out (a soak
+keeps no pictures). Rounds follow each other with a short pause, each one's
+entries at the same distances as in the file, until the next round would end
+past FRAMES; then the client is told to end. The stats lines fall at the
+same point of every round, so a count that differs from round to round is
+one the round left behind.
+"""
+
+import sys
+
+PAUSE = 30  # frames between one round's last entry and the next one's first
+
+
+def read_round(path):
+    entries, shot_seen = [], False
+    for line in open(path, encoding="utf-8"):
+        words = line.split(None, 2)
+        if len(words) < 2 or line.startswith("#") or not words[0].startswith("start+"):
+            continue
+        frame, verb = int(words[0][len("start+"):]), words[1]
+        if verb == "terminate":
+            break
+        if verb == "shot":
+            shot_seen = True
+            continue
+        if shot_seen:
+            entries.append((frame, line.split(None, 1)[1].rstrip("\n")))
+    if not entries:
+        sys.exit("soak_events: %s has no round between its first shot and its terminate" % path)
+    return entries
+
+
+def soak(entries, frames):
+    first = entries[0][0]
+    period = entries[-1][0] - first + PAUSE
+    out = ["start+%d stats" % (first - 1)]
+    start = first
+    while start + period <= frames:
+        out += ["start+%d %s" % (start + frame - first, rest) for frame, rest in entries]
+        out.append("start+%d stats" % (start + period - 2))
+        start += period
+    if len(out) == 1:
+        sys.exit("soak_events: %d frames hold no round of %d" % (frames, period))
+    out.append("start+%d terminate" % (start + 1))
+    return out
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    lines = soak(read_round(sys.argv[1]), int(sys.argv[2]))
+    with open(sys.argv[3], "w", encoding="utf-8") as out:
+        out.write("\n".join(lines) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
