@@ -257,6 +257,17 @@ bool HttpRequester::CheckTimeout(uint32_t& remaining, uint32_t& mark) {
 
 int HttpRequester::WaitSocket(short events, uint32_t remaining) { return WaitDescriptor(m_socket, events, remaining); }
 
+bool HttpRequester::Stalled(const RequestSetting& setting) const {
+    return setting.stallTimeout != 0 && PITime() - m_lastByte >= setting.stallTimeout;
+}
+
+uint32_t HttpRequester::StallBound(const RequestSetting& setting, uint32_t remaining) const {
+    if (setting.stallTimeout == 0) return remaining;
+    const uint32_t quiet = PITime() - m_lastByte;
+    const uint32_t left = quiet >= setting.stallTimeout ? 0 : setting.stallTimeout - quiet;
+    return left < remaining ? left : remaining;
+}
+
 int HttpRequester::WaitDescriptor(int fd, short events, uint32_t remaining) {
     // Waits in slices so that a cleared running flag ends a stalled
     // exchange within one slice instead of its whole budget.
@@ -605,6 +616,7 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
     m_keepContent = setting.keepContent || !setting.bodySink;
     m_sunk = 0;
     m_bodyDrained = 0;
+    m_lastByte = PITime();
 
     int held = 0, lineStart = 0, scan = 0;
     // Parses what is held; interim replies (1xx) are dropped from the front
@@ -638,7 +650,12 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
                   setting.timeout, m_hostname.c_str());
             return -4;
         }
-        int ready = WaitSocket(POLLIN, remaining);
+        if (Stalled(setting)) {
+            CCLog(kLogInfo, "HttpRequester::RecvData error, no byte for %u ms in the header, hostname [%s]",
+                  setting.stallTimeout, m_hostname.c_str());
+            return -4;
+        }
+        int ready = WaitSocket(POLLIN, StallBound(setting, remaining));
         if (ready < 0) {
             Close();
             CCLog(kLogInfo, "HttpRequester::RecvData error, select socket error, hostname [%s]",
@@ -662,6 +679,7 @@ int HttpRequester::RecvData(const RequestSetting& setting, uint32_t& remaining, 
         }
         held += n;
         m_headerBuff[held] = '\0';
+        m_lastByte = PITime();
         const int parsed = parseHeld();
         if (parsed == 0) break;
         if (parsed < -1) {
@@ -812,7 +830,13 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
                   setting.timeout, m_hostname.c_str());
             return -5;
         }
-        int ready = WaitSocket(POLLIN, remaining);
+        if (Stalled(setting)) {
+            Close();
+            CCLog(kLogInfo, "HttpRequester::RecvData error, no byte for %u ms in the body, hostname [%s]",
+                  setting.stallTimeout, m_hostname.c_str());
+            return -5;
+        }
+        int ready = WaitSocket(POLLIN, StallBound(setting, remaining));
         if (ready < 0) {
             Close();
             CCLog(kLogInfo, "HttpRequester::RecvData error, select socket error in parsing chunk, hostname [%s]",
@@ -874,6 +898,7 @@ int HttpRequester::RecvBody(const RequestSetting& setting, uint32_t& remaining, 
             return -1;
         }
         lastReceived = n;
+        m_lastByte = PITime();
         if (direct) {
             int64_t take = n;
             if (announced >= 0 && take > left) {

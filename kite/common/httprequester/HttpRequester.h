@@ -165,6 +165,10 @@ private:
     // within the budget: 1 ready, 0 not yet, -1 error.
     int WaitSocket(short events, uint32_t remaining);
     int WaitDescriptor(int fd, short events, uint32_t remaining);
+    // The setting's stall limit against the last byte received: whether it
+    // has passed, and the wait it still allows within the budget.
+    bool Stalled(const RequestSetting& setting) const;
+    uint32_t StallBound(const RequestSetting& setting, uint32_t remaining) const;
     // A non-blocking connect whose wait looks at the running flag; the
     // connected socket (still non-blocking) or -1.
     int ConnectAddress(const ::sockaddr* address, uint32_t limit);
@@ -232,6 +236,9 @@ private:
     int m_lastUse;
     // Seconds the server keeps the connection; 0 after every close.
     int m_keepAliveTimeout;
+    // PITime of the last byte received in the exchange under way (of its
+    // request's end before the first).
+    uint32_t m_lastByte = 0;
 
     // Set by ParseDataforContent when a compressed stream reached its end.
     bool m_streamEnded;

@@ -68,6 +68,10 @@ public:
         const char* path = "";
         // Milliseconds for DNS, connect, send and receive, redirects included.
         uint32_t timeout = 0xFFFFFFFFu;
+        // Milliseconds the exchange may go without receiving a byte once its
+        // request is sent: past them it ends as a time-out of the phase it is
+        // in (-4 or -5), however much of `timeout` is left. 0: no such limit.
+        uint32_t stallTimeout = 0;
         // A byte range; an end of 0 means open-ended, both 0 no range.
         int64_t rangeBegin = 0;
         int64_t rangeEnd = 0;
