@@ -5,7 +5,12 @@
 //   one seven-output version query of a listed path (local version plus list)
 //   vs a bare std::map lookup by path hash;
 //   storing 16 KiB files into a SQLite pack with one transaction per file
-//   (the pack's write) vs one transaction around a whole batch.
+//   (the pack's write) vs one transaction around a whole batch;
+//   a raw pack taking in a version list of N nameless entries (the list the
+//   update server may send, 16 bytes an entry), vs the list's bytes read
+//   whole into one buffer: `bytes_per_entry` is the peak heap growth of the
+//   pack's load over N, `held_per_entry` what the pack keeps, and `ratio`
+//   the pack's peak over the baseline's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_heap.h"
 #include "kite/resource/CCResService.h"
 #include "kite/resource/memtool.h"
 #include "kite/resource/rawfilepack.h"
@@ -225,6 +231,80 @@ void BM_StoreTransactionPerBatch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStoreBatch);
 }
 
+// A list of `count` nameless entries with well-spread hashes, written once
+// per size below a folder of its own, and a raw pack over it.
+struct BigList {
+    std::string root;
+    std::string list;
+    std::unique_ptr<RawFilePack> pack;
+
+    explicit BigList(uint32_t count) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kite-bench-XXXXXX").string();
+        root = ::mkdtemp(pattern.data()) ? pattern : std::string();
+        std::string bytes("WVF", 4);
+        bytes.resize(72, '\0');
+        PutLE32(bytes, count);
+        PutLE32(bytes, 0);
+        bytes.reserve(80 + size_t{count} * 16);
+        uint64_t state = 0x9E3779B97F4A7C15ull;
+        auto next = [&state] {
+            state += 0x9E3779B97F4A7C15ull;
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return static_cast<uint32_t>(z ^ (z >> 31));
+        };
+        for (uint32_t i = 0; i < count; ++i) {
+            PutLE32(bytes, next());
+            PutLE32(bytes, next());
+            PutLE32(bytes, next());
+            PutLE32(bytes, 1 + i % 7);
+        }
+        const auto files = ResService::GetVersionPackFiles(root, "big", false);
+        list = files.list;
+        std::filesystem::create_directories(std::filesystem::path(list).parent_path());
+        std::ofstream(list, std::ios::binary) << bytes;
+        pack = std::make_unique<RawFilePack>("big", root, files.list, files.index, root + "/cache");
+        pack->CleanFireVersionInfo();
+    }
+    ~BigList() {
+        pack.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+};
+
+void BM_VersionListLoad(benchmark::State& state) {
+    const auto count = static_cast<uint32_t>(state.range(0));
+    BigList big(count);
+    size_t peak = 0, baseline = 0;
+    long held = 0;
+    for (auto _ : state) {
+        PeakHeap::Begin();
+        big.pack->RefreshRemoteVersionInfo();
+        peak = PeakHeap::Peak();
+        held = PeakHeap::Held();
+        state.PauseTiming();
+        big.pack->CleanFireVersionInfo();
+        // The baseline: the list's bytes, read whole.
+        PeakHeap::Begin();
+        {
+            std::ifstream in(big.list, std::ios::binary | std::ios::ate);
+            std::vector<char> bytes(static_cast<size_t>(in.tellg()));
+            in.seekg(0);
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            benchmark::DoNotOptimize(bytes.data());
+            if (!in || bytes.size() != 80 + size_t{count} * 16) state.SkipWithError("list not read whole");
+        }
+        baseline = PeakHeap::Peak();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_entry"] = static_cast<double>(peak) / count;
+    state.counters["held_per_entry"] = static_cast<double>(held) / count;
+    if (baseline > 0) state.counters["ratio"] = static_cast<double>(peak) / baseline;
+    state.SetItemsProcessed(state.iterations() * int64_t{count});
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadSqlitePack)->Unit(benchmark::kMillisecond);
@@ -235,3 +315,4 @@ BENCHMARK(BM_VersionQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareMapLookup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StoreTransactionPerFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreTransactionPerBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersionListLoad)->Arg(100000)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);

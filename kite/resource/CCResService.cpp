@@ -167,7 +167,7 @@ uint8_t ResService::GetLoadPriority(uint64_t key) { return static_cast<uint8_t>(
 
 uint64_t ResService::RequestAsyncLoad(const char* path, IResourceLoadListner* listener,
                                       uint16_t priority, ResRequestType type,
-                                      ResHttpRetryType retry, const std::string& md5) {
+                                      ResHttpRetryType retry, const std::string& md5, int64_t size) {
     if (!listener) {
         CCLog(kLogError, "ResService::RequestAsyncLoad: no listener for %s", path ? path : "(null)");
         return 0;
@@ -191,7 +191,7 @@ uint64_t ResService::RequestAsyncLoad(const char* path, IResourceLoadListner* li
         m_requests[info.hash] = request;
         callback = CreateNewResCallback(request, listener);
     }
-    CreateNewLoadQuest(request, callback->handle, static_cast<uint8_t>(priority & 0xFF), md5);
+    CreateNewLoadQuest(request, callback->handle, static_cast<uint8_t>(priority & 0xFF), md5, size);
     return callback->handle;
 }
 
@@ -251,7 +251,7 @@ ResCallbackInfo* ResService::CreateNewResCallback(ResRequest* request,
 }
 
 void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
-                                    const std::string& md5) {
+                                    const std::string& md5, int64_t size) {
     // The record is built in a queue node of its own, outside the lock, and
     // the node is then linked in: the lock is held only for that.
     const uint64_t key = CombineLoadPriority(priority, handle);
@@ -265,6 +265,9 @@ void ResService::CreateNewLoadQuest(const ResRequest* request, uint64_t handle, 
     } else {
         load.path_info.check_md5 = 0;
     }
+    // A size past 32 bits is no file of the update's: nothing matches it.
+    load.path_info.check_size = size >= 0 ? 1 : 0;
+    load.path_info.expected_size = size >= 0 && size <= UINT32_MAX ? static_cast<uint32_t>(size) : UINT32_MAX;
     load.request_type = request->request_type;
     load.caller_flag = request->caller_flag;
     load.retry = request->retry;

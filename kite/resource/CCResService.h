@@ -59,6 +59,7 @@ namespace kite {
 
 class BaseFilePack;
 class IHttpRequester;
+class RemoteVersionReader;
 struct ResCallbackInfo;
 class ResRequest;
 
@@ -156,10 +157,13 @@ public:
 
     // Main thread. Queues a load of the path, or adds the listener to the
     // request already pending for the same path hash (whose kind, priority,
-    // retries and digest then stay). Returns the handle (1, 2, 3...); 0 with
-    // a log line for a null listener.
+    // retries, digest and size then stay). A downloaded body is checked
+    // against the digest when one is given, and against `size` when it is
+    // not negative: another size is a failed download. Returns the handle
+    // (1, 2, 3...); 0 with a log line for a null listener.
     uint64_t RequestAsyncLoad(const char* path, IResourceLoadListner* listener, uint16_t priority,
-                              ResRequestType type, ResHttpRetryType retry, const std::string& md5);
+                              ResRequestType type, ResHttpRetryType retry, const std::string& md5,
+                              int64_t size = -1);
     // Main thread. Queues a CGI request: its URL with a serial number is its
     // identity, so no two are merged. Kind 3 with the file path when
     // saveToFile is set, else kind 1.
@@ -198,12 +202,17 @@ public:
     virtual void AddDevelopFilePack(const std::string& roots, const std::string& name);
     virtual void AddRawFilePack(const std::string& roots, const std::string& name);
     virtual void AddSqliteFilePack(const std::string& roots, const std::string& name);
+    // AddRawFilePack with the pack's list already read (the update flow's
+    // copy of the reply it has just stored): the pack takes that one rather
+    // than reading the file again. A null or invalid list reads the file.
+    void AddRawFilePackWithList(const std::string& roots, const std::string& name,
+                                std::shared_ptr<const RemoteVersionReader> list);
     // Takes the pack; a name already known keeps its pack, which reloads its
     // remote list, and the new one is deleted.
     void RegisterFilePack(const std::string& name, BaseFilePack* pack);
-    // When a pack of the name is registered, reloads its remote list and
-    // answers true.
-    bool RefreshKnownPack(const std::string& name);
+    // When a pack of the name is registered, reloads its remote list (or
+    // takes `list`) and answers true.
+    bool RefreshKnownPack(const std::string& name, std::shared_ptr<const RemoteVersionReader> list = nullptr);
     // The first pack in name order that claims the path; null when none does.
     // Any thread.
     BaseFilePack* FindExpectFilePack(const RealPathInfo& info);
@@ -275,6 +284,14 @@ public:
     // One exchange; true when a body was obtained (load_result 0, or 4 when
     // its buffer could not be allocated).
     bool SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester);
+    // A check a downloaded file passes before its pack stores it (the
+    // update flow's: every script of a script package unseals). Given the
+    // path text and the body; false, with the reason in `why`, refuses the
+    // body as a failed download (result 5), so nothing of it becomes
+    // current. Called on the HTTP workers: it must be safe on any thread.
+    typedef bool (*DownloadCheck)(const char* path, const unsigned char* data, size_t length, std::string* why);
+    void SetDownloadCheck(DownloadCheck check) { m_download_check.store(check); }
+
     // The requester's receive control: counts the bytes; -1 stops the
     // exchange once the workers are being stopped.
     static int SimpleFileHttpReqCtrlFun(void* param, int64_t received, int64_t contentLength);
@@ -293,6 +310,19 @@ public:
     void SetEngineTimeSource(std::function<uint32_t()> source) { m_eng_time = std::move(source); }
     static constexpr uint32_t kRetryDelayMillis = 5000;
     static constexpr uint32_t kHttpTimeoutMillis = 900000;
+    // An exchange that receives no byte for this long ends as a time-out
+    // (and is repeated and retried as one), however much of its whole
+    // time-out is left: a slow link keeps its quarter of an hour, a silent
+    // one does not hold the update for it.
+    static constexpr uint32_t kStallMillis = 60000;
+    // The stall limit of every exchange from now on (0 puts back
+    // kStallMillis), so a test sees a silent server end an exchange soon.
+    static void SetStallLimitForTest(uint32_t millis);
+    static uint32_t StallLimit();
+    // Milliseconds since a byte last arrived on any exchange while one is
+    // out (from its start when none has arrived); 0 while none is out. The
+    // update flow shows a stall on its screen with it. Any thread.
+    uint32_t GetSilentMillis() const;
     static constexpr unsigned long kHttpWaitMillis = 500;
 
     // Test seams for the HTTP hand-over.
@@ -305,7 +335,11 @@ public:
 private:
     ResCallbackInfo* CreateNewResCallback(ResRequest* request, IResourceLoadListner* listener);
     void CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
-                            const std::string& md5);
+                            const std::string& md5, int64_t size = -1);
+    // Whether a downloaded body may be stored: its declared size, a version
+    // list read whole and exactly, the download check. False with the
+    // result code it fails with in *code.
+    bool DownloadIsWhole(const ResLoadInfo& info, int32_t* code);
     // The listener of the parse step: the first callback when not cancelled.
     IResourceLoadListner* FindParseListener(const ResRequest* request);
     void FileCompleted(LoadNode node);
@@ -399,6 +433,12 @@ private:
     std::mutex m_retry_lock;
     std::function<uint32_t()> m_eng_time;
     Timer m_eng_timer;
+
+    std::atomic<DownloadCheck> m_download_check{nullptr};
+    // Exchanges out, and when (steady-clock milliseconds) a byte last
+    // arrived on one of them or the last one began.
+    std::atomic<int> m_exchanges_out{0};
+    std::atomic<uint32_t> m_last_progress{0};
 
     static constexpr int kSpeedSamples = 5;
     static constexpr double kSampleMillis = 1000.0;

@@ -7,9 +7,19 @@
 // as "<remote root>/<path>?v1=<version>", checked and stored; the pack keeps
 // the bytes as downloaded and the listener gets ".xml" and ".layout" files
 // inflated. Downloaded files skip the parse step.
+//
+// Nothing becomes current before it has been read back whole: a body of
+// another size than its difference list declares, a version list that is
+// not exactly one, or a body the download check refuses fails the attempt
+// as a bad download would, and is retried; the pack never sees it.
+//
+// An exchange ends at its time-out (a quarter of an hour for files) or as
+// soon as no byte has come for the stall limit (60 s), whichever is first.
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +35,7 @@
 #include "kite/resource/basefilepack.h"
 #include "kite/resource/memtool.h"
 #include "kite/resource/pathtool.h"
+#include "kite/resource/remoteversionreader.h"
 #include "kite/support/StrUtil.h"
 
 namespace kite {
@@ -32,6 +43,14 @@ namespace kite {
 namespace {
 
 bool IsRequesterTimeout(int result) { return result <= -2 && result >= -5; }
+
+std::atomic<uint32_t> s_stallMillis{ResService::kStallMillis};
+
+uint32_t SteadyMillis() {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 // The digest of a body, taken as its bytes arrive (no second pass over a
 // large download). Text: 32 upper-case hexadecimal digits; a body of no bytes
@@ -71,6 +90,15 @@ bool SameDigest(const std::string& computed, const char expected[32]) {
 }
 
 }  // namespace
+
+void ResService::SetStallLimitForTest(uint32_t millis) { s_stallMillis.store(millis > 0 ? millis : kStallMillis); }
+
+uint32_t ResService::StallLimit() { return s_stallMillis.load(); }
+
+uint32_t ResService::GetSilentMillis() const {
+    if (m_exchanges_out.load() <= 0) return 0;
+    return SteadyMillis() - m_last_progress.load();
+}
 
 bool ResService::StartHttpThread(unsigned int count) {
     if (!m_http_running.load(std::memory_order_relaxed) && m_http_threads.empty()) {
@@ -230,10 +258,10 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
             finished = true;
             break;
         }
-        if (std::strstr(info->path_info.path, ".wvf") &&
-            (info->data_len < 4 || std::memcmp(info->data, "WVF\0", 4) != 0)) {
+        int32_t refusal = kResLoadOk;
+        if (!DownloadIsWhole(*info, &refusal)) {
             MemTool::FreeResLoadInfo(*info);
-            info->load_result = kResLoadFailed;
+            info->load_result = refusal;
             break;
         }
         if (pack->WriteFile(info->path_info, info->data, info->data_len, remoteVersion, "")) {
@@ -281,6 +309,41 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
     return finished;
 }
 
+bool ResService::DownloadIsWhole(const ResLoadInfo& info, int32_t* code) {
+    const char* path = info.path_info.path;
+    const size_t length = info.data_len > 0 ? static_cast<size_t>(info.data_len) : 0;
+    // A digest, when there is one, has been compared already; the size is
+    // compared with or without it (format-1 lists carry none, and a body
+    // cut by a closed connection has no length to fall short of).
+    if (info.path_info.check_size && length != info.path_info.expected_size) {
+        CCLog(kLogInfo, "SendHttpResRequest [%s] body of %zu bytes, its list declares %u", path, length,
+              info.path_info.expected_size);
+        *code = kResLoadHttpFailed;
+        return false;
+    }
+    // A version list is read whole, header, count and every entry, and
+    // nothing may follow its end: a pack that stored less would take it for
+    // its current list and never ask for it again.
+    if (std::strstr(path, ".wvf")) {
+        const RemoteVersionReader list(info.data, length, path, RemoteVersionReader::kExact);
+        if (!list.IsDataValid()) {
+            CCLog(kLogError, "ResService: %s is no whole version list (%s); nothing stored", path,
+                  list.Refusal().c_str());
+            *code = kResLoadFailed;
+            return false;
+        }
+    }
+    if (DownloadCheck check = m_download_check.load()) {
+        std::string why;
+        if (!check(path, info.data, length, &why)) {
+            CCLog(kLogError, "ResService: %s refused: %s; nothing stored", path, why.c_str());
+            *code = kResLoadHttpFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester) {
     IHttpRequester::RequestSetting setting;
     setting.method = 0;
@@ -288,6 +351,7 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
     // an answer, not the quarter of an hour a large download may need.
     setting.timeout = info->http_info.reserved_setting > 0 ? static_cast<uint32_t>(info->http_info.reserved_setting)
                                                            : kHttpTimeoutMillis;
+    setting.stallTimeout = StallLimit();
     setting.recvCtrl = &ResService::SimpleFileHttpReqCtrlFun;
     setting.recvCtrlParam = this;
     setting.stepNotify = &ResService::StepNotifyFun;
@@ -321,13 +385,18 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
         setting.bodySinkParam = &digest;
     }
 
+    // Out while it runs: the update flow's screen shows a stall from it.
+    m_last_progress.store(SteadyMillis());
+    m_exchanges_out.fetch_add(1);
     requester->Reset(root.c_str());
     int result = requester->Request(setting);
     if (IsRequesterTimeout(result)) {
         requester->Reset(root.c_str());
         digest = BodyDigest();
+        m_last_progress.store(SteadyMillis());
         result = requester->Request(setting);
     }
+    m_exchanges_out.fetch_sub(1);
     if (result != 0) {
         info->load_result = kResLoadHttpFailed;
         return false;
@@ -372,6 +441,7 @@ int ResService::SimpleFileHttpReqCtrlFun(void* param, int64_t received, int64_t 
 void ResService::NotifyForDownSizeChange(int64_t received, int64_t contentLength) {
     (void)contentLength;
     m_down_bytes.fetch_add(received, std::memory_order_relaxed);
+    if (received > 0) m_last_progress.store(SteadyMillis());
 }
 
 void ResService::StepNotifyFun(void* param, const char* path, const char* step) {

@@ -14,6 +14,7 @@
 #include "kite/resource/developfilepack.h"
 #include "kite/resource/pathtool.h"
 #include "kite/resource/rawfilepack.h"
+#include "kite/resource/remoteversionreader.h"
 #include "kite/resource/respathtext.h"
 #include "kite/resource/sqlitefilepack.h"
 
@@ -76,21 +77,31 @@ ResService::VersionPackFiles ResService::GetVersionPackFiles(const std::string& 
     return files;
 }
 
-bool ResService::RefreshKnownPack(const std::string& name) {
+bool ResService::RefreshKnownPack(const std::string& name, std::shared_ptr<const RemoteVersionReader> list) {
     // A second pack would open a second index (and a second writer) on the
     // same file, only to be thrown away.
     std::lock_guard<std::mutex> lock(m_pack_lock);
     auto found = m_packs.find(name);
     if (found == m_packs.end()) return false;
-    found->second->RefreshRemoteVersionInfo();
+    auto* versioned = list ? dynamic_cast<VersionFilePack*>(found->second) : nullptr;
+    if (versioned)
+        versioned->UseRemoteList(std::move(list));
+    else
+        found->second->RefreshRemoteVersionInfo();
     return true;
 }
 
 void ResService::AddRawFilePack(const std::string& roots, const std::string& name) {
-    if (RefreshKnownPack(name)) return;
+    AddRawFilePackWithList(roots, name, nullptr);
+}
+
+void ResService::AddRawFilePackWithList(const std::string& roots, const std::string& name,
+                                        std::shared_ptr<const RemoteVersionReader> list) {
+    if (list && !list->IsDataValid()) list.reset();
+    if (RefreshKnownPack(name, list)) return;
     const std::vector<std::string> rootList = CleanRoots(roots, name);
     const VersionPackFiles files = GetVersionPackFiles(m_game_root, name, false);
-    auto* pack = new RawFilePack(name, m_game_root, files.list, files.index, m_temp_root);
+    auto* pack = new RawFilePack(name, m_game_root, files.list, files.index, m_temp_root, std::move(list));
     pack->SetVirtualRootPathList(rootList);
     RegisterFilePack(name, pack);
 }

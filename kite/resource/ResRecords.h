@@ -61,11 +61,15 @@ struct RealPathInfo {
     // meaningful only when check_md5 is set.
     char md5[32];
     uint8_t check_md5;
+    // Set when a downloaded body must be exactly expected_size bytes (the
+    // size the update's difference list declares).
+    uint8_t check_size;
     PathHashInfo hash;
     // Hash of the directory without its trailing "/".
     PathHashInfo parent_hash;
     // The version a download asks for; 0 when unknown.
     int32_t version;
+    uint32_t expected_size;
 };
 
 // The description of a CGI request: a GET of `url` + `cgi_name` with query

@@ -300,6 +300,27 @@ bool PathTool::SaveDataToFile(const std::string& path, const void* data, uint32_
     return true;
 }
 
+int PathTool::OpenFreshFile(const std::string& path) {
+    // A failed removal (a folder, no right) shows as the open's failure.
+    ::unlink(path.c_str());
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool PathTool::WriteAll(int fd, const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 std::string PathTool::GetFileExtName(const std::string& path) {
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos) return std::string();

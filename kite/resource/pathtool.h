@@ -100,6 +100,16 @@ public:
     // file as it was and removes the temporary one. False when the file
     // cannot be written, or the path is a folder.
     static bool SaveDataToFile(const std::string& path, const void* data, uint32_t length);
+    // Opens a temporary file (a download's ".part", an index's ".new") for
+    // writing as a file of this process's own: whatever is at the path, a
+    // stale file of an interrupted write or a link planted there, is removed
+    // first, and the open neither follows a link nor takes a file that
+    // appeared meanwhile (O_CREAT | O_EXCL | O_NOFOLLOW). The descriptor, or
+    // -1 with errno set.
+    static int OpenFreshFile(const std::string& path);
+    // Writes the bytes whole, through interrupted and short writes; false
+    // with errno set.
+    static bool WriteAll(int fd, const void* data, size_t length);
     // The text after the last "." of the whole path ("dir.old/file" gives
     // "old/file"), or empty.
     static std::string GetFileExtName(const std::string& path);

@@ -15,12 +15,13 @@
 namespace kite {
 
 RawFilePack::RawFilePack(const std::string& name, const std::string& gameRoot, const std::string& listPath,
-                         const std::string& indexPath, const std::string& tempRoot)
+                         const std::string& indexPath, const std::string& tempRoot,
+                         std::shared_ptr<const RemoteVersionReader> list)
     : VersionFilePack(name, kDataTypeFile, listPath),
       m_game_root(gameRoot),
       m_temp_root(tempRoot),
       m_index_path(indexPath) {
-    InitRemoteVersionReader(listPath);
+    InitRemoteVersionReader(listPath, std::move(list));
     if (!OpenIndex(indexPath))
         CCLog(kLogError, "RawFilePack %s: no index at %s; files are served but no version is kept",
               name.c_str(), indexPath.c_str());
@@ -41,25 +42,23 @@ bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data,
     if (SysPath::Up(folder) && !folder.empty()) SysPath::CreateDir(folder.c_str());
 
     const std::string part = target + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file) {
+    const int file = PathTool::OpenFreshFile(part);
+    if (file < 0) {
         const int err = errno;
         CCLog(kLogError, "RawFilePack %s: cannot write %s: errno[%d] strerror[%s]", m_name.c_str(), part.c_str(),
               err, std::strerror(err));
         return false;
     }
-    errno = 0;
-    const size_t want = static_cast<size_t>(length);
-    bool ok = want == 0 || std::fwrite(data, 1, want, file) == want;
     // On the disk before the rename and before the index row that names
     // the new version commits: a power cut must not leave a row pointing
-    // at bytes the system never wrote. A failure here is a short write.
-    ok = ok && std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
-    ok = (std::fclose(file) == 0) && ok;
+    // at bytes the system never wrote.
+    bool ok = PathTool::WriteAll(file, data, static_cast<size_t>(length)) && ::fsync(file) == 0;
+    const int err = ok ? 0 : errno;
+    ok = (::close(file) == 0) && ok;
     if (!ok) {
-        const int err = errno;
-        CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", info.path, err, std::strerror(err));
-        std::remove(part.c_str());
+        CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", info.path, err ? err : errno,
+              std::strerror(err ? err : errno));
+        ::unlink(part.c_str());
         return false;
     }
     if (std::rename(part.c_str(), target.c_str()) != 0) {

@@ -1,6 +1,7 @@
 #include "kite/resource/sqlite3tool.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -150,17 +151,28 @@ sqlite3* CreateFreshDb(const std::string& path) {
     std::string folder = path;
     if (SysPath::Up(folder) && !folder.empty()) SysPath::CreateDir(folder.c_str());
     const std::string fresh = path + ".new";
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) std::remove((fresh + suffix).c_str());
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) std::remove((fresh + suffix).c_str());
+    // Made here, empty, as a file of this process's own: a stale one or a
+    // link planted at the name goes, and SQLite then opens exactly it.
+    const int made = PathTool::OpenFreshFile(fresh);
+    if (made < 0) {
+        CCLog(kLogError, "Sqlite3Tool: cannot open index %s: %s", fresh.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    ::close(made);
 
-    sqlite3* db = OpenConnection(fresh, kOpenFlags | SQLITE_OPEN_CREATE);
-    if (!db) return nullptr;
-    const bool made = Sqlite3Tool::CreateBasicDbInfo(db);
-    if (!made)
+    sqlite3* db = OpenConnection(fresh, kOpenFlags | SQLITE_OPEN_NOFOLLOW);
+    if (!db) {
+        std::remove(fresh.c_str());
+        return nullptr;
+    }
+    const bool tables = Sqlite3Tool::CreateBasicDbInfo(db);
+    if (!tables)
         CCLog(kLogError, "Sqlite3Tool: cannot create the tables of index %s: %s", path.c_str(),
               sqlite3_errmsg(db));
     Sqlite3Tool::CloseDb(db);
-    if (!made || std::rename(fresh.c_str(), path.c_str()) != 0) {
-        if (made)
+    if (!tables || std::rename(fresh.c_str(), path.c_str()) != 0) {
+        if (tables)
             CCLog(kLogError, "Sqlite3Tool: cannot move the new index to %s: %s", path.c_str(),
                   std::strerror(errno));
         std::remove(fresh.c_str());

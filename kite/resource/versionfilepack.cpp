@@ -21,27 +21,24 @@ bool VersionFilePack::OpenIndex(const std::string& indexPath) {
     return m_db != nullptr;
 }
 
-void VersionFilePack::InitRemoteVersionReader(const std::string& listPath) {
+void VersionFilePack::InitRemoteVersionReader(const std::string& listPath,
+                                              std::shared_ptr<const RemoteVersionReader> list) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_list_path = listPath;
-    LoadList_locked();
+    LoadList_locked(std::move(list));
 }
 
-void VersionFilePack::LoadList_locked() {
-    auto reader = std::make_unique<RemoteVersionReader>(m_list_path);
-    if (!reader->IsDataValid()) {
+void VersionFilePack::LoadList_locked(std::shared_ptr<const RemoteVersionReader> list) {
+    if (!list) list = std::make_shared<const RemoteVersionReader>(m_list_path);
+    if (!list->IsDataValid()) {
         // A list that is missing or broken says nothing new: the versions
         // known so far stay, and files are not fetched on its word.
-        if (!m_remote.empty())
+        if (m_reader && m_reader->Count() > 0)
             CCLog(kLogWarning, "VersionFilePack %s: list %s cannot be read; the previous versions stay",
                   m_name.c_str(), m_list_path.c_str());
         return;
     }
-    std::vector<RealPathInfo> entries;
-    reader->GetAllFileInfo(entries);
-    m_remote.clear();
-    for (const RealPathInfo& entry : entries) m_remote.emplace(entry.hash, entry);
-    m_reader = std::move(reader);
+    m_reader = std::move(list);
 }
 
 void VersionFilePack::RefreshRemoteVersionInfo() {
@@ -49,20 +46,21 @@ void VersionFilePack::RefreshRemoteVersionInfo() {
     LoadList_locked();
 }
 
+void VersionFilePack::UseRemoteList(std::shared_ptr<const RemoteVersionReader> list) {
+    if (!list) return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    LoadList_locked(std::move(list));
+}
+
 void VersionFilePack::CleanFireVersionInfo() {
     std::lock_guard<std::mutex> lock(m_lock);
     m_reader.reset();
-    m_remote.clear();
 }
 
 bool VersionFilePack::IsFileInPack(const std::string& path) { return MatchesVirtualRoot(path); }
 
 bool VersionFilePack::FindRemote_locked(const RealPathInfo& info, int& version) const {
-    auto found = m_remote.find(info.hash);
-    if (found == m_remote.end()) found = m_remote.find(info.parent_hash);
-    if (found == m_remote.end()) return false;
-    version = found->second.version;
-    return true;
+    return m_reader && (m_reader->Find(info.hash, version) || m_reader->Find(info.parent_hash, version));
 }
 
 void VersionFilePack::LoadLocal_locked() {
@@ -92,7 +90,7 @@ void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& local_exi
         local_version = local->second;
     }
     remote_exist = FindRemote_locked(info, remote_version);
-    remote_list_loaded = !m_remote.empty();
+    remote_list_loaded = m_reader && m_reader->Count() > 0;
 }
 
 void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& remote_exist, int& remote_version) {
@@ -165,17 +163,23 @@ void VersionFilePack::QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out
 }
 
 bool VersionFilePack::CheckNeedUpdateFiles(std::vector<RealPathInfo>& out) {
-    std::map<PathHashInfo, DbFileInfo> local;
+    std::shared_ptr<const RemoteVersionReader> list;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (!m_reader || !m_reader->IsContainFileName()) return false;
+        list = m_reader;
     }
+    std::map<PathHashInfo, DbFileInfo> local;
     QueryLocalFileInfo(local);
 
-    std::lock_guard<std::mutex> lock(m_lock);
-    for (const auto& entry : m_remote) {
-        auto row = local.find(entry.first);
-        if (row == local.end() || row->second.version != entry.second.version) out.push_back(entry.second);
+    // In path-hash order, the first entry of each hash (the one a version
+    // query answers with).
+    const std::vector<RemoteVersionReader::Entry>& entries = list->Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RemoteVersionReader::Entry& entry = entries[i];
+        if (i > 0 && entries[i - 1].hash == entry.hash) continue;
+        auto row = local.find(entry.hash);
+        if (row == local.end() || row->second.version != entry.version) out.push_back(list->Record(entry));
     }
     return true;
 }

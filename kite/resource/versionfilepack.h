@@ -4,11 +4,13 @@
 // and stores the file otherwise. RawFilePack keeps the bodies as plain files
 // below the game root, SqliteFilePack as blobs in the index.
 //
-// Remote versions: the list's entries in a map by path hash, the first entry
-// of a hash kept. A file without an entry of its own takes the version of an
-// entry for its directory (/res/ui covers /res/ui/a.png, not
-// /res/ui/sub/b.png). Refreshing with a valid list makes the map exactly
-// that list; a missing or invalid list leaves map and list as they were.
+// Remote versions: the list itself (RemoteVersionReader, held in
+// proportion to its bytes and shared with whoever read it), looked up by
+// path hash, the first entry of a hash answering. A file without an entry of
+// its own takes the version of an entry for its directory (/res/ui covers
+// /res/ui/a.png, not /res/ui/sub/b.png). Refreshing with a valid list makes
+// the versions exactly that list's; a missing or invalid list leaves them as
+// they were.
 //
 // Writing a file: the body first, then (only when the body is stored) its
 // index row, so a row never names a body that is not whole. The hooks around
@@ -29,8 +31,9 @@
 // of its index within the process; rows another process writes meanwhile are
 // seen only by a pack opened after them.
 //
-// Threads: the remote map and the local versions are guarded by the pack's
-// lock (m_lock). Writes go through the index's writer connection; bodies and
+// Threads: the remote list and the local versions are guarded by the pack's
+// lock (m_lock); a list once made never changes, so a walk over it holds a
+// reference rather than the lock. Writes go through the index's writer connection; bodies and
 // whole-index listings are read through the index's reader pool, a
 // connection per concurrent reader, so they see committed rows only.
 #pragma once
@@ -58,7 +61,7 @@ public:
     bool IsFileInPack(const std::string& path) override;
     // local_exist / local_version from the index row (local_md5 untouched);
     // remote_exist / remote_version from the list entry of the path or of
-    // its directory; remote_list_loaded when the map holds any entry.
+    // its directory; remote_list_loaded when the list holds any entry.
     void QueryVersionInfo(const RealPathInfo& info, bool& local_exist, int& local_version,
                           std::string& local_md5, bool& remote_exist, int& remote_version,
                           bool& remote_list_loaded) override;
@@ -77,8 +80,12 @@ public:
     void QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out) override;
     // Writes the row alone, without a body.
     void UpdateFileVersionInfo(const RealPathInfo& info, int version, const std::string& md5) override;
-    // Drops the list and empties the map until the next refresh.
+    // Drops the list until the next refresh.
     void CleanFireVersionInfo() override;
+    // Takes a list already read (the update flow's own copy of the reply it
+    // stored at the list path) instead of reading the file again; an invalid
+    // one changes nothing, as a refresh would.
+    void UseRemoteList(std::shared_ptr<const RemoteVersionReader> list);
 
     const std::string& GetRemoteListPath() const { return m_list_path; }
     // The index's writer connection (null when the index could not be
@@ -88,8 +95,9 @@ public:
 protected:
     VersionFilePack(const std::string& name, DataType dataType, const std::string& listPath);
 
-    // Loads the first list.
-    void InitRemoteVersionReader(const std::string& listPath);
+    // Loads the first list: `list` when given, else the file at listPath.
+    void InitRemoteVersionReader(const std::string& listPath,
+                                 std::shared_ptr<const RemoteVersionReader> list = nullptr);
 
     virtual void PreWriteHandle() {}
     virtual bool WriteImpl(const RealPathInfo& info, const unsigned char* data, int length) = 0;
@@ -106,8 +114,9 @@ protected:
     std::unique_ptr<Sqlite3Readers> m_readers;
 
 private:
-    // Reads the list at m_list_path; a valid one replaces reader and map.
-    void LoadList_locked();
+    // Reads the list at m_list_path (or takes `list`); a valid one replaces
+    // the one held.
+    void LoadList_locked(std::shared_ptr<const RemoteVersionReader> list = nullptr);
     // True (logged) when the record's name leaves the root.
     bool RefusedName(const RealPathInfo& info) const;
     DbFileInfo MakeRow(const RealPathInfo& info, int version, const std::string& md5) const;
@@ -123,8 +132,7 @@ private:
         }
     };
 
-    std::unique_ptr<RemoteVersionReader> m_reader;
-    std::map<PathHashInfo, RealPathInfo> m_remote;
+    std::shared_ptr<const RemoteVersionReader> m_reader;
     std::unordered_map<PathHashInfo, int32_t, HashOfPath> m_local;
     bool m_localLoaded = false;
     DataType m_data_type;
