@@ -34,8 +34,14 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string why;
+    const bool checked = kite::PackageAnalyser::CheckPackage(data, size, &why);
+    KITE_FUZZ_CHECK(checked || !why.empty());
     kite::PackageAnalyser analyser;
-    if (!analyser.ParsePackageFile(data, static_cast<uint32_t>(size))) return 0;
+    if (!analyser.ParsePackageFile(data, static_cast<uint32_t>(size))) {
+        KITE_FUZZ_CHECK(!checked);
+        return 0;
+    }
 
     std::vector<std::pair<std::string, const kite::FileNode*>> files;
     Walk(analyser, "", files);
@@ -47,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string bytes(length, '\0');
         if (analyser.GetFileBuffByNode(*node, bytes.data(), length)) plain[path] = bytes;
     }
+    KITE_FUZZ_CHECK(checked == (plain.size() == files.size()));
 
     // A package as the writer built it reads back what went in.
     for (const auto& scripts : kScripts) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -210,6 +211,36 @@ bool PackageAnalyser::ParsePackageBytes(const unsigned char* bytes, uint64_t len
     if (dataSize > 0) std::memcpy(buff.data.get(), bytes + dataOffset, dataSize);
     m_buffs.push_back(std::move(buff));
     return true;
+}
+
+bool PackageAnalyser::CheckPackage(const void* bytes, uint64_t length, std::string* why) {
+    std::string reason;
+    PackageAnalyser package;
+    if (!bytes || length > INT32_MAX) {
+        reason = "no package of at most 2 GiB";
+    } else if (!package.ParsePackageFile(bytes, static_cast<uint32_t>(length))) {
+        reason = package.GetLastError();
+    } else {
+        std::vector<unsigned char> buffer;
+        auto walk = [&](const DirNode& dir, const std::string& path, auto& self) -> bool {
+            for (const auto& file : dir.files) {
+                const FileNode& node = file.second;
+                buffer.resize(std::max<uint32_t>(node.size, 1));
+                uint32_t capacity = node.size;
+                if (!package.GetFileBuffByNode(node, buffer.data(), capacity)) {
+                    reason = "script " + path + file.first + " does not unseal to its " +
+                             std::to_string(node.size) + " bytes";
+                    return false;
+                }
+            }
+            for (const auto& sub : dir.subDirs)
+                if (!self(sub.second, path + sub.first + "/", self)) return false;
+            return true;
+        };
+        if (walk(package, "", walk)) return true;
+    }
+    if (why) *why = reason;
+    return false;
 }
 
 bool PackageAnalyser::InsertFileNode(DirNode& dir, FileNode node) {

@@ -99,6 +99,10 @@ public:
     bool ParsePackageFile(const char* pszPath);
     // The same for a package in memory; its data area is copied.
     bool ParsePackageFile(const void* pMemory, uint32_t nLength);
+    // Whether a package in memory (a download about to be stored) is one
+    // this reader takes whole and whose every script unseals to exactly its
+    // size, as a require would read it; the reason in `why` when not.
+    static bool CheckPackage(const void* bytes, uint64_t length, std::string* why);
 
     // Places the node under its (normalised) path below dir, making folders;
     // false when a file of that path is there already.
