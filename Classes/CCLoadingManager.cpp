@@ -27,6 +27,7 @@
 #include "kite/common/DataFileHeader.h"
 #include "kite/common/DataFileKeys.h"
 #include "kite/common/OrvikXFile.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/particle_system/CCParticleDataManager.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/platform/linux/CCApplication.h"
@@ -37,6 +38,7 @@
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/StrUtil.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
+#include "scripting/lua/lua_helper/PackageAnalyser.h"
 
 namespace kite {
 
@@ -52,11 +54,26 @@ constexpr uint16_t kPackListPriority = 65500;
 constexpr int32_t kDiffListFourcc = 0x56544141;
 // zlib cannot inflate beyond about 1032:1, so a larger plain size is a lie.
 constexpr uint64_t kMaxInflateRatio = 1032;
+// The downloads' stall shows on the screen after this share of the stall
+// limit (10 s of 60 s), well before the exchange gives up.
+constexpr uint32_t kStallNoticeShare = 6;
 const char* const kVersionPackPath = "version/remote/version.wvf";
 const char* const kMonitorEntry = "/bin/ios.monitor";
 
 const ccColor3B kRed = {200, 0, 0};
 const ccColor3B kGreen = {92, 229, 58};
+
+// Script packages are read whole at every start, and one whose scripts do
+// not all unseal fails the first require of them: such a package must not
+// become current, or no later start would ask for it again.
+bool CheckDownload(const char* path, const unsigned char* data, size_t length, std::string* why) {
+    const std::string name = path ? path : "";
+    const std::string folder = "/scriptspak/", suffix = ".pak";
+    if (name.compare(0, folder.size(), folder) != 0 || name.size() < suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return true;
+    return PackageAnalyser::CheckPackage(data, length, why);
+}
 
 std::function<void(const std::string&)> s_trace;
 void Trace(const std::string& line) {
@@ -403,10 +420,13 @@ CCLoadingLayer* CCLoadingManager::GetLoadingLayer() {
     return m_loading_layer;
 }
 
+const uint32_t CCLoadingManager::kMaxDiffListPlainSize = PackageAnalyser::kMaxPlainSize;
+
 void CCLoadingManager::Start() {
     Trace("Start");
     setScheduler(CCDirector::sharedDirector()->getScheduler());
     m_loading_finish = false;
+    ResService::sharedResService()->SetDownloadCheck(&CheckDownload);
     ResService::sharedResService()->StartHttpThread(5);
     m_max_loading_count = 5;
 }
@@ -431,6 +451,8 @@ void CCLoadingManager::Stop() {
     if (m_scheduler) m_scheduler->release();
     m_scheduler = nullptr;
     m_wvf_files.clear();
+    m_version_list.reset();
+    m_stall_shown = false;
     m_wvf_finish = m_wvf_success = 0;
     m_remote_version = m_loacal_version = 0;
     m_mini_version = m_local_exe_version = m_tips_exe_verion = 0;
@@ -534,6 +556,8 @@ void CCLoadingManager::update(float) {
     }
     if (m_loading_state >= LS_GET_CONFIG && m_loading_state <= LS_GET_VERSION_SUCCESS) {
         GetLoadinReslutHelp(static_cast<uint32_t>(m_loading_state), 0, 0);
+        // The pack lists are downloads like any file.
+        if (m_loading_state == LS_GET_VERSION_SUCCESS && !m_wvf_files.empty()) ShowStall("get_version");
         return;
     }
     if (m_loading_layer) m_loading_layer->Update();
@@ -723,49 +747,50 @@ void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const std::s
 
 bool CCLoadingManager::StoreVersionList(const ResLoadInfo& info, bool* refused) {
     *refused = false;
+    m_version_list.reset();
+    const size_t length = info.data_len > 0 ? static_cast<size_t>(info.data_len) : 0;
+    // Read once, from the reply, before anything is written: a reply that
+    // is not exactly a version list naming itself (a captive portal's page,
+    // a cut body) would read as version 0 and pass as success; it never
+    // replaces the list the client has. The list as read is then the
+    // version pack's, not read from the file again.
+    auto list = std::make_shared<const RemoteVersionReader>(info.data, length, m_version_list_path,
+                                                            RemoteVersionReader::kExact);
+    int own = 0;
+    if (!list->IsDataValid() || !list->QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own)) {
+        CCLog(kLogError, "CCLoadingManager: the reply for %s is not a version list that lists itself (%d bytes); "
+              "the stored list is kept", m_version_list_path.c_str(), static_cast<int>(length));
+        *refused = true;
+        return false;
+    }
     const std::string file = PathTool::CombinePath(ResourceRoot(), m_version_list_path);
     std::string parent = file;
     SysPath::Up(parent);
     SysPath::CreateDir(parent.c_str());
     // Written beside the list and renamed over it: a failed write keeps the
-    // old list whole.
+    // old list whole. The file is this run's own, never one found there.
     const std::string temp = file + ".part";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) {
+    const int out = PathTool::OpenFreshFile(temp);
+    if (out < 0) {
         CCLog(kLogError, "fopen [%s] errno[%d] strerror[%s] ", temp.c_str(), errno, std::strerror(errno));
         return false;
     }
-    const size_t length = info.data_len > 0 ? static_cast<size_t>(info.data_len) : 0;
-    size_t written = length ? std::fwrite(info.data, 1, length, out) : 0;
     // On the disk before it is renamed over the old list.
-    if (written == length && (std::fflush(out) != 0 || ::fsync(fileno(out)) != 0)) written = 0;
-    const int writeErr = errno;
-    const bool closed = std::fclose(out) == 0;
-    if (written != length || !closed) {
-        const int err = written != length ? writeErr : errno;
+    bool written = PathTool::WriteAll(out, info.data, length) && ::fsync(out) == 0;
+    const int writeErr = written ? 0 : errno;
+    const bool closed = ::close(out) == 0;
+    if (!written || !closed) {
+        const int err = !written ? writeErr : errno;
         CCLog(kLogError, "fwrite [%s] errno[%d] strerror[%s] ", m_version_list_path.c_str(), err, std::strerror(err));
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
-    }
-    // A reply that is not a whole version list naming itself (a captive
-    // portal's page, a cut body) would read as version 0 and pass as
-    // success; it never replaces the list the client has.
-    {
-        const RemoteVersionReader reply(temp);
-        int own = 0;
-        if (!reply.IsDataValid() || !reply.QueryVersion(ResService::GetRealPathInfo(m_version_list_path), own)) {
-            CCLog(kLogError, "CCLoadingManager: the reply for %s is not a version list that lists itself (%d bytes); "
-                  "the stored list is kept", m_version_list_path.c_str(), static_cast<int>(length));
-            std::remove(temp.c_str());
-            *refused = true;
-            return false;
-        }
     }
     if (std::rename(temp.c_str(), file.c_str()) != 0) {
         CCLog(kLogError, "rename [%s] errno[%d] strerror[%s] ", file.c_str(), errno, std::strerror(errno));
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
+    m_version_list = std::move(list);
     return true;
 }
 
@@ -789,7 +814,7 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(uint64_t, ResLoadInfo& info) {
     }
     AbortPoint("version-stored");
     ResService* service = ResService::sharedResService();
-    service->AddRawFilePack("/version/remote", "version");
+    service->AddRawFilePackWithList("/version/remote", "version", m_version_list);
     std::vector<RealPathInfo> need;
     service->CheckNeedUpdateFiles("version", need);
     for (const RealPathInfo& entry : need)
@@ -999,7 +1024,10 @@ CCLoadingManager::DiffListRead CCLoadingManager::ReadDiffList(const unsigned cha
     const uint64_t plain = header.indexSize;
     const uint64_t minRecord = version == 2 ? 16 : 12;
     if (DataFileHeader::GetLength() + stored > length || stored == 0) return kDiffBodyOutside;
-    if (plain > stored * kMaxInflateRatio || plain == 0 || static_cast<uint64_t>(count) * minRecord > plain)
+    // Checked before anything is sized by it: no ratio makes a plain size
+    // past the cap believable.
+    if (plain > kMaxDiffListPlainSize || plain > stored * kMaxInflateRatio || plain == 0 ||
+        static_cast<uint64_t>(count) * minRecord > plain)
         return kDiffUnbelievable;
     std::vector<unsigned char> body(data + DataFileHeader::GetLength(), data + DataFileHeader::GetLength() + stored);
     DataEncrypt::DecryptDataAsWow(body.data(), static_cast<uint32_t>(body.size()), ScriptPackageKey());
@@ -1117,6 +1145,7 @@ void CCLoadingManager::DownloadStep() {
     const double done = service->GetCurrentDownSize() / 1048576.0;
     const double total = m_totoal_size / 1024.0;
     GetLoadinReslutHelp(m_loading_state == LS_MUST_LOADIN_SUCCESS ? 100 : 80, done, total);
+    ShowStall(m_loading_state == LS_MUST_LOADIN_SUCCESS ? "update_choose_recource" : "down_fies");
     bool allowed = true;
     if (m_wifi_tips_open != 0 && !m_wifi_confirmed && total >= static_cast<double>(0.1f)) {
         if (!CCDevice::isWifiConnected()) {
@@ -1141,10 +1170,13 @@ void CCLoadingManager::DownloadStep() {
         const std::string name = entry.name;
         const std::string md5 = entry.md5;
         const int order = entry.order;
+        const uint32_t size = entry.size;
         ++m_next_file;
         ++m_loading_count;
+        // The size the list declares is checked whether or not it gives a
+        // digest: a body cut short is never stored as current.
         service->RequestAsyncLoad(name.c_str(), new LoaderResListner(order, this),
-                                  static_cast<uint16_t>(order & 0xFFFF), RES_REQUEST_HTTP, kFileRetry, md5);
+                                  static_cast<uint16_t>(order & 0xFFFF), RES_REQUEST_HTTP, kFileRetry, md5, size);
     }
     if (run != m_run) return;
     if (m_loading_state == LS_MUST_LOADING && m_must_finish == m_must_total) {
@@ -1169,6 +1201,23 @@ void CCLoadingManager::DownloadStep() {
         }
         LoadingFinsh();
     }
+}
+
+void CCLoadingManager::ShowStall(const char* phaseKey) {
+    ResService* service = g_sharedResService;
+    if (!service) return;
+    const bool stalled = service->GetSilentMillis() >= ResService::StallLimit() / kStallNoticeShare;
+    if (!stalled && !m_stall_shown) return;
+    CCLoadingLayer* layer = Screen(this);
+    if (stalled) {
+        if (!m_stall_shown) m_tips_colour = layer->getTipsLabel()->getColor();
+        layer->setString(GetText("check_wifi"));
+        layer->seitipsColor(kRed);
+    } else {
+        layer->setString(GetText(phaseKey));
+        layer->seitipsColor(m_tips_colour);
+    }
+    m_stall_shown = stalled;
 }
 
 void CCLoadingManager::OnDiffFileFinish(int order, ResLoadInfo& info) {

@@ -14,7 +14,12 @@
 //   110    success; 90 is the delayed finish when nothing needed updating
 //
 // Every answer of the update server is hostile until checked: a bad one ends
-// the run in its failure state with a log line, never half stored. Network
+// the run in its failure state with a log line, never half stored. A file
+// becomes current only once read back whole: a version list parsed whole, a
+// body of exactly the size its difference list declares, a script package
+// whose every script unseals (the download check the flow gives the
+// resource service). While the downloads bring nothing for a sixth of the
+// service's stall limit, the screen's tips say so in red. Network
 // answers come back as completions of small listener objects, delivered on
 // the main thread by the resource service; each listener carries the number
 // of the run that sent it, so an answer that arrives after Stop (the service
@@ -26,6 +31,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,7 @@ class CCScheduler;
 struct LoadingFileInfo;
 struct RealPathInfo;
 struct ResLoadInfo;
+class RemoteVersionReader;
 
 // Told once whether a flow succeeded, then freed through Free().
 class ILoadFinishListner {
@@ -122,18 +129,22 @@ public:
     // Difference list.
     // Reads a difference list as the update server sends it (a file header,
     // then records encrypted and deflated) into its records, checking every
-    // size against the bytes present before it allocates. `version` 2 lists
-    // carry the tag and a digest per record. On kDiffTooShort nothing is
-    // read; on every other outcome *fileSize is the header's size field.
+    // size against the bytes present, and the plain size against
+    // kMaxDiffListPlainSize, before it allocates. `version` 2 lists carry
+    // the tag and a digest per record. On kDiffTooShort nothing is read; on
+    // every other outcome *fileSize is the header's size field.
     enum DiffListRead {
         kDiffRead = 0,
         kDiffTooShort,      // shorter than its header
         kDiffWrongTag,      // a version 2 list without the list's tag
         kDiffBodyOutside,   // the body runs past the reply
-        kDiffUnbelievable,  // sizes no deflated body of this length holds
+        kDiffUnbelievable,  // sizes no deflated body of this length holds, or past the cap
         kDiffInflateError,
         kDiffBadRecord,     // a record cut short or naming no resource
     };
+    // The most plain bytes a difference list may claim: the script
+    // packages' cap, far above any real list (some tens of bytes a file).
+    static const uint32_t kMaxDiffListPlainSize;
     static DiffListRead ReadDiffList(const unsigned char* data, uint32_t length, int version, uint32_t* fileSize,
                                      std::vector<LoadingFileInfo>* entries);
     void SendGetDiffRequest();
@@ -192,8 +203,13 @@ private:
     bool ShortCircuit();
     // Reads ConfigTable texts and PlatformTable integers once.
     void ReadSettings();
-    // Stores the version list reply; *refused when it is not one.
+    // Stores the version list reply; *refused when it is not one. The list
+    // as read is kept in m_version_list for the version pack.
     bool StoreVersionList(const ResLoadInfo& info, bool* refused);
+    // While the downloads under way have brought nothing for a while, the
+    // tips say so; the phase's text (key) and colour come back with the
+    // next byte.
+    void ShowStall(const char* phaseKey);
 
     std::deque<ReleaseStep> m_release_steps;
     int32_t m_release_total = 0;
@@ -209,6 +225,11 @@ private:
     uint32_t m_next_file = 0;
     CCScheduler* m_scheduler = nullptr;
     std::vector<RealPathInfo> m_wvf_files;
+    // The version list as stored, read once: the version pack takes it.
+    std::shared_ptr<const RemoteVersionReader> m_version_list;
+    // Whether the tips show a stall, and their colour before it.
+    bool m_stall_shown = false;
+    ccColor3B m_tips_colour = {255, 255, 255};
     uint32_t m_wvf_finish = 0, m_wvf_success = 0;
     CCNode* m_wifi_alert = nullptr;
     int32_t m_remote_version = 0, m_loacal_version = 0;

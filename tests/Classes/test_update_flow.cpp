@@ -39,6 +39,7 @@
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/peak_heap.h"
 #include "tests/support/touch_injector.h"
 #include "tools/pakfile/pakfile.h"
 
@@ -162,6 +163,7 @@ public:
     void Set(const std::string& path, const std::string& body, int status = 200) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files[path] = {status, body};
+        m_replies.erase(path);
     }
     // The path's answer waits this long before its first byte.
     void Delay(const std::string& path, int ms) {
@@ -171,6 +173,13 @@ public:
     void Remove(const std::string& path) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_files.erase(path);
+        m_replies.erase(path);
+    }
+    // The path's answers are this reply as it stands (a body cut short, a
+    // stall, a large body written in repeated pieces) until Set or Remove.
+    void SetReply(const std::string& path, HttpReply reply) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replies[path] = std::move(reply);
     }
     // The path's answers wait until Release (or 20 s, or the server's end):
     // a stage held without a race against the clock.
@@ -217,6 +226,8 @@ private:
             m_changed.notify_all();
             m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_closing || !m_held.count(path); });
         }
+        auto custom = m_replies.find(path);
+        if (custom != m_replies.end()) return custom->second;
         auto it = m_files.find(request.target);
         if (it == m_files.end()) it = m_files.find(request.target.substr(0, request.target.find('?')));
         if (it == m_files.end()) return HttpReply::Of(HttpResponse(404, "missing"));
@@ -235,6 +246,7 @@ private:
     std::condition_variable m_changed;
     std::mutex m_mutex;
     std::map<std::string, std::pair<int, std::string>> m_files;
+    std::map<std::string, HttpReply> m_replies;
     HttpTestServer m_server;
 };
 
@@ -736,7 +748,13 @@ TEST_F(UpdateFlowTest, OnlyAWholeReleaseMarksTheBuildAsReleased) {
 // goes through a file beside it, renamed over it only when complete.
 TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
     WriteData("version/remote/version.wvf", "OLD");
-    server.Set("/diff/version/remote/version.wvf", std::string(300000, 'v'));
+    // A whole list of 300,000 bytes: its own entry, then nameless ones.
+    std::string list = Fixture("version.wvf");
+    const uint32_t count = (300000 - 80) / 16;
+    list = list.substr(0, 72) + std::string(reinterpret_cast<const char*>(&count), 4) + std::string(4, '\0') +
+           list.substr(80, 16) + std::string((count - 1) * 16, 'v');
+    ASSERT_EQ(list.size(), 300000u);
+    server.Set("/diff/version/remote/version.wvf", list);
     server.Delay("/diff/version/remote/version.wvf", 300);
     ASSERT_TRUE(Launch());
     // Up to the version list request; the limit then binds its store only.
@@ -1155,6 +1173,361 @@ TEST_F(UpdateFlowTest, APackListThatCannotBeStoredShowsTheFullDiskMessage) {
     EXPECT_TRUE(Logged("m_loading_state[41] "));
     EXPECT_EQ(lastScreen, "FULLst(41)");
     EXPECT_TRUE(SameColor(lastColor, kRed));
+}
+
+// ---------------------------------------------------------------------------
+// Stored only whole: a pack list, a file and a script package become current
+// only once read back whole. A reply that is not (a pack list that is no
+// whole list, a body of another size than its list declares, a package whose
+// scripts do not all unseal) is refused and retried as a failed download;
+// the run ends in its stage's failure, the index row stays where it was, and
+// the next start against an honest server fetches it again.
+
+class StoredOnlyWhole : public UpdateFlowTest {
+protected:
+    std::string LinesOf(const std::string& text) const {
+        std::string out;
+        for (const LogCapture::Line& line : log.Lines())
+            if (line.text.find(text) != std::string::npos) out += line.text + "\n";
+        return out;
+    }
+    // The version the pack's index holds for the path (0: none).
+    int LocalVersion(const std::string& pack, const std::string& path) {
+        int remote = 0, local = 0;
+        ResService::sharedResService()->QueryVersionInfo(pack, path.c_str(), remote, local);
+        return local;
+    }
+    // Another run against the server as it now stands, told to a journal;
+    // true when it ends in 110.
+    bool NextRunSucceeds() {
+        std::vector<std::string> journal;
+        log.Clear();
+        Restart(new RecordingListener(journal));
+        Drive();
+        return Logged("m_loading_state[110] ") && journal == std::vector<std::string>{"finish 1", "Free"};
+    }
+    // The body served whole, then every way of spoiling it: the run ends in
+    // `state` after the seven attempts of the download, nothing of it is
+    // stored, and the next run fetches it again.
+    // `reason` is a text of the refusal's log line. The server serves every
+    // case of a table: `before` is its count of requests for the path when
+    // the case began.
+    void ExpectRefusedThenFetchedAgain(const std::string& path, const std::string& pack, int state,
+                                       const std::string& reason, const std::function<void()>& honest,
+                                       size_t before) {
+        const std::string stored = data + path;
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(state) + "] "));
+        EXPECT_TRUE(Logged(reason)) << reason << " not logged; of the path:\n" << LinesOf(path);
+        EXPECT_EQ(lastScreen, state == 41 ? "NETst(41)" : "NET(" + std::to_string(state) + ")");
+        EXPECT_EQ(LocalVersion(pack, path), 0);
+        EXPECT_FALSE(std::ifstream(stored).good()) << "stored: " << ReadFile(stored).size() << " bytes";
+        EXPECT_EQ(server.Count("/res" + path) - before, 7u);
+
+        honest();
+        EXPECT_TRUE(NextRunSucceeds());
+        EXPECT_EQ(server.Count("/res" + path) - before, 8u);
+        EXPECT_EQ(LocalVersion(pack, path), 2);
+    }
+};
+
+TEST_F(StoredOnlyWhole, APackListBecomesCurrentOnlyOnceReadWhole) {
+    const std::string honest = Fixture("bin.wvf");
+    // A header of 2^31 entries (none, read as signed), then bytes.
+    std::string noneThenBytes("WVF\0", 4);
+    noneThenBytes.resize(72, '\0');
+    noneThenBytes += std::string("\0\0\0\x80\0\0\0\0", 8) + std::string(200, 'j');
+    struct Case {
+        const char* name;
+        std::string body;
+        bool withLength;
+    };
+    const std::vector<Case> cases = {
+        {"the magic, then junk", std::string("WVF\0", 4) + std::string(300, 'j'), true},
+        {"a third of the list, closed without a length", honest.substr(0, honest.size() / 3), false},
+        {"no entries, then bytes", noneThenBytes, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        server.SetReply("/res/version/remote/bin.wvf", HttpReply::Of(HttpResponse(200, c.body, {}, c.withLength)));
+        const size_t before = server.Count("/res/version/remote/bin.wvf");
+        ASSERT_TRUE(Launch());
+        ExpectRefusedThenFetchedAgain(
+            "/version/remote/bin.wvf", "version", 41, "is no whole version list",
+            [&] { server.Set("/res/version/remote/bin.wvf", honest); }, before);
+        EXPECT_EQ(ReadFile(data + "/version/remote/bin.wvf"), honest);
+    }
+}
+
+// The size a difference list declares is checked whether or not its record
+// carries a digest (format-1 lists never do; the reading format is the
+// process's, so the records here are format 2 with and without one).
+TEST_F(StoredOnlyWhole, AFileBecomesCurrentOnlyAtTheSizeItsListDeclares) {
+    const std::string path = "/scriptspak/a.dat";
+    struct Case {
+        const char* name;
+        bool digest;  // the record's digest is that of the body served
+        std::function<std::string(const std::string&)> served;
+        bool withLength;
+    };
+    const std::vector<Case> cases = {
+        {"no digest, half of it, closed without a length", false,
+         [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }, false},
+        {"no digest, more than declared", false, [](const std::string& whole) { return whole + "surplus"; }, true},
+        {"the digest of the half sent", true,
+         [](const std::string& whole) { return whole.substr(0, whole.size() / 2); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string whole = files[path];
+        const std::string served = c.served(whole);
+        std::vector<DiffEntry> entries;
+        for (const auto& file : files)
+            entries.push_back({file.first, static_cast<uint32_t>(file.second.size()),
+                               file.first == "/scriptspak/c.dat" ? 5 : 0,
+                               file.first != path ? Md5(file.second) : c.digest ? Md5(served) : ""});
+        server.Set("/diff/version/remote/diff_2_0_v2.zip", DiffList(entries, 1));
+        server.SetReply("/res" + path, HttpReply::Of(HttpResponse(200, served, {}, c.withLength)));
+        const size_t before = server.Count("/res" + path);
+        ASSERT_TRUE(Launch());
+        ExpectRefusedThenFetchedAgain(
+            path, "bin", 81, "[" + path + "] body of",
+            [&] {
+                server.Set("/res" + path, whole);
+                Serve();  // the list of the whole files again
+            },
+            before);
+        EXPECT_EQ(ReadFile(data + path), whole);
+    }
+}
+
+// A package's index may be whole and its digest right while a script in it
+// does not unseal: it is refused before it becomes current, so the next
+// start asks for it again instead of failing at every require.
+TEST_F(StoredOnlyWhole, AScriptPackageBecomesCurrentOnlyWhenEveryScriptUnseals) {
+    const std::string path = "/scriptspak/game.pak";
+    const pakfile::FileList scripts = {{"scripts/main.lua", "function Start() end\n"},
+                                       {"scripts/tool.lua", "Tool = { name = 'tool' }\n"}};
+    const std::string good = pakfile::Serialise(pakfile::Build(scripts));
+    struct Case {
+        const char* name;
+        std::function<void(pakfile::Package&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"a script that claims a byte more than its body holds",
+         [](pakfile::Package& package) {
+             package.records[0].size += 1;
+             pakfile::Reseal(package);
+         }},
+        {"a script whose sealed body is zeroes",
+         [](pakfile::Package& package) {
+             const pakfile::Record& record = package.records[1];
+             std::fill(package.data.begin() + record.offset, package.data.begin() + record.offset + record.packedSize,
+                       '\0');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        pakfile::Package package = pakfile::Build(scripts);
+        c.spoil(package);
+        binList = "bin_pak";
+        orders.clear();
+        files = {{path, pakfile::Serialise(package)}};
+        Serve();
+        const size_t before = server.Count("/res" + path);
+        ASSERT_TRUE(Launch());
+        ExpectRefusedThenFetchedAgain(
+            path, "bin", 81, "does not unseal",
+            [&] {
+                files[path] = good;
+                Serve();
+            },
+            before);
+        EXPECT_EQ(ReadFile(data + path), good);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Bounds on what the update path holds and waits for, whatever the server
+// sends: a version list is held in proportion to its bytes, a difference
+// list's plain size has a cap that holds before anything is allocated, a
+// download that stops sending ends as a time-out, and a temporary file never
+// writes through a link planted in its place.
+
+class UpdateBounds : public UpdateFlowTest {
+protected:
+    void TearDown() override {
+        ResService::SetStallLimitForTest(0);
+        UpdateFlowTest::TearDown();
+    }
+};
+
+void PutLE32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+// The largest list a reply may be (64 MiB: four million nameless entries)
+// is taken, and the whole run holds less than 512 MB of heap at its worst.
+TEST_F(UpdateBounds, AVersionListOf64MiBIsHeldWithin512MB) {
+    if (!PeakHeap::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    constexpr uint32_t kBytes = 64u << 20;
+    constexpr uint32_t kCount = (kBytes - 80) / 16;
+    constexpr uint32_t kBlock = 4096;
+    std::string head("WVF\0", 4);
+    head.resize(72, '\0');
+    PutLE32(head, kCount);
+    PutLE32(head, 0);
+    // The list names itself first, then entries of well-spread hashes.
+    const PathHashInfo self = ResService::GetRealPathInfo("/version/remote/version.wvf").hash;
+    for (uint32_t word : {self.hash0, self.hash1, self.hash2, 2u}) PutLE32(head, word);
+    std::string block;
+    uint32_t state = 2463534242u;
+    for (uint32_t i = 0; i < kBlock * 3; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        PutLE32(block, state);
+        if (i % 3 == 2) PutLE32(block, 1);
+    }
+    // Written in pieces: the server holds one block, not the list.
+    HttpReply reply = HttpReply::Of("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBytes) + "\r\n\r\n" + head);
+    reply.repeat = block;
+    reply.repeatCount = (kCount - 1) / kBlock;
+    reply.tail = block.substr(0, ((kCount - 1) % kBlock) * 16);
+    server.SetReply("/diff/version/remote/version.wvf", reply);
+    server.Set("/diff/version/remote/diff_2_0_v2.zip", DiffList({}, 0));
+    ASSERT_TRUE(Launch());
+    PeakHeap heap;
+    Drive();
+    EXPECT_TRUE(Logged("Verson Check m_remote_version [2]")) << "the list was not taken";
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(ReadFile(data + "/version/remote/version.wvf").size(), kBytes);
+    EXPECT_LT(heap.peak(), size_t{512} << 20) << "peak " << (heap.peak() >> 20) << " MiB";
+}
+
+// A header's plain size is believed only up to the cap: beyond it the list
+// is refused before its body is inflated, whatever ratio to the stored
+// size it claims.
+TEST_F(UpdateBounds, ADifferenceListsPlainSizeIsCappedBeforeAnythingIsAllocated) {
+    if (!PeakHeap::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    struct Case {
+        const char* name;
+        uint32_t stored;
+        uint32_t plain;
+    };
+    const Case cases[] = {
+        {"4.2 MB claiming 4 GiB", 4200000, 0xFFFFFFFFu},
+        {"100 kB claiming 100 MB, a ratio deflate can reach", 100000, 100000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::string list;
+        for (uint32_t word : {0x56544141u, 0u, 1u, c.stored, c.plain}) PutLE32(list, word);
+        uint32_t state = 88172645u;
+        while (list.size() < 20 + size_t{c.stored}) {
+            state = state * 1664525u + 1013904223u;
+            list.push_back(static_cast<char>(state >> 24));
+        }
+        server.Set("/diff/version/remote/diff_2_0_v2.zip", list);
+        ASSERT_TRUE(Launch());
+        PeakHeap heap;
+        Drive();
+        EXPECT_TRUE(Logged("m_loading_state[71] "));
+        EXPECT_TRUE(Logged("difference list sizes are not believable"));
+        // The reply itself, and nothing the size of the claim.
+        EXPECT_LT(heap.peak(), size_t{32} << 20) << "peak " << (heap.peak() >> 20) << " MiB";
+    }
+}
+
+// A server that stops sending in the middle of a body: the exchange ends
+// after the stall limit (short here; 60 s by default) as a time-out, is
+// repeated at once and then retried as any failed download, and the run
+// ends in its stage's failure. While nothing arrives the screen says so. A
+// slow link that keeps sending, for longer than the limit in all, is no
+// stall.
+TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool stalls;  // else it trickles
+        int state;
+    };
+    const std::vector<Case> cases = {
+        {"a pack list that stops", "/res/version/remote/bin.wvf", true, 41},
+        {"a file of the difference that stops", "/res/scriptspak/a.dat", true, 81},
+        {"a file of the difference that trickles", "/res/scriptspak/a.dat", false, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ResService::SetStallLimitForTest(300);
+        log.Clear();
+        const std::string body =
+            c.path == "/res/version/remote/bin.wvf" ? Fixture("bin.wvf") : files["/scriptspak/a.dat"];
+        HttpReply reply = HttpReply::Of(HttpResponse(200, body));
+        if (c.stalls) {
+            reply.stallAt = reply.bytes.size() - body.size() / 2;
+            reply.stallMs = 300000;  // ends with the server
+        } else {
+            reply.piece = body.size() / 10;  // ten pieces, half the limit apart
+            reply.pauseMs = 150;
+        }
+        server.SetReply(c.path, reply);
+        const size_t before = server.Count(c.path);
+        ASSERT_TRUE(Launch());
+        const auto start = std::chrono::steady_clock::now();
+        bool shown = false;
+        for (int i = 0; i < 20000 && !Manager()->IsLoadingFinish(); ++i) {
+            Step();
+            CCLoadingLayer* layer = Manager()->PeekLoadingLayer();
+            const int now = Manager()->GetLoadingState();
+            if (layer && (now == 31 || now == 80) && layer->getTipsLabel()->getString() == std::string("NET") &&
+                SameColor(layer->getTipsLabel()->getColor(), kRed))
+                shown = true;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+        EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.state) + "] "));
+        if (c.stalls) EXPECT_TRUE(shown) << "the screen never showed the stall";
+        // Seven attempts, each repeated once at once after its time-out; or
+        // the one that arrived.
+        EXPECT_EQ(server.Count(c.path) - before, c.stalls ? 14u : 1u);
+        EXPECT_EQ(Logged("no byte for 300 ms"), c.stalls);
+    }
+}
+
+// A link planted where the flow and the packs put their temporary files
+// (the version list's and a download's ".part") is removed, never written
+// through: the file outside stays as it was and the stored files are plain.
+TEST_F(UpdateBounds, ATemporaryFileIsNeverWrittenThroughALinkInItsPlace) {
+    const std::string outside = scratch.Write("outside/precious.txt", "precious");
+    const std::vector<std::string> planted = {"/version/remote/version.wvf.part", "/scriptspak/a.dat.part"};
+    for (const std::string& part : planted) {
+        WriteData(part.substr(1), "stale");
+        ASSERT_EQ(::unlink((data + part).c_str()), 0);
+        ASSERT_EQ(::symlink(outside.c_str(), (data + part).c_str()), 0) << part;
+    }
+    ASSERT_TRUE(Launch());
+    Drive();
+    EXPECT_TRUE(Logged("m_loading_state[110] "));
+    EXPECT_EQ(ReadFile(outside), "precious");
+    const std::map<std::string, std::string> stored = {{"/version/remote/version.wvf", Fixture("version.wvf")},
+                                                       {"/scriptspak/a.dat", files["/scriptspak/a.dat"]}};
+    for (const auto& file : stored) {
+        SCOPED_TRACE(file.first);
+        struct stat st {};
+        ASSERT_EQ(::lstat((data + file.first).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "not a plain file";
+        EXPECT_EQ(ReadFile(data + file.first), file.second);
+    }
 }
 
 }  // namespace

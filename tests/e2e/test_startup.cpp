@@ -336,9 +336,9 @@ TEST_F(e2e, exit) {
 }
 
 // A script package that passes its digest but cannot be read (the server
-// listed the cut file's own digest): the first start says so in a line or
-// two, requires nothing and calls no missing Update every frame; the package
-// is forgotten, so the next start fetches it again and the game starts.
+// listed the cut file's own digest) is refused as it arrives: the first start
+// stores nothing of it and starts nothing, and the next start fetches it
+// again and the game starts.
 TEST_F(e2e, unreadable_package_fetched_again) {
     ASSERT_TRUE(run->StartServer());
     const std::string whole = ReadFile(E2EFixture("server/res/scriptspak/game.pak"));
@@ -356,7 +356,47 @@ TEST_F(e2e, unreadable_package_fetched_again) {
     broken.exitAt = 0;
     const StartupRun::Client& first = run->RunClient(broken);
     EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(ReadFile(run->Path("data/scriptspak/game.pak")), whole.substr(0, whole.size() / 2));
+    // The bundle's own package stays where it was.
+    EXPECT_NE(ReadFile(run->Path("data/scriptspak/game.pak")), whole.substr(0, whole.size() / 2))
+        << "the cut package was stored";
+    const std::string log = run->ClientLog();
+    EXPECT_NE(log.find("ResService: /scriptspak/game.pak refused: "), std::string::npos);
+    EXPECT_EQ(log.find("AppDelegate: the scripts cannot be loaded"), std::string::npos);
+    EXPECT_EQ(CountLines(run->ScriptJournal(), "Start "), 0u);
+
+    StartupRun::Options again;
+    again.exitAt = 1;
+    const StartupRun::Client& second = run->RunClient(again);
+    EXPECT_EQ(second.exitCode, 0);
+    const std::vector<std::string> server = run->ServerLines(true);
+    EXPECT_EQ(CountLines(server, "/res/scriptspak/game.pak?v1=2"), 1u);
+    EXPECT_EQ(CountLines(server, "/res/res/e2e/hero.csprite"), 0u) << "the picture was whole already";
+    EXPECT_EQ(ReadFile(run->Path("data/scriptspak/game.pak")), whole);
+    const std::vector<std::string> journal = run->ScriptJournal();
+    EXPECT_EQ(CountLines(journal, "main v2"), 1u);
+    EXPECT_EQ(CountLines(journal, "Start "), 1u);
+}
+
+// A package stored whole and damaged on disk afterwards: the next start says
+// so in a line or two, requires nothing and calls no missing Update every
+// frame; the package is forgotten, so the start after it fetches it again
+// and the game starts.
+TEST_F(e2e, damaged_package_forgotten_and_fetched_again) {
+    ASSERT_TRUE(run->StartServer());
+    const std::string whole = ReadFile(E2EFixture("server/res/scriptspak/game.pak"));
+    ASSERT_GT(whole.size(), 100u);
+    StartupRun::Options good;
+    good.exitAt = 1;
+    const StartupRun::Client& stored = run->RunClient(good);
+    EXPECT_EQ(stored.exitCode, 0);
+    ASSERT_EQ(ReadFile(run->Path("data/scriptspak/game.pak")), whole);
+    run->Write("data/scriptspak/game.pak", whole.substr(0, whole.size() / 2));
+
+    StartupRun::Options broken;
+    broken.frames = kFailedRunFrames;
+    broken.exitAt = 0;
+    const StartupRun::Client& first = run->RunClient(broken);
+    EXPECT_EQ(first.exitCode, 0);
     const std::string log = run->ClientLog();
     EXPECT_NE(log.find("AppDelegate: the scripts cannot be loaded, the package cannot be read: "), std::string::npos);
     size_t about = 0;
@@ -372,9 +412,7 @@ TEST_F(e2e, unreadable_package_fetched_again) {
     EXPECT_LT(about, 10u) << "lines about the package over " << broken.frames << " frames";
     EXPECT_EQ(CountLines(run->ScriptJournal(), "Start "), 0u);
 
-    StartupRun::Options again;
-    again.exitAt = 1;
-    const StartupRun::Client& second = run->RunClient(again);
+    const StartupRun::Client& second = run->RunClient(good);
     EXPECT_EQ(second.exitCode, 0);
     const std::vector<std::string> server = run->ServerLines(true);
     EXPECT_EQ(CountLines(server, "/res/scriptspak/game.pak?v1=2"), 1u);
