@@ -310,18 +310,20 @@ public:
     void SetEngineTimeSource(std::function<uint32_t()> source) { m_eng_time = std::move(source); }
     static constexpr uint32_t kRetryDelayMillis = 5000;
     static constexpr uint32_t kHttpTimeoutMillis = 900000;
-    // An exchange that receives no byte for this long ends as a time-out
-    // (and is repeated and retried as one), however much of its whole
-    // time-out is left: a slow link keeps its quarter of an hour, a silent
-    // one does not hold the update for it.
+    // A file download that receives no byte for this long ends as a
+    // time-out (and is repeated and retried as one), however much of its
+    // whole time-out is left: a slow link keeps its quarter of an hour, a
+    // silent one does not hold the update for it. CGI exchanges keep their
+    // own bound only.
     static constexpr uint32_t kStallMillis = 60000;
-    // The stall limit of every exchange from now on (0 puts back
+    // The stall limit of every download from now on (0 puts back
     // kStallMillis), so a test sees a silent server end an exchange soon.
     static void SetStallLimitForTest(uint32_t millis);
     static uint32_t StallLimit();
-    // Milliseconds since a byte last arrived on any exchange while one is
-    // out (from its start when none has arrived); 0 while none is out. The
-    // update flow shows a stall on its screen with it. Any thread.
+    // Milliseconds since a byte last arrived on any exchange while a file
+    // download is out (from its start when none has arrived); 0 while none
+    // is out. The update flow shows a stall on its screen with it. Any
+    // thread.
     uint32_t GetSilentMillis() const;
     static constexpr unsigned long kHttpWaitMillis = 500;
 

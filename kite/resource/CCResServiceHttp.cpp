@@ -13,8 +13,8 @@
 // not exactly one, or a body the download check refuses fails the attempt
 // as a bad download would, and is retried; the pack never sees it.
 //
-// An exchange ends at its time-out (a quarter of an hour for files) or as
-// soon as no byte has come for the stall limit (60 s), whichever is first.
+// A file download ends at its time-out (a quarter of an hour) or as soon as
+// no byte has come for the stall limit (60 s), whichever is first.
 #include <pthread.h>
 
 #include <algorithm>
@@ -351,7 +351,10 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
     // an answer, not the quarter of an hour a large download may need.
     setting.timeout = info->http_info.reserved_setting > 0 ? static_cast<uint32_t>(info->http_info.reserved_setting)
                                                            : kHttpTimeoutMillis;
-    setting.stallTimeout = StallLimit();
+    // A file download gives up on a silent link; a CGI answer keeps its own
+    // bound (a script may wait on a server that answers late on purpose).
+    const bool download = info->request_type == RES_REQUEST_HTTP;
+    if (download) setting.stallTimeout = StallLimit();
     setting.recvCtrl = &ResService::SimpleFileHttpReqCtrlFun;
     setting.recvCtrlParam = this;
     setting.stepNotify = &ResService::StepNotifyFun;
@@ -386,17 +389,19 @@ bool ResService::SendHttpResRequest(ResLoadInfo* info, IHttpRequester* requester
     }
 
     // Out while it runs: the update flow's screen shows a stall from it.
-    m_last_progress.store(SteadyMillis());
-    m_exchanges_out.fetch_add(1);
+    if (download) {
+        m_last_progress.store(SteadyMillis());
+        m_exchanges_out.fetch_add(1);
+    }
     requester->Reset(root.c_str());
     int result = requester->Request(setting);
     if (IsRequesterTimeout(result)) {
         requester->Reset(root.c_str());
         digest = BodyDigest();
-        m_last_progress.store(SteadyMillis());
+        if (download) m_last_progress.store(SteadyMillis());
         result = requester->Request(setting);
     }
-    m_exchanges_out.fetch_sub(1);
+    if (download) m_exchanges_out.fetch_sub(1);
     if (result != 0) {
         info->load_result = kResLoadHttpFailed;
         return false;

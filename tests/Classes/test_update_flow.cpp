@@ -1452,7 +1452,8 @@ TEST_F(UpdateBounds, ADifferenceListsPlainSizeIsCappedBeforeAnythingIsAllocated)
 // repeated at once and then retried as any failed download, and the run
 // ends in its stage's failure. While nothing arrives the screen says so. A
 // slow link that keeps sending, for longer than the limit in all, is no
-// stall.
+// stall; nor is a configuration answer that comes late (it keeps its own
+// bound).
 TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt) {
     struct Case {
         const char* name;
@@ -1464,6 +1465,7 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
         {"a pack list that stops", "/res/version/remote/bin.wvf", true, 41},
         {"a file of the difference that stops", "/res/scriptspak/a.dat", true, 81},
         {"a file of the difference that trickles", "/res/scriptspak/a.dat", false, 110},
+        {"a configuration answer that comes late", "/cgi/mobile_config.php", false, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1471,17 +1473,21 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
         SetUp();
         ResService::SetStallLimitForTest(300);
         log.Clear();
-        const std::string body =
-            c.path == "/res/version/remote/bin.wvf" ? Fixture("bin.wvf") : files["/scriptspak/a.dat"];
-        HttpReply reply = HttpReply::Of(HttpResponse(200, body));
-        if (c.stalls) {
-            reply.stallAt = reply.bytes.size() - body.size() / 2;
-            reply.stallMs = 300000;  // ends with the server
+        if (c.path.compare(0, 5, "/cgi/") == 0) {
+            server.Delay(c.path, 900);  // three times the limit before its first byte
         } else {
-            reply.piece = body.size() / 10;  // ten pieces, half the limit apart
-            reply.pauseMs = 150;
+            const std::string body =
+                c.path == "/res/version/remote/bin.wvf" ? Fixture("bin.wvf") : files["/scriptspak/a.dat"];
+            HttpReply reply = HttpReply::Of(HttpResponse(200, body));
+            if (c.stalls) {
+                reply.stallAt = reply.bytes.size() - body.size() / 2;
+                reply.stallMs = 300000;  // ends with the server
+            } else {
+                reply.piece = body.size() / 10;  // ten pieces, half the limit apart
+                reply.pauseMs = 150;
+            }
+            server.SetReply(c.path, reply);
         }
-        server.SetReply(c.path, reply);
         const size_t before = server.Count(c.path);
         ASSERT_TRUE(Launch());
         const auto start = std::chrono::steady_clock::now();
