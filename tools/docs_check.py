@@ -8,14 +8,29 @@ Faults, each one line naming the file (and the line) and what is wrong:
     (the front page is read in a few minutes; the design lives in docs/);
   - a page under docs/ has no heading, or a paragraph (a block of lines, a
     list item or a table row) over 1,500 characters;
-  - the README's screenshot differs from the golden of the start-up sample's
-    last frame, so the picture a newcomer sees is what the client draws.
+  - the README's picture is not the golden of the frame the client command
+    ends on (the last "shot" of samples/world/events.txt), so the picture a
+    newcomer sees is what the client draws;
+  - a program or script of tools/ (the executables tools/CMakeLists.txt
+    builds, the scripts that start with "#!") has no row in docs/tools.md,
+    or its row lacks an option it takes (for C++ the option texts its
+    sources compare arguments with, for a script those its --help prints),
+    or a row names no such program;
+  - a fuzz target of fuzz/targets/ has no row in docs/testing.md's table, or
+    a row names none;
+  - a layer page names a kite_* target no CMake file declares, or its
+    Folders section assigns a path that does not exist, or a folder (or a
+    folder inside it, but the exceptions in parentheses after it) none of
+    whose code builds into the page's layer (with --manifest, the build's
+    kite_layers.txt);
+  - a binding table (.bind) is not named in docs/layers/kite_bindings.md.
 Prints "docs: N pages, M links" when all hold.
 
-Usage: docs_check.py --root DIR
+Usage: docs_check.py --root DIR [--manifest FILE]
 """
 
 import argparse
+import glob
 import os
 import re
 import sys
@@ -25,8 +40,6 @@ HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
 README_LINES = 150
 README_LINE_CHARS = 400
 PARAGRAPH_CHARS = 1500
-SCREENSHOT = "docs/screenshot.png"
-SAMPLE_GOLDEN = "tests/golden/e2e_sample.png"
 
 
 def pages(root):
@@ -91,7 +104,7 @@ def paragraphs(text):
         yield start, " ".join(block)
 
 
-def check(root):
+def check(root, manifest=None):
     faults = []
     link_count = 0
     listed = pages(root)
@@ -128,25 +141,319 @@ def check(root):
                 faults.append("%s:%d: a paragraph of %d characters, more than %d"
                               % (page, number, len(paragraph), PARAGRAPH_CHARS))
 
-    shot, golden = os.path.join(root, SCREENSHOT), os.path.join(root, SAMPLE_GOLDEN)
-    if os.path.isfile(golden):
-        with open(golden, "rb") as g:
-            want = g.read()
-        have = None
-        if os.path.isfile(shot):
-            with open(shot, "rb") as f:
-                have = f.read()
-        if have != want:
-            faults.append("%s: differs from %s, the sample's last frame (copy it over)" % (SCREENSHOT, SAMPLE_GOLDEN))
+    faults += check_readme_picture(root)
+    faults += check_tools(root)
+    faults += check_fuzz_targets(root)
+    faults += check_layer_pages(root, manifest)
+    faults += check_bind_tables(root)
     return faults, len(listed), link_count
+
+
+# --- What the pages say of the tree, read from the tree ----------------------
+
+SKIP_DIRS = {".git", "build", "out", "node_modules"}
+CMAKE_TARGET = re.compile(r"\b(add_library|add_executable|add_custom_target|kite_library|kite_test|"
+                          r"kite_fuzz_target|kite_bench)\(\s*([\w.+-]+)")
+OUTPUT_NAME = re.compile(r"set_target_properties\(\s*(\w+)\s+PROPERTIES\s+OUTPUT_NAME\s+([\w.+-]+)")
+OPTION = re.compile(r"(?<![\w-])(--[a-z0-9][a-z0-9-]*)")
+CXX_OPTION = re.compile(r"\"(--[a-z0-9][a-z0-9-]*)")
+ARGPARSE_OPTION = re.compile(r"add_argument\(\s*\"(--[a-z0-9][a-z0-9-]*)\"")
+TABLE_FIRST_CELL = re.compile(r"^\|\s*\[?`([^`]+)`")
+BACKTICKED = re.compile(r"`([^`]+)`")
+SCRIPT_SUFFIXES = (".py", ".sh")
+TOOLS_PAGE = "docs/tools.md"
+TESTING_PAGE = "docs/testing.md"
+BINDINGS_PAGE = "docs/layers/kite_bindings.md"
+BIND_TABLES = "scripting/lua/kite_support/tables"
+WORLD_EVENTS = "samples/world/events.txt"
+WORLD_GOLDEN = "tests/golden/WorldSample.%s.png"
+SHOT_LINE = re.compile(r"^\S+\s+shot\s+(\S+)\.png\s*$")
+
+
+def read(root, rel):
+    with open(os.path.join(root, rel), errors="replace") as f:
+        return f.read()
+
+
+def cmake_calls(text, command):
+    """(first word, the other words) of each call of command in a CMake text."""
+    text = re.sub(r"#[^\n]*", "", text)
+    for m in re.finditer(r"\b%s\(([^)]*)\)" % re.escape(command), text):
+        words = m.group(1).split()
+        if words:
+            yield words[0], words[1:]
+
+
+def tool_programs(root):
+    """Every program and script of tools/: its name as run -> the files of
+    tools/ it is made of (its sources, or the script itself)."""
+    programs = {}
+    cmake = os.path.join(root, "tools", "CMakeLists.txt")
+    if os.path.isfile(cmake):
+        text = read(root, "tools/CMakeLists.txt")
+        libraries = {name: words for name, words in cmake_calls(text, "add_library")}
+        sources = {}
+        for name, words in cmake_calls(text, "add_executable"):
+            sources[name] = list(words)
+        for name, words in cmake_calls(text, "target_sources"):
+            if name in sources:
+                sources[name] += words
+        for name, words in cmake_calls(text, "target_link_libraries"):
+            if name in sources:
+                for lib in words:
+                    sources[name] += libraries.get(lib, [])
+        renamed = dict(OUTPUT_NAME.findall(re.sub(r"#[^\n]*", "", text)))
+        for name, words in sources.items():
+            files = sorted({w for w in words if w.endswith((".cpp", ".h")) and "$" not in w
+                            and os.path.isfile(os.path.join(root, "tools", w))})
+            programs[renamed.get(name, name)] = ["tools/" + w for w in files]
+    tools = os.path.join(root, "tools")
+    if os.path.isdir(tools):
+        for base, dirs, files in os.walk(tools):
+            dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS and d != "__pycache__")
+            for name in sorted(files):
+                path = os.path.join(base, name)
+                rel = os.path.relpath(path, tools)
+                if "/" in rel and not name.endswith(".py"):
+                    continue  # the writers' own code beside a program
+                if not (name.endswith(SCRIPT_SUFFIXES) or (os.access(path, os.X_OK) and "." not in name)):
+                    continue
+                with open(path, "rb") as f:
+                    if f.read(2) == b"#!":  # a program; a module without one is imported
+                        programs[rel] = ["tools/" + rel]
+    return programs
+
+
+def program_options(root, files):
+    """The options a program takes: for C++ the option texts its sources
+    compare arguments with; for a script what its --help prints (its
+    argparse options and its opening docstring or comment)."""
+    options = set()
+    for rel in files:
+        text = read(root, rel)
+        if rel.endswith((".cpp", ".h")):
+            options.update(CXX_OPTION.findall(text))
+            continue
+        options.update(ARGPARSE_OPTION.findall(text))
+        doc = re.match(r'(?:#![^\n]*\n)?\s*"""(.*?)"""', text, re.S)
+        if doc:
+            options.update(OPTION.findall(doc.group(1)))
+        elif rel.endswith(".sh"):
+            header = re.match(r"(?:#[^\n]*\n)+", text)
+            if header:
+                options.update(OPTION.findall(header.group(0)))
+    options.discard("--help")
+    return options
+
+
+def table_rows(text):
+    """(line number, first cell, row text) of each table row of a page whose
+    first cell is a name in backticks."""
+    for number, line in prose_lines(text):
+        m = TABLE_FIRST_CELL.match(line)
+        if m:
+            yield number, m.group(1), line
+
+
+def check_tools(root):
+    programs = tool_programs(root)
+    if not programs:
+        return []
+    if not os.path.isfile(os.path.join(root, TOOLS_PAGE)):
+        return ["%s: missing, while tools/ has %d programs" % (TOOLS_PAGE, len(programs))]
+    faults = []
+    rows = {}
+    for number, name, line in table_rows(read(root, TOOLS_PAGE)):
+        rows[name] = (number, line)
+        if name not in programs:
+            faults.append("%s:%d: a row for %s, which is no program of tools/" % (TOOLS_PAGE, number, name))
+    for name in sorted(programs):
+        if name not in rows:
+            faults.append("%s: no row for %s" % (TOOLS_PAGE, name))
+            continue
+        number, line = rows[name]
+        said = set(OPTION.findall(line))
+        for option in sorted(program_options(root, programs[name]) - said):
+            faults.append("%s:%d: the row of %s lacks its option %s" % (TOOLS_PAGE, number, name, option))
+    return faults
+
+
+def check_fuzz_targets(root):
+    folder = os.path.join(root, "fuzz", "targets")
+    if not os.path.isdir(folder):
+        return []
+    targets = {os.path.splitext(n)[0] for n in os.listdir(folder) if re.match(r"^fuzz_\w+\.cpp$", n)}
+    rows = {}
+    if os.path.isfile(os.path.join(root, TESTING_PAGE)):
+        rows = {name: number for number, name, _ in table_rows(read(root, TESTING_PAGE))
+                if name.startswith("fuzz_")}
+    faults = ["%s: the fuzz table has no row for %s" % (TESTING_PAGE, t) for t in sorted(targets - set(rows))]
+    faults += ["%s:%d: a fuzz row for %s, which fuzz/targets/ does not hold" % (TESTING_PAGE, rows[t], t)
+               for t in sorted(set(rows) - targets)]
+    return faults
+
+
+def cmake_targets(root):
+    """Every target name the tree's CMake files declare."""
+    names = set()
+    for base, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS)
+        for name in files:
+            if name == "CMakeLists.txt" or name.endswith(".cmake"):
+                text = re.sub(r"#[^\n]*", "", read(root, os.path.relpath(os.path.join(base, name), root)))
+                for kind, target in CMAKE_TARGET.findall(text):
+                    names.add("fuzz_" + target if kind == "kite_fuzz_target" else target)
+                names.update(n for _, n in OUTPUT_NAME.findall(text))
+    return names
+
+
+def section(text, title):
+    """The lines of a page's '## title' section."""
+    out, inside = [], False
+    for number, line in prose_lines(text):
+        m = HEADING.match(line)
+        if m:
+            inside = m.group(2).strip() == title
+            continue
+        if inside:
+            out.append((number, line))
+    return out
+
+
+def folder_tokens(lines):
+    """(line, path, exceptions) of each folder or file a Folders section
+    assigns; the paths in the parentheses after one are its exceptions
+    (relative to it, or whole), and '.../x' goes on the path before."""
+    previous = None
+    found = []
+    for number, line in lines:
+        depth = 0
+        for piece in re.split(r"(`[^`]*`|[()])", line):
+            if piece == "(":
+                depth += 1
+            elif piece == ")":
+                depth = max(0, depth - 1)
+            elif piece.startswith("`") and "/" in piece:
+                path = piece.strip("`")
+                if depth and found:
+                    base = found[-1][1]
+                    found[-1][2].add(path.rstrip("/") if path.startswith(base) else
+                                     os.path.join(base, path).rstrip("/"))
+                    continue
+                if depth:
+                    continue
+                if path.startswith(".../") and previous:
+                    path = os.path.join(os.path.dirname(previous.rstrip("/")), path[4:])
+                previous = path
+                found.append((number, path, set()))
+    return found
+
+
+def folder_faults(root, owners, layer, path, exceptions):
+    """What a page's claim that path builds into layer gets wrong: the path,
+    and each folder inside it that is not an exception, must hold a file of
+    the layer."""
+    import layering_check
+    full = os.path.join(root, path)
+    matched = sorted(glob.glob(full)) if "*" in path else ([full] if os.path.exists(full) else [])
+    if not matched:
+        return ["assigns %s, which does not exist" % path]
+    groups = []
+    for item in matched:
+        rel = os.path.relpath(item, root)
+        if os.path.isfile(item):
+            groups.append((path, [rel]))
+            continue
+        groups.append((path, list(layering_check.code_files(root, rel))))
+        for sub in sorted(os.listdir(item)):
+            inner = os.path.join(rel, sub)
+            if os.path.isdir(os.path.join(root, inner)) and inner not in exceptions:
+                groups.append((inner + "/", list(layering_check.code_files(root, inner))))
+    faults = []
+    for claimed, files in groups:
+        files = [f for f in files if not any(f.startswith(e + "/") or f.startswith(e + ".") or f == e
+                                             for e in exceptions)]
+        if files and not any(owners.owner(f) == layer for f in files):
+            built = sorted({owners.owner(f) or "no library" for f in files})
+            faults.append("assigns %s to %s, but it builds into %s" % (claimed, layer, ", ".join(built)))
+    return faults
+
+
+def check_layer_pages(root, manifest):
+    folder = os.path.join(root, "docs", "layers")
+    if not os.path.isdir(folder):
+        return []
+    import layering_check  # beside this file
+    layers = layering_check.read_manifest(manifest) if manifest else {}
+    known = cmake_targets(root) | set(layers)
+    owners = layering_check.Owners(root, layers) if layers else None
+    faults = []
+    for page in sorted(os.listdir(folder)):
+        if not page.endswith(".md"):
+            continue
+        rel = "docs/layers/" + page
+        layer = page[:-3]
+        text = read(root, rel)
+        for number, line in prose_lines(text):
+            for token in BACKTICKED.findall(line):
+                if re.match(r"^kite_\w+$", token) and token not in known:
+                    faults.append("%s:%d: names %s, which no CMake file builds" % (rel, number, token))
+        if owners is None:
+            continue
+        for number, path, exceptions in folder_tokens(section(text, "Folders")):
+            faults += ["%s:%d: %s" % (rel, number, f) for f in folder_faults(root, owners, layer, path, exceptions)]
+    return faults
+
+
+def check_bind_tables(root):
+    folder = os.path.join(root, BIND_TABLES)
+    if not os.path.isdir(folder):
+        return []
+    tables = []
+    for base, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(".bind"):
+                tables.append(os.path.relpath(os.path.join(base, name), folder)[:-len(".bind")])
+    named = set()
+    if os.path.isfile(os.path.join(root, BINDINGS_PAGE)):
+        # `tables/a/b`, or `tables/a/b` followed in its paragraph by `c`, `d` (a/c, a/d).
+        for _, paragraph in paragraphs(read(root, BINDINGS_PAGE)):
+            area = None
+            for token in BACKTICKED.findall(paragraph):
+                token = token[:-len(".bind")] if token.endswith(".bind") else token
+                if token.startswith("tables/"):
+                    named.add(token[len("tables/"):])
+                    area = os.path.dirname(token[len("tables/"):])
+                elif area and re.match(r"^\w+$", token):
+                    named.add(area + "/" + token)
+    return ["%s: names no table %s/%s.bind" % (BINDINGS_PAGE, BIND_TABLES, t) for t in tables if t not in named]
+
+
+def check_readme_picture(root):
+    """The README shows the frame the client command ends on: the golden of
+    the world sample's last kept frame."""
+    if not os.path.isfile(os.path.join(root, WORLD_EVENTS)):
+        return []
+    shots = [m.group(1) for line in read(root, WORLD_EVENTS).splitlines() for m in [SHOT_LINE.match(line)] if m]
+    if not shots:
+        return ["%s: keeps no frame, so the README has no picture to show" % WORLD_EVENTS]
+    want = WORLD_GOLDEN % shots[-1]
+    readme = read(root, "README.md") if os.path.isfile(os.path.join(root, "README.md")) else ""
+    pictures = [m.group(1) for _, line in prose_lines(readme) for m in LINK.finditer(line) if m.group(0).startswith("!")]
+    if want not in pictures:
+        return ["README.md: its picture is not %s, the golden of the frame the client command ends on (%s's "
+                "last shot)" % (want, WORLD_EVENTS)]
+    return []
 
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.dirname(here))
+    parser.add_argument("--manifest", help="the build's layer manifest (kite_layers.txt), for the layer pages' folders")
     args = parser.parse_args()
-    faults, count, links = check(args.root)
+    faults, count, links = check(args.root, args.manifest)
     for fault in faults:
         print(fault)
     if faults:

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""The docs check on small trees: a README, two pages under docs/ and the
-sample's golden with its copy; each case changes one thing and the check
-must report exactly the faults listed, naming the page and the line."""
+"""The docs check on small trees: a README, pages under docs/, a world
+sample's events file with its goldens, a tools/ folder with its page, fuzz
+targets, two layers with their manifest and pages, and binding tables. Each
+case changes one thing (most often removes one row, option or name from a
+page, or adds one to the tree) and the check must report exactly the faults
+listed, naming the page and the line."""
 
 import os
 import sys
@@ -16,7 +19,7 @@ import docs_check  # noqa: E402
 
 README = """# Tree
 
-![the last frame](docs/screenshot.png)
+![the last frame](tests/golden/WorldSample.back.png)
 
 Read [the design](docs/architecture.md#the-rule-layers-only-look-down) and
 [a layer](docs/layers/kite_core.md), or the [web](https://example.org/x).
@@ -45,16 +48,122 @@ Back to [the rule](../architecture.md#the-rule-layers-only-look-down).
 ```
 """
 
+EVENTS = """# frames from the game's start
+start+60 shot world.png
+start+64 end 1 730 70
+start+480 shot back.png
+start+482 terminate
+"""
+
+TOOLS_CMAKE = """# The echo program, its helper library, and a program renamed on output.
+add_library(kite_echohelp STATIC echo/help.cpp)
+add_executable(kite_echo kite_echo.cpp)
+target_link_libraries(kite_echo PRIVATE kite_echohelp)
+add_executable(kite_dump_tool kite_dump.cpp)
+set_target_properties(kite_dump_tool PROPERTIES OUTPUT_NAME kite_dump)
+"""
+
+MAKE_TREE = '''#!/usr/bin/env python3
+"""Writes a tree.
+
+  make_tree.py --out DIR [--keep]
+"""
+import argparse
+parser = argparse.ArgumentParser()
+parser.add_argument("--out")
+parser.add_argument("--keep", action="store_true")
+'''
+
+TOOLS_PAGE = """# Tools
+
+| program | what it does | usage |
+|---|---|---|
+| `kite_echo` | echoes | `kite_echo [--loud] [--times N]` |
+| `kite_dump` | dumps | `kite_dump FILE [--root PATH]` |
+| `make_tree.py` | writes a tree | `make_tree.py --out DIR [--keep]` |
+"""
+
+TESTING = """# Testing
+
+| target | reader |
+|---|---|
+| `fuzz_alpha` | the alpha reader |
+| `fuzz_beta` | the beta reader |
+"""
+
+MANIFEST = """layer kite_core
+layer kite_bindings
+layer kite_low
+dir lib/low
+source lib/high/extra/x.cpp
+layer kite_high
+dir lib/high
+dep kite_low
+"""
+
+LOW_PAGE = """# `kite_low`
+
+## Folders
+
+`lib/low/`, `lib/high/extra/x.cpp`.
+"""
+
+HIGH_PAGE = """# `kite_high`
+
+## Folders
+
+`lib/high/` (but `extra/`, which is `kite_low`).
+
+## Tests
+
+Built on `kite_low`; its tool is `kite_echo`.
+"""
+
+BINDINGS_PAGE = """# `kite_bindings`
+
+- The base tables: `tables/kite/node`, `scene` (label `bind-nodes`).
+- `tables/math/vec2.bind` binds the vector.
+"""
+
 CLEAN = {
     "README.md": README,
     "docs/architecture.md": ARCHITECTURE,
     "docs/layers/kite_core.md": CORE,
+    "samples/world/events.txt": EVENTS,
+    "tools/CMakeLists.txt": TOOLS_CMAKE,
+    "tools/kite_echo.cpp": 'if (arg == "--loud") loud = true;\n',
+    "tools/echo/help.cpp": 'if (std::strcmp(argv[i], "--times") == 0) ++i;\n',
+    "tools/kite_dump.cpp": 'if (arg == "--root") root = argv[++i];\n',
+    "tools/make_tree.py": MAKE_TREE,
+    "tools/tree_helper.py": "# imported by make_tree.py, no program\n",
+    "docs/tools.md": TOOLS_PAGE,
+    "fuzz/targets/fuzz_alpha.cpp": "// alpha\n",
+    "fuzz/targets/fuzz_beta.cpp": "// beta\n",
+    "fuzz/fuzz_target.h": "// not a target\n",
+    "docs/testing.md": TESTING,
+    "lib/low/a.cpp": "// low\n",
+    "lib/high/b.cpp": "// high\n",
+    "lib/high/extra/x.cpp": "// low, in high's folder\n",
+    "docs/layers/kite_low.md": LOW_PAGE,
+    "docs/layers/kite_high.md": HIGH_PAGE,
+    "scripting/lua/kite_support/tables/kite/node.bind": "label bind-nodes\n",
+    "scripting/lua/kite_support/tables/kite/scene.bind": "label bind-nodes\n",
+    "scripting/lua/kite_support/tables/math/vec2.bind": "label bind-system\n",
+    "docs/layers/kite_bindings.md": BINDINGS_PAGE,
 }
 GOLDEN = b"\x89PNG one frame"
+GOLDENS = ("tests/golden/WorldSample.world.png", "tests/golden/WorldSample.back.png")
+
+
+def without(text, part):
+    """text with part taken out; part must be there, so a case cannot go
+    stale by removing nothing."""
+    assert part in text, part
+    return text.replace(part, "", 1)
 
 
 class DocsCheckTest(unittest.TestCase):
-    def run_tree(self, changes, screenshot=GOLDEN):
+    def run_tree(self, changes, goldens=GOLDENS):
         files = dict(CLEAN)
         files.update(changes)
         with tempfile.TemporaryDirectory() as root:
@@ -65,50 +174,113 @@ class DocsCheckTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text)
-            for rel, data in ((docs_check.SAMPLE_GOLDEN, GOLDEN), (docs_check.SCREENSHOT, screenshot)):
-                if data is None:
-                    continue
+                if rel.endswith(".py"):
+                    os.chmod(path, 0o755)
+            for rel in goldens:
                 os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
                 with open(os.path.join(root, rel), "wb") as f:
-                    f.write(data)
-            return docs_check.check(root)[0]
+                    f.write(GOLDEN)
+            manifest = os.path.join(root, "kite_layers.txt")
+            with open(manifest, "w") as f:
+                f.write(MANIFEST)
+            return docs_check.check(root, manifest)[0]
 
     def test_trees(self):
         long_paragraph = " ".join(["word"] * 320)  # 1,599 characters over several lines
         long_paragraph = "\n".join(long_paragraph[i:i + 70] for i in range(0, len(long_paragraph), 70))
         many_items = "\n".join("- item %d of a long list, each its own paragraph" % i for i in range(60))
         cases = [
-            ("a clean tree", {}, GOLDEN, []),
-            ("a link to a page that is gone", {"docs/layers/kite_core.md": None}, GOLDEN,
+            ("a clean tree", {}, GOLDENS, []),
+            ("a link to a page that is gone", {"docs/layers/kite_core.md": None}, GOLDENS,
              ["README.md:6: link to docs/layers/kite_core.md, which does not exist",
               "docs/architecture.md:5: link to layers/kite_core.md#classes, which does not exist"]),
             ("a link to a heading that is gone",
              {"docs/architecture.md": ARCHITECTURE.replace("## The rule: layers only look down", "## The rule")},
-             GOLDEN,
+             GOLDENS,
              ["README.md:5: link to docs/architecture.md#the-rule-layers-only-look-down, "
               "whose page has no heading #the-rule-layers-only-look-down",
               "docs/layers/kite_core.md:5: link to ../architecture.md#the-rule-layers-only-look-down, "
               "whose page has no heading #the-rule-layers-only-look-down"]),
-            ("the README's picture is missing", {}, None,
-             ["README.md:3: link to docs/screenshot.png, which does not exist",
-              "docs/screenshot.png: differs from tests/golden/e2e_sample.png, the sample's last frame "
-              "(copy it over)"]),
-            ("the README's picture is stale", {}, b"\x89PNG an older frame",
-             ["docs/screenshot.png: differs from tests/golden/e2e_sample.png, the sample's last frame "
-              "(copy it over)"]),
+            ("the README's picture is missing", {}, GOLDENS[:1],
+             ["README.md:3: link to tests/golden/WorldSample.back.png, which does not exist"]),
+            ("the README shows another kept frame",
+             {"README.md": README.replace("WorldSample.back.png", "WorldSample.world.png")}, GOLDENS,
+             ["README.md: its picture is not tests/golden/WorldSample.back.png, the golden of the frame the "
+              "client command ends on (samples/world/events.txt's last shot)"]),
+            ("the sample now ends on a frame the README does not show",
+             {"samples/world/events.txt": EVENTS.replace("start+482", "start+490 shot town.png\nstart+492")},
+             GOLDENS,
+             ["README.md: its picture is not tests/golden/WorldSample.town.png, the golden of the frame the "
+              "client command ends on (samples/world/events.txt's last shot)"]),
             ("a README too long, with a line too long",
-             {"README.md": README + "x" * 401 + "\n" + "line\n" * 142}, GOLDEN,
+             {"README.md": README + "x" * 401 + "\n" + "line\n" * 142}, GOLDENS,
              ["README.md: 151 lines, more than 150", "README.md:9: a line of 401 characters, more than 400"]),
-            ("a page without a heading", {"docs/layers/kite_core.md": "Just text.\n"}, GOLDEN,
+            ("a page without a heading", {"docs/layers/kite_core.md": "Just text.\n"}, GOLDENS,
              ["docs/architecture.md:5: link to layers/kite_core.md#classes, whose page has no heading #classes",
               "docs/layers/kite_core.md: no heading"]),
             ("a paragraph too long; a long list is many short paragraphs",
-             {"docs/architecture.md": ARCHITECTURE + "\n" + long_paragraph + "\n\n" + many_items + "\n"}, GOLDEN,
+             {"docs/architecture.md": ARCHITECTURE + "\n" + long_paragraph + "\n\n" + many_items + "\n"}, GOLDENS,
              ["docs/architecture.md:10: a paragraph of 1599 characters, more than 1500"]),
         ]
-        for name, changes, screenshot, expected in cases:
+        for name, changes, goldens, expected in cases:
             with self.subTest(name):
-                self.assertEqual(self.run_tree(changes, screenshot), expected)
+                self.assertEqual(self.run_tree(changes, goldens), expected)
+
+    def test_pages_against_the_tree(self):
+        """Each kind of drift between a page and the tree, by one row, option
+        or name removed from the page or one thing added to the tree."""
+        bind = "scripting/lua/kite_support/tables/"
+        cases = [
+            ("a program's row removed",
+             {"docs/tools.md": without(TOOLS_PAGE, "| `kite_dump` | dumps | `kite_dump FILE [--root PATH]` |\n")},
+             ["docs/tools.md: no row for kite_dump"]),
+            ("a script's row removed",
+             {"docs/tools.md": without(TOOLS_PAGE, "| `make_tree.py` | writes a tree | `make_tree.py --out DIR [--keep]` |\n")},
+             ["docs/tools.md: no row for make_tree.py"]),
+            ("a new program in tools/ without a row",
+             {"tools/CMakeLists.txt": TOOLS_CMAKE + "add_executable(kite_new kite_new.cpp)\n",
+              "tools/kite_new.cpp": "int main() {}\n"},
+             ["docs/tools.md: no row for kite_new"]),
+            ("an option of the program's helper library dropped from its row",
+             {"docs/tools.md": without(TOOLS_PAGE, " [--times N]")},
+             ["docs/tools.md:5: the row of kite_echo lacks its option --times"]),
+            ("an option the script's --help prints dropped from its row",
+             {"docs/tools.md": without(TOOLS_PAGE, " [--keep]`")},
+             ["docs/tools.md:7: the row of make_tree.py lacks its option --keep"]),
+            ("a row for a program that is gone",
+             {"tools/make_tree.py": None},
+             ["docs/tools.md:7: a row for make_tree.py, which is no program of tools/"]),
+            ("a fuzz target's row removed",
+             {"docs/testing.md": without(TESTING, "| `fuzz_beta` | the beta reader |\n")},
+             ["docs/testing.md: the fuzz table has no row for fuzz_beta"]),
+            ("a new fuzz target without a row",
+             {"fuzz/targets/fuzz_gamma.cpp": "// gamma\n"},
+             ["docs/testing.md: the fuzz table has no row for fuzz_gamma"]),
+            ("a fuzz row for a target that is gone",
+             {"fuzz/targets/fuzz_alpha.cpp": None},
+             ["docs/testing.md:5: a fuzz row for fuzz_alpha, which fuzz/targets/ does not hold"]),
+            ("a layer page names a library no CMake file builds",
+             {"docs/layers/kite_high.md": HIGH_PAGE.replace("Built on `kite_low`", "Built on `kite_lower`")},
+             ["docs/layers/kite_high.md:9: names kite_lower, which no CMake file builds"]),
+            ("a page's exception removed: a folder filed under the wrong layer",
+             {"docs/layers/kite_high.md": without(HIGH_PAGE, " (but `extra/`, which is `kite_low`)")},
+             ["docs/layers/kite_high.md:5: assigns lib/high/extra/ to kite_high, but it builds into kite_low"]),
+            ("a page assigns a file of another layer",
+             {"docs/layers/kite_high.md": HIGH_PAGE.replace("`kite_low`).", "`kite_low`), `lib/low/a.cpp`.")},
+             ["docs/layers/kite_high.md:5: assigns lib/low/a.cpp to kite_high, but it builds into kite_low"]),
+            ("a page assigns a folder that is gone",
+             {"docs/layers/kite_low.md": LOW_PAGE.replace("`lib/low/`", "`lib/lowest/`")},
+             ["docs/layers/kite_low.md:5: assigns lib/lowest/, which does not exist"]),
+            ("a binding table's name removed from a list",
+             {"docs/layers/kite_bindings.md": without(BINDINGS_PAGE, ", `scene`")},
+             ["docs/layers/kite_bindings.md: names no table %skite/scene.bind" % bind]),
+            ("a new binding table the page does not name",
+             {bind + "math/quaternion.bind": "label bind-system\n"},
+             ["docs/layers/kite_bindings.md: names no table %smath/quaternion.bind" % bind]),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_tree(changes), expected)
 
 
 if __name__ == "__main__":
