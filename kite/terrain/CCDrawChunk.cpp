@@ -12,6 +12,7 @@
 #include "kite/platform/CCFileUtils.h"
 #include "kite/platform/CCImage.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "kite/resource/pathtool.h"
 #include "kite/shaders/CCGLProgram.h"
 #include "kite/shaders/CCShaderCache.h"
 #include "kite/shaders/ccGLStateCache.h"
@@ -192,7 +193,11 @@ bool CCDrawChunk::prepare(const SGridInfo* record) {
         m_layers.emplace_back(new LayerInstance(record->layers[i]));
     }
     if (m_layers.empty()) return false;
-    names.push_back(data->generateAlphamap(record->x, record->y));
+    // A map whose slice prefix is a path ("/res/map/m") names its blend
+    // images "./res/map/m0101_a.png": the "." segment is resolved here, so
+    // the image is asked for where its pack serves it rather than under a
+    // "/." folder no pack's root reaches.
+    names.push_back(PathTool::CombinePath("/", data->generateAlphamap(record->x, record->y)));
     m_pBatchListener.reset(new TerrainBatchLoad(this));
     m_pBatchLoader = new BatchLoader(names, false);
     m_pBatchLoader->startBatchLoad(m_pBatchListener.get());

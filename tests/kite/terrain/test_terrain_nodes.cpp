@@ -233,6 +233,25 @@ TEST_F(TerrainNodesTest, TheChunkSquare) {
     owner->release();
 }
 
+// A map whose slice prefix is a path ("/nodes") names its blend images
+// "./nodes0103_a.png": the chunk asks for "/nodes0103_a.png", which a pack
+// whose roots are the map's own folders serves; the "/." name reaches none.
+TEST_F(TerrainNodesTest, APathPrefixedBlendImageIsAskedForInItsFolder) {
+    pack->SetVirtualRootPathList({"/nodes", "/green.png", "/red.png", "/blue.png", "/yellow.png", "/grey.png"});
+    map.data.name = "/nodes";
+    CCTerrain* terrain = Place(map);
+    const kmAABB box = Box(0, 0, 1024, 512);
+    terrain->setCameraBox(&box);
+    CCTerrainNode* node = nullptr;
+    EXPECT_TRUE(Until([&] {
+        node = At(terrain, 3, 1);
+        return node && node->getDrawChunk() && node->getDrawChunk()->getAlphamap();
+    })) << "the blend image never arrived";
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getDrawChunk()->getAlphamap()->getTextureName(), "/nodes0103_a.png0");
+    EXPECT_EQ(TextureNames(node->getDrawChunk()), (std::vector<std::string>{"/blue.png0", "/grey.png0"}));
+}
+
 // A slice image lingers 5 s of engine time after its slice leaves: back
 // within that, the file is not read again; later, it is.
 TEST_F(TerrainNodesTest, ASliceImageIsReadAgainOnlyAfterItsDelay) {
