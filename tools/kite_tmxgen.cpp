@@ -7,7 +7,7 @@
 //
 //   map orientation=NAME size=WxH tile=WxH [version=V]
 //   tileset name=N firstgid=G tile=WxH [spacing=S] [margin=M] sheet=CxR
-//           [external=F.tsx] [cutout=1]
+//           [external=F.tsx] [cutout=1] [picture=given]
 //   tile id=I
 //   layer name=N size=WxH encoding=base64|csv|xml [compression=zlib|gzip|none]
 //         [visible=V] [opacity=F] [offset=X,Y] [short=N]
@@ -29,7 +29,9 @@
 // spacing between them (transparent). Cell i (0 = top left, row by row)
 // has its own colour and its number drawn in black in its top-left corner,
 // so flips and rotations show; "cutout=1" makes each cell's bottom-right
-// quarter transparent, for the alpha test.
+// quarter transparent, for the alpha test. "picture=given" draws no sheet:
+// it is another writer's picture, already at OUTDIR/<tileset name>.png
+// (a sample's drawn tiles), and must be there.
 //
 // Errors name the line and exit with status 1, so a bad spec fails the
 // build.
@@ -76,6 +78,7 @@ struct Tileset {
     int tw = 0, th = 0, spacing = 0, margin = 0, columns = 0, rows = 0;
     std::string external;
     bool cutout = false;
+    bool given = false;
     std::vector<Property> properties;
     std::vector<Tile> tiles;
 };
@@ -372,6 +375,10 @@ Map ReadSpec(std::istream& in) {
             if (a.count("margin")) t.margin = static_cast<int>(Number(line, a.at("margin")));
             if (a.count("external")) t.external = a.at("external");
             t.cutout = a.count("cutout") && a.at("cutout") == "1";
+            if (a.count("picture")) {
+                if (a.at("picture") != "given") Fail(line, "picture=given is the one choice");
+                t.given = true;
+            }
             map.tilesets.push_back(t);
             lastProperties = &map.tilesets.back().properties;
         } else if (directive == "tile") {
@@ -459,7 +466,12 @@ void WriteMap(const Map& map, const std::string& outDir, const std::string& name
         << map.th << "\">\n";
     WriteProperties(out, map.properties, " ");
     for (const Tileset& t : map.tilesets) {
-        WriteSheet(t, outDir + "/" + t.name + ".png");
+        const std::string sheet = outDir + "/" + t.name + ".png";
+        if (!t.given) {
+            WriteSheet(t, sheet);
+        } else if (!std::ifstream(sheet)) {
+            throw Failure{"tileset " + t.name + ": no given picture " + sheet};
+        }
         if (!t.external.empty()) {
             out << " <tileset firstgid=\"" << t.firstgid << "\" source=\"" << Escape(t.external) << "\"/>\n";
             std::ostringstream tsx;

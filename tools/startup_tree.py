@@ -29,8 +29,10 @@ joins the update, each file under its own path: a .csspec is built into a
 a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
 a .layout or .xml (interface layouts, language files) deflated, a .watermask
 (the side of the water's mask atlas in texels) into a .csprite of that atlas
-(tools/water_mask.py), any other file as it is. OUT is made afresh; a writer
-that fails stops it with its message.
+(tools/water_mask.py), an .art list into the pictures it names
+(tools/pixel_art.py; ahead of the folder's other files, which may use
+them), any other file as it is. OUT is made afresh; a writer that fails
+stops it with its message.
 """
 
 import argparse
@@ -70,22 +72,29 @@ def build_water_mask(source, out, csprite):
         run(csprite, "build", os.path.join(work, "mask.csspec"), out)
 
 
+def files_below(root):
+    return {os.path.join(folder, name) for folder, _, names in os.walk(root) for name in names}
+
+
 def build_resources(sources, remote_files, args, csprite):
     """Builds the files of a sample's res/ folder into the server's tree
-    under /res; gives their paths as the update lists them."""
+    under /res; gives their paths as the update lists them (a writer may put
+    files elsewhere in the update, as the terrain's blend images)."""
     if not os.path.isdir(sources):
         return []
     target = os.path.join(remote_files, "res")
-    made = []
+    before = files_below(remote_files)
     for folder, _, names in sorted(os.walk(sources)):
         rel = os.path.relpath(folder, sources)
         into = os.path.normpath(os.path.join(target, rel))
         os.makedirs(into, exist_ok=True)
-        for name in sorted(names):
+        for name in sorted(names, key=lambda n: (not n.endswith(".art"), n)):
             source = os.path.join(folder, name)
             stem, ext = os.path.splitext(name)
-            before = set(os.listdir(into))
-            if ext == ".csspec":
+            if ext == ".art":
+                run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "pixel_art.py"), source,
+                    into, "--root", remote_files, "--csprite", csprite)
+            elif ext == ".csspec":
                 run(csprite, "build", source, os.path.join(into, stem + ".csprite"))
             elif ext == ".mapspec":
                 if not args.map:
@@ -108,9 +117,7 @@ def build_resources(sources, remote_files, args, csprite):
                     packed.write(zlib.compress(plain.read(), 9))
             else:
                 shutil.copy(source, os.path.join(into, name))
-            made += [os.path.join(into, n) for n in sorted(set(os.listdir(into)) - before)
-                     if os.path.isfile(os.path.join(into, n))]
-    return ["/" + os.path.relpath(path, remote_files) for path in made]
+    return ["/" + os.path.relpath(path, remote_files) for path in sorted(files_below(remote_files) - before)]
 
 
 def main():

@@ -13,7 +13,9 @@ build tree or of two, never share a data folder.
   the chat line back, three scenes and exit 0;
 - the kept frames against the reviewed goldens tests/golden/WorldSample.*
   (tests/e2e/world_frames.md says what each shows), pixel for pixel but for
-  the torch's flames (below);
+  the torch's flames (below); and, golden or not, no frame more than 5%
+  the clear colour (the camera held to the map, the ground drawn) nor with
+  a pure white square of 64 x 64 or more;
 - the server's journal: the update's lists and files, the login's ticket
   request, the chat line going out on the game connection;
 - the last frame (--screenshot) and the kept frames: opaque, as a screen
@@ -47,13 +49,17 @@ import tempfile
 import zlib
 
 FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
-# Frames whose torch must show flames; "world" and "walk" are left out: the
-# flames stand over the map's white corner there, where they add up to white;
-# "fade" too: the fade's black dims them below what counts as a flame here.
-LIT = ("gate", "bag", "chat", "back")
-# The flames' boxes: (x0, y0, x1, y1), ends excluded. The hero's head (from
-# x 468, y 288) stays in the comparison.
-TORCH = ((320, 180, 520, 288), (320, 288, 466, 312))
+# Frames whose torch must show flames; "fade" is left out: the fade's black
+# dims them below what counts as a flame here.
+LIT = ("world", "walk", "gate", "bag", "chat", "back")
+# The flames' box: (x0, y0, x1, y1), ends excluded. The camera is held to
+# the map, so the hero is not always at the view's centre: the box spans
+# where his head stands in the kept frames (x 390 to 610), above his head
+# (from y 288), which stays in the comparison with the rest of him.
+TORCH = ((320, 150, 660, 288),)
+# A flame's pixel: bright red, little blue; the path's lightest pebbles
+# come near it, so a lit torch shows far more of them than the ground does.
+FLAMES = 100
 # What the game says of its interface in a run of the events file: the
 # layout loaded, the music switched on, the volume dragged to 80 (from 50),
 # the names' box unticked.
@@ -111,6 +117,36 @@ def translucent(path):
     return sum(1 for row in rows for pixel in row if pixel[3] != 255)
 
 
+# What a frame of the world must not show: more than a twentieth of the view
+# in the clear colour (ground beyond the map, or none drawn), or a pure white
+# square of 64 x 64 or more (a picture that failed to load, a debug mark).
+CLEAR = (0, 0, 0)
+CLEAR_SHARE = 0.05
+WHITE_SIDE = 64
+
+
+def look_problems(name, rows):
+    """What is wrong with how a frame looks, as text lines."""
+    problems = []
+    width, height = len(rows[0]), len(rows)
+    clear = sum(row.count(CLEAR) for row in rows)
+    if clear > CLEAR_SHARE * width * height:
+        problems.append("%s: %.1f%% of the frame is the clear colour (at most %d%%)" %
+                        (name, 100.0 * clear / (width * height), 100 * CLEAR_SHARE))
+    # Each column's run of white ending at the row; a square ends on a row
+    # where WHITE_SIDE columns side by side have runs that long.
+    runs = [0] * width
+    for y, row in enumerate(rows):
+        side = 0
+        for x, pixel in enumerate(row):
+            runs[x] = runs[x] + 1 if pixel == (255, 255, 255) else 0
+            side = side + 1 if runs[x] >= WHITE_SIDE else 0
+            if side >= WHITE_SIDE:
+                return problems + ["%s: a pure white square of %d x %d ends at %d,%d" %
+                                   (name, WHITE_SIDE, WHITE_SIDE, x, y)]
+    return problems
+
+
 def in_torch(x, y):
     return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in TORCH)
 
@@ -132,7 +168,7 @@ def compare(name, got_path, want_path):
             if got[y][x] != want[y][x] and not (masked and in_torch(x, y)):
                 wrong += 1
                 first = first or (x, y, got[y][x], want[y][x])
-    problems = []
+    problems = look_problems(name, got)
     seen = translucent(got_path)
     if seen:
         problems.append("%s: %d translucent pixels; a frame is kept as the screen shows it, opaque" % (name, seen))
@@ -141,8 +177,8 @@ def compare(name, got_path, want_path):
                         ((name, wrong) + first))
     if name in LIT:
         flames = sum(1 for y in range(gh) for x in range(gw)
-                     if in_torch(x, y) and got[y][x][0] > 180 and got[y][x][2] < 120 and got[y][x][0] > got[y][x][2] + 80)
-        if flames < 10:
+                     if in_torch(x, y) and got[y][x][0] > 225 and got[y][x][2] < 150 and got[y][x][0] > got[y][x][2] + 90)
+        if flames < FLAMES:
             problems.append("%s: the torch shows no flames (%d flame pixels)" % (name, flames))
     return problems
 

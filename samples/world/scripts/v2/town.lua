@@ -1,6 +1,7 @@
--- The town scene: the town's tile map before a sky that moves at a fifth of
--- its pace, drifting slowly to the left, and a menu whose one item leads
--- back to the world.
+-- The town scene: the town's tile map, as tall as the view and wider than
+-- it by its drift, before a sky that moves at a fifth of its pace and shows
+-- over the town's far edge (the map's open top rows); the map drifts slowly
+-- to the left and back, and a menu's one item leads back to the world.
 local Town = {}
 Town.__index = Town
 
@@ -22,11 +23,10 @@ function Town.new(game)
   self.node:retain()
   local size = CCDirector:sharedDirector():getWinSize()
 
+  -- The sky (1280 x 128) along the view's top edge.
   self.parallax = CCParallaxNode:create()
   local sky = CCSprite:create("res/town/sky.csprite")
-  sky:setScaleX(size.width / 64 * 1.5)
-  sky:setScaleY(size.height / 32)
-  self.parallax:addChild(sky, 0, ccp(0.2, 0), ccp(0, 0))
+  self.parallax:addChild(sky, 0, ccp(0.2, 0), ccp(0, size.height / 2 - 64))
   local map = CCTMXTiledMap:create(fromRoot(MAP))
   if map then
     map:setScale(1)

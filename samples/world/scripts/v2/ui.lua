@@ -80,8 +80,10 @@ function UI:wire(layout)
     end
   end, CCControlEventValueChanged)
 
+  -- The names over the things the map has reported near.
   self.names = control("names")
   self.names:addTargetWithActionForControlEvents(function()
+    self.world:showNames(self.names:isSelected())
     self.game.say("names " .. (self.names:isSelected() and "on" or "off"))
   end, CCControlEventValueChanged)
 
@@ -149,7 +151,12 @@ function UI:tick()
 end
 
 -- What the rest of the game asks of the interface. A line that comes
--- before the layout has been built is kept for it.
+-- before the layout has been built is kept for it; names show until the
+-- layout's box says otherwise.
+function UI:namesShown()
+  return not self.names or self.names:isSelected()
+end
+
 function UI:showChat(text)
   self:announce("<font color='#A0E0FF'>you:</font> " .. text)
 end

@@ -1,28 +1,33 @@
 -- The world scene: the map of the meadow with its pond, the hero walking
 -- where the player touches (round the rock wall by the map's path search),
--- the camera following him, a torch burning over his head, the things along
--- the meadow's east edge that come into view as he nears them, and the zone
--- of the old gate that greets whoever walks into it. The interface (ui.lua)
--- sits in the scene's interface group.
+-- the camera following him but held to the map, a torch burning over his
+-- head, the things along the meadow's east edge whose names show as the
+-- map reports them near, and the zone of the old gate that greets whoever
+-- walks into it. The ground, the trees, the rocks, the chest, the gate and
+-- the pond are the map file's own (res/world/world.mapspec); the interface
+-- (ui.lua) sits in the scene's interface group.
 local UI = require("ui")
 
 local World = {}
 World.__index = World
 
 local MAP = "res/world/world.map"
+local HERO = "res/world/hero.csprite"
 local CELL = 32            -- the map's zone cells, in world pixels
-local SPEED = 240          -- the hero's pace, world pixels a second
-local HOME = {x = 96, y = 96}
--- Things the map shows once the hero comes near (its area-of-interest
--- reports say when): where each stands (its foot) and the half size of its
--- box. They stand along the east edge, which the map's view of the hero's
--- surroundings reaches only once he has left home.
+local SPEED = 300          -- the hero's pace, world pixels a second
+local HOME = {x = 400, y = 320}
+local TORCH = 56           -- the torch over the hero's feet: above his head
+-- Things the map reports once the view comes near them (its area-of-interest
+-- reports say when), by the map's tree, chest and tree along the east edge:
+-- where each stands (its foot), the half size of its box and the name shown
+-- over it. The view reaches them only once the hero has set out.
 local THINGS = {
-  {kind = "tree", id = 1, x = 740, y = 160, w = 16, h = 24},
-  {kind = "chest", id = 2, x = 744, y = 232, w = 16, h = 16},
-  {kind = "tree", id = 3, x = 740, y = 300, w = 16, h = 24},
+  {kind = "tree", id = 1, x = 1456, y = 464, w = 24, h = 36, name = "Old oak"},
+  {kind = "chest", id = 2, x = 1464, y = 392, w = 16, h = 14, name = "Chest"},
+  {kind = "tree", id = 3, x = 1456, y = 300, w = 24, h = 36, name = "Young oak"},
 }
-local GATE = {id = 9, x = 672, y = 448, half = 64}
+-- The old gate's zone: its opening, where the path runs through.
+local GATE = {id = 9, x = 1168, y = 640, half = 48}
 -- The pond: the water cells the map file names are slices of 256 pixels,
 -- each drawn as four quarters through the mask atlas.
 local WATER = {folder = "res/water", mask = "res/world/mask.csprite", cell = 256}
@@ -50,15 +55,13 @@ function World.new(game)
   self.map:SetObjectAOICallback(function(a, b) self:appear(a, b) end, function(a, b) self:vanish(a, b) end,
                                 function(a, b) self:enterZone(a, b) end, function() end)
 
-  -- The rock wall the zone grid blocks, drawn over the ground.
-  local wall = CCLayerColor:create(ccc4(110, 110, 110, 255), 2 * CELL, 14 * CELL)
-  wall:setPosition(11 * CELL, 0)
-  self.node:addToRenderGroup(wall, GRQ_TERRAIN_UP)
-
-  self.hero = CCSprite:create("res/world/hero.csprite")
+  -- The hero stands on his feet, in the map's tiles' group but over them
+  -- (the map adds its tiles as they come into view, at order 0).
+  self.hero = CCSprite:create(HERO)
   self.hero:setAnchorPoint(ccp(0.5, 0))
+  self.facing = "down"
   self:pose("stand")
-  self.node:addToRenderGroup(self.hero, GRQ_BUILD_AND_PLAYER)
+  self.node:addToRenderGroup(self.hero, GRQ_BUILD_AND_PLAYER, 1)
   -- The torch: a small fire held over the hero's head; its flames trail
   -- behind him as he walks.
   self.torch = CCParticleFire:create()
@@ -73,14 +76,22 @@ function World.new(game)
   return self
 end
 
--- The hero's animation: his stride while he walks, his stance otherwise.
--- A scene that leaves the stage stops its nodes' actions, so the pose is
--- put back whenever it finds none running.
-function World:pose(name)
+-- The hero's animation: his walk ("walk_") or his stance ("stand_") facing
+-- the way he goes (down, left, right or up). A scene that leaves the stage
+-- stops its nodes' actions, so the pose is put back whenever it finds none
+-- running.
+function World:pose(action)
+  local name = action .. "_" .. self.facing
   if self.posed == name and self.hero:numberOfRunningActions() > 0 then return end
   self.posed = name
   self.hero:stopAllActions()
-  self.hero:runAction(CCResSpriteAnimate:create("res/world/hero.csprite", name))
+  self.hero:runAction(CCResSpriteAnimate:create(HERO, name))
+end
+
+-- The way a step (dx, dy) faces: along its larger part, y up.
+local function facing(dx, dy)
+  if math.abs(dx) > math.abs(dy) then return dx < 0 and "left" or "right" end
+  return dy < 0 and "down" or "up"
 end
 
 function World:loaded()
@@ -92,14 +103,25 @@ function World:loaded()
   self.map:CreateZoneInfo(GATE.id, 0, ccp(GATE.x, GATE.y), ccp(GATE.half, GATE.half))
 end
 
+-- The camera's centre over (x, y), held so the view stays on the map: a
+-- view that would reach past an edge stops at it (a map narrower than the
+-- view, or one not loaded yet, is not held on that axis).
+local function held(v, view, size)
+  if size < view then return v end
+  return math.max(view / 2, math.min(size - view / 2, v))
+end
+
 function World:place(x, y)
   self.x, self.y = x, y
   self.hero:setPosition(x, y)
-  self.torch:setPosition(x, y + 40)
+  self.torch:setPosition(x, y + TORCH)
   self.map:SetMainRolePos(math.floor(x), math.floor(y))
+  local view = CCDirector:sharedDirector():getWinSize()
+  self.eyeX = held(x, view.width, self.map:GetSceneWidth())
+  self.eyeY = held(y, view.height, self.map:GetSceneHeight())
   local camera = self.node:getCamera()
-  camera:setEyeXYZ(x, y, CCCamera:getZEye())
-  camera:setCenterXYZ(x, y, 0)
+  camera:setEyeXYZ(self.eyeX, self.eyeY, CCCamera:getZEye())
+  camera:setCenterXYZ(self.eyeX, self.eyeY, 0)
 end
 
 -- A touch on the ground: the way there, corner to corner, as the map's
@@ -127,54 +149,51 @@ function World:update(dt)
   -- default, so it is put over the hero every frame.
   if not self.path[1] then self:place(self.x, self.y) end
   local target = self.path[1]
-  self:pose(target and "walk" or "stand")
   if target then
     local dx, dy = target.x - self.x, target.y - self.y
     local left = math.sqrt(dx * dx + dy * dy)
     local step = SPEED * dt
+    if left > 0 then self.facing = facing(dx, dy) end
     if left <= step then
       table.remove(self.path, 1)
       self:place(target.x, target.y)
       if not self.path[1] then self.game.say(string.format("arrived %d,%d", target.x, target.y)) end
     else
       self:place(self.x + dx / left * step, self.y + dy / left * step)
-      self.hero:setFlipX(dx < 0)
     end
   end
+  self:pose(self.path[1] and "walk" or "stand")
   self.ui:update(dt)
 end
 
+-- A thing the map reports near: its name over it, shown while the
+-- interface's "Names" box is ticked.
 function World:appear(id)
   for _, thing in ipairs(THINGS) do
     if thing.id == id and not self.things[id] then
-      local node
-      if thing.kind == "tree" then
-        node = CCSprite:create("res/world/tree.csprite")
-        node:runAction(CCResSpriteAnimate:create("res/world/tree.csprite", "tree"))
-      else
-        -- A brown chest with a golden lock.
-        node = CCLayerColor:create(ccc4(150, 90, 30, 255), 2 * thing.w, 2 * thing.h)
-        node:ignoreAnchorPointForPosition(false)
-        local lock = CCLayerColor:create(ccc4(240, 200, 60, 255), 8, 8)
-        lock:setPosition(thing.w - 4, thing.h - 4)
-        node:addChild(lock)
-      end
-      node:setAnchorPoint(ccp(0.5, 0))
-      node:setPosition(thing.x, thing.y)
-      self.node:addToRenderGroup(node, GRQ_BUILD_AND_PLAYER)
-      self.things[id] = node
+      local label = CCLabelTTF:create(thing.name, "Arial", 16)
+      label:enableStroke(ccc3(30, 24, 30), 2)
+      label:setAnchorPoint(ccp(0.5, 0))
+      label:setPosition(thing.x, thing.y + 2 * thing.h + 6)
+      label:setVisible(self.ui:namesShown())
+      self.node:addToRenderGroup(label, GRQ_AIR)
+      self.things[id] = label
       self.game.say(string.format("appears %s %d", thing.kind, id))
     end
   end
 end
 
 function World:vanish(id)
-  local node = self.things[id]
-  if node then
-    node:removeFromParentAndCleanup(true)
+  local label = self.things[id]
+  if label then
+    label:removeFromParentAndCleanup(true)
     self.things[id] = nil
     self.game.say(string.format("gone %d", id))
   end
+end
+
+function World:showNames(shown)
+  for _, label in pairs(self.things) do label:setVisible(shown) end
 end
 
 function World:enterZone(id)
@@ -185,9 +204,9 @@ function World:enterZone(id)
 end
 
 -- Where a touch at a point of the view (the view's centre is 0,0) lands on
--- the map: the camera looks straight down at the hero.
+-- the map: the camera looks straight down at its centre.
 function World:groundAt(x, y)
-  return self.x + x, self.y + y
+  return (self.eyeX or self.x) + x, (self.eyeY or self.y) + y
 end
 
 -- The game is over: the scene and the map go with it.
