@@ -44,17 +44,23 @@ TEST(XmlWriter, CallSequences) {
              w.openTag("a").openTag("b").attribute("n", "1").openTag("c").text("t").closeTag().closeTag().closeTag();
          },
          "\n<a >\n  <b n=\"1\" >\n    <c >t</c>\n  </b>\n</a>", 3},
-        {"line feed in attribute and text", 4,
-         [](XMLSerializer& w) { w.openTag("a").attribute("k", "1\n2").text("3\n4").closeTag(); },
-         "\n<a k=\"1\\n2\" >3\n4</a>", 1},
-        {"each escape", 4,
-         [](XMLSerializer& w) { w.openTag("a").attribute("v", "\"&'<>").text("\"&'<>").closeTag(); },
+        // A reader makes spaces of them in an attribute, and a line feed of
+        // a carriage return anywhere: references come back as they were.
+        {"line feed, tab and carriage return in attribute and text", 4,
+         [](XMLSerializer& w) { w.openTag("a").attribute("k", "1\n2\t3\r4").text("5\n6\t7\r8").closeTag(); },
+         "\n<a k=\"1&#10;2&#9;3&#13;4\" >5\n6\t7&#13;8</a>", 1},
+        {"instructions are content", 4,
+         [](XMLSerializer& w) {
+             w.openTag("a").attribute("k", "v").instruction("p", "00FF").text("t").instruction("e", "").closeTag();
+         },
+         "\n<a k=\"v\" ><?p 00FF?>t<?e?></a>", 1},
+        {"each escape", 4, [](XMLSerializer& w) { w.openTag("a").attribute("v", "\"&'<>").text("\"&'<>").closeTag(); },
          "\n<a v=\"&quot;&amp;&apos;&lt;&gt;\" >&quot;&amp;&apos;&lt;&gt;</a>", 1},
         {"multibyte text unchanged", 4, [](XMLSerializer& w) { w.openTag("a").text("\xE4\xB8\xAD").closeTag(); },
          "\n<a >\xE4\xB8\xAD</a>", 1},
         {"tag after text stays on its line", 4,
-         [](XMLSerializer& w) { w.openTag("a").text("t").openTag("b").closeTag().closeTag(); },
-         "\n<a >t<b />\n</a>", 2},
+         [](XMLSerializer& w) { w.openTag("a").text("t").openTag("b").closeTag().closeTag(); }, "\n<a >t<b />\n</a>",
+         2},
         {"empty text keeps the end tag on the line", 4, [](XMLSerializer& w) { w.openTag("a").text("").closeTag(); },
          "\n<a ></a>", 1},
         {"close with nothing open", 4, [](XMLSerializer& w) { w.closeTag().openTag("a").closeTag().closeTag(); },
@@ -71,8 +77,8 @@ TEST(XmlWriter, CallSequences) {
              w.openTag("b").text("t").closeTag();
          },
          "\n<a />", 1},
-        {"attribute before any tag fails", 4,
-         [](XMLSerializer& w) { w.attribute("k", "v").openTag("a").closeTag(); }, "", 0},
+        {"attribute before any tag fails", 4, [](XMLSerializer& w) { w.attribute("k", "v").openTag("a").closeTag(); },
+         "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,6 +90,40 @@ TEST(XmlWriter, CallSequences) {
             EXPECT_EQ(writer.getTagCount(), c.tags);
         }
         EXPECT_EQ(out.str(), kDeclaration + c.written + "\n") << "the destructor ends the line";
+    }
+}
+
+// What XML can carry as it is: whole UTF-8 characters of XML's range.
+TEST(XmlWriter, CarriableRuns) {
+    const struct {
+        const char* name;
+        std::string text;
+        size_t at;
+        size_t run;
+    } cases[] = {
+        {"plain text to its end", "abc", 0, 3},
+        {"from the middle", "abc", 1, 2},
+        {"at the end", "abc", 3, 0},
+        {"tab, line feed, carriage return", "\t\n\r", 0, 3},
+        {"stops at NUL", std::string("a\0b", 3), 0, 1},
+        {"control character", "\x01", 0, 0},
+        {"unit separator", "a\x1F", 0, 1},
+        {"delete is a character", "\x7F", 0, 1},
+        {"two, three and four bytes", "\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80", 0, 9},
+        {"overlong", "\xC1\x9D", 0, 0},
+        {"overlong three bytes", "\xE0\x80\xAF", 0, 0},
+        {"lone continuation", "a\x80", 0, 1},
+        {"cut character", "a\xE4\xB8", 0, 1},
+        {"surrogate", "\xED\xA0\x80", 0, 0},
+        {"U+FFFE", "\xEF\xBF\xBE", 0, 0},
+        {"U+FFFD", "\xEF\xBF\xBD", 0, 3},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", 0, 0},
+        {"U+10FFFF", "\xF4\x8F\xBF\xBF", 0, 4},
+        {"byte FF", "\xFF", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(XMLSerializer::carriableRun(c.text, c.at), c.run);
     }
 }
 
