@@ -2,11 +2,10 @@
 // input's first byte chooses how the rest is stored: plain, as a gzip or a
 // zlib stream, or as a gzip stream cut where the second byte says. The file
 // is loaded with SyncLoadLanguageFile, as the engine loads it.
-// Property: a table the format can carry (no control character in a key,
-// none but a line feed in a text) is written by getFileContentString and
-// loaded back equal.
-// Seeds: the parse tests' documents (hostile ones among them) and the
-// table's own writing.
+// Property: every table a file gives is written by getFileContentString
+// and loaded back equal.
+// Seeds: the parse tests' documents (hostile ones among them), the table's
+// own writing (with the bytes XML cannot carry), and the findings.
 #include <libxml/parser.h>
 #include <zlib.h>
 
@@ -50,16 +49,6 @@ Table Load(const std::string& bytes) {
     return table->getTable();
 }
 
-bool Carriable(const Table& table) {
-    for (const auto& entry : table) {
-        for (const unsigned char c : entry.first)
-            if (c < 0x20) return false;
-        for (const unsigned char c : entry.second)
-            if (c < 0x20 && c != '\n') return false;
-    }
-    return true;
-}
-
 std::string Stored(char storage, const std::string& document) { return std::string(1, storage) + document; }
 
 }  // namespace
@@ -99,7 +88,22 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     table->updateStringForKey("", "the empty key");
     seeds.Add("written", Stored(kPlain, table->getFileContentString()));
     seeds.Add("written-zlib", Stored(kZlib, table->getFileContentString()));
+    // And what XML cannot carry as it is: control characters, NUL, invalid
+    // UTF-8, an empty text, and keys with a double quote or such bytes.
+    table->updateStringForKey("bytes", std::string("a\0b\x01\x1F\xC1\x9D\xFF\xED\xA0\x80\xEF\xBF\xBEz\r", 16));
+    table->updateStringForKey("empty", "");
+    table->updateStringForKey("say \"hi\"", "quoted key");
+    table->updateStringForKey(std::string("k\0\x02\t\n\xC3", 6), "control key");
+    seeds.Add("written-bytes", Stored(kPlain, table->getFileContentString()));
     CCLanguageManager::Free();
+
+    // Found within seconds: CDATA may carry invalid UTF-8, which the table
+    // took and then wrote as text, where it ended the reading and dropped
+    // "d" and the rest of "c".
+    seeds.Add("finding-cdata-invalid-utf8",
+              Stored(kPlain,
+                     "<root><words key=\"a\">A</words><words key=\"c\"><![CDATA[x\xC1\x9Dy]]></words>"
+                     "<words key=\"d\">after</words></root>"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -117,10 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const Table table = Load(file);
-    if (Carriable(table)) {
-        const std::string written = CCLanguageManager::sharedInstance()->getFileContentString();
-        KITE_FUZZ_CHECK(Load(written) == table);
-    }
+    const std::string written = CCLanguageManager::sharedInstance()->getFileContentString();
+    KITE_FUZZ_CHECK(Load(written) == table);
     CCLanguageManager::Free();
     return 0;
 }

@@ -15,6 +15,8 @@
 #include <climits>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "extensions/GUI/CCControlAuxiliary/GUISaxParser.h"
 #include "extensions/GUI/GUIProperty/XMLSerializer.h"
@@ -37,6 +39,75 @@ const unsigned long long kInflateRatio = 30;
 // compressed file's text, larger than this is refused: a few kilobytes that
 // inflate to gigabytes must not take the memory.
 const unsigned int kMaxInflatedText = 32u << 20;
+
+// What XML cannot carry in a language file: bytes it does not allow (control
+// characters, invalid UTF-8) anywhere, and a double quote in a key, where
+// the reader ends the key. The writer carries them as hex digits, which the
+// reader decodes:
+//
+//   <words key="a\uFFFDb!" keybytes="61226221" >x<?bytes 00C1?>y</words>
+//
+// is the key a"b! (the "key" attribute keeps a readable stand-in, the
+// character U+FFFD for each run it cannot hold) and the text "x", NUL, 0xC1,
+// "y". An empty text is an empty instruction. A reader that knows neither
+// form reads the key's stand-in and the text without those bytes.
+const char kKeyBytesAttribute[] = "keybytes";
+const char kBytesInstruction[] = "bytes";
+const char kReplacement[] = "\xEF\xBF\xBD";
+
+std::string ToHex(const std::string& bytes, size_t begin, size_t end) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve((end - begin) * 2);
+    for (size_t i = begin; i < end; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// False, `out` untouched, unless `hex` is an even run of hex digits.
+bool FromHex(const std::string& hex, std::string* out) {
+    if (hex.size() % 2 != 0) return false;
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes += static_cast<char>(high << 4 | low);
+    }
+    *out = std::move(bytes);
+    return true;
+}
+
+// The key with each run XML cannot carry, and each double quote, as U+FFFD.
+std::string Readable(const std::string& key) {
+    std::string out;
+    for (size_t at = 0; at < key.size();) {
+        const size_t run = kite::extension::XMLSerializer::carriableRun(key, at);
+        const std::string piece = key.substr(at, run);
+        for (const char c : piece) {
+            if (c == '"')
+                out += kReplacement;
+            else
+                out += c;
+        }
+        at += run;
+        if (at < key.size() && kite::extension::XMLSerializer::carriableRun(key, at) == 0) {
+            out += kReplacement;
+            while (at < key.size() && kite::extension::XMLSerializer::carriableRun(key, at) == 0) ++at;
+        }
+    }
+    return out;
+}
 
 CCLanguageManager* s_instance = nullptr;
 unsigned int s_generations = 0;
@@ -63,6 +134,10 @@ public:
         auto* self = static_cast<LanguageParseContext*>(context);
         if (std::string(localName) != "words") return;
         self->m_key = attributes.Value("key");
+        const std::string keyBytes = attributes.Value(kKeyBytesAttribute);
+        if (!keyBytes.empty() && !FromHex(keyBytes, &self->m_key))
+            CCLog(kLogWarning, "CCLanguageManager: %s=\"%.64s\" is no even run of hex digits; key \"%.64s\" kept",
+                  kKeyBytesAttribute, keyBytes.c_str(), self->m_key.c_str());
         self->m_open = true;
         self->m_stored = false;
     }
@@ -74,16 +149,34 @@ public:
     static void Characters(void* context, const char* text, int length) {
         auto* self = static_cast<LanguageParseContext*>(context);
         if (!self->m_open || !text || length <= 0) return;
-        std::string& entry = (*self->m_table)[self->m_key];
-        if (self->m_stored) {
-            entry.append(text, static_cast<size_t>(length));
-        } else {
-            entry.assign(text, static_cast<size_t>(length));
-            self->m_stored = true;
+        self->store(text, static_cast<size_t>(length));
+    }
+    // A bytes instruction inside an entry is a piece of its text, possibly
+    // empty (which still makes the entry). One of any other target, or
+    // outside an entry, is nothing.
+    static void Instruction(void* context, const char* target, const char* data) {
+        auto* self = static_cast<LanguageParseContext*>(context);
+        if (!self->m_open || std::string(target) != kBytesInstruction) return;
+        std::string bytes;
+        if (!FromHex(data, &bytes)) {
+            CCLog(kLogWarning, "CCLanguageManager: <?%s %.64s?> in \"%.64s\" is no even run of hex digits; skipped",
+                  kBytesInstruction, data, self->m_key.c_str());
+            return;
         }
+        self->store(bytes.data(), bytes.size());
     }
 
 private:
+    void store(const char* text, size_t length) {
+        std::string& entry = (*m_table)[m_key];
+        if (m_stored) {
+            entry.append(text, length);
+        } else {
+            entry.assign(text, length);
+            m_stored = true;
+        }
+    }
+
     std::map<std::string, std::string>* m_table;
     std::string m_key;
     bool m_open = false;
@@ -208,10 +301,39 @@ bool CCLanguageManager::updateStringForKey(const std::string& key, const std::st
 }
 
 std::string CCLanguageManager::getFileContentString() {
+    using kite::extension::XMLSerializer;
     std::ostringstream out;
-    kite::extension::XMLSerializer writer(out, 4);
+    XMLSerializer writer(out, 4);
     writer.openTag("root");
-    for (const auto& entry : m_table) writer.openTag("words").attribute("key", entry.first).text(entry.second).closeTag();
+    for (const auto& entry : m_table) {
+        const std::string& key = entry.first;
+        const std::string& text = entry.second;
+        writer.openTag("words");
+        // The reader ends a key at a double quote, like every attribute of
+        // the interface's files.
+        if (key.find('"') == std::string::npos && XMLSerializer::carriableRun(key, 0) == key.size()) {
+            writer.attribute("key", key);
+        } else {
+            writer.attribute("key", Readable(key)).attribute(kKeyBytesAttribute, ToHex(key, 0, key.size()));
+        }
+        // The text in runs XML carries, the rest as bytes instructions. An
+        // empty text is an empty instruction: a "words" without content
+        // would be no entry at all.
+        if (text.empty()) writer.instruction(kBytesInstruction, "");
+        for (size_t at = 0; at < text.size();) {
+            const size_t run = XMLSerializer::carriableRun(text, at);
+            if (run > 0) {
+                writer.text(text.substr(at, run));
+                at += run;
+                continue;
+            }
+            size_t end = at + 1;
+            while (end < text.size() && XMLSerializer::carriableRun(text, end) == 0) ++end;
+            writer.instruction(kBytesInstruction, ToHex(text, at, end));
+            at = end;
+        }
+        writer.closeTag();
+    }
     writer.closeTag();
     // Taken before the writer ends its last line.
     return out.str();
@@ -238,5 +360,6 @@ void CCLanguageManager::parse(const unsigned char* data, unsigned int size) {
     handlers.startElement = &LanguageParseContext::StartElement;
     handlers.endElement = &LanguageParseContext::EndElement;
     handlers.characters = &LanguageParseContext::Characters;
+    handlers.instruction = &LanguageParseContext::Instruction;
     kite::extension::GUISaxParse(data, size, handlers, &context);
 }

@@ -12,9 +12,14 @@
 //
 // The text is the character data up to the first end tag after the start
 // tag. A "words" without text adds nothing; a later entry of a key replaces
-// the earlier text. A file read at once (SyncLoadLanguageFile) may be stored
-// plain or as a zlib or gzip stream; one loaded through the resource service
-// arrives inflated by the service.
+// the earlier text. What XML cannot carry is written as hex digits: a key
+// holding a double quote or bytes XML does not allow in the attribute
+// "keybytes" (which then wins over "key"), such bytes of a text in a
+// processing instruction `<?bytes HEX?>` at their place in it, and an empty
+// text as `<?bytes?>`; so a written table always reads back the same.
+// A file read at once (SyncLoadLanguageFile) may be stored plain or as a
+// zlib or gzip stream; one loaded through the resource service arrives
+// inflated by the service.
 //
 // The usual load is asynchronous, once at start-up, with a script handler
 // (called as "LanguageManager::_finishedLoading" with the success flag) or a

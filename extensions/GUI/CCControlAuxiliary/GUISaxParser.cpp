@@ -61,6 +61,12 @@ void Characters(void* user, const xmlChar* text, int length) {
     session->handlers->characters(session->context, reinterpret_cast<const char*>(text), length);
 }
 
+void Instruction(void* user, const xmlChar* target, const xmlChar* data) {
+    const auto* session = static_cast<const Session*>(user);
+    session->handlers->instruction(session->context, target ? reinterpret_cast<const char*>(target) : "",
+                                   data ? reinterpret_cast<const char*>(data) : "");
+}
+
 // Handlers the reader left out still get a function, so libxml2 delivers
 // the same events whichever the reader takes.
 void IgnoreStart(void*, const char*, const GUISaxAttributes&) {}
@@ -104,6 +110,7 @@ void GUISaxParse(const unsigned char* data, std::size_t size, const GUISaxHandle
     handler.startElementNs = &StartElement;
     handler.endElementNs = &EndElement;
     if (handlers.characters) handler.characters = &Characters;
+    if (handlers.instruction) handler.processingInstruction = &Instruction;
 
     xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, &session, nullptr, 0, nullptr);
     if (!parser) {

@@ -49,6 +49,9 @@ struct GUISaxHandlers {
     // terminated. Null: the reader takes no text, and libxml2 is given no
     // text handler.
     void (*characters)(void* context, const char* text, int length) = nullptr;
+    // A processing instruction `<?target data?>` in the document's content:
+    // its target and its data ("" when it has none). Null: ignored.
+    void (*instruction)(void* context, const char* target, const char* data) = nullptr;
     // Asked before each element start when set: true stops the parse there
     // (libxml2's xmlStopParser), that element and everything after it
     // unread, as after an XML error.

@@ -55,6 +55,37 @@ TEST(LangTool, WriteEqualsTheReviewedFile) {
     EXPECT_EQ(written.out, test::ReadFileBytes(KITE_TEST_SOURCE_DIR "/extensions/GUI/data/lang_written.xml"));
 }
 
+// What dump reads, write writes so that it dumps the same: texts XML
+// takes only as CDATA (invalid UTF-8), references to tabs, line feeds and
+// carriage returns in keys and texts, and an empty table.
+TEST(LangTool, WrittenTablesDumpTheSame) {
+    const struct {
+        const char* name;
+        std::string document;
+        const char* count;
+    } cases[] = {
+        {"invalid UTF-8 in CDATA",
+         "<root><words key=\"a\">A</words><words key=\"c\"><![CDATA[x\xC1\x9Dy]]></words>"
+         "<words key=\"d\">after</words></root>",
+         "count=3"},
+        {"references", "<root><words key=\"k&#9;&#10;&#13;\">a&#13;b&#9;c</words><words key=\"z\">z</words></root>",
+         "count=2"},
+        {"the reviewed fixture", test::ReadFileBytes(test::LanguageFixturePath()), "count=9"},
+        {"no entries", "<root/>", "count=0"},
+    };
+    test::ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun dump = Lang(dir, {"dump", dir.Write("lang.xml", c.document)});
+        EXPECT_EQ(dump.code, 0);
+        EXPECT_NE(dump.out.find(c.count), std::string::npos) << dump.out;
+        const ToolRun written = Lang(dir, {"write", dir / "lang.xml"});
+        EXPECT_EQ(written.code, 0);
+        const ToolRun again = Lang(dir, {"dump", dir.Write("written.xml", written.out)});
+        EXPECT_EQ(again.out, dump.out) << written.out;
+    }
+}
+
 TEST(LangTool, AsyncLoadReportsAndLists) {
     test::ScratchDir dir;
     const std::string text = test::ReadFileBytes(test::LanguageFixturePath());

@@ -111,9 +111,16 @@ TEST_F(LanguageParse, Documents) {
          "<root><words key=\"greeting\">Hello</words><words key=\"farewell\">Bye</words></root>",
          {{"greeting", "Hello"}, {"farewell", "Bye"}},
          {"third", "Greeting"}},
-        {"100 KB in one element", "<root><words key=\"long\">" + longText + "</words></root>", {{"long", longText}}, {}},
+        {"100 KB in one element",
+         "<root><words key=\"long\">" + longText + "</words></root>",
+         {{"long", longText}},
+         {}},
         {"entities decoded", "<root><words key=\"k\">a &amp; b &lt; c</words></root>", {{"k", "a & b < c"}}, {}},
-        {"character references", "<root><words key=\"k\">&#x4E2D;&#65;</words></root>", {{"k", "\xE4\xB8\xAD" "A"}},
+        {"character references",
+         "<root><words key=\"k\">&#x4E2D;&#65;</words></root>",
+         {{"k",
+           "\xE4\xB8\xAD"
+           "A"}},
          {}},
         {"nested element ends the text",
          "<root><words key=\"k\">ab<i>cd</i>ef</words><words key=\"n\">x</words></root>",
@@ -121,7 +128,8 @@ TEST_F(LanguageParse, Documents) {
          {}},
         {"empty words adds nothing", "<root><words key=\"e\"></words><words key=\"f\"/></root>", {}, {"e", "f"}},
         {"missing key is the empty key", "<root><words>t</words></root>", {{"", "t"}}, {}},
-        {"duplicate key: the second text", "<root><words key=\"d\">first</words><words key=\"d\">second</words></root>",
+        {"duplicate key: the second text",
+         "<root><words key=\"d\">first</words><words key=\"d\">second</words></root>",
          {{"d", "second"}},
          {}},
         // The second element's text comes in three pieces: the first replaces,
@@ -134,18 +142,19 @@ TEST_F(LanguageParse, Documents) {
          "<root><words key=\"d\">first</words><words key=\"d\"></words><words key=\"d\"/></root>",
          {{"d", "first"}},
          {}},
-        {"single-quoted key", "<root><words key='k'>v</words><words key=\"n\">w</words></root>",
+        {"single-quoted key",
+         "<root><words key='k'>v</words><words key=\"n\">w</words></root>",
          {{"k", "v"}, {"n", "w"}},
          {}},
         {"key cut at a double quote", "<root><words key=\"a&quot;b\">v</words></root>", {{"a", "v"}}, {}},
         {"key entities decoded", "<root><words key=\"a&amp;b&lt;\">v</words></root>", {{"a&b<", "v"}}, {}},
-        {"text outside words ignored", "<root>stray<words key=\"k\">v</words>tail<x>more</x></root>", {{"k", "v"}},
-         {}},
+        {"text outside words ignored", "<root>stray<words key=\"k\">v</words>tail<x>more</x></root>", {{"k", "v"}}, {}},
         {"local names, case matters",
          "<l:root xmlns:l=\"urn:lang\"><l:words l:key=\"k\">v</l:words><Words key=\"u\">no</Words></l:root>",
          {{"k", "v"}},
          {"u"}},
-        {"document cut in a tag", "<root><words key=\"a\">A</words><words key=\"b\">B</words><words ke",
+        {"document cut in a tag",
+         "<root><words key=\"a\">A</words><words key=\"b\">B</words><words ke",
          {{"a", "A"}, {"b", "B"}},
          {}},
         {"not XML at all", "words key=\"a\">A", {}, {"a"}},
@@ -168,6 +177,32 @@ TEST_F(LanguageParse, Documents) {
          "<root><words key=\"a\">A</words><words>B</words><words key=\"c\">&secret;C</words></root>",
          {{"a", "A"}, {"", "B"}, {"c", "C"}},
          {"from-dtd"}},
+        // What XML cannot carry, as the table writes it: hex digits.
+        {"bytes instructions in a text",
+         "<root><words key=\"k\">x<?bytes 00C1?>y<?bytes?>z<?bytes 7f?></words></root>",
+         {{"k", std::string("x\0\xC1yz\x7F", 6)}},
+         {}},
+        {"an empty instruction makes an empty text",
+         "<root><words key=\"e\"><?bytes?></words></root>",
+         {{"e", ""}},
+         {}},
+        {"instructions elsewhere add nothing",
+         "<?bytes 41?><root><?bytes 42?><words key=\"k\">v<?other 43?></words><words key=\"n\"/><?bytes 44?></root>",
+         {{"k", "v"}},
+         {"n"}},
+        {"bad hex in an instruction is skipped",
+         "<root><words key=\"k\">a<?bytes 4?>b<?bytes 4G?>c<?bytes 41 42?>d</words></root>",
+         {{"k", "abcd"}},
+         {}},
+        {"keybytes win over key",
+         "<root><words key=\"a?b\" keybytes=\"61226200\">v</words><words key=\"w\" keybytes=\"\">x</words></root>",
+         {{std::string("a\"b\0", 4), "v"}, {"w", "x"}},
+         {"a?b"}},
+        {"bad keybytes keep the key", "<root><words key=\"k\" keybytes=\"6\">v</words></root>", {{"k", "v"}}, {}},
+        {"line feed and tab references in a key",
+         "<root><words key=\"a&#10;b&#9;c&#13;\">v</words></root>",
+         {{"a\nb\tc\r", "v"}},
+         {}},
         // The reference to a parameter entity libxml2 has no look-up for ends
         // the parse inside the document type.
         {"external parameter entity not read",
@@ -464,25 +499,69 @@ TEST_F(LanguageWrite, FileContentString) {
     EXPECT_STREQ(table->getStringByKey("k"), "changed");
 }
 
+// What XML cannot carry goes as hex digits, which readers that know nothing
+// of them skip: the rest of the file still reads.
+TEST_F(LanguageWrite, BytesXmlCannotCarry) {
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    table->updateStringForKey("bytes", std::string("x\0\xC1\x9Dy\x01", 6));
+    table->updateStringForKey("empty", "");
+    table->updateStringForKey("q\"k", "quoted");
+    table->updateStringForKey("tab\tkey", "a\rb");
+    EXPECT_EQ(table->getFileContentString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root >\n"
+              "    <words key=\"bytes\" >x<?bytes 00C19D?>y<?bytes 01?></words>\n"
+              "    <words key=\"empty\" ><?bytes?></words>\n"
+              "    <words key=\"q\xEF\xBF\xBDk\" keybytes=\"71226B\" >quoted</words>\n"
+              "    <words key=\"tab&#9;key\" >a&#13;b</words>\n"
+              "</root>");
+}
+
 // ---------------------------------------------------------- round trips
 
 using LanguageRoundTrip = LanguageTest;
 
-// Texts of one character to 10 KB mixing the five special characters,
-// spaces, line feeds and multibyte UTF-8; keys the same but for what a key
-// cannot carry (a double quote, tab, line feed, carriage return).
+// Texts of none to 10 KB and keys of one character on, mixing the five
+// special characters, spaces, tabs, line feeds, carriage returns,
+// multibyte UTF-8 and what XML cannot carry: NUL, control characters,
+// invalid UTF-8 (overlong, cut, lone continuations, surrogates), U+FFFE.
 TEST_F(LanguageRoundTrip, Random) {
-    const std::vector<std::string> pieces = {"a", "Z", "0", "\"", "&", "'", "<", ">", " ", "\n", "\xC3\xA9",
-                                             "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "word", "]]>", "&amp;"};
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "0",
+                                             "\"",
+                                             "&",
+                                             "'",
+                                             "<",
+                                             ">",
+                                             " ",
+                                             "\n",
+                                             "\t",
+                                             "\r",
+                                             "\r\n",
+                                             "\xC3\xA9",
+                                             "\xE4\xB8\xAD",
+                                             "\xF0\x9F\x98\x80",
+                                             "word",
+                                             "]]>",
+                                             "&amp;",
+                                             "?>",
+                                             std::string(1, '\0'),
+                                             "\x01",
+                                             "\x1F",
+                                             "\x7F",
+                                             "\xC1\x9D",
+                                             "\xE4\xB8",
+                                             "\x80",
+                                             "\xFF",
+                                             "\xED\xA0\x80",
+                                             "\xEF\xBF\xBE",
+                                             "\xF4\x90\x80\x80",
+                                             "<?bytes 41?>"};
     std::mt19937 random(20240611);
     auto Text = [&](size_t most, bool key) {
         std::string out;
-        const size_t length = 1 + random() % most;
-        while (out.size() < length) {
-            const std::string& piece = pieces[random() % pieces.size()];
-            if (key && (piece == "\"" || piece == "\n")) continue;
-            out += piece;
-        }
+        const size_t length = (key ? 1 : 0) + random() % most;
+        while (out.size() < length) out += pieces[random() % pieces.size()];
         return out;
     };
     CCLanguageManager* table = CCLanguageManager::sharedInstance();
