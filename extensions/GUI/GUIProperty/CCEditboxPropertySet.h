@@ -1,11 +1,12 @@
 // CCEditboxPropertySet: the edit box's entered text, placeholder, input
 // mode, input flag, return key and maximum length, over the control set.
 //
-// The three enumerations read as their constant names but are written as
-// the decimal number of the value ("6", not "kEditBoxInputModeSingleLine"):
-// a constant name reads as no number and sets 0, so "InputMode" given its
-// own default text reads back "kEditBoxInputModeAny". A number without a
-// name is handed to the box as it is and reads "". "MaxLength" keeps what
+// The three enumerations read as their constant names and take either the
+// decimal number of the value ("6") or its constant name
+// ("kEditBoxInputModeSingleLine"), so a layout written from a screen reads
+// back the same. Any other text is read for a leading number (0 when it
+// has none). A number without a name is handed to the box as it is and
+// reads as that number. "MaxLength" keeps what
 // the integer scan makes of its text: the default "4294967295" wraps to -1,
 // which the box takes as no limit, like 0.
 //
@@ -26,9 +27,10 @@
 namespace kite {
 namespace extension {
 
-// An edit box enumeration, listed by name and written by number: get gives
-// the name of the value at its index in `Names` ("" past the end), set
-// hands the parsed integer to the setter without a range check.
+// An edit box enumeration, listed by name: get gives the name of the value
+// at its index in `Names` (the decimal number for a value without a name);
+// set takes a name for its index and any other text for its leading
+// integer, which it hands to the setter without a range check.
 template <auto Get, auto Set, const char* const* Names, size_t Count>
 class EditBoxEnumForm : public Property {
 public:
@@ -39,12 +41,16 @@ public:
         CCEditBox* box = PropertyTarget<CCEditBox>(node);
         if (!box) return std::string();
         const int value = static_cast<int>(PropertyRead<Get>(box));
-        return value >= 0 && static_cast<size_t>(value) < Count ? std::string(Names[value]) : std::string();
+        return value >= 0 && static_cast<size_t>(value) < Count ? std::string(Names[value]) : std::to_string(value);
     }
     void set(CCNode* node, const std::string& value) const override {
         using Param = typename PropertySetterValue<decltype(Set)>::type;
-        if (CCEditBox* box = PropertyTarget<CCEditBox>(node))
-            PropertyWrite<Set>(box, static_cast<Param>(StrConv::parseInt(value, 0)));
+        CCEditBox* box = PropertyTarget<CCEditBox>(node);
+        if (!box) return;
+        int number = StrConv::parseInt(value, 0);
+        for (size_t i = 0; i < Count; ++i)
+            if (value == Names[i]) number = static_cast<int>(i);
+        PropertyWrite<Set>(box, static_cast<Param>(number));
     }
 };
 

@@ -575,8 +575,10 @@ protected:
     }
 };
 
-// The edit box's enumerations read as names and are written as numbers.
-const std::set<std::string> kEditBoxAsymmetric = {"TouchPriority", "InputFlag", "InputMode", "ReturnType"};
+// The edit box's enumerations round-trip too: they read names (or the
+// number of a value without one) and take both. The box is a push button:
+// its "ContentSize" is the button's (test_propbuttons.cpp).
+const std::set<std::string> kEditBoxAsymmetric = {"TouchPriority", "ContentSize"};
 
 TEST_F(PropertyRoundTrip, CCEditbox) { Run("CCEditbox", 125, kEditBoxAsymmetric); }
 TEST_F(PropertyRoundTrip, CCSlider) { Run("CCSlider", 126, {"TouchPriority"}); }
@@ -653,11 +655,11 @@ TEST_F(PropControlsBadInput, TheIntRangesEnds) {
         const char* reads;
     };
     const Case cases[] = {
-        {"CCEditbox", "InputMode", INT_MIN, ""},     {"CCEditbox", "InputMode", INT_MAX, ""},
-        {"CCEditbox", "InputFlag", INT_MIN, ""},     {"CCEditbox", "InputFlag", INT_MAX, ""},
-        {"CCEditbox", "ReturnType", INT_MIN, ""},    {"CCEditbox", "ReturnType", INT_MAX, ""},
-        {"CCEditbox", "MaxLength", INT_MIN, "-2147483648"}, {"CCEditbox", "MaxLength", INT_MAX, "2147483647"},
-        {"CCScrollView", "CellNum", INT_MIN, "2147483648"}, {"CCScrollView", "CellNum", INT_MAX, "2147483647"},
+        {"CCEditbox", "InputMode", INT_MIN, "-2147483648"},  {"CCEditbox", "InputMode", INT_MAX, "2147483647"},
+        {"CCEditbox", "InputFlag", INT_MIN, "-2147483648"},  {"CCEditbox", "InputFlag", INT_MAX, "2147483647"},
+        {"CCEditbox", "ReturnType", INT_MIN, "-2147483648"}, {"CCEditbox", "ReturnType", INT_MAX, "2147483647"},
+        {"CCEditbox", "MaxLength", INT_MIN, "-2147483648"},  {"CCEditbox", "MaxLength", INT_MAX, "2147483647"},
+        {"CCScrollView", "CellNum", INT_MIN, "2147483648"},  {"CCScrollView", "CellNum", INT_MAX, "2147483647"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.name + "=" + std::to_string(c.value));
