@@ -85,6 +85,10 @@ void CCButtonPropertySet::Init() {
     addProperty(new ButtonTitleStrokeSizeProperty());
     addProperty(new EnableTitleStrokeProperty());
     addProperty(new PreferSizeWithSpriteProperty());
+    // A non-zero size (the preferred one, or the node's content size, which
+    // the button makes its preferred size) turns adjusting off: written
+    // after them, the switch reads back as it was.
+    writeLast("AdjustBackgroundImage");
 }
 
 }  // namespace extension

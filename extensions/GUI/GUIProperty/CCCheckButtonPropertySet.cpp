@@ -78,6 +78,11 @@ void CCCheckButtonPropertySet::Init() {
     addProperty(new CheckButtonStateSelectedTitleColorProperty());
     addProperty(new CheckButtonStateSelectedTitleSizeProperty());
     addProperty(new CheckButtonStateSelectedBackgroundSpriteProperty());
+    // The check button sizes itself one layout behind (from the boxes its
+    // previous layout placed), so what it reads depends on the order its
+    // properties came in. Written after every property that lays it out,
+    // the size is set as it was read.
+    writeLast("ContentSize");
 }
 
 CCRadioButtonPropertySet::CCRadioButtonPropertySet() = default;

@@ -85,6 +85,9 @@ void CCSpriteButtonPropertySet::Init() {
     addProperty(new SpriteButtonTitleStrokeSizeProperty());
     addProperty(new SpriteButtonEnableTitleStrokeProperty());
     addProperty(new SpriteButtonPreferSizeWithSpriteProperty());
+    // Both sizes go through the button's setContentSize, which turns
+    // adjusting off: written after them, the switch reads back as it was.
+    writeLast("AdjustBackgroundImage");
 }
 
 }  // namespace extension

@@ -30,6 +30,10 @@ void CCSpritePropertySet::Init() {
     addProperty(new SpriteColorProperty());
     addProperty(new SpriteOpacityProperty());
     addProperty(new SpriteImageProperty());
+    // Turning the switch off keeps the colour premultiplied by the opacity
+    // so far, which "Color" then reads: written first, the colour and the
+    // opacity are applied under the switch they were read under.
+    writeFirst("OpacityModifyRGB");
 }
 
 }  // namespace extension

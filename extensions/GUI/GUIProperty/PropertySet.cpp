@@ -1,5 +1,7 @@
 #include "extensions/GUI/GUIProperty/PropertySet.h"
 
+#include <algorithm>
+
 #include "extensions/GUI/GUIProperty/Property.h"
 #include "kite/platform/CCCommon.h"
 #include "kite/support/StrUtil.h"
@@ -87,6 +89,35 @@ std::vector<std::string> PropertySet::getPropertyNameArray() const {
     names.reserve(m_properties.size());
     for (const auto& entry : m_properties) names.push_back(entry.first);
     return names;
+}
+
+std::vector<std::string> PropertySet::getPropertyWriteOrder() const {
+    auto among = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    auto written = [this](const std::string& name) {
+        Property* property = getPropertyByName(name);
+        return property && property->isWriteXml();
+    };
+    std::vector<std::string> names;
+    for (const std::string& name : m_writtenFirst)
+        if (written(name)) names.push_back(name);
+    for (const auto& entry : m_properties)
+        if (entry.second->isWriteXml() && !among(m_writtenFirst, entry.first) && !among(m_writtenLast, entry.first))
+            names.push_back(entry.first);
+    for (const std::string& name : m_writtenLast)
+        if (written(name) && !among(m_writtenFirst, name)) names.push_back(name);
+    return names;
+}
+
+void PropertySet::writeFirst(const std::string& name) {
+    if (std::find(m_writtenFirst.begin(), m_writtenFirst.end(), name) == m_writtenFirst.end())
+        m_writtenFirst.push_back(name);
+}
+
+void PropertySet::writeLast(const std::string& name) {
+    if (std::find(m_writtenLast.begin(), m_writtenLast.end(), name) == m_writtenLast.end())
+        m_writtenLast.push_back(name);
 }
 
 }  // namespace extension

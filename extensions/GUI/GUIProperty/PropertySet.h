@@ -64,11 +64,25 @@ public:
     // Every name, in ascending byte order.
     std::vector<std::string> getPropertyNameArray() const;
 
+    // The names a layout writer writes (isPropertyWriteXml), in an order
+    // that loads back the same node when the layout is read: ascending byte
+    // order, but for the names the set puts before or after all others,
+    // because their setters undo or redo what others set (a non-zero
+    // preferred size turns a button's background adjusting off).
+    std::vector<std::string> getPropertyWriteOrder() const;
+
 protected:
     // The property of that name, or null after the "no Property named" line.
     Property* findOrReport(const std::string& name) const;
 
+    // For Init: the property of that name is written before (after) every
+    // other, in the order of these calls.
+    void writeFirst(const std::string& name);
+    void writeLast(const std::string& name);
+
     std::map<std::string, Property*> m_properties;
+    std::vector<std::string> m_writtenFirst;
+    std::vector<std::string> m_writtenLast;
 };
 
 }  // namespace extension

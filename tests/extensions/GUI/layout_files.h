@@ -13,15 +13,22 @@
 //
 // The empty name shows as "" (two double quotes); a detached control's
 // parent shows by name, "?" for a parent without one, "-" for none.
+//
+// WriteLayoutText writes a loaded layout back as a layout text through the
+// property system, every property its sets write, as an editor saves one.
 #pragma once
 
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
+#include "extensions/GUI/GUIProperty/PropertySet.h"
 #include "extensions/GUI/GUIProperty/XMLSerializer.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/cocoa/CCString.h"
@@ -121,6 +128,61 @@ private:
     std::ostringstream m_out;
     extension::XMLSerializer* m_writer;
 };
+
+// A control the layout registered under the name it carries (not a
+// duplicate of a registered name, nor an inner node of a control).
+inline bool IsLayoutControl(extension::CCControlLayoutAuxiliary& layout, CCNode* node) {
+    const char* name = LayoutNameOf(node);
+    return name && layout.getControl(name) == node;
+}
+
+// Every property the control's set writes to layouts, name and reading, in
+// the set's write order.
+inline std::vector<std::pair<std::string, std::string>> WrittenProperties(extension::CCControlLayoutAuxiliary& layout,
+                                                                          CCNode* node) {
+    std::vector<std::pair<std::string, std::string>> out;
+    const extension::PropertySet* set =
+        extension::ControlPropertyManager::sharePropManger()->getPropertySet(layout.getControlType(LayoutNameOf(node)));
+    if (!set) return out;
+    for (const std::string& name : set->getPropertyWriteOrder()) out.emplace_back(name, set->getProperty(node, name));
+    return out;
+}
+
+inline void WriteLayoutWindow(LayoutWriter& w, extension::CCControlLayoutAuxiliary& layout, CCNode* node);
+
+// The windows of the controls below `node`, down to the first control on
+// each path: a scroll view holds its windows in a container of its own.
+inline void WriteChildWindows(LayoutWriter& w, extension::CCControlLayoutAuxiliary& layout, CCNode* node) {
+    CCArray* children = node->getChildren();
+    const unsigned int count = children ? children->count() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        auto* child = dynamic_cast<CCNode*>(children->objectAtIndex(i));
+        if (!child) continue;
+        if (IsLayoutControl(layout, child))
+            WriteLayoutWindow(w, layout, child);
+        else
+            WriteChildWindows(w, layout, child);
+    }
+}
+
+inline void WriteLayoutWindow(LayoutWriter& w, extension::CCControlLayoutAuxiliary& layout, CCNode* node) {
+    const char* name = LayoutNameOf(node);
+    const extension::CCControlFactory* factory =
+        extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(layout.getControlType(name));
+    w.Window(factory ? factory->GetTypeName() : "", name);
+    for (const auto& property : WrittenProperties(layout, node)) w.Property(property.first, property.second);
+    WriteChildWindows(w, layout, node);
+    w.End();
+}
+
+// The loaded layout written back through the property system: a "Window"
+// for the root and for each control it reaches, with every property its set
+// writes, as a layout editor saves a screen.
+inline std::string WriteLayoutText(extension::CCControlLayoutAuxiliary& layout) {
+    LayoutWriter w;
+    if (CCNode* root = layout.getRootCtrl()) WriteLayoutWindow(w, layout, root);
+    return w.Text();
+}
 
 }  // namespace test
 }  // namespace kite

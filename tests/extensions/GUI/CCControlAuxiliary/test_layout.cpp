@@ -656,4 +656,15 @@ TEST_F(LayoutBadInput, HostileTextsBuildWithoutTrouble) {
 }
 
 }  // namespace
+
+namespace test {
+
+// The table's layout texts: the layout round trip loads them too.
+std::vector<std::string> LayoutCaseTexts() {
+    std::vector<std::string> texts;
+    for (const LayoutCase& c : Cases()) texts.push_back(c.text);
+    return texts;
+}
+
+}  // namespace test
 }  // namespace kite

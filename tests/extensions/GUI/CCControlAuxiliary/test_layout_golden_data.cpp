@@ -28,8 +28,8 @@
 
 namespace kite {
 namespace test {
-namespace {
 
+// The login panel's layout text (the layout round trip loads it too).
 std::string PanelLayout() {
     LayoutWriter w;
     w.Window("CCControl", "login")
@@ -84,6 +84,8 @@ std::string PanelLayout() {
     w.End();
     return w.Text();
 }
+
+namespace {
 
 TEST(LayoutGoldenData, WritePanelFiles) {
     const char* target = std::getenv("KITE_LAYOUT_PANEL_DIR");
