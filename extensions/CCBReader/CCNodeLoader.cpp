@@ -264,8 +264,12 @@ void CCNodeLoader::parseProperties(CCNode* node, CCNode* parent, CCBReader* read
                 break;
             }
             case kCCBPropTypeFntFile: {
-                std::string v = reader->getCCBRootPath() + parsePropTypeFntFile(target, parent, reader);
-                if (setProp && !reader->hasFailed()) onHandlePropTypeFntFile(target, parent, n, v.c_str(), reader);
+                // A font file is a file under the root like an image: a name
+                // that climbs out of it is logged and not applied.
+                const std::string file = parsePropTypeFntFile(target, parent, reader);
+                const std::string v = reader->getCCBRootPath() + file;
+                if (setProp && !reader->hasFailed() && CCBReader::isSafeName(file))
+                    onHandlePropTypeFntFile(target, parent, n, v.c_str(), reader);
                 break;
             }
             case kCCBPropTypeFontTTF: {

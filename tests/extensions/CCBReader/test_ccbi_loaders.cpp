@@ -399,6 +399,46 @@ TEST_F(CcbiLoaders, BadValuesAreLoggedAndLeaveTheNode) {
     node->cleanup();
 }
 
+// A font file is a file under the reader's root like an image or a
+// sub-file: a name that climbs out of the root is logged and the label keeps
+// no font, although a real font lies where the name points.
+TEST_F(CcbiLoaders, FontFilesOutsideTheRootAreRefused) {
+    const std::string font =
+        "info face=\"t\" size=8\ncommon lineHeight=8 base=8 scaleW=8 scaleH=4 pages=1\n"
+        "page id=0 file=\"ui.png\"\nchars count=1\n"
+        "char id=65 x=0 y=0 width=4 height=4 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+    dir.Write("font.fnt", font);
+    dir.Write("ccb/font.fnt", font);
+    dir.Write("ccb/ui.png", Png(8, 4));
+    const struct {
+        const char* file;
+        const char* applied;  // the label's font file afterwards
+    } cases[] = {
+        {"font.fnt", "ccb/font.fnt"},
+        {"../font.fnt", ""},
+        {"fonts/../../font.fnt", ""},
+        {"..", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        log.Clear();
+        const std::string bytes =
+            Doc(std::string("node CCLabelBMFont\n  prop fntfile fntFile ") + c.file + "\n  prop text string A\n");
+        auto* data = new CCData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        data->autorelease();
+        auto* rooted = new CCBReader(library);
+        rooted->autorelease();
+        rooted->setCCBRootPath("ccb/");
+        CCNode* node = rooted->readNodeGraphFromData(data, nullptr, CCSize(480, 320));
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(static_cast<CCLabelBMFont*>(node)->getFntFile(), c.applied);
+        const bool refused = *c.applied == '\0';
+        EXPECT_EQ(log.Contains("file name '" + std::string(c.file) + "' leaves the resource root"), refused);
+        node->cleanup();
+        CCPoolManager::sharedPoolManager()->pop();
+    }
+}
+
 TEST_F(CcbiLoaders, CallbacksGoToTheTargetsResolverFirst) {
     ReaderResolver readers;
     resolver = &readers;
