@@ -1,26 +1,62 @@
-// The value texts of a layout's "Property" elements, applied to a node the
-// way the layout loader applies them (isPropertyPresent, then setProperty)
-// through the node set. The input is a run of elements: a byte choosing the
-// property (or, past the set's names, a name taken from the input), a byte
-// for the text's length, then the text. A first flag puts the node under a
-// parent, so z-order changes reorder a real child list.
+// The value texts of a layout's "Property" elements, applied to a control
+// the way the layout loader applies them (isPropertyPresent, then
+// setProperty) through the property set of its type: the node set on a
+// plain node, or the set of one of the thirteen control types on a control
+// its factory makes, on the headless stage (labels render their texts,
+// pictures load). The input is a byte choosing the set (0 the node set, 1
+// to 13 the GUIType), a flag that puts the node under a parent on the
+// running scene (so z-order changes reorder a real child list, and a frame
+// draws it), then a run of elements: a byte choosing the property (or, past
+// the set's names, a name taken from the input), a byte for the text's
+// length, then the text.
 //
-// Property: after the run, setting any property to the text it reads leaves
-// that reading unchanged (what a layout written from a screen and read back
-// relies on).
-#include <memory>
+// Properties, after the run:
+//   - the node set: setting any property to the text it reads leaves that
+//     reading unchanged;
+//   - a control: written as a layout (every property its set writes, in
+//     the set's write order) and loaded, then written and loaded again,
+//     the two loaded controls read the same. What a layout written from a
+//     screen and read back relies on. Skipped when a reading is one the
+//     layout format cannot carry: a double quote (a value ends at one),
+//     bytes XML does not allow, a title of the form of a language key.
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
+#include "extensions/GUI/CCControlFactory/CCControlFactory.h"
 #include "extensions/GUI/GUIProperty/CCNodePropertySet.h"
+#include "extensions/GUI/GUIProperty/ControlPropertyManager.h"
+#include "extensions/GUI/GUIProperty/PropertySet.h"
+#include "extensions/GUI/GUIProperty/XMLSerializer.h"
+#include "fuzz/fuzz_stage.h"
 #include "fuzz/fuzz_target.h"
+#include "kite/CCDirector.h"
 #include "kite/base_nodes/CCNode.h"
+#include "kite/layers_scenes_transitions_nodes/CCScene.h"
+#include "kite/platform/CCPlatformPaths.h"
+#include "kite/platform/linux/ImageCodec.h"
+#include "tests/extensions/GUI/layout_files.h"
 
 namespace {
+
+using kite::extension::CCControlLayoutAuxiliary;
+using kite::extension::ControlPropertyManager;
+using kite::extension::GUIType;
+using kite::extension::PropertySet;
+
+const int kTypes = 13;
 
 // Element bytes: choice, length, text.
 std::string Element(unsigned char choice, const std::string& text) {
     return std::string(1, static_cast<char>(choice)) + std::string(1, static_cast<char>(text.size())) + text;
+}
+
+// The input's head: the set, and whether the node has a parent.
+std::string Head(int set, bool parent) {
+    return std::string(1, static_cast<char>(set)) + std::string(1, parent ? '\1' : '\0');
 }
 
 // The node set's names in byte order: 0 AnchorPoint, 1 ContentSize,
@@ -28,10 +64,103 @@ std::string Element(unsigned char choice, const std::string& text) {
 // 7 ScaleY, 8 SkewX, 9 SkewY, 10 Visible, 11 Zorder.
 const unsigned char kAnchorPoint = 0, kContentSize = 1, kPosition = 3, kScaleX = 6, kVisible = 10, kZorder = 11;
 
+// An element of the named property of the type's set (by its place among
+// the set's names), for the seeds.
+std::string Named(GUIType type, const std::string& name, const std::string& text) {
+    const PropertySet* set = ControlPropertyManager::sharePropManger()->getPropertySet(type);
+    const std::vector<std::string> names = set ? set->getPropertyNameArray() : std::vector<std::string>();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return Element(static_cast<unsigned char>(i), text);
+    return std::string();
+}
+
+// The scratch folder as the bundle, holding the pictures the switch's
+// factory takes (without them it makes no switch), once per process.
+void WriteBundle() {
+    static const bool written = [] {
+        const char* const pictures[] = {"extensions/switch-mask.png", "extensions/switch-on.png",
+                                        "extensions/switch-off.png", "extensions/switch-thumb.png"};
+        std::vector<uint8_t> pixels(16 * 8 * 4, 0xFF), png;
+        kite::EncodePng(pixels.data(), 16, 8, true, &png);
+        std::error_code error;
+        std::filesystem::create_directories(kite::fuzz::ScratchRoot() + "/extensions", error);
+        for (const char* picture : pictures) kite::fuzz::WriteScratchFile(picture, std::string(png.begin(), png.end()));
+        kite::PlatformPaths::SetBundlePath(kite::fuzz::ScratchRoot());
+        return true;
+    }();
+    (void)written;
+}
+
+// Whether a layout can hold the reading of the property as it is.
+bool Carried(const std::string& name, const std::string& reading) {
+    if (reading.find('"') != std::string::npos) return false;
+    if (kite::extension::XMLSerializer::carriableRun(reading, 0) != reading.size()) return false;
+    // The loader's key form on the names it looks keys up for.
+    static const char* const kKeyed[] = {"String", "StateNormalTitle", "StateHighlightedTitle", "StateDisabledTitle",
+                                         "StateSelectedTitle"};
+    for (const char* keyed : kKeyed)
+        if (name == keyed && reading.size() >= 6 && reading.compare(0, 5, "#key:") == 0 &&
+            reading.find('#', 5) != std::string::npos)
+            return false;
+    return true;
+}
+
+using Readings = std::vector<std::pair<std::string, std::string>>;
+
+// The written properties of the node, in its set's write order.
+Readings Read(const PropertySet& set, kite::CCNode* node) {
+    Readings readings;
+    for (const std::string& name : set.getPropertyWriteOrder())
+        readings.emplace_back(name, set.getProperty(node, name));
+    return readings;
+}
+
+// A layout of one window of the type holding the readings; false when a
+// reading cannot be carried.
+bool LayoutText(const char* type, const Readings& readings, std::string* text) {
+    kite::test::LayoutWriter w;
+    w.Window(type, "n");
+    for (const auto& reading : readings) {
+        if (!Carried(reading.first, reading.second)) return false;
+        w.Property(reading.first, reading.second);
+    }
+    w.End();
+    *text = w.Text();
+    return true;
+}
+
+// The control a layout text builds, and the layout holding it; the caller
+// releases the layout.
+CCControlLayoutAuxiliary* Load(const std::string& text) {
+    auto* layout = new CCControlLayoutAuxiliary();
+    CCControlLayoutAuxiliary::LoadControlLayoutforData(reinterpret_cast<const unsigned char*>(text.data()),
+                                                       static_cast<int>(text.size()), *layout);
+    return layout;
+}
+
+// Written, loaded, written and loaded again: the two loads read the same.
+void CheckWrittenTwice(GUIType type, const PropertySet& set, kite::CCNode* node) {
+    const char* typeName =
+        kite::extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(type)->GetTypeName();
+    std::string text;
+    if (!LayoutText(typeName, Read(set, node), &text)) return;
+    CCControlLayoutAuxiliary* first = Load(text);
+    kite::CCNode* once = first->getRootCtrl();
+    KITE_FUZZ_CHECK(once != nullptr);
+    const Readings readings = Read(set, once);
+    if (LayoutText(typeName, readings, &text)) {
+        CCControlLayoutAuxiliary* second = Load(text);
+        KITE_FUZZ_CHECK(second->getRootCtrl() != nullptr);
+        KITE_FUZZ_CHECK(Read(set, second->getRootCtrl()) == readings);
+        second->release();
+    }
+    first->release();
+}
+
 }  // namespace
 
 void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
-    const std::string parent(1, '\1'), alone(1, '\0');
+    const std::string parent = Head(0, true), alone = Head(0, false);
     seeds.Add("layout", alone + Element(kPosition, "{10, 20}") + Element(kAnchorPoint, "{0.5, 0.5}") +
                             Element(kContentSize, "{100, 40}") + Element(kVisible, "true") +
                             Element(kZorder, "2"));
@@ -40,33 +169,103 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("odd-numbers", parent + Element(kScaleX, "nan") + Element(kZorder, "99999999999999999999") +
                                  Element(kPosition, "{1e39, -inf}") + Element(kContentSize, "{inf, nan}"));
     seeds.Add("unknown-name", alone + Element(200, "Postion") + Element(kPosition, "{1, 2}"));
+
+    // Each control type with values of its own properties.
+    using namespace kite::extension;
+    const std::string title = "StateNormalTitle";
+    seeds.Add("control", Head(kGUITypeControl, true) + Named(kGUITypeControl, "TouchEnabled", "false") +
+                             Named(kGUITypeControl, "Color", "FF336699") + Named(kGUITypeControl, "Opacity", "300"));
+    seeds.Add("sprite", Head(kGUITypeSprite, true) + Named(kGUITypeSprite, "Image", "ui/frame.png:main") +
+                            Named(kGUITypeSprite, "FlipX", "true") + Named(kGUITypeSprite, "Opacity", "100") +
+                            Named(kGUITypeSprite, "OpacityModifyRGB", "false"));
+    seeds.Add("label", Head(kGUITypeLabelTTF, true) + Named(kGUITypeLabelTTF, "String", "a & b\nc\td") +
+                           Named(kGUITypeLabelTTF, "FontSize", "20") +
+                           Named(kGUITypeLabelTTF, "FontColor", "FFFF0000"));
+    seeds.Add("scale9", Head(kGUITypeScale9Sprite, false) + Named(kGUITypeScale9Sprite, "PreferredSize", "{40, 30}") +
+                            Named(kGUITypeScale9Sprite, "Image", "ui/frame.png:main"));
+    seeds.Add("button", Head(kGUITypeButton, true) + Named(kGUITypeButton, "PreferredSize", "{100, 40}") +
+                            Named(kGUITypeButton, "AdjustBackgroundImage", "true") +
+                            Named(kGUITypeButton, title, "OK") + Named(kGUITypeButton, "StateNormalTitleSize", "18"));
+    seeds.Add("sprite-button", Head(kGUITypeSpriteButton, true) + Named(kGUITypeSpriteButton, title, "Go") +
+                                   Named(kGUITypeSpriteButton, "PreferredSize", "{80, 30}"));
+    seeds.Add("check-button", Head(kGUITypeCheckButton, true) + Named(kGUITypeCheckButton, "Selected", "true") +
+                                  Named(kGUITypeCheckButton, title, "Keep") +
+                                  Named(kGUITypeCheckButton, "TextInterval", "9"));
+    seeds.Add("radio-button", Head(kGUITypeRadioButton, true) +
+                                  Named(kGUITypeRadioButton, "GroupIDProperty", "2147483647") +
+                                  Named(kGUITypeRadioButton, "Selected", "true"));
+    seeds.Add("editbox", Head(kGUITypeEditbox, true) + Named(kGUITypeEditbox, "InputMode", "kEditBoxInputModeUrl") +
+                             Named(kGUITypeEditbox, "InputFlag", "9") + Named(kGUITypeEditbox, "Text", "typed\t!") +
+                             Named(kGUITypeEditbox, "MaxLength", "4294967295"));
+    seeds.Add("switch", Head(kGUITypeSwitch, true) + Named(kGUITypeSwitch, "On", "false"));
+    seeds.Add("slider", Head(kGUITypeSlider, true) + Named(kGUITypeSlider, "MaximumValue", "-1") +
+                            Named(kGUITypeSlider, "Value", "0.5"));
+    seeds.Add("scroll-view", Head(kGUITypeScrollView, true) + Named(kGUITypeScrollView, "CellNum", "-5") +
+                                 Named(kGUITypeScrollView, "ViewSize", "{200, 180}"));
+    seeds.Add("rich-label", Head(kGUITypeRichLabel, true) +
+                                Named(kGUITypeRichLabel, "String", "<font color='#FF0000'>red</font> & plain"));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kite;
+    using kite::extension::CCControlFactoryManager;
     using kite::extension::CCNodePropertySet;
-    kite::fuzz::FuzzInput in(data, size);
-    CCNodePropertySet set;
-    set.Init();
-    const std::vector<std::string> names = set.getPropertyNameArray();
+    const bool staged = fuzz::HeadlessStage();
+    WriteBundle();
+    fuzz::FuzzInput in(data, size);
+    const int choice = in.Byte() % (kTypes + 1);
+    const bool underParent = in.Flag();
 
-    kite::CCNode* parent = in.Flag() ? new kite::CCNode() : nullptr;
-    kite::CCNode* node = new kite::CCNode();
-    if (parent) parent->addChild(node);
-    while (in.remaining() > 0) {
-        const uint8_t choice = in.Byte();
-        const std::string name = choice < names.size() ? names[choice] : in.Take(in.Byte() % 32);
-        const std::string text = in.Take(in.Byte());
-        if (set.isPropertyPresent(name)) set.setProperty(node, name, text);
+    CCNodePropertySet nodeSet;
+    const PropertySet* set = &nodeSet;
+    CCNode* node = nullptr;
+    const auto type = static_cast<GUIType>(choice);
+    if (choice == 0) {
+        nodeSet.Init();
+        node = new CCNode();
+    } else {
+        set = ControlPropertyManager::sharePropManger()->getPropertySet(type);
+        extension::CCControlFactory* factory = CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(type);
+        node = set && factory ? factory->CreateControl() : nullptr;
+        // A factory whose pictures are missing makes nothing.
+        if (!node) {
+            fuzz::DrainAutorelease();
+            return 0;
+        }
+        node->retain();
     }
-    for (const std::string& name : names) {
-        const std::string reading = set.getProperty(node, name);
-        set.setProperty(node, name, reading);
-        KITE_FUZZ_CHECK(set.getProperty(node, name) == reading);
+    const std::vector<std::string> names = set->getPropertyNameArray();
+
+    CCNode* parent = nullptr;
+    if (underParent) {
+        parent = new CCNode();
+        CCScene* scene = staged ? CCDirector::sharedDirector()->getRunningScene() : nullptr;
+        if (scene) scene->addChild(parent);
+        parent->addChild(node);
+    }
+    while (in.remaining() > 0) {
+        const uint8_t pick = in.Byte();
+        const std::string name = pick < names.size() ? names[pick] : in.Take(in.Byte() % 32);
+        const std::string text = in.Take(in.Byte());
+        if (set->isPropertyPresent(name)) set->setProperty(node, name, text);
+    }
+    if (parent && staged) fuzz::StepFrame();
+    if (choice == 0) {
+        for (const std::string& name : names) {
+            const std::string reading = set->getProperty(node, name);
+            set->setProperty(node, name, reading);
+            KITE_FUZZ_CHECK(set->getProperty(node, name) == reading);
+        }
+    } else {
+        CheckWrittenTwice(type, *set, node);
     }
     if (parent) {
-        parent->removeChild(node);
+        parent->removeChild(node, true);
+        parent->removeFromParentAndCleanup(true);
         parent->release();
     }
+    node->cleanup();
     node->release();
+    fuzz::DrainAutorelease();
     return 0;
 }
