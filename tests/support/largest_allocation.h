@@ -8,17 +8,7 @@
 #include <atomic>
 #include <cstddef>
 
-// GCC names an AddressSanitizer build with __SANITIZE_ADDRESS__; clang
-// (before 15) only answers __has_feature.
-#ifndef KITE_TEST_HEAP_HOOKS
-#if defined(__SANITIZE_ADDRESS__)
-#define KITE_TEST_HEAP_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KITE_TEST_HEAP_HOOKS 1
-#endif
-#endif
-#endif
+#include "tests/support/asan_build.h"
 
 #if defined(KITE_TEST_HEAP_HOOKS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),

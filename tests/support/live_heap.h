@@ -9,15 +9,9 @@
 
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KITE_LIVE_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KITE_LIVE_HEAP 1
-#endif
-#endif
+#include "tests/support/asan_build.h"
 
-#if defined(KITE_LIVE_HEAP)
+#if defined(KITE_TEST_HEAP_HOOKS)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -26,14 +20,14 @@ namespace test {
 
 struct LiveHeap {
     static bool supported() {
-#if defined(KITE_LIVE_HEAP)
+#if defined(KITE_TEST_HEAP_HOOKS)
         return true;
 #else
         return false;
 #endif
     }
     static size_t bytes() {
-#if defined(KITE_LIVE_HEAP)
+#if defined(KITE_TEST_HEAP_HOOKS)
         return __sanitizer_get_current_allocated_bytes();
 #else
         return 0;

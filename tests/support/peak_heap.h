@@ -10,17 +10,9 @@
 #include <atomic>
 #include <cstddef>
 
-// GCC names the sanitizer build with a macro, clang (before 15) only
-// through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define KITE_PEAK_HEAP_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KITE_PEAK_HEAP_HOOKS 1
-#endif
-#endif
+#include "tests/support/asan_build.h"
 
-#if defined(KITE_PEAK_HEAP_HOOKS)
+#if defined(KITE_TEST_HEAP_HOOKS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                           void (*free_hook)(const volatile void*));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
@@ -41,7 +33,7 @@ public:
     PeakHeap& operator=(const PeakHeap&) = delete;
 
     static bool supported() {
-#if defined(KITE_PEAK_HEAP_HOOKS)
+#if defined(KITE_TEST_HEAP_HOOKS)
         // The hooks cannot be removed, so they are installed once and
         // consult the flag.
         static const bool installed = __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree) != 0;
@@ -71,7 +63,7 @@ private:
         static std::atomic<bool> value{false};
         return value;
     }
-#if defined(KITE_PEAK_HEAP_HOOKS)
+#if defined(KITE_TEST_HEAP_HOOKS)
     static void OnMalloc(const volatile void*, size_t size) {
         if (!Active().load(std::memory_order_relaxed)) return;
         const long held = Held().fetch_add(static_cast<long>(size)) + static_cast<long>(size);

@@ -161,20 +161,6 @@ struct Run {
 
 Run* s_run = nullptr;
 
-int CountEntries(lua_State* L, const char* registryKey) {
-    lua_getfield(L, LUA_REGISTRYINDEX, registryKey);
-    int n = 0;
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            ++n;
-            lua_pop(L, 1);
-        }
-    }
-    lua_pop(L, 1);
-    return n;
-}
-
 void Step(double dt) {
     // What the host's frame driver does between ticks: the device's timed
     // input, the position the next frame polls, the recorder's results.
@@ -242,12 +228,12 @@ int PoolInUse(lua_State* L) {
 }
 
 int HandlerCount(lua_State* L) {
-    lua_pushnumber(L, CountEntries(L, "toluafix_refid_function_mapping"));
+    lua_pushnumber(L, toluafix_count_entries(L, "toluafix_refid_function_mapping"));
     return 1;
 }
 
 int TableHandlerCount(lua_State* L) {
-    lua_pushnumber(L, CountEntries(L, "toluafix_refid_table_mapping"));
+    lua_pushnumber(L, toluafix_count_entries(L, "toluafix_refid_table_mapping"));
     return 1;
 }
 
@@ -257,7 +243,7 @@ int OwnedTotal(lua_State* L) {
 }
 
 int ObjectCount(lua_State* L) {
-    lua_pushnumber(L, CountEntries(L, "toluafix_refid_ptr_mapping"));
+    lua_pushnumber(L, toluafix_count_entries(L, "toluafix_refid_ptr_mapping"));
     return 1;
 }
 

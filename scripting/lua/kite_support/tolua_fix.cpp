@@ -881,20 +881,22 @@ int toluafix_totable(lua_State* L, int lo, int def) {
     return lo;
 }
 
-int toluafix_live_refs(lua_State* L) {
+int toluafix_count_entries(lua_State* L, const char* registryKey) {
+    lua_getfield(L, LUA_REGISTRYINDEX, registryKey);
     int n = 0;
-    for (const char* name : {kFunctionMapping, kTableMapping}) {
-        lua_getfield(L, LUA_REGISTRYINDEX, name);
-        if (lua_istable(L, -1)) {
-            lua_pushnil(L);
-            while (lua_next(L, -2)) {
-                ++n;
-                lua_pop(L, 1);
-            }
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            ++n;
+            lua_pop(L, 1);
         }
-        lua_pop(L, 1);
     }
+    lua_pop(L, 1);
     return n;
+}
+
+int toluafix_live_refs(lua_State* L) {
+    return toluafix_count_entries(L, kFunctionMapping) + toluafix_count_entries(L, kTableMapping);
 }
 
 void toluafix_stack_dump(lua_State* L, const char* label) {

@@ -59,6 +59,9 @@ int toluafix_istable(lua_State* L, int lo, const char* type, int def, tolua_Erro
 // The table stays where it is: answers `lo`.
 int toluafix_totable(lua_State* L, int lo, int def);
 
+// The entries of one of the tables above (by its registry key), 0 when it
+// is not there.
+int toluafix_count_entries(lua_State* L, const char* registryKey);
 // The handler ids and table handles held now: what a long run watches to see
 // that every holder gave its handler back.
 int toluafix_live_refs(lua_State* L);
