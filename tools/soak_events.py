@@ -3,12 +3,14 @@
 over and over for a given number of frames, with a "stats" line before the
 first round and at the end of every round.
 
-  tools/soak_events.py EVENTS FRAMES OUT
+  tools/soak_events.py EVENTS FRAMES OUT [MORE]
 
 The round is every entry counted from the game's start ("start+N") after the
 file's first "shot" and before its "terminate", its shots left out (a soak
-keeps no pictures). Rounds follow each other with a short pause, each one's
-entries at the same distances as in the file, until the next round would end
+keeps no pictures), then MORE's entries ("start+N" lines in the same count
+of frames): what a round needs to end where it began, such as the way back
+to where the first walk set out. Rounds follow each other with a pause, each
+one's entries at the same distances as in the file, until the next round would end
 past FRAMES; then the client is told to end. The stats lines fall at the
 same point of every round, so a count that differs from round to round is
 one the round left behind.
@@ -16,11 +18,16 @@ one the round left behind.
 
 import sys
 
-PAUSE = 30  # frames between one round's last entry and the next one's first
+# Frames between one round's last entry and the next one's first: room for
+# a walk the last entry started to end (the world sample's hero covers 300
+# pixels a second).
+PAUSE = 100
 
 
-def read_round(path):
-    entries, shot_seen = [], False
+def read_round(path, whole=False):
+    """The round's (frame, entry) pairs of an events file; `whole` takes
+    every entry, not only those between the first shot and the end."""
+    entries, shot_seen = [], whole
     for line in open(path, encoding="utf-8"):
         words = line.split(None, 2)
         if len(words) < 2 or line.startswith("#") or not words[0].startswith("start+"):
@@ -33,7 +40,7 @@ def read_round(path):
             continue
         if shot_seen:
             entries.append((frame, line.split(None, 1)[1].rstrip("\n")))
-    if not entries:
+    if not entries and not whole:
         sys.exit("soak_events: %s has no round between its first shot and its terminate" % path)
     return entries
 
@@ -54,9 +61,12 @@ def soak(entries, frames):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
-    lines = soak(read_round(sys.argv[1]), int(sys.argv[2]))
+    entries = read_round(sys.argv[1])
+    if len(sys.argv) == 5:
+        entries = sorted(entries + read_round(sys.argv[4], whole=True), key=lambda entry: entry[0])
+    lines = soak(entries, int(sys.argv[2]))
     with open(sys.argv[3], "w", encoding="utf-8") as out:
         out.write("\n".join(lines) + "\n")
     return 0

@@ -55,14 +55,14 @@ def main():
     failures = []
     if run.returncode != 0:
         failures.append("the soak's run ended with %d" % run.returncode)
-    if rounds < WARM_UP + 2:
+    if rounds < WARM_UP + 1:
         failures.append("%d rounds logged their stats; a soak of %d frames plays more" % (rounds, frames))
     chats = sum(1 for line in said if line.startswith("chat back "))
     scenes = sum(1 for line in said if line.startswith("scene "))
     if chats < rounds or scenes < 1 + 2 * rounds:
         failures.append("%d rounds played but %d chat lines came back and %d scenes were shown" %
                         (rounds, chats, scenes))
-    if rounds >= WARM_UP + 2:
+    if rounds >= WARM_UP + 1:
         kept = stats[WARM_UP:]
         base, last = kept[0], kept[-1]
         growth = [slope(kept, i) * 1000 for i in (1, 2, 3)]
