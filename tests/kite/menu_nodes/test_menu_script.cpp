@@ -5,6 +5,7 @@
 // releases the function's reference. Tapped through the real dispatcher, a
 // Lua handler may remove its own item, its menu or the scene, drop its own
 // reference, tap another item or fail, all from inside its own call.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -202,11 +203,14 @@ TEST_F(MenuLuaTouch, AHandlerMayChangeItsOwnMenuFromInsideItsCall) {
         {"taps another item", "host('tap other')", "1 2 1 2 ", "4", false, true, 0},
         {"fails", "error('boom')", "1 1 ", "0", false, true, 2},
     };
-    // Each case's items die when the next case replaces the scene: their
-    // flags outlive the loop.
+    // Each case's items die when the next case replaces the scene, and the
+    // last case's when the fixture purges the director after this body has
+    // returned: their flags outlive the body.
     constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
-    bool firstGone[kCases] = {};
-    bool secondGone[kCases] = {};
+    static bool firstGone[kCases];
+    static bool secondGone[kCases];
+    std::fill(firstGone, firstGone + kCases, false);
+    std::fill(secondGone, secondGone + kCases, false);
     for (size_t i = 0; i < kCases; ++i) {
         const Case& k = cases[i];
         SCOPED_TRACE(k.name);
