@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "bench/gl_stage.h"
+#include "bench/process_figures.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/kazmath/GL/matrix.h"
 #include "kite/label_nodes/CCLabelFTC.h"
@@ -226,23 +227,8 @@ void BM_NewGlyph(benchmark::State& state) {
 }
 BENCHMARK(BM_NewGlyph)->Arg(100)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// The process's CPU time (every thread: the GL driver's too), in ns: the
-// long-text runs take seconds on a shared machine, where the wall clock
-// would time the neighbours.
-double ProcessCpuNs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-long ResidentBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
-}
+using bench::ProcessCpuNs;
+using bench::ResidentBytes;
 
 void BM_FtcLong(benchmark::State& state) {
     CCDirector* director = nullptr;

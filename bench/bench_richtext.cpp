@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/gl_stage.h"
+#include "bench/process_figures.h"
 #include "extensions/GUI/CCControlExtension/CCControlButton.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
 #include "extensions/GUI/CharComposition/FontSizeUtil.h"
@@ -145,23 +146,8 @@ void Run(benchmark::State& state, bool cache) {
     CCClearEngineServices();
 }
 
-// The process's CPU time (every thread: the GL driver's too), in ns: the
-// long-text runs take seconds on a shared machine, where the wall clock
-// would time the neighbours.
-double ProcessCpuNs() {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
-}
-
-long ResidentBytes() {
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * sysconf(_SC_PAGESIZE);
-}
+using bench::ProcessCpuNs;
+using bench::ResidentBytes;
 
 double HeapBytes() {
     const struct mallinfo2 info = mallinfo2();
