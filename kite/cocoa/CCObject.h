@@ -66,6 +66,9 @@ public:
     CCObject* copy();
     bool isSingleReference() const { return m_uReference == 1; }
     unsigned int retainCount() const { return m_uReference; }
+    // How many of the references are entries in autorelease pools, which the
+    // pools give back when they drain.
+    unsigned int poolEntryCount() const { return m_uPoolEntries; }
 
     // Copies this object's settings onto the target and returns it. The base
     // copies nothing; with a null target it reports and returns null.

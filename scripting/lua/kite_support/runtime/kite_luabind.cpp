@@ -550,6 +550,42 @@ void CheckPushed(lua_State* L, int top, int pushed, const char* member) {
 }
 #endif
 
+namespace {
+
+// Whether the box at 1 holds `self` as a value Lua owns: a quick owned box,
+// or a box whose value tolua++ lists for collection.
+bool OwnedByLua(lua_State* L, const CCObject* self) {
+    if (lua_type(L, 1) != LUA_TUSERDATA) return false;
+    auto* box = static_cast<toluafix_OwnedBox*>(lua_touserdata(L, 1));
+    if (lua_objlen(L, 1) == sizeof(toluafix_OwnedBox) && box->mark == &toluafix_owned_mark)
+        return box->value == self && box->collector != nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, "tolua_gc");
+    bool listed = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, const_cast<CCObject*>(self));
+        lua_rawget(L, -2);
+        listed = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return listed;
+}
+
+}  // namespace
+
+void ScriptRelease(lua_State* L, CCObject* self) {
+    const unsigned int held = self->poolEntryCount() + (OwnedByLua(L, self) ? 1u : 0u);
+    if (self->retainCount() <= held) {
+        CCLog(kLogError,
+              "CCObject:release: refused; its last %u reference(s) belong to autorelease pool entries (%u)%s; "
+              "nothing released",
+              self->retainCount(), self->poolEntryCount(),
+              held > self->poolEntryCount() ? " and Lua's collector" : "");
+        return;
+    }
+    self->release();
+}
+
 void ClearBoxesOfType(lua_State* L, const char* type) {
     const int top = lua_gettop(L);
     luaL_getmetatable(L, type);

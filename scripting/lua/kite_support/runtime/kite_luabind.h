@@ -135,6 +135,13 @@ void PushConstOwned(lua_State* L, void* value, const char* type, const char* con
 // of `type` goes down by one). A second delete, or the collector, then finds
 // a cleared box and frees nothing. Null for a cleared box or nil.
 void* TakeBoxForDelete(lua_State* L, int idx, const char* type);
+// A script's release of the object whose box is argument 1. The references
+// the engine knows the holders of stay where they are: an entry in an
+// autorelease pool (the drain gives it back) and, for a value Lua owns, the
+// one its collector gives back. A release that would take one of those is
+// refused with a log line and changes nothing; any other (one the script
+// took with retain, or one some other holder gave it) goes ahead.
+void ScriptRelease(lua_State* L, CCObject* self);
 template <class T>
 void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);

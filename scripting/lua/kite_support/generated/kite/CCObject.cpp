@@ -21,7 +21,7 @@ static int w_release_00(lua_State* L) {
     }
     CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "release");
-    ::kite::luabind::Guarded(L, "release", [&] { self->release(); });
+    ::kite::luabind::Guarded(L, "release", [&] { ::kite::luabind::ScriptRelease(L, self); });
     KITE_LB_RETURN(L, top, 0, "release");
 }
 
