@@ -596,6 +596,12 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     // bitmap of over a gigabyte.
     seeds.Add("finding-text-bitmap",
               Call(RowIndex("CCLabelTTF", "create"), Program({0, 8, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    // Found by the fuzzer: a script's release of a value Lua's collector
+    // owns (a size, from the first listed numbers) freed it, and the
+    // collection freed it again.
+    seeds.Add("finding-release-owned-value",
+              Call(RowIndex("", "CCSizeMake"), Program({0, 0, 0, 0, 0, 0})) +
+                  Call(RowIndex("CCObject", "release"), Program({0, 0, 0})) + Program({3, 0, 1}));
     // Every row once, with its arguments of the right type.
     for (size_t start = 0; start < kRowCount; start += 32) {
         std::string all;
