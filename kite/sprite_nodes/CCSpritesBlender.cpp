@@ -96,6 +96,12 @@ void CCSpritesBlender::onExit() {
     CCNode::onExit();
 }
 
+void CCSpritesBlender::cleanup() {
+    m_pSpriteBg->cleanup();
+    m_pSpriteMask->cleanup();
+    CCNode::cleanup();
+}
+
 void CCSpritesBlender::draw() {
     Check(m_pSpriteBg != nullptr, "m_sprite_bg", "CCSpritesBlender can't draw with m_sprite_bg equals NULL!");
     Check(m_pSpriteMask != nullptr, "m_sprite_mask", "CCSpritesBlender can't draw with m_sprite_mask equals NULL!");

@@ -5,7 +5,8 @@
 //
 // Both sprites leave their parents (without cleanup) and are drawn only
 // through the blender, which passes scene entry and exit on to them and
-// takes the background's content size and anchor point. Their own
+// takes the background's content size and anchor point; a removal with
+// clean-up cleans them up too (their actions and schedules stop). Their own
 // positions, scales and rotations do not move the quad: it is made of the
 // background's quad in its local space.
 //
@@ -65,6 +66,10 @@ public:
     // The sprites' notifications, then the node's own.
     void onEnter() override;
     void onExit() override;
+    // The sprites' clean-up, then the node's own: out of the scene graph, the
+    // sprites are reached by no other clean-up, and an action still running
+    // on one would keep it alive after the blender has gone.
+    void cleanup() override;
 
 protected:
     // Both sprites, neither null (create checks); see the banner.

@@ -78,6 +78,30 @@ TEST_F(BlenderTest, TakesTheSpritesOutOfTheSceneGraph) {
     background->stopAllActions();
 }
 
+// Out of the scene graph, the sprites are cleaned up only through the
+// blender: a removal with clean-up stops what runs on them (an action left
+// running holds its sprite, and the water effect's cells leaked a sprite and
+// its animation each), one without leaves them running to be added again.
+TEST_F(BlenderTest, ARemovalWithCleanUpReachesTheSprites) {
+    for (const bool cleanup : {false, true}) {
+        SCOPED_TRACE(cleanup ? "with clean-up" : "without");
+        background->runAction(CCMoveBy::create(10, ccp(5, 5)));
+        mask->runAction(CCRotateBy::create(10, 90));
+        CCSpritesBlender* blender = CCSpritesBlender::create(background, mask);
+        ASSERT_NE(blender, nullptr);
+        CCNode* parent = CCNode::create();
+        parent->addChild(blender);
+        const unsigned int held = background->retainCount();
+        blender->removeFromParentAndCleanup(cleanup);
+        const unsigned int running = cleanup ? 0u : 1u;
+        EXPECT_EQ(background->numberOfRunningActions(), running);
+        EXPECT_EQ(mask->numberOfRunningActions(), running);
+        EXPECT_EQ(background->retainCount(), held - (cleanup ? 1u : 0u)) << "the action let its sprite go";
+        background->stopAllActions();
+        mask->stopAllActions();
+    }
+}
+
 TEST_F(BlenderTest, AMissingSpriteMakesNoBlender) {
     EXPECT_EQ(CCSpritesBlender::create(nullptr, mask), nullptr);
     EXPECT_EQ(CCSpritesBlender::create(background, nullptr), nullptr);

@@ -26,6 +26,7 @@
 #include "kite/CCEngineServices.h"
 #include "kite/actions/sprite/CCResSpriteAnimate.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
+#include "kite/cocoa/CCObjectCount.h"
 #include "kite/layers_scenes_transitions_nodes/CCGameScene.h"
 #include "kite/layers_scenes_transitions_nodes/CCRenderGroup.h"
 #include "kite/resource/CCResService.h"
@@ -394,6 +395,28 @@ TEST_F(WaterTest, ASceneThatEndsTakesItsWaterWithIt) {
     EXPECT_EQ(scene->getRenderGroup(CCWaterEffect::kRenderGroup)->getChildrenCount(), 0u);
     mgr = CCWaterEffectManager::SharedWaterEffectMgr();
     EXPECT_FALSE(mgr->IsExistWaterEffect(scene, "lake")) << "a fresh manager";
+}
+
+// A map clears and redraws its water cells as the view moves and as its
+// scene comes and goes: each removed cell's water sprites and animations go
+// with it, so the live objects after a round of adding and removing stay
+// where the first round left them (caches filled).
+TEST_F(WaterTest, RemovedCellsLeaveNothingAlive) {
+    CCWaterEffect* lake = Lake();
+    unsigned int afterFirst = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(lake->AddElement(2, 2));
+        ASSERT_TRUE(lake->AddElement(3, 2));
+        ASSERT_TRUE(Delivered(lake, {{2, 2}, {3, 2}}));
+        Tick();
+        ASSERT_TRUE(mgr->DelWaterElement(scene, "lake", 2, 2));
+        ASSERT_TRUE(mgr->DelWaterElement(scene, "lake", 3, 2));
+        Tick();  // the frame's pool drains
+        const unsigned int live = CCLiveObjectCount();
+        if (round == 0) afterFirst = live;
+        EXPECT_EQ(live, afterFirst) << "objects left by removed cells";
+    }
 }
 
 TEST_F(WaterTest, TheDirectorsEndPurgesTheManagerAfterTheScenesGo) {
