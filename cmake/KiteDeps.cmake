@@ -74,8 +74,11 @@ set_target_properties(kite_luacjson PROPERTIES
   INTERFACE_LINK_LIBRARIES PkgConfig::KITE_LUAJIT)
 add_library(Kite::luacjson ALIAS kite_luacjson)
 
-if(KITE_BUILD_TESTS)
+if(KITE_BUILD_TESTS OR KITE_FUZZ)
+  # The test helpers: the map tool that writes the map fuzz seeds is built on them.
   find_package(GTest REQUIRED)
+endif()
+if(KITE_BUILD_TESTS)
   # Header-only maths library, the oracle of the maths kit's tests; the
   # engine itself never links it.
   pkg_check_modules(KITE_GLM REQUIRED IMPORTED_TARGET glm)
