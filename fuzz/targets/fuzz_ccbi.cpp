@@ -35,7 +35,7 @@
 #include "kite/sprite_nodes/CCAnimationCache.h"
 #include "kite/sprite_nodes/CCSpriteFrameCache.h"
 #include "kite/textures/CCTextureCache.h"
-#include "tests/support/allocation_count.h"
+#include "tests/support/heap_counter.h"
 #include "tools/ccbi/ccbi_hostile.h"
 #include "tools/ccbi/ccbi_writer.h"
 
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CCNode* root = nullptr;
     std::vector<CCBAnimationManager*> managers;
     {
-        kite::test::AllocationCount count;
+        kite::test::HeapCounter count;
         auto* reader = new CCBReader(CCNodeLoaderLibrary::newDefaultCCNodeLoaderLibrary());
         reader->setCCBRootPath((kite::fuzz::ScratchRoot() + "/").c_str());
         root = reader->readNodeGraphFromFile(path.c_str());
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         reader->release();
         CCPoolManager::sharedPoolManager()->pop();
-        if (kite::test::AllocationCount::supported())
+        if (kite::test::HeapCounter::supported())
             KITE_FUZZ_CHECK(count.bytes() < 64 * (size + side) + kFixedAllocation);
     }
     if (root) {

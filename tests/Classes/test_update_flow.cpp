@@ -39,7 +39,7 @@
 #include "tests/Classes/app_fixture.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/http_test_server.h"
-#include "tests/support/peak_heap.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/touch_injector.h"
 #include "tools/pakfile/pakfile.h"
 
@@ -1375,7 +1375,7 @@ void PutLE32(std::string& out, uint32_t value) {
 // The largest list a reply may be (64 MiB: four million nameless entries)
 // is taken, and the whole run holds less than 512 MB of heap at its worst.
 TEST_F(UpdateBounds, AVersionListOf64MiBIsHeldWithin512MB) {
-    if (!PeakHeap::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    if (!HeapCounter::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
     constexpr uint32_t kBytes = 64u << 20;
     constexpr uint32_t kCount = (kBytes - 80) / 16;
     constexpr uint32_t kBlock = 4096;
@@ -1403,7 +1403,7 @@ TEST_F(UpdateBounds, AVersionListOf64MiBIsHeldWithin512MB) {
     server.SetReply("/diff/version/remote/version.wvf", reply);
     server.Set("/diff/version/remote/diff_2_0_v2.zip", DiffList({}, 0));
     ASSERT_TRUE(Launch());
-    PeakHeap heap;
+    HeapCounter heap;
     Drive();
     EXPECT_TRUE(Logged("Verson Check m_remote_version [2]")) << "the list was not taken";
     EXPECT_TRUE(Logged("m_loading_state[110] "));
@@ -1415,7 +1415,7 @@ TEST_F(UpdateBounds, AVersionListOf64MiBIsHeldWithin512MB) {
 // is refused before its body is inflated, whatever ratio to the stored
 // size it claims.
 TEST_F(UpdateBounds, ADifferenceListsPlainSizeIsCappedBeforeAnythingIsAllocated) {
-    if (!PeakHeap::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    if (!HeapCounter::supported()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
     struct Case {
         const char* name;
         uint32_t stored;
@@ -1438,7 +1438,7 @@ TEST_F(UpdateBounds, ADifferenceListsPlainSizeIsCappedBeforeAnythingIsAllocated)
         }
         server.Set("/diff/version/remote/diff_2_0_v2.zip", list);
         ASSERT_TRUE(Launch());
-        PeakHeap heap;
+        HeapCounter heap;
         Drive();
         EXPECT_TRUE(Logged("m_loading_state[71] "));
         EXPECT_TRUE(Logged("difference list sizes are not believable"));

@@ -1,6 +1,6 @@
 // LiveHeap: the bytes the process's heap holds at this moment, so a test can
 // hold what a structure keeps to a bound proportional to its input. Unlike
-// AllocationCount, memory freed again does not count: a layout that renders
+// HeapCounter's totals, memory freed again does not count: a layout that renders
 // and drops a bitmap per piece costs only what it keeps. It reads
 // AddressSanitizer's allocator statistics (the sanitizer build, GCC or
 // clang); elsewhere `supported()` is false and a test should skip the check.

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "tests/extensions/CCBReader/ccbi_fixture.h"
-#include "tests/support/allocation_count.h"
+#include "tests/support/heap_counter.h"
 #include "tools/ccbi/ccbi_hostile.h"
 
 namespace kite {
@@ -60,7 +60,7 @@ protected:
         dir.Write("main.ccbi", bytes);
         bool tree = false;
         {
-            AllocationCount count;
+            HeapCounter count;
             const double start = ThreadCpuMs();
             CCBReader* r = NewReader();
             CCNode* node = r->readNodeGraphFromFile("main.ccbi");
@@ -77,7 +77,7 @@ protected:
             if (baseline) {
                 EXPECT_LT(ms, 1000) << bytes.size() << " bytes";
             }
-            if (AllocationCount::supported()) {
+            if (HeapCounter::supported()) {
                 EXPECT_LT(count.bytes(), 64 * (bytes.size() + sideBytes) + kFixedAllocation) << bytes.size() << " bytes";
             }
         }

@@ -18,7 +18,7 @@
 #include "kite/touch_dispatcher/CCTouchDispatcher.h"
 #include "kite/touch_dispatcher/CCTouchHandler.h"
 #include "tests/kite/core/director_fixture.h"
-#include "tests/support/allocation_count.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/touch_injector.h"
 
@@ -232,7 +232,7 @@ TEST_F(TouchDispatch, ManyPriorityChangesServeAsIfSortedOneByOne) {
 // of 20,000 sibling controls took 12 s), yet the next touch sees the new
 // order.
 TEST_F(TouchDispatch, RenumberingEveryHandlerDoesNotSortOncePerChange) {
-    if (!test::AllocationCount::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    if (!test::HeapCounter::supported()) GTEST_SKIP() << "no allocation hooks in this build";
     const int n = 3000;
     std::vector<Receiver*> receivers;
     for (int i = 0; i < n; ++i) {
@@ -243,7 +243,7 @@ TEST_F(TouchDispatch, RenumberingEveryHandlerDoesNotSortOncePerChange) {
     }
     size_t blocks = 0;
     {
-        test::AllocationCount count;
+        test::HeapCounter count;
         for (int i = 0; i < n; ++i) dispatcher->setPriority(2147483646 - i, receivers[static_cast<size_t>(i)]);
         blocks = count.blocks();
     }

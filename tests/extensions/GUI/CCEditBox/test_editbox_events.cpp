@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/extensions/GUI/CCEditBox/editbox_fixture.h"
-#include "tests/support/allocation_count.h"
+#include "tests/support/heap_counter.h"
 
 namespace kite {
 namespace test {
@@ -256,7 +256,7 @@ TEST_F(EditBoxEvents, SettersCloneAndBadInput) {
 // stands for the field shows the end of the text where the typing is. A
 // keystroke that copied the whole text took 100 ms at 1 MB.
 TEST_F(EditBoxEvents, TypingIntoALongTextCostsWhatItChanges) {
-    if (!AllocationCount::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    if (!HeapCounter::supported()) GTEST_SKIP() << "no allocation hooks in this build";
     CCEditBox* box = Box();
     box->registerEditBoxScriptHandler(2);
     NotingDelegate noting;
@@ -269,7 +269,7 @@ TEST_F(EditBoxEvents, TypingIntoALongTextCostsWhatItChanges) {
     ASSERT_TRUE(HostInput::insertText("!"));
     size_t bytes = 0;
     {
-        AllocationCount count;
+        HeapCounter count;
         for (int i = 0; i < 32; ++i) {
             ASSERT_TRUE(HostInput::insertText("a"));
             ASSERT_TRUE(HostInput::deleteBackward());

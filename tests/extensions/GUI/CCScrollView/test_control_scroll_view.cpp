@@ -17,7 +17,7 @@
 #include "extensions/GUI/CCScrollView/CCControlScrollView.h"
 #include "kite/cocoa/CCArray.h"
 #include "tests/extensions/GUI/CCScrollView/table_fixture.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
@@ -371,7 +371,7 @@ TEST_F(ControlScrollView, ACountOfMinusOneIsKeptButNotLaidOut) {
     CCControlScrollView* list = MakeList(CCSize(300, 360), CCSize(300, 60), 10);
     list->reloadData();
     LogCapture log;
-    LargestAllocation largest;
+    HeapCounter largest;
     list->setCellNum(0xFFFFFFFFu);
     list->reloadData();
     list->scrollToCell(5);
@@ -381,7 +381,7 @@ TEST_F(ControlScrollView, ACountOfMinusOneIsKeptButNotLaidOut) {
     EXPECT_EQ(list->getCellsUsed()->count(), 0u);
     EXPECT_EQ(list->getCellNum(), 0xFFFFFFFFu);
     EXPECT_EQ(list->getCurrentCellIndex(), 0u);
-    if (LargestAllocation::supported()) {
+    if (HeapCounter::supported()) {
         EXPECT_LT(largest.largest(), size_t(64) << 20);
     }
     log.Clear();

@@ -17,7 +17,7 @@
 #include "extensions/GUI/CCScrollView/CCTableView.h"
 #include "kite/cocoa/CCArray.h"
 #include "tests/extensions/GUI/CCScrollView/table_fixture.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
@@ -493,7 +493,7 @@ TEST_F(TableView, ACountTooLargeToLayOutShowsNothing) {
     SizedSource source({}, 30);
     source.count = 0xFFFFFFFFu;
     LogCapture log;
-    LargestAllocation largest;
+    HeapCounter largest;
     CCTableView* table = MakeTable(&source, CCSize(100, 100));
     log.Clear();
     table->reloadData();
@@ -502,7 +502,7 @@ TEST_F(TableView, ACountTooLargeToLayOutShowsNothing) {
     EXPECT_TRUE(log.Contains("4294967295"));
     EXPECT_TRUE(source.fills.empty());
     EXPECT_LT(table->getCellPositions().size(), 100u);
-    if (LargestAllocation::supported()) {
+    if (HeapCounter::supported()) {
         EXPECT_LT(largest.largest(), size_t(64) << 20);
     }
 }

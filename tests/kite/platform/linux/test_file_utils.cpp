@@ -9,7 +9,7 @@
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCFileUtils.h"
 #include "kite/platform/CCPlatformPaths.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -193,11 +193,11 @@ TEST_F(FileUtilsTest, GetFileDataFromZip) {
         {"cut short", archive, "cut.bin", "cut.bin in " + archive + " claims 10 bytes, more than the archive can hold"},
         {"claims 1 GiB", archive, "huge.bin", "claims 1073741824 bytes, more than the archive can hold"},
     };
-    const bool measured = test::LargestAllocation::supported();
+    const bool measured = test::HeapCounter::supported();
     for (const Case& c : misses) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        test::LargestAllocation largest;
+        test::HeapCounter largest;
         size = 99;
         EXPECT_EQ(m_utils->getFileDataFromZip(c.archive.c_str(), c.entry, &size), nullptr);
         EXPECT_EQ(size, 0u);

@@ -14,7 +14,7 @@
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/ImageCodec.h"
 #include "tests/kite/platform/linux/image_fixtures.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -190,14 +190,14 @@ TEST(ImageDecode, JpegClaimingMoreBlocksThanItsDataHoldsIsRefusedBeforeAllocatin
         jpeg[at + 1] = static_cast<uint8_t>(side & 0xFF);
     }
 
-    test::LargestAllocation largest;
+    test::HeapCounter largest;
     CCImage image;
     EXPECT_FALSE(Decode(image, jpeg));
     DecodedPicture picture;
     EXPECT_FALSE(DecodePicture(jpeg.data(), jpeg.size(), &picture));
     RedPlane plane;
     EXPECT_FALSE(DecodeRedPlane(jpeg.data(), jpeg.size(), &plane));
-    if (test::LargestAllocation::supported()) {
+    if (test::HeapCounter::supported()) {
         EXPECT_LT(largest.largest(), size_t{side} * side);
     }
 }

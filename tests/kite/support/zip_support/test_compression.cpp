@@ -16,7 +16,7 @@
 #include "kite/common/DataDeflate.h"
 #include "kite/support/zip_support/ZipUtils.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -463,13 +463,13 @@ TEST_F(ZipFileTest, EntriesClaimingMoreThanTheyHoldGiveNothing) {
         {"assets/huge.bin", "claims 1073741824 bytes, more than the archive can hold"},
         {"assets/huge.z", "claims 1073741824 bytes, more than the archive can hold"},
     };
-    const bool measured = test::LargestAllocation::supported();
+    const bool measured = test::HeapCounter::supported();
     ZipFile zip(m_archive);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(zip.fileExists(c.name));
         LogCapture log;
-        test::LargestAllocation largest;
+        test::HeapCounter largest;
         unsigned long size = 99;
         EXPECT_EQ(zip.getFileData(c.name, &size), nullptr);
         EXPECT_EQ(size, 0u);

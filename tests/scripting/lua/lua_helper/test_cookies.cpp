@@ -25,7 +25,7 @@
 #include "scripting/lua/lua_helper/CookieHandler.h"
 #include "tests/scripting/lua/lua_engine_fixture.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/largest_allocation.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/pakfile/pakfile.h"
 
@@ -209,9 +209,9 @@ TEST_F(CookieTest, DamagedFilesAreRefusedBeforeAnyLargeAllocation) {
         SCOPED_TRACE(c.name);
         dir.Write("cookies/bad.cfg", c.bytes);
         log.Clear();
-        LargestAllocation watch;
+        HeapCounter watch;
         EXPECT_FALSE(handler.ReadCookie("bad", nullptr));
-        if (LargestAllocation::supported()) {
+        if (HeapCounter::supported()) {
             EXPECT_LT(watch.largest(), 1u << 20);
         }
         EXPECT_EQ(Lines(kLogWarning, c.reason).size(), 1u);
