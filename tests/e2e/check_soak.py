@@ -5,7 +5,10 @@ back) on the stepped clock, with a "stats" line in the client log at the end
 of every round, and this script checks that what the client holds stays
 level.
 
-  check_soak.py SOURCE_DIR BUILD_DIR OUT_DIR
+  check_soak.py SOURCE_DIR BUILD_DIR PARENT_DIR
+
+Each run plays in a folder of its own below PARENT_DIR, removed when the
+soak passes and kept (its path printed) when it fails.
 
 3,000 frames, or 20,000 under KITE_SOAK=1. After two rounds of warm-up (the
 first visits fill the caches the later ones reuse) the live engine objects
@@ -21,6 +24,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 OBJECTS = 5  # per 1,000 frames after warm-up
 REFS = 1
@@ -39,10 +43,10 @@ def slope(points, column):
 
 
 def main():
-    source, build, out = sys.argv[1:4]
+    source, build, parent = sys.argv[1:4]
     frames = 20000 if os.environ.get("KITE_SOAK") == "1" else 3000
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    os.makedirs(parent, exist_ok=True)
+    out = tempfile.mkdtemp(prefix="run-", dir=parent)
     run = subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
                           "--soak", str(frames)], env=dict(os.environ, KITE_SAMPLE_DIR=out),
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
@@ -76,7 +80,11 @@ def main():
                             (growth[1], REFS))
     for failure in failures:
         print("FAIL: %s" % failure)
-    return 1 if failures else 0
+    if failures:
+        print("the run's folder is kept in %s" % out)
+        return 1
+    shutil.rmtree(out, ignore_errors=True)
+    return 0
 
 
 if __name__ == "__main__":
