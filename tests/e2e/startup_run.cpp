@@ -3,11 +3,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace kite {
@@ -78,7 +81,10 @@ long FindLine(const std::vector<std::string>& lines, const std::string& needle, 
 StartupRun::StartupRun(const std::string& name) {
     fs::create_directories(KITE_TEST_OUTPUT_DIR);
     std::string pattern = std::string(KITE_TEST_OUTPUT_DIR) + "/" + name + "-XXXXXX";
-    if (::mkdtemp(pattern.data())) m_dir = pattern;
+    // Without a folder of its own the run would write at the root ("/data").
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no run folder " + pattern + ": " + std::strerror(errno));
+    m_dir = pattern;
 }
 
 void StartupRun::Discard() {
