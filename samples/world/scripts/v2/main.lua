@@ -67,6 +67,8 @@ function game.connect()
 end
 
 function Start()
+  -- A start after a stop reconnects on a drop again.
+  game.stopping = nil
   game.say(string.format("login %s", tostring(LoginHelp.plat_user_name)))
   game.world = World.new(game)
   game.show(game.world, true)
