@@ -13,6 +13,7 @@
 #include "kite/actions/CCAction.h"
 #include "kite/actions/CCActionManager.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/cocoa/CCString.h"
 #include "kite/effects/CCGrid.h"
 #include "kite/kazmath/GL/matrix.h"
@@ -30,23 +31,6 @@ const char* const CCNode::TypeName = "CCNode";
 unsigned int CCNode::s_globalOrderOfArrival = 1;
 
 namespace {
-
-// A reference held for the length of a removal. A node being destroyed
-// (removing children from its own destructor) has no count left to hold.
-class Held {
-public:
-    explicit Held(CCObject* object) : m_object(object && object->retainCount() > 0 ? object : nullptr) {
-        if (m_object) m_object->retain();
-    }
-    ~Held() {
-        if (m_object) m_object->release();
-    }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CCObject* m_object;
-};
 
 const unsigned int kNoSAPHandle = 0xFFFFFFFFu;
 
@@ -624,8 +608,8 @@ void CCNode::detachChild(CCNode* child, bool cleanup) {
     // alive until the removal is done with them. A child that left while its
     // exit ran (removed by its own handler) is not detached a second time,
     // and a child that is no longer running gets no second exit.
-    const Held self(this);
-    const Held held(child);
+    const CCScopedHold<CCObject> self(this);
+    const CCScopedHold<CCObject> held(child);
     if (child->isRunning()) {
         child->onExitTransitionDidStart();
         child->onExit();
@@ -658,7 +642,7 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     // Walked over a held copy: exit handlers may remove children (or this
     // node) while the walk runs. A child one of them already removed is
     // skipped; one a handler added stays.
-    const Held self(this);
+    const CCScopedHold<CCObject> self(this);
     std::vector<CCNode*> leaving;
     leaving.reserve(m_pChildren->count());
     for (CCObject* object : *m_pChildren) {
@@ -1021,7 +1005,7 @@ void CCNode::onExit() {
 // may hold the node's last references (a script's node that only its
 // actions kept): the node is held until they are done with it.
 void CCNode::cleanup() {
-    const Held self(this);
+    const CCScopedHold<CCObject> self(this);
     stopAllActions();
     unscheduleAllSelectors();
     if (m_eScriptType != 0) sendScriptEvent(kCCNodeOnCleanup);
@@ -1047,7 +1031,7 @@ void CCNode::unregisterScriptHandler() {
 
 void CCNode::setActionManager(CCActionManager* actionManager) {
     if (actionManager == m_pActionManager) return;
-    const Held self(this);
+    const CCScopedHold<CCObject> self(this);
     stopAllActions();
     Replace(m_pActionManager, actionManager);
 }
@@ -1085,7 +1069,7 @@ unsigned int CCNode::numberOfRunningActions() {
 
 void CCNode::setScheduler(CCScheduler* scheduler) {
     if (scheduler == m_pScheduler) return;
-    const Held self(this);
+    const CCScopedHold<CCObject> self(this);
     unscheduleAllSelectors();
     Replace(m_pScheduler, scheduler);
 }

@@ -14,11 +14,13 @@ void CCHoldObject(T*& slot, T* next) {
 }
 
 // Holds an object until the end of a scope: through calls out to handlers
-// and delegates, which may let go of the object's last owner.
+// and delegates, which may let go of the object's last owner. An object
+// being destroyed (a destructor that removes children or cleans up) has no
+// count left to hold and is not held.
 template <class T>
 class CCScopedHold {
 public:
-    explicit CCScopedHold(T* object) : m_object(object) {
+    explicit CCScopedHold(T* object) : m_object(object && object->retainCount() > 0 ? object : nullptr) {
         if (m_object) m_object->retain();
     }
     ~CCScopedHold() {

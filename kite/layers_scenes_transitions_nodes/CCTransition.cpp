@@ -10,6 +10,7 @@
 #include "kite/actions/CCActionInstant.h"
 #include "kite/actions/CCActionInterval.h"
 #include "kite/actions/CCActionTiledGrid.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "kite/platform/CCCommon.h"
@@ -140,11 +141,9 @@ void CCTransitionScene::onExit() {
 void CCTransitionScene::cleanup() {
     // Its own timers may hold its last reference (see CCNode::cleanup); a
     // transition being destroyed has none left to hold.
-    const bool hold = retainCount() > 0;
-    if (hold) retain();
+    const CCScopedHold<CCObject> self(this);
     CCScene::cleanup();
     if (m_bIsSendCleanupToScene && m_pOutScene) m_pOutScene->cleanup();
-    if (hold) release();
 }
 
 void CCTransitionScene::finish() {

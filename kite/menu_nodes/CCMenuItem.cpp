@@ -5,6 +5,7 @@
 
 #include "kite/actions/CCActionInterval.h"
 #include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCHeldObject.h"
 #include "kite/label_nodes/CCLabelAtlas.h"
 #include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/platform/CCCommon.h"
@@ -199,16 +200,15 @@ CCRGBAProtocol* CCMenuItemLabel::LabelColour(const char* operation) {
 // freed by stopping the zoom. Each of the three holds the item across it.
 void CCMenuItemLabel::activate() {
     if (!m_bEnabled) return;
-    retain();
+    const CCScopedHold<CCObject> self(this);
     stopAllActions();
     setScale(m_fOriginalScale);
     CCMenuItem::activate();
-    release();
 }
 
 void CCMenuItemLabel::selected() {
     if (!m_bEnabled) return;
-    retain();
+    const CCScopedHold<CCObject> self(this);
     CCMenuItem::selected();
     // A zoom still running (the finger came back) keeps the resting scale
     // found when it began; otherwise the item is at rest. The item's own
@@ -218,18 +218,16 @@ void CCMenuItemLabel::selected() {
     CCAction* zoomIn = CCScaleTo::create(kZoomSeconds, m_fOriginalScale * kZoomFactor);
     zoomIn->setTag(kCCZoomActionTag);
     runAction(zoomIn);
-    release();
 }
 
 void CCMenuItemLabel::unselected() {
     if (!m_bEnabled) return;
-    retain();
+    const CCScopedHold<CCObject> self(this);
     CCMenuItem::unselected();
     stopActionByTag(kCCZoomActionTag);
     CCAction* zoomOut = CCScaleTo::create(kZoomSeconds, m_fOriginalScale);
     zoomOut->setTag(kCCZoomActionTag);
     runAction(zoomOut);
-    release();
 }
 
 void CCMenuItemLabel::setEnabled(bool enabled) {
