@@ -35,6 +35,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import renew_world_goldens  # noqa: E402  (the names the world sample keeps)
+
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)")
 HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
 README_LINES = 150
@@ -167,9 +170,6 @@ BINDINGS_PAGE = "docs/layers/kite_bindings.md"
 BIND_TABLES = "scripting/lua/kite_support/tables"
 WORLD_EVENTS = "samples/world/events.txt"
 WORLD_GOLDEN = "tests/golden/WorldSample.%s.png"
-SHOT_LINE = re.compile(r"^\S+\s+shot\s+(\S+)\.png\s*$")
-
-
 def read(root, rel):
     with open(os.path.join(root, rel), errors="replace") as f:
         return f.read()
@@ -435,7 +435,7 @@ def check_readme_picture(root):
     the world sample's last kept frame."""
     if not os.path.isfile(os.path.join(root, WORLD_EVENTS)):
         return []
-    shots = [m.group(1) for line in read(root, WORLD_EVENTS).splitlines() for m in [SHOT_LINE.match(line)] if m]
+    shots = renew_world_goldens.kept_frames(root)
     if not shots:
         return ["%s: keeps no frame, so the README has no picture to show" % WORLD_EVENTS]
     want = WORLD_GOLDEN % shots[-1]

@@ -8,11 +8,13 @@ says what it shows) before committing it.
 
   renew_world_goldens.py [--shots DIR] [--root DIR]
 
---shots is the folder of a run's kept frames, by default the one the test
-e2e_world_sample leaves: build/test/test-output/e2e/world_sample/shots.
+--shots is the folder of a run's kept frames, by default that of the newest
+run the test e2e_world_sample kept (it keeps a run's folder when the run
+fails): build/test/test-output/e2e/world_sample/run-*/shots.
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
@@ -41,14 +43,21 @@ def renew(root, shots):
     return 0
 
 
+def newest_shots(root):
+    """The shots of the newest run the world sample's test kept; the pattern
+    itself when there is none, which renew then names as lacking every frame."""
+    pattern = os.path.join(root, "build", "test", "test-output", "e2e", "world_sample", "run-*", "shots")
+    runs = sorted(glob.glob(pattern), key=os.path.getmtime)
+    return runs[-1] if runs else pattern
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=root)
     parser.add_argument("--shots", default=None)
     args = parser.parse_args()
-    shots = args.shots or os.path.join(args.root, "build", "test", "test-output", "e2e", "world_sample", "shots")
-    return renew(args.root, shots)
+    return renew(args.root, args.shots or newest_shots(args.root))
 
 
 if __name__ == "__main__":
