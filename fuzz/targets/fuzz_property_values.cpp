@@ -260,11 +260,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckWrittenTwice(type, *set, node);
     }
     if (parent) {
-        parent->removeChild(node, true);
+        parent->removeChild(node, true);  // which cleans the node up
         parent->removeFromParentAndCleanup(true);
         parent->release();
+    } else {
+        node->cleanup();
     }
-    node->cleanup();
     node->release();
     fuzz::DrainAutorelease();
     return 0;
