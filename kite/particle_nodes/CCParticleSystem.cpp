@@ -409,7 +409,9 @@ void CCParticleSystem::setBlendAdditive(bool additive) {
 bool CCParticleSystem::acceptsBatchNode(CCParticleBatchNode* batchNode) {
     if (!batchNode) return true;
     CCArray* children = batchNode->getChildren();
-    if (children && children->containsObject(this)) return true;
+    // The batch node's addChild has just appended it: the common case costs
+    // one look, not a walk over every system of the batch.
+    if (children && (children->lastObject() == this || children->containsObject(this))) return true;
     CCLog(kLogError, "CCParticleSystem::setBatchNode: the batch node does not hold the system; it stays %s",
           m_pBatchNode ? "in its own batch node" : "unbatched");
     return false;
