@@ -100,17 +100,21 @@ void ClientRun::afterTick() {
     }
 }
 
+bool WriteScreenPNG(const std::string& path, std::string* error) {
+    EAGLView* view = EAGLView::sharedEGLView();
+    if (!view || !view->renderer()) {
+        *error = "no view to read the frame from";
+        return false;
+    }
+    RGBAImage frame = view->renderer()->readColorRenderbuffer();
+    MakeOpaque(&frame);
+    return WritePNG(path, frame, error);
+}
+
 void ClientRun::WriteScreenshot() {
     if (m_options.screenshot.empty()) return;
-    EAGLView* view = EAGLView::sharedEGLView();
-    std::string error = "no view to read the frame from";
-    bool written = false;
-    if (view && view->renderer()) {
-        RGBAImage image = view->renderer()->readColorRenderbuffer();
-        MakeOpaque(&image);
-        written = WritePNG(m_options.screenshot, image, &error);
-    }
-    if (written) {
+    std::string error;
+    if (WriteScreenPNG(m_options.screenshot, &error)) {
         CCLog(kLogInfo, "kite: screenshot written to %s", m_options.screenshot.c_str());
     } else {
         CCLog(kLogError, "kite: %s", error.c_str());

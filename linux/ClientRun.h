@@ -27,6 +27,10 @@ namespace kite {
 class CCDirector;
 class CCObject;
 
+// Writes the frame the screen shows now (opaque, as the screen shows it) to
+// `path` as PNG; false with *error saying why.
+bool WriteScreenPNG(const std::string& path, std::string* error);
+
 class ClientRun {
 public:
     // `eventsPending` answers whether injected events are still to come.

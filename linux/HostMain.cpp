@@ -22,7 +22,6 @@
 #include "kite/platform/linux/LocationService.h"
 #include "kite/platform/linux/NotificationService.h"
 #include "kite/platform/linux/SoundRecorder.h"
-#include "kite/platform/linux/CCES2Renderer.h"
 #include "kite/support/CCTime.h"
 #include "linux/AppController.h"
 #include "linux/ClientRun.h"
@@ -30,7 +29,6 @@
 #include "linux/HostChannelKit.h"
 #include "linux/RootViewController.h"
 #include "linux/RunStats.h"
-#include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 
 namespace kite {
@@ -69,17 +67,6 @@ private:
     int64_t m_start = 0;
 };
 
-bool WriteShot(const std::string& path, std::string* error) {
-    EAGLView* view = EAGLView::sharedEGLView();
-    if (!view || !view->renderer()) {
-        *error = "no view to read the frame from";
-        return false;
-    }
-    RGBAImage frame = view->renderer()->readColorRenderbuffer();
-    MakeOpaque(&frame);
-    return WritePNG(path, frame, error);
-}
-
 }  // namespace
 
 int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bool()> gameStarted) {
@@ -111,7 +98,7 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
         stepClock.reset(new StepClock(options.fixedFps));
         SetClock(stepClock.get());
     }
-    EventScript::SetShotWriter(WriteShot);
+    EventScript::SetShotWriter(WriteScreenPNG);
 
     // The stored notifications are there before the launch handler, whose
     // scripts may already schedule or cancel some; set later, the store
