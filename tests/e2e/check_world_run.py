@@ -42,11 +42,12 @@ went out shows.
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from pixelart.canvas import read_png, translucent  # noqa: E402
 
 FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
 # Frames whose torch must show flames; "fade" is left out: the fade's black
@@ -64,57 +65,6 @@ FLAMES = 100
 # layout loaded, the music switched on, the volume dragged to 80 (from 50),
 # the names' box unticked.
 INTERFACE_SAID = ("interface loaded", "music on", "volume 80", "names off")
-
-
-def read_png(path, alpha=False):
-    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG; with
-    `alpha`, RGBA tuples (alpha 255 for an RGB PNG)."""
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s is not a PNG" % path)
-    at, idat, width, height, kind = 8, b"", 0, 0, 0
-    while at < len(data):
-        size, tag = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + size]
-        if tag == b"IHDR":
-            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-            if depth != 8 or kind not in (2, 6):
-                raise ValueError("%s: only 8-bit RGB or RGBA" % path)
-        elif tag == b"IDAT":
-            idat += body
-        at += 12 + size
-    raw = zlib.decompress(idat)
-    bpp = 4 if kind == 6 else 3
-    stride = width * bpp
-    rows, prior, at = [], bytearray(stride), 0
-    for _ in range(height):
-        kind_of_filter, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for i in range(stride):
-            left = line[i - bpp] if i >= bpp else 0
-            up, corner = prior[i], (prior[i - bpp] if i >= bpp else 0)
-            if kind_of_filter == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind_of_filter == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind_of_filter == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind_of_filter == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        if alpha:
-            rows.append([tuple(line[x * bpp:x * bpp + 4]) + ((255,) if bpp == 3 else ()) for x in range(width)])
-        else:
-            rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prior = line
-    return width, height, rows
-
-
-def translucent(path):
-    """The number of pixels of a PNG whose alpha is below 255."""
-    _, _, rows = read_png(path, alpha=True)
-    return sum(1 for row in rows for pixel in row if pixel[3] != 255)
 
 
 # What a frame of the world must not show: more than a twentieth of the view
@@ -155,7 +105,9 @@ def compare(name, got_path, want_path):
     """Problems of one frame against its golden, as text lines."""
     if not os.path.exists(got_path):
         return ["%s: no frame kept" % name]
-    gw, gh, got = read_png(got_path)
+    # Read once with its alpha: the colours compare, the alpha counts.
+    gw, gh, seen_rgba = read_png(got_path, alpha=True)
+    got = [[pixel[:3] for pixel in row] for row in seen_rgba]
     ww, wh, want = read_png(want_path)
     if (gw, gh) != (ww, wh):
         return ["%s: %dx%d, the golden is %dx%d" % (name, gw, gh, ww, wh)]
@@ -169,7 +121,7 @@ def compare(name, got_path, want_path):
                 wrong += 1
                 first = first or (x, y, got[y][x], want[y][x])
     problems = look_problems(name, got)
-    seen = translucent(got_path)
+    seen = sum(1 for row in seen_rgba for pixel in row if pixel[3] != 255)
     if seen:
         problems.append("%s: %d translucent pixels; a frame is kept as the screen shows it, opaque" % (name, seen))
     if wrong:
@@ -250,8 +202,10 @@ def main():
         problems.append("%d lines of the sound libraries on stderr, the first: %s" % (len(noise), noise[0]))
     if not os.path.exists(screenshot):
         problems.append("no screenshot")
-    elif translucent(screenshot):
-        problems.append("the screenshot has %d translucent pixels" % translucent(screenshot))
+    else:
+        seen = translucent(screenshot)
+        if seen:
+            problems.append("the screenshot has %d translucent pixels" % seen)
 
     journal = os.path.join(out, "run", "server.jsonl")
     lines = [json.loads(line) for line in open(journal)] if os.path.exists(journal) else []

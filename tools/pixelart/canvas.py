@@ -1,6 +1,6 @@
 """The pixel-art writers' drawing surface: an RGBA canvas with a few shapes,
-an outline pass, nearest-neighbour enlargement, a PNG encoder and a
-deterministic noise that tiles.
+an outline pass, nearest-neighbour enlargement, a PNG encoder (and the
+decoder the checks read frames with) and a deterministic noise that tiles.
 
 Everything is plain Python and deterministic: the same drawing gives the
 same bytes on every machine, so the pictures the samples ship (and the
@@ -42,6 +42,57 @@ def png(width, height, pixels):
     kind = 2 if opaque else 6
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, kind, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def read_png(path, alpha=False):
+    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG; with
+    `alpha`, RGBA tuples (alpha 255 for an RGB PNG)."""
+    data = open(path, "rb").read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is not a PNG" % path)
+    at, idat, width, height, kind = 8, b"", 0, 0, 0
+    while at < len(data):
+        size, tag = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if tag == b"IHDR":
+            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+            if depth != 8 or kind not in (2, 6):
+                raise ValueError("%s: only 8-bit RGB or RGBA" % path)
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + size
+    raw = zlib.decompress(idat)
+    bpp = 4 if kind == 6 else 3
+    stride = width * bpp
+    rows, prior, at = [], bytearray(stride), 0
+    for _ in range(height):
+        kind_of_filter, line = raw[at], bytearray(raw[at + 1:at + 1 + stride])
+        at += 1 + stride
+        for i in range(stride):
+            left = line[i - bpp] if i >= bpp else 0
+            up, corner = prior[i], (prior[i - bpp] if i >= bpp else 0)
+            if kind_of_filter == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind_of_filter == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind_of_filter == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind_of_filter == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        if alpha:
+            rows.append([tuple(line[x * bpp:x * bpp + 4]) + ((255,) if bpp == 3 else ()) for x in range(width)])
+        else:
+            rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prior = line
+    return width, height, rows
+
+
+def translucent(path):
+    """The number of pixels of a PNG whose alpha is below 255."""
+    _, _, rows = read_png(path, alpha=True)
+    return sum(1 for row in rows for pixel in row if pixel[3] != 255)
 
 
 def hash01(x, y, seed=0):

@@ -16,11 +16,11 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 # The smallest bundle the client launches from (tools/host_bundle.py).
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 import host_bundle  # noqa: E402
+from pixelart.canvas import translucent  # noqa: E402
 
 SUMMARY = re.compile(r"frames=(\d+) dt_mean_ms=(\d+\.\d) size=(\d+x\d+) mode=(headless|window)")
 
@@ -58,41 +58,6 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def translucent_pixels(path):
-    """The pixels of an 8-bit RGBA PNG whose alpha is below 255."""
-    data = open(path, "rb").read()
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        size, tag = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + size]
-        if tag == b"IHDR":
-            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-            if (depth, kind) != (8, 6):
-                fail("%s is not 8-bit RGBA" % path)
-        elif tag == b"IDAT":
-            idat += body
-        at += 12 + size
-    raw, stride, count, prior = zlib.decompress(idat), width * 4, 0, bytearray(width * 4)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left, up = (line[i - 4] if i >= 4 else 0), prior[i]
-            corner = prior[i - 4] if i >= 4 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        count += sum(1 for x in range(width) if line[x * 4 + 3] != 255)
-        prior = line
-    return count
-
-
 def headless(exe, scratch):
     data = os.path.join(scratch, "data")
     shot = os.path.join(scratch, "s.png")
@@ -112,8 +77,9 @@ def headless(exe, scratch):
         fail("the screenshot is %dx%d" % png_size(shot))
     # The loading screen's translucent layers leave the frame buffer's
     # alpha below 255; the picture is the screen's, opaque.
-    if translucent_pixels(shot):
-        fail("the screenshot has %d translucent pixels" % translucent_pixels(shot))
+    seen = translucent(shot)
+    if seen:
+        fail("the screenshot has %d translucent pixels" % seen)
     # The process ends right after the engine's purge, without the exit
     # handlers: the screenshot whole, and the log written out to its last
     # line, the one the screenshot wrote just before the end.
