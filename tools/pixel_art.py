@@ -147,14 +147,17 @@ def run(art, out, root, csprite):
                 grounds.append(ground)
             elif what in ("band", "pool") and ground is None:
                 raise Failure("%s before any ground" % what)
+            elif what in ("band", "pool") and (len(words) < 2 or words[1] not in ("1", "2")):
+                raise Failure("the ground paints layers 1 and 2")
             elif what == "band" and len(words) >= 5:
                 ground.band(int(words[1]), float(words[2]), [tuple(numbers(p, 2)) for p in words[3:]])
             elif what == "pool" and len(words) == 4:
                 ground.pool(int(words[1]), tuple(numbers(words[2], 2)), float(words[3]))
             else:
                 raise Failure("cannot read: %s" % line.strip())
-            if what in ("band", "pool") and not 1 <= int(words[1]) <= 2:
-                raise Failure("the ground paints layers 1 and 2")
+        except ValueError as bad:
+            # A number that is not one (tile=, delay=, a band's width).
+            sys.exit("pixel_art: %s:%d: %s" % (art, number, bad))
         except Failure as failure:
             sys.exit("pixel_art: %s:%d: %s" % (art, number, failure))
     for ground in grounds:
