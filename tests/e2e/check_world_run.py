@@ -135,10 +135,21 @@ def compare(name, got_path, want_path):
     return problems
 
 
+# A run's hang guard: the check's three runs end inside the test's own limit
+# (2400 s), so a hung run is reported here, with the kept folder, rather than
+# killed by the test runner.
+RUN_SECONDS = 700
+
+
 def sample(source, build, folder, shots, *options):
     env = dict(os.environ, KITE_SAMPLE_DIR=folder)
-    return subprocess.run([sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
-                           "--shots", shots] + list(options), env=env, capture_output=True, text=True, timeout=1200)
+    command = [sys.executable, os.path.join(source, "tools", "run_sample"), build, "--sample", "world",
+               "--shots", shots] + list(options)
+    try:
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=RUN_SECONDS)
+    except subprocess.TimeoutExpired as hung:
+        said = hung.stdout.decode(errors="replace") if isinstance(hung.stdout, bytes) else (hung.stdout or "")
+        return subprocess.CompletedProcess(command, -1, said, "run_sample did not end within %d s" % RUN_SECONDS)
 
 
 def frames_and_summary(source, run, shots, label):
