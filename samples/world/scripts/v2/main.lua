@@ -98,6 +98,8 @@ end
 -- said while the connection is down waits for it, in order.
 game.CHAT = 21
 game.CHAT_WIDTH = 64
+-- Lines typed while there is no connection wait for it, the newest of them.
+game.UNSENT_MAX = 16
 game.unsent = {}
 
 local function send(text)
@@ -109,6 +111,9 @@ end
 
 function game.sendChat(text)
   if not game.netid then
+    if #game.unsent >= game.UNSENT_MAX then
+      game.say("chat dropped, too many waiting: " .. table.remove(game.unsent, 1))
+    end
     table.insert(game.unsent, text)
     game.say("chat waits for the connection: " .. text)
     return true
