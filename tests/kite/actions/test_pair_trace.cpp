@@ -61,11 +61,15 @@ public:
             action = CCSpawn::create(List(depth));
             break;
         case 5:
-            action = CCSequence::createWithTwoActions(Tree(depth - 1), Tree(depth - 1));
+        case 6: {
+            // Named one after the other: the order a compiler evaluates two
+            // arguments in is its own, and the probes' names follow the dice.
+            CCFiniteTimeAction* first = Tree(depth - 1);
+            CCFiniteTimeAction* second = Tree(depth - 1);
+            action = pick == 5 ? static_cast<CCFiniteTimeAction*>(CCSequence::createWithTwoActions(first, second))
+                               : static_cast<CCFiniteTimeAction*>(CCSpawn::createWithTwoActions(first, second));
             break;
-        case 6:
-            action = CCSpawn::createWithTwoActions(Tree(depth - 1), Tree(depth - 1));
-            break;
+        }
         default:
             action = Tree(depth - 1);
             break;
