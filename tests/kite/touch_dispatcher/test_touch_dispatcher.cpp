@@ -3,6 +3,8 @@
 // through the test injector as the view sends them.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <functional>
@@ -256,11 +258,55 @@ TEST_F(TouchDispatch, RenumberingEveryHandlerDoesNotSortOncePerChange) {
     fingers->Ended(At({1}));
 }
 
+// The touches of one event reach the handlers in the order of their
+// addresses (a touch set is ordered so), which differs from one build or
+// allocator to the next. Cases that send two fingers at once name their
+// lines in slot order: each event's lines are put in slot order here,
+// keeping the handlers' order within one touch and the standard handlers'
+// set lines after the targeted ones, as the dispatcher sends them.
+class SlotOrderedFingers {
+public:
+    SlotOrderedFingers(test::TouchInjector& fingers, Calls& journal) : m_fingers(fingers), m_journal(journal) {}
+    void Began(const std::vector<test::Finger>& f) { Deliver([&] { m_fingers.Began(f); }); }
+    void Moved(const std::vector<test::Finger>& f) { Deliver([&] { m_fingers.Moved(f); }); }
+    void Ended(const std::vector<test::Finger>& f) { Deliver([&] { m_fingers.Ended(f); }); }
+    void Cancelled(const std::vector<test::Finger>& f) { Deliver([&] { m_fingers.Cancelled(f); }); }
+
+private:
+    void Deliver(const std::function<void()>& send) {
+        const size_t from = m_journal.size();
+        send();
+        // Whatever the touches' order, each one is served by every handler
+        // before the next touch: its lines come in one run.
+        std::set<int> finished;
+        int previous = -1;
+        for (size_t i = from; i < m_journal.size(); ++i) {
+            const int slot = Slot(m_journal[i]);
+            if (slot == previous) continue;
+            if (previous >= 0) finished.insert(previous);
+            if (finished.count(slot)) ADD_FAILURE() << "touch " << slot << " is served again after another touch";
+            previous = slot;
+        }
+        std::stable_sort(m_journal.begin() + static_cast<std::ptrdiff_t>(from), m_journal.end(),
+                         [](const std::string& a, const std::string& b) { return Slot(a) < Slot(b); });
+    }
+    // "<name> <call> <slot>": a targeted call is lower case; a standard
+    // handler's set line sorts after every touch.
+    static int Slot(const std::string& line) {
+        const size_t call = line.find(' ') + 1;
+        if (std::isupper(static_cast<unsigned char>(line[call]))) return 1 << 30;
+        return std::stoi(line.substr(line.rfind(' ') + 1));
+    }
+
+    test::TouchInjector& m_fingers;
+    Calls& m_journal;
+};
+
 TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
     struct Case {
         const char* name;
         std::function<void(TouchDispatch&)> setUp;
-        std::function<void(test::TouchInjector&)> events;
+        std::function<void(SlotOrderedFingers&)> events;
         Calls journal;
     };
     const Case cases[] = {
@@ -271,7 +317,7 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
              t.dispatcher->addTargetedDelegate(t.Make("U"), 1, true);
              t.dispatcher->addTargetedDelegate(top, 0, true);
          },
-         [](test::TouchInjector& f) {
+         [](SlotOrderedFingers& f) {
              f.Began(At({1}));
              f.Moved(At({1}));
          },
@@ -284,14 +330,14 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
              t.dispatcher->addTargetedDelegate(t.Make("L"), 1, false);
              t.dispatcher->addStandardDelegate(t.Make("S"), 0);
          },
-         [](test::TouchInjector& f) { f.Began(At({1, 2})); },
+         [](SlotOrderedFingers& f) { f.Began(At({1, 2})); },
          {"W began 0", "W began 1", "L began 1"}},
         {"without a swallow the standard handlers get the full set",
          [](TouchDispatch& t) {
              t.dispatcher->addTargetedDelegate(t.Make("L"), 0, false);
              t.dispatcher->addStandardDelegate(t.Make("S"), 0);
          },
-         [](test::TouchInjector& f) { f.Began(At({1, 2})); },
+         [](SlotOrderedFingers& f) { f.Began(At({1, 2})); },
          {"L began 0", "L began 1", "S Began 0,1"}},
         {"moved and ended reach only the claiming handler",
          [](TouchDispatch& t) {
@@ -302,7 +348,7 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
              t.dispatcher->addTargetedDelegate(first, 0, false);
              t.dispatcher->addTargetedDelegate(second, 1, false);
          },
-         [](test::TouchInjector& f) {
+         [](SlotOrderedFingers& f) {
              f.Began(At({1, 2}));
              f.Moved(At({2}));
              f.Ended(At({1, 2}));
@@ -313,7 +359,7 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
           "G began 0", "F cancelled 0"}},
         {"a claim ends with the touch",
          [](TouchDispatch& t) { t.dispatcher->addTargetedDelegate(t.Make("F"), 0, true); },
-         [](test::TouchInjector& f) {
+         [](SlotOrderedFingers& f) {
              f.Began(At({1}));
              f.Ended(At({1}));
              f.Began(At({2}));  // slot 0 again, a new touch
@@ -326,7 +372,7 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
              t.dispatcher->addStandardDelegate(t.Make("S"), 0);
              t.dispatcher->setDispatchEvents(false);
          },
-         [](test::TouchInjector& f) { f.Began(At({1})); },
+         [](SlotOrderedFingers& f) { f.Began(At({1})); },
          {}},
     };
     for (const Case& c : cases) {
@@ -335,8 +381,9 @@ TEST_F(TouchDispatch, ClaimsAndSwallowsDecideWhoSeesATouch) {
         dispatcher->removeAllDelegates();
         dispatcher->setDispatchEvents(true);
         test::TouchInjector injector(dispatcher);
+        SlotOrderedFingers fingersInOrder(injector, journal);
         c.setUp(*this);
-        c.events(injector);
+        c.events(fingersInOrder);
         EXPECT_EQ(journal, c.journal);
     }
 }
