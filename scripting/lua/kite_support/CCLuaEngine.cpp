@@ -164,7 +164,7 @@ int CCLuaEngine::executeString(const char* codes) {
     int status = luaL_loadstring(L, codes);
     if (status == 0) status = ProtectedCall(0, LUA_MULTRET, 0);
     lua_gc(L, LUA_GCCOLLECT, 0);
-    if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+    if (status != 0 && status != kCallRefused) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     // The chunk's results (or the error) are nobody's.
     lua_settop(L, top);
     return status == 0 ? 0 : 1;
@@ -180,7 +180,7 @@ int CCLuaEngine::executeScriptFile(const char* filename) {
     const int top = lua_gettop(L);
     int status = luaL_loadfile(L, filename);
     if (status == 0) status = ProtectedCall(0, LUA_MULTRET, 0);
-    if (status != 0) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+    if (status != 0 && status != kCallRefused) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     lua_settop(L, top);
     return status == 0 ? 0 : 1;
 }
@@ -202,8 +202,9 @@ int CCLuaEngine::executeGlobalFunction(const char* functionName) {
         return 0;
     }
     int result = 0;
-    if (ProtectedCall(0, 1, 0) != 0) {
-        LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+    const int status = ProtectedCall(0, 1, 0);
+    if (status != 0) {
+        if (status != kCallRefused) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     } else if (lua_isnumber(L, -1)) {
         result = LuaNumberTo<int>(lua_tonumber(L, -1));
     }

@@ -19,9 +19,15 @@
 // handler, and so on, up to kMaxCallDepth calls into Lua inside one another;
 // one more is refused as a Lua error ("script calls nested too deep"),
 // reported through the call's error handler as any other, and the native
-// caller sees a failed call. A handler that re-enters its own control (a
-// slider's handler setting the slider's value) thus ends in one error line
-// instead of overflowing the native stack. Every sequence leaves the stack as it found it: the
+// caller sees a failed call. From that refusal until the outermost call
+// returns, every call into Lua is refused too, without running anything and
+// without a further report: the whole chain the bound cut unwinds. A
+// handler that re-enters its own control (a slider's handler setting the
+// slider's value) thus ends in one error line instead of overflowing the
+// native stack, and one that re-enters twice per run (a clamp in two lines,
+// switches turning each other off) runs kMaxCallDepth times rather than
+// going down again from every level below the bound, 2^kMaxCallDepth
+// times. Every sequence leaves the stack as it found it: the
 // callback sequence keeps one saved top per open sequence, and an event
 // raised from inside a running Lua function keeps that function's values
 // (only an event from native code with no Lua function running empties the
@@ -92,6 +98,8 @@ public:
     static constexpr int kMaxCallDepth = 200;
     // The engine calls into Lua running now, one inside another.
     int getCallDepth() const { return m_nCallDepth; }
+    // True from a refusal at the bound until the outermost call returns.
+    bool isRefusingNestedCalls() const { return m_bRefusingNested; }
     // "main" and "systool/systool" once FirstLoader succeeded, else empty.
     const std::string& GetMainPath() const { return m_mainPath; }
     const std::string& GetToolPath() const { return m_toolPath; }
@@ -235,8 +243,15 @@ protected:
     // lua_pcall of the function below the nArgs arguments, counted against
     // kMaxCallDepth: past it the function is replaced by one that raises
     // "script calls nested too deep", so the error handler reports it as
-    // any other error. Every call of the engine into Lua goes through here.
+    // any other error, and every call after it until the outermost one
+    // returns is refused: the function and its arguments give way to the
+    // refusal text as the error value and the answer is kCallRefused, for
+    // which the callers report nothing. Every call of the engine into Lua
+    // goes through here.
     int ProtectedCall(int nArgs, int nResults, int nErrorFunc);
+    // ProtectedCall's answer for a call refused while a cut chain unwinds;
+    // no Lua status has this value.
+    static constexpr int kCallRefused = -1;
     // Runs the body with the light userdata as its one argument, protected,
     // ErrorTraceBack reporting a raise; the stack as found. The Lua status.
     int RunProtected(int nBodyRef, void* pData);
@@ -253,6 +268,9 @@ protected:
     int m_nSavedStackTop = 0;
     // The calls of ProtectedCall running now.
     int m_nCallDepth = 0;
+    // A call was refused at the bound and the outermost call has not
+    // returned yet.
+    bool m_bRefusingNested = false;
     std::vector<int> m_openSavedTops;
     // Registry references of ErrorTraceBack and of the variable path bodies,
     // made once so that the calls of every frame allocate no closure.

@@ -51,31 +51,50 @@ void ReportUnhandled(lua_State* L, int status) {
 // Stands in for a call nested past the bound: raising from inside the
 // protected call hands the refusal to the call's own error handler.
 int RefuseNestedCall(lua_State* L) {
-    return luaL_error(L, "script calls nested too deep: more than %d engine calls into Lua inside one another",
+    return luaL_error(L,
+                      "script calls nested too deep: more than %d engine calls into Lua inside one another; "
+                      "the calls inside the outermost one are refused until it returns",
                       CCLuaEngine::kMaxCallDepth);
 }
 
-// Counts one call into Lua for as long as it runs, however it ends.
+// The error value of a call refused while a cut chain unwinds.
+const char kRefusedWhileUnwinding[] = "script calls nested too deep: refused until the outermost call returns";
+
+// Counts one call into Lua for as long as it runs, however it ends; the
+// outermost one, returning, ends the refusals of a chain cut at the bound.
 class CallLevel {
 public:
-    explicit CallLevel(int& depth) : m_depth(depth) { ++m_depth; }
-    ~CallLevel() { --m_depth; }
+    CallLevel(int& depth, bool& refusing) : m_depth(depth), m_refusing(refusing) { ++m_depth; }
+    ~CallLevel() {
+        if (--m_depth == 0) m_refusing = false;
+    }
     CallLevel(const CallLevel&) = delete;
     CallLevel& operator=(const CallLevel&) = delete;
 
 private:
     int& m_depth;
+    bool& m_refusing;
 };
 
 }  // namespace
 
 int CCLuaEngine::ProtectedCall(int nArgs, int nResults, int nErrorFunc) {
     lua_State* L = m_state;
+    if (m_bRefusingNested) {
+        // The chain the bound cut unwinds. Refusing only the call at the
+        // bound would let every level below go on to its next call and
+        // down again: a handler re-entering twice would run 2^bound times.
+        // The one report of the first refusal stands for all of them.
+        lua_settop(L, lua_gettop(L) - nArgs - 1);
+        lua_pushstring(L, kRefusedWhileUnwinding);
+        return kCallRefused;
+    }
     if (m_nCallDepth >= kMaxCallDepth) {
+        m_bRefusingNested = true;
         lua_pushcfunction(L, RefuseNestedCall);
         lua_replace(L, lua_gettop(L) - nArgs - 1);
     }
-    const CallLevel level(m_nCallDepth);
+    const CallLevel level(m_nCallDepth, m_bRefusingNested);
     return lua_pcall(L, nArgs, nResults, nErrorFunc);
 }
 
@@ -548,7 +567,7 @@ int CCLuaEngine::VCallFunctionInStackTop(const char* pszDebugName, const char* p
     if (status != 0) {
         // The error handler has reported the text and the traceback.
         ReportUnhandled(L, status);
-        LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", name, "stack top");
+        if (status != kCallRefused) LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", name, "stack top");
         va_end(copy);
         lua_settop(L, top);
         return -1;
@@ -590,7 +609,7 @@ int CCLuaEngine::CallFunctionDirectly(const char* pszFunctionName, const char* p
     const int status = ProtectedCall(count, results, top + 1);
     if (status != 0) {
         ReportUnhandled(L, status);
-        LUA_ERROR("Call Function[%s] Error.", name);
+        if (status != kCallRefused) LUA_ERROR("Call Function[%s] Error.", name);
         answer = -1;
     } else {
         ReadResults(L, name, resultPart, top + 2, &args);
@@ -612,7 +631,9 @@ int CCLuaEngine::PCallFunction(int nArgs, int nResults) {
     lua_insert(L, function);
     const int status = ProtectedCall(nArgs, nResults, function);
     lua_remove(L, function);
-    return status;
+    // Callers know Lua's statuses: a refused call is a run error to them,
+    // its text on the stack as any error's.
+    return status == kCallRefused ? LUA_ERRRUN : status;
 }
 
 int CCLuaEngine::PushMemberInTableHandle(int nTableHandle, const char* pszMember) {

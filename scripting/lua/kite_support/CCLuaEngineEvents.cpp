@@ -221,9 +221,11 @@ int CCLuaEngine::executeFunctionByHandler(int nHandler, int nArgs) {
     }
 
     int answer = 0;
-    if (ProtectedCall(nArgs, 1, handler) != 0) {
-        // A script handler has had its say; without one the engine reports.
-        if (!handler) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
+    const int status = ProtectedCall(nArgs, 1, handler);
+    if (status != 0) {
+        // A script handler has had its say; without one the engine reports
+        // (a refusal while a cut chain unwinds was said once already).
+        if (!handler && status != kCallRefused) LUA_ERROR("[LUA ERROR] %s", LuaErrorText(L, -1));
     } else if (lua_isnumber(L, -1)) {
         answer = LuaNumberTo<int>(lua_tonumber(L, -1));
     } else if (lua_isboolean(L, -1)) {

@@ -132,8 +132,33 @@ protected:
         return 1;
     }
 
+    // twice(): re-enters the engine two times through the path of this
+    // level, as a handler clamping its control in two lines does; counts its
+    // runs, and past kRunaway of them stops re-entering, so a bound that
+    // cuts only the call at itself shows as a count rather than 2^bound runs.
+    static int Twice(lua_State*) {
+        NestedCallbacks& f = *g_fixture;
+        if (++f.twiceRuns > kRunaway) return 0;
+        const size_t chosen = f.rotate ? static_cast<size_t>(f.engine->getCallDepth()) % f.paths.size() : f.path;
+        f.paths[chosen]();
+        f.paths[chosen]();
+        return 0;
+    }
+
+    // plain(): the answer of the global function Plain, called by name.
+    static int CallPlain(lua_State* S) {
+        lua_pushinteger(S, g_fixture->engine->executeGlobalFunction("Plain"));
+        return 1;
+    }
+
+    static constexpr int kRunaway = 4 * CCLuaEngine::kMaxCallDepth;
     int descend = 0;
     std::map<std::string, std::function<void()>> raisers;
+    // Entry paths into Lua, each running the global function Again once.
+    std::vector<std::function<void()>> paths;
+    size_t path = 0;
+    bool rotate = false;  // each level takes the next path in turn
+    int twiceRuns = 0;
 };
 
 TEST_F(NestedCallbacks, EveryLevelLeavesItsCallersStackAndGetsItsResult) {
@@ -255,6 +280,93 @@ TEST_F(NestedCallbacks, AnErrorDeepInsideIsReportedAndTheOuterCallsComplete) {
     EXPECT_EQ(reports[1].rfind("    File: ", 0), 0u) << reports[1];
     EXPECT_NE(reports[1].find("Currentline: 4"), std::string::npos) << "the innermost level first";
     EXPECT_EQ(reports[2], "Call Function[Fuction_name:nest] Error info stack top");
+}
+
+// Handlers that re-enter twice per run, through each entry path into Lua
+// and through all of them taking turns by level. The bound cuts the whole
+// chain: once the call past it is refused, every call until the outermost
+// one returns is refused too, with the one report of the first refusal.
+// Refusing only the call at the bound would let every level below go on to
+// its second call and down again. Once the outermost call has returned,
+// calls run again.
+TEST_F(NestedCallbacks, AChainCutAtTheBoundUnwindsWholeOnEveryEntryPath) {
+    lua_register(L, "twice", &NestedCallbacks::Twice);
+    lua_register(L, "plain", &NestedCallbacks::CallPlain);
+    Run("function Again() twice() return 1 end\n"
+        "function Plain() return 7 end\n"
+        "function Outer() Again() return plain() end\n"
+        "Member = {again = Again}");
+    const int again = Handler("Again");
+    lua_getglobal(L, "Member");
+    const int member = toluafix_ref_table(L, -1, 0);
+    lua_pop(L, 1);
+    CCNode* node = CCNode::create();
+    node->registerScriptHandler(Handler("function(event) return Again() end"));
+    CCNotificationCenter centre;
+    centre.registerScriptObserver(Handler("function(name) return Again() end"));
+
+    // Each one as a native caller makes it, leaving the stack as found.
+    const std::vector<std::pair<const char*, std::function<void()>>> named = {
+        {"handler by id", [&] { engine->executeFunctionByHandler(again, 0); }},
+        {"callback sequence", [&] {
+             engine->SaveStackTop();
+             engine->pushFunction(again);
+             engine->CallFunctionInStackTop("again", "");
+             engine->RestoreStackTop();
+         }},
+        {"table member", [&] {
+             engine->SaveStackTop();
+             engine->PushMemberInTableHandle(member, "again");
+             engine->CallFunctionInStackTop("Member:again", "");
+             engine->RestoreStackTop();
+         }},
+        {"global function", [&] { engine->CallGlobalFunctionAdv("Again", ""); }},
+        {"global directly", [&] { engine->CallFunctionDirectly("Again", ""); }},
+        {"global, no arguments", [&] { engine->executeGlobalFunction("Again"); }},
+        {"protected call", [&] {
+             const int top = lua_gettop(L);
+             lua_getglobal(L, "Again");
+             engine->PCallFunction(0, 0);
+             lua_settop(L, top);
+         }},
+        {"chunk", [&] { engine->executeString("Again()"); }},
+        {"node event", [&] { engine->executeNodeEvent(node, 0); }},
+        {"notification", [&] { engine->executeNotificationEvent(&centre, "again"); }},
+        {"control event", [&] { engine->executeControlEvent(again, 1, nullptr, CCPoint(0, 0)); }},
+    };
+    for (const auto& entry : named) paths.push_back(entry.second);
+
+    for (size_t i = 0; i <= named.size(); ++i) {
+        rotate = i == named.size();
+        path = rotate ? 0 : i;
+        SCOPED_TRACE(rotate ? "every path in turn" : named[i].first);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            twiceRuns = 0;
+            log.Clear();
+            paths[path]();
+            EXPECT_EQ(twiceRuns, CCLuaEngine::kMaxCallDepth);
+            EXPECT_EQ(Errors("script calls nested too deep").size(), 1u);
+            EXPECT_LE(Errors().size(), 3u) << "the refusal, its traceback and its call's line at most";
+            EXPECT_EQ(engine->getCallDepth(), 0);
+            EXPECT_FALSE(engine->isRefusingNestedCalls());
+            EXPECT_EQ(lua_gettop(L), 0);
+        }
+    }
+
+    // Refused until the outermost call returns: Outer's own call after the
+    // cut chain finds the engine refusing, and says nothing more.
+    rotate = false;
+    path = 3;
+    twiceRuns = 0;
+    log.Clear();
+    EXPECT_EQ(engine->executeGlobalFunction("Outer"), 0);
+    EXPECT_EQ(twiceRuns, CCLuaEngine::kMaxCallDepth);
+    EXPECT_EQ(Errors("script calls nested too deep").size(), 1u);
+    EXPECT_EQ(engine->executeGlobalFunction("Plain"), 7);
+    EXPECT_EQ(engine->executeGlobalFunction("Outer"), 0) << "the second time too";
+    EXPECT_EQ(lua_gettop(L), 0);
+    centre.unregisterScriptObserver();
 }
 
 // A device-id request from inside an HTTP response handler: the token is

@@ -5,10 +5,14 @@ local T = KiteTest
 -- are entering, the notification they observe, the timer quest running
 -- them. Each level nests one more engine call into Lua on the native stack;
 -- unbounded, that overflows the stack. The engine refuses the call past its
--- bound as a Lua error, reported as any script error, and every level below
--- then returns normally: the handler runs exactly `bound` times, one error
--- is said, and the object still works. Each case runs twice, so a nesting
--- count left over from the first run would show in the second.
+-- bound as a Lua error, reported as any script error, and from then on
+-- refuses every call nested in the same outermost one, silently, until that
+-- one returns: a handler that re-enters twice per run (a clamp in two
+-- lines, switches turning each other off) would otherwise go down again
+-- from every level below the bound, 2^bound runs. So the handler runs
+-- exactly `bound` times, one error is said, and the object still works.
+-- Each case runs twice, so a nesting count or a refusal left over from the
+-- first run would show in the second.
 T.setBundle(T.dataDir())
 T.writePng("bar.png", 16, 8, 0x808080ff, 0x808080ff, 0x808080ff, 0x808080ff)
 T.writePng("fill.png", 16, 8, 0x00ff00ff, 0x00ff00ff, 0x00ff00ff, 0x00ff00ff)
@@ -50,6 +54,31 @@ local cases = {
       c:setValue(math.min(c:getValue(), 5))
     end, CCControlEventValueChanged)
     return function() c:setValue(8) end, function() T.eq(c:getValue(), 5) end
+  end},
+  {"a stepper's handler clamping its value in two lines", function(ran)
+    local c = CCControlStepper:create(sprite(), sprite())
+    c:setMaximumValue(10)
+    c:addTargetWithActionForControlEvents(function()
+      ran()
+      c:setValue(math.min(c:getValue(), 5))
+      c:setValue(math.max(c:getValue(), 1))
+    end, CCControlEventValueChanged)
+    return function() c:setValue(8) end, function() T.eq(c:getValue(), 5) end
+  end},
+  {"three switches whose handlers switch the other two off", function(ran)
+    local switches = {}
+    for i = 1, 3 do switches[i] = CCControlSwitch:create(sprite(), sprite(), sprite(), sprite()) end
+    for i, s in ipairs(switches) do
+      s:addTargetWithActionForControlEvents(function()
+        ran()
+        for j, other in ipairs(switches) do
+          if j ~= i then other:setOn(false) end
+        end
+      end, CCControlEventValueChanged)
+    end
+    return function() switches[1]:setOn(true) end, function()
+      for i, s in ipairs(switches) do T.eq(s:isOn(), false, "switch " .. i) end
+    end
   end},
   {"a menu item activated from its own tap handler", function(ran)
     local item = CCMenuItemFont:create("go")
@@ -147,12 +176,20 @@ local cases = {
   end},
 }
 
+-- Past this many runs `ran` raises at once and re-enters no more, so a
+-- bound that cuts only the call at itself fails the count quickly rather
+-- than running its 2^bound handlers.
+local runaway = 4 * bound
+
 for _, c in ipairs(cases) do
   T.case(c[1] .. ": refused past the bound with one error, and the object works on", function()
     for round = 1, 2 do
       T.stepFrames(1)
       local runs = 0
-      local start, check = c[2](function() runs = runs + 1 end)
+      local start, check = c[2](function()
+        runs = runs + 1
+        if runs > runaway then error("runaway re-entry", 0) end
+      end)
       local text = T.said(start)
       T.eq(runs, bound, "handler runs, round " .. round)
       local _, refusals = text:gsub(refusal, "")
