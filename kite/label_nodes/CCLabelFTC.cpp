@@ -520,8 +520,8 @@ void CCLabelFTC::setShadowColor(const ccColor3B& color) {
 }
 
 void CCLabelFTC::setShadowOpacity(float opacity) {
-    if (m_pFallback) m_pFallback->setShadowOpacity(opacity);
-    m_fShadowOpacity = opacity;
+    m_fShadowOpacity = CCLabelTTF::TakeShadowOpacity(TypeName, opacity, m_fShadowOpacity);
+    if (m_pFallback) m_pFallback->setShadowOpacity(m_fShadowOpacity);
     increaseDataID();
 }
 
@@ -544,6 +544,9 @@ void CCLabelFTC::setStrokeSize(float size) {
 // ------------------------------------------------------------ effects
 
 void CCLabelFTC::enableShadow(const ccColor3B& color, float size, float opacity, bool force) {
+    // A script's opacity may be NaN or far outside 0..1, which the alpha
+    // below could not take.
+    opacity = CCLabelTTF::TakeShadowOpacity(TypeName, opacity, m_fShadowOpacity);
     const bool wasEnabled = m_bShadowEnabled;
     const bool same = SameColour(color, m_shadowColor) && size == m_fShadowSize && opacity == m_fShadowOpacity;
     m_shadowColor = color;
@@ -560,7 +563,7 @@ void CCLabelFTC::enableShadow(const ccColor3B& color, float size, float opacity,
     CCActionShadow* shadow = CCActionShadow::create(this);
     shadow->setTag(kCCLabelShadowActionTag);
     shadow->setShadowWidth(size);
-    shadow->setShadowColor(ccc4(color.r, color.g, color.b, GLubyte(int(opacity * 255))));
+    shadow->setShadowColor(ccc4(color.r, color.g, color.b, CCLabelTTF::ShadowAlpha(opacity)));
     runAction(shadow);
 }
 

@@ -1,5 +1,7 @@
 #include "kite/label_nodes/CCLabelTTF.h"
 
+#include <cmath>
+
 #include "kite/CCDirector.h"
 #include "kite/actions/sprite/CCActionStroke.h"
 #include "kite/cocoa/CCString.h"
@@ -25,19 +27,30 @@ Label* Made(Label* label, bool ok) {
 
 bool SameColour(const ccColor3B& a, const ccColor3B& b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
-// Opacity 0..1 as a colour's alpha, truncated; out of range and not a number
-// land on the nearest end rather than wrapping.
-GLubyte AlphaOf(float opacity) {
-    if (!(opacity > 0)) return 0;
-    if (opacity >= 1) return 255;
-    return static_cast<GLubyte>(static_cast<int>(opacity * 255));
-}
-
 CCNode* MakeStatsLabel(const char* text, const char* fontName, float fontSize) {
     return CCLabelTTF::create(text, fontName, fontSize, 0);
 }
 
 }  // namespace
+
+float CCLabelTTF::TakeShadowOpacity(const char* owner, float opacity, float kept) {
+    if (std::isnan(opacity)) {
+        CCLog(kLogError, "%s: a shadow opacity that is not a number is refused; it stays %g", owner,
+              static_cast<double>(kept));
+        return kept;
+    }
+    if (opacity >= 0 && opacity <= 1) return opacity;
+    const float nearer = opacity < 0 ? 0.0f : 1.0f;
+    CCLog(kLogWarning, "%s: a shadow opacity of %g is out of 0..1; %g is taken", owner, static_cast<double>(opacity),
+          static_cast<double>(nearer));
+    return nearer;
+}
+
+GLubyte CCLabelTTF::ShadowAlpha(float opacity) {
+    if (!(opacity > 0)) return 0;
+    if (opacity >= 1) return 255;
+    return static_cast<GLubyte>(static_cast<int>(opacity * 255));
+}
 
 CCLabelTTF::CCLabelTTF() { m_pszTypeName = TypeName; }
 
@@ -267,6 +280,7 @@ void CCLabelTTF::draw() {
 
 void CCLabelTTF::enableShadow(const ccColor3B& color, float size, float opacity, bool force) {
     if (IsSpacesOnly(m_string)) return;
+    opacity = TakeShadowOpacity(TypeName, opacity, m_fShadowOpacity);
     bool changed = false;
     if (!m_bShadowEnabled) {
         m_bShadowEnabled = true;
@@ -291,8 +305,12 @@ void CCLabelTTF::enableShadow(const ccColor3B& color, float size, float opacity,
     shadow->setTag(kCCLabelShadowActionTag);
     shadow->setOpacity(getOpacity());
     shadow->setShadowWidth(m_fShadowSize);
-    shadow->setShadowColor(ccc4(m_shadowColor.r, m_shadowColor.g, m_shadowColor.b, AlphaOf(m_fShadowOpacity)));
+    shadow->setShadowColor(ccc4(m_shadowColor.r, m_shadowColor.g, m_shadowColor.b, ShadowAlpha(m_fShadowOpacity)));
     runAction(shadow);
+}
+
+void CCLabelTTF::setShadowOpacity(float opacity) {
+    m_fShadowOpacity = TakeShadowOpacity(TypeName, opacity, m_fShadowOpacity);
 }
 
 void CCLabelTTF::disableShadow(bool stopAction) {

@@ -132,7 +132,9 @@ public:
 
     // ----- effects. Ignored while the text is spaces only.
     // Opacity 0..1 becomes the shadow colour's alpha. A new action is made
-    // when something changed or `force`.
+    // when something changed or `force`. An opacity that is not a number is
+    // refused (the stored one stays) and one outside 0..1 is taken as the
+    // nearer end, each with a log line (TakeShadowOpacity).
     void enableShadow(const ccColor3B& color, float size, float opacity, bool force = false);
     void disableShadow(bool stopAction = true);
     // Stores the flag, then enables with the stored values (forced) or
@@ -148,7 +150,8 @@ public:
     const ccColor3B& getShadowColor() const { return m_shadowColor; }
     void setShadowColor(const ccColor3B& color) { m_shadowColor = color; }
     float getShadowOpacity() const { return m_fShadowOpacity; }
-    void setShadowOpacity(float opacity) { m_fShadowOpacity = opacity; }
+    // Checked as enableShadow's.
+    void setShadowOpacity(float opacity);
     float getShadowSize() const { return m_fShadowSize; }
     void setShadowSize(float size) { m_fShadowSize = size; }
     bool getStrokeEnable() const { return m_bStrokeEnabled; }
@@ -160,6 +163,15 @@ public:
     // Gives the director its statistics labels: centred labels of the
     // given text, font and size, weight 0.
     static void RegisterWithDirector();
+
+    // The shadow opacity a label of `owner`'s class keeps when a script or a
+    // layout gives it `opacity` while it holds `kept`: `kept` for a value that
+    // is not a number, the nearer end for one outside 0..1 (each logged),
+    // else the value itself. The glyph-cache label checks its own with it.
+    static float TakeShadowOpacity(const char* owner, float opacity, float kept);
+    // Opacity 0..1 as a colour's alpha, truncated; out of range and not a
+    // number land on the nearest end rather than reaching an undefined cast.
+    static GLubyte ShadowAlpha(float opacity);
 
 protected:
     // The record of the label's settings; with `adjustForResolution` the

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,83 @@ TEST_F(GlyphTest, SettingsGoToTheFallback) {
     EXPECT_EQ(label->getShadowSize(), 4);
     EXPECT_EQ(label->getStrokeColor(), (ccColor3B{1, 2, 3}));
     EXPECT_EQ(label->getOpacity(), 100);
+}
+
+// Shadow opacities from scripts and layouts: not a number is refused (the
+// label keeps its own), anything outside 0..1 is taken as the nearer end,
+// each said in one line naming the label's class; the shadow action is
+// made with an alpha that never reaches an undefined cast. Through
+// enableShadow and the setter, in glyph mode, in fallback mode (where the
+// fallback is handed the value taken) and on a system-font label.
+TEST_F(GlyphTest, ShadowOpacitiesNotANumberOrOutsideZeroToOneAreRefusedOrClamped) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Opacity {
+        float given;
+        float kept;  // after 0.25
+        const char* said;  // after the class name; null: nothing
+    };
+    const Opacity opacities[] = {
+        {nan, 0.25f, ": a shadow opacity that is not a number is refused; it stays 0.25"},
+        {1e30f, 1, ": a shadow opacity of 1e+30 is out of 0..1; 1 is taken"},
+        {-inf, 0, ": a shadow opacity of -inf is out of 0..1; 0 is taken"},
+        {1.5f, 1, ": a shadow opacity of 1.5 is out of 0..1; 1 is taken"},
+        {0.75f, 0.75f, nullptr},
+        {0, 0, nullptr},
+    };
+    const ccColor3B colour{1, 2, 3};
+    const std::string withEmoji = std::string("a") + kEmoji;
+    CCLabelFTC* glyphs = CCLabelFTC::create("ab", kFont, 20, 400);
+    CCLabelFTC* fallback = CCLabelFTC::create(withEmoji.c_str(), kFont, 20, 400);
+    CCLabelTTF* system = CCLabelTTF::create("ab", kFont, 20, 400);
+    ASSERT_EQ(glyphs->getFallbackLabel(), nullptr);
+    ASSERT_NE(fallback->getFallbackLabel(), nullptr);
+    struct Label {
+        const char* what;
+        const char* className;
+        std::function<void(float)> enable, set;
+        std::function<float()> get;
+        CCNode* actionHolder;
+    };
+    const Label labels[] = {
+        {"glyph mode", "CCLabelFTC", [&](float o) { glyphs->enableShadow(colour, 2, o, true); },
+         [&](float o) { glyphs->setShadowOpacity(o); }, [&] { return glyphs->getShadowOpacity(); }, glyphs},
+        {"fallback mode", "CCLabelFTC", [&](float o) { fallback->enableShadow(colour, 2, o, true); },
+         [&](float o) { fallback->setShadowOpacity(o); },
+         [&] { return fallback->getFallbackLabel()->getShadowOpacity(); }, fallback->getFallbackLabel()},
+        {"system-font label", "CCLabelTTF", [&](float o) { system->enableShadow(colour, 2, o, true); },
+         [&](float o) { system->setShadowOpacity(o); }, [&] { return system->getShadowOpacity(); }, system},
+    };
+    for (const Label& label : labels) {
+        for (const Opacity& o : opacities) {
+            for (bool setter : {false, true}) {
+                SCOPED_TRACE(std::string(label.what) + (setter ? ", setShadowOpacity " : ", enableShadow ") +
+                             std::to_string(o.given));
+                label.enable(0.25f);
+                LogCapture log;
+                (setter ? label.set : label.enable)(o.given);
+                EXPECT_EQ(label.get(), o.kept);
+                std::vector<std::string> said;
+                for (const LogCapture::Line& line : log.Lines())
+                    if (line.text.find("shadow opacity") != std::string::npos) said.push_back(line.text);
+                if (o.said)
+                    EXPECT_EQ(said, std::vector<std::string>{std::string(label.className) + o.said});
+                else
+                    EXPECT_EQ(said, std::vector<std::string>{});
+                EXPECT_NE(label.actionHolder->getActionByTag(kCCLabelShadowActionTag), nullptr);
+            }
+        }
+    }
+    // The fallback's label stored what it handed on: back in glyph mode its
+    // shadow comes back with it, unchanged by a call with the same values.
+    fallback->enableShadow(colour, 2, 1e30f, true);
+    fallback->setString("ab");
+    ASSERT_EQ(fallback->getFallbackLabel(), nullptr);
+    EXPECT_EQ(fallback->getShadowOpacity(), 1);
+    CCAction* shadow = fallback->getActionByTag(kCCLabelShadowActionTag);
+    ASSERT_NE(shadow, nullptr);
+    fallback->enableShadow(colour, 2, 1);
+    EXPECT_EQ(fallback->getActionByTag(kCCLabelShadowActionTag), shadow);
 }
 
 TEST_F(GlyphTest, EmptyTextBuildsNothingAndTakesNoEffect) {

@@ -333,12 +333,14 @@ TEST_F(PropSetsBadInput, ANodeOfAnotherClassIsLeftAlone) {
 
 // What the nodes and the image loads report of their own about values the
 // properties hand them (no property logs): a text the label cannot render
-// (a size past every font's), a size the nine-slice sprite refuses, and an
-// image path too long for the resource service or the csprite manager (the
-// service's worker may say so while a later kind is being tried).
+// (a size past every font's), a shadow opacity outside 0..1 the label
+// clamps, a size the nine-slice sprite refuses, and an image path too long
+// for the resource service or the csprite manager (the service's worker may
+// say so while a later kind is being tried).
 const char* const kNodeReports[] = {
-    "CCLabelTTF: cannot render",   "CCScale9Sprite: the size",  "PathTool::NormalizePath: path cut",
-    "CCResCspriteManager::Create", "AddAnimatinPresentRequest", "res_load_info->request_type",
+    "CCLabelTTF: cannot render",   "CCLabelTTF: a shadow opacity", "CCScale9Sprite: the size",
+    "PathTool::NormalizePath: path cut", "CCResCspriteManager::Create", "AddAnimatinPresentRequest",
+    "res_load_info->request_type",
 };
 
 // Empty, garbage, huge, negative and 1,000-byte texts on every property of
