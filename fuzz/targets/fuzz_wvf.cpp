@@ -6,14 +6,47 @@
 // the bytes read from memory give the list the file gave; a reply read
 // exactly is valid only when the lenient read is and nothing follows the
 // list's end.
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "fuzz/fuzz_target.h"
 #include "kite/resource/pathtool.h"
 #include "kite/resource/remoteversionreader.h"
 
-void KiteFuzzSeeds(kite::fuzz::Seeds&) {}
+namespace {
+
+void Put32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A list of one named entry whose slot holds `name` as it is (the list
+// writer refuses a name that fills its slot), with the hashes of the whole
+// name and version 1.
+std::string OneSlotList(const std::string& name) {
+    std::string bytes("WVF\0", 4);
+    bytes.resize(kite::RemoteVersionReader::kHeaderSize - 8, '\0');
+    Put32(bytes, 1);
+    Put32(bytes, 1);
+    const kite::PathHashInfo hash = kite::PathTool::GetPathHashInfo(name);
+    Put32(bytes, hash.hash0);
+    Put32(bytes, hash.hash1);
+    Put32(bytes, hash.hash2);
+    Put32(bytes, 1);
+    std::string slot = name;
+    slot.resize(kite::RemoteVersionReader::kNameSize, '\0');
+    return bytes + slot;
+}
+
+}  // namespace
+
+void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
+    // A name filling its 256-byte slot was judged whole, where it stays
+    // inside, and let through, while the 255 bytes the record kept,
+    // "/aaa.../../..", climb out.
+    seeds.Add("finding-full-slot-climbs-once-cut", OneSlotList("/" + std::string(248, 'a') + "/../..x"));
+}
 
 namespace {
 

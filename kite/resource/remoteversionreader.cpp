@@ -161,18 +161,21 @@ void RemoteVersionReader::Read(Source& source, const std::string& label, Tail ta
                 // The server's names are hostile: an entry whose name would
                 // leave the root (a NUL inside its slot among them) is
                 // dropped, so nothing downstream is asked to fetch or write
-                // it.
+                // it. A slot filled to the end has no terminator and only
+                // what fits a path record is kept; the kept text is the name
+                // from then on, so it is judged too ("/aaa.../../..x" stays
+                // inside whole, its first 255 bytes climb out).
                 const std::string text =
                     PathTool::FieldText(reinterpret_cast<const char*>(piece + k * kNameSize), kNameSize);
-                if (PathTool::NameLeavesRoot(text)) {
-                    CCLog(kLogError, "RemoteVersionReader %s: entry %zu dropped: its name \"%s\" leaves the root",
-                          name, i, PathTool::PrintableName(text).c_str());
+                const size_t length = std::min(text.size(), sizeof(RealPathInfo::path) - 1);
+                const bool wholeLeaves = PathTool::NameLeavesRoot(text);
+                if (wholeLeaves || (length < text.size() && PathTool::NameLeavesRoot(text.substr(0, length)))) {
+                    CCLog(kLogError, "RemoteVersionReader %s: entry %zu dropped: its name \"%s\" leaves the root%s",
+                          name, i, PathTool::PrintableName(text).c_str(),
+                          wholeLeaves ? "" : " once cut to the 255 bytes a record keeps");
                     --kept;
                     continue;
                 }
-                // A slot filled to the end has no terminator: keep what fits
-                // a path record.
-                const size_t length = std::min(text.size(), sizeof(RealPathInfo::path) - 1);
                 if (m_names.size() + length + 1 > kDropped) {
                     CCLog(kLogWarning, "error wvf file %s: names too large", name);
                     m_refusal = "names too large";

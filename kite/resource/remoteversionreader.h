@@ -28,7 +28,8 @@
 // `kExact`: bytes after the list's end make it invalid too, so what is
 // stored is exactly a list. Two entries of one path hash: the first answers
 // QueryVersion, GetAllFileInfo lists both. An entry whose name would leave
-// the game root (PathTool::NameLeavesRoot) is dropped with a log line; the
+// the game root (PathTool::NameLeavesRoot), whole or in the 255 bytes a path
+// record keeps of a slot filled to its end, is dropped with a log line; the
 // rest of the list stays valid. Any thread may read a made list.
 #pragma once
 
