@@ -159,7 +159,9 @@ public:
     // request already pending for the same path hash (whose kind, priority,
     // retries, digest and size then stay). A downloaded body is checked
     // against the digest when one is given, and against `size` when it is
-    // not negative: another size is a failed download. Returns the handle
+    // not negative: another size is a failed download. A file the
+    // difference list names is checked against its entry instead (see
+    // AddDiffSouceInfo), whatever the request brought. Returns the handle
     // (1, 2, 3...); 0 with a log line for a null listener.
     uint64_t RequestAsyncLoad(const char* path, IResourceLoadListner* listener, uint16_t priority,
                               ResRequestType type, ResHttpRetryType retry, const std::string& md5,
@@ -249,10 +251,14 @@ public:
     void LocalFileFiller(std::vector<std::string>& paths);
 
     // The difference list's entries by file name; the first record of a name
-    // stays.
+    // stays. Main thread. They are also what the HTTP workers hold every
+    // download of a listed file to, whoever asked for it: a body of another
+    // size than its entry gives, or of another digest when the entry has
+    // one, is a failed download and never stored. The entries change only
+    // through these calls, so the workers' copy stays the same truth.
     void AddDiffSouceInfo(const LoadingFileInfo& info);
-    std::map<std::string, LoadingFileInfo>& GetDiffSouceInfo() { return m_diff_source; }
-    void DiffentSourceInfoClean() { m_diff_source.clear(); }
+    const std::map<std::string, LoadingFileInfo>& GetDiffSouceInfo() const { return m_diff_source; }
+    void DiffentSourceInfoClean();
 
     // "/%tmp%/x" below the temporary root (marker removed), anything else
     // below the game root.
@@ -338,6 +344,11 @@ private:
     ResCallbackInfo* CreateNewResCallback(ResRequest* request, IResourceLoadListner* listener);
     void CreateNewLoadQuest(const ResRequest* request, uint64_t handle, uint8_t priority,
                             const std::string& md5, int64_t size = -1);
+    // Takes what the difference list says of the record's file (its size,
+    // and its digest when it gives one) into the record's checks, in place
+    // of what the request brought; a file the list does not name keeps the
+    // request's. Any thread.
+    void TakeListedChecks(RealPathInfo& info);
     // Whether a downloaded body may be stored: its declared size, a version
     // list read whole and exactly, the download check. False with the
     // result code it fails with in *code.
@@ -418,6 +429,15 @@ private:
     std::map<std::string, BaseFilePack*> m_packs;
     // Main thread only.
     std::map<std::string, LoadingFileInfo> m_diff_source;
+    // What the entries say of each file, by the hash of its normalised path,
+    // for the HTTP workers: filled and cleared with m_diff_source, under
+    // m_listed_lock.
+    struct ListedFile {
+        uint32_t size;
+        std::string md5;
+    };
+    std::mutex m_listed_lock;
+    std::unordered_map<PathHashInfo, ListedFile, PathHashKey> m_listed;
 
     // The batch being delivered, the index of its next result and the
     // stopwatch of the time box.

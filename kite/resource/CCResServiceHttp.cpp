@@ -9,9 +9,11 @@
 // inflated. Downloaded files skip the parse step.
 //
 // Nothing becomes current before it has been read back whole: a body of
-// another size than its difference list declares, a version list that is
-// not exactly one, or a body the download check refuses fails the attempt
-// as a bad download would, and is retried; the pack never sees it.
+// another size than its difference list declares (or of another digest, when
+// the list gives one), a version list that is not exactly one, or a body the
+// download check refuses fails the attempt as a bad download would, and is
+// retried; the pack never sees it. The list's entry is looked up here, for
+// every download of a file, so no caller can leave the check out.
 //
 // A file download ends at its time-out (a quarter of an hour) or as soon as
 // no byte has come for the stall limit (60 s), whichever is first.
@@ -250,6 +252,9 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
             finished = true;
             break;
         }
+        // Whoever asked, a file the difference list names is held to what
+        // the list says of it, not to what the request happened to bring.
+        TakeListedChecks(info->path_info);
         if (!SendHttpResRequest(info, requester)) {
             CCLog(kLogInfo, "SendHttpResRequest [%s] fail", info->path_info.path);
             break;
@@ -307,6 +312,26 @@ bool ResService::ExcuteHttpResRequest(ResLoadInfo* info, IHttpRequester* request
         CCLog(kLogInfo, "res_load_info->request_type[%d] path[%s]   ExcuteHttpResRequest Fail", info->request_type,
               info->path_info.path);
     return finished;
+}
+
+void ResService::TakeListedChecks(RealPathInfo& info) {
+    uint32_t size = 0;
+    std::string md5;
+    {
+        std::lock_guard<std::mutex> lock(m_listed_lock);
+        auto found = m_listed.find(info.hash);
+        if (found == m_listed.end()) return;
+        size = found->second.size;
+        md5 = found->second.md5;
+    }
+    info.check_size = 1;
+    info.expected_size = size;
+    // A list without digests leaves the request's own, if it brought one.
+    if (!md5.empty()) {
+        std::memset(info.md5, 0, sizeof info.md5);
+        std::memcpy(info.md5, md5.data(), std::min(md5.size(), sizeof info.md5));
+        info.check_md5 = 1;
+    }
 }
 
 bool ResService::DownloadIsWhole(const ResLoadInfo& info, int32_t* code) {

@@ -235,6 +235,19 @@ void ResService::LocalFileFiller(std::vector<std::string>& paths) {
     paths.erase(std::remove_if(paths.begin(), paths.end(), current), paths.end());
 }
 
-void ResService::AddDiffSouceInfo(const LoadingFileInfo& info) { m_diff_source.emplace(info.name, info); }
+void ResService::AddDiffSouceInfo(const LoadingFileInfo& info) {
+    if (!m_diff_source.emplace(info.name, info).second) return;
+    // Keyed as the workers know a file: two names of one path keep the
+    // first entry, as the names themselves do.
+    const PathHashInfo hash = GetRealPathInfo(info.name).hash;
+    std::lock_guard<std::mutex> lock(m_listed_lock);
+    m_listed.emplace(hash, ListedFile{info.size, info.md5});
+}
+
+void ResService::DiffentSourceInfoClean() {
+    m_diff_source.clear();
+    std::lock_guard<std::mutex> lock(m_listed_lock);
+    m_listed.clear();
+}
 
 }  // namespace kite

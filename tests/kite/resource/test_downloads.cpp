@@ -125,14 +125,14 @@ protected:
     // Delivers frames (each after `eachFrame`) until the request's listener
     // has been called, for at most 10 s.
     Result Load(const std::string& path, ResRequestType type, ResHttpRetryType retry = 0,
-                const std::string& md5 = "", const std::function<void()>& eachFrame = {}) {
+                const std::string& md5 = "", const std::function<void()>& eachFrame = {}, int64_t size = -1) {
         std::atomic<bool> done{false};
         Result result;
         service->RequestAsyncLoad(path.c_str(), new ResultListener([&](const Result& r) {
                                       result = r;
                                       done = true;
                                   }),
-                                  0, type, retry, md5);
+                                  0, type, retry, md5, size);
         Pump([&] { return done.load(); }, eachFrame);
         EXPECT_TRUE(done.load()) << path;
         return result;
@@ -348,6 +348,75 @@ TEST_F(DownloadTest, TruncatedBodyLeavesTheOldCopy) {
     EXPECT_EQ(LocalVersion("/res/trunc.png"), 7);
     EXPECT_EQ(Lines().size(), 2u);
 }
+
+// ---------------------------------------------------------------------------
+// A file the difference list names is held to its entry on every download,
+// whoever asked and whatever the request brought: a body of another size, or
+// of another digest where the entry gives one, fails the attempt (5) and the
+// pack keeps its old copy. The server's b.png is 16 bytes.
+
+const std::string kServedB = "b.png, version 7";
+
+struct ListedCase {
+    const char* name;
+    ResRequestType type;
+    const char* listedAs;    // the entry's name; null: nothing listed
+    uint32_t listedSize;
+    std::string listedMd5;
+    std::string requestMd5;  // what the request brings
+    int64_t requestSize;
+    bool clearList;          // the list is cleared again before the request
+    int result;
+};
+
+const ListedCase kListedCases[] = {
+    {"local request, listed longer", RES_REQUEST_LOCAL, "/res/b.png", 30, "", "", -1, false, kResLoadHttpFailed},
+    {"versioned request, listed shorter", RES_REQUEST_HTTP, "/res/b.png", 15, "", "", -1, false,
+     kResLoadHttpFailed},
+    {"request size agrees, list does not", RES_REQUEST_HTTP, "/res/b.png", 30, "", "", 16, false,
+     kResLoadHttpFailed},
+    {"listed size, another listed digest", RES_REQUEST_HTTP, "/res/b.png", 16, Md5Text("another body"), "", -1,
+     false, kResLoadHttpFailed},
+    {"listed without the leading slash", RES_REQUEST_LOCAL, "res//b.png", 30, "", "", -1, false,
+     kResLoadHttpFailed},
+    {"request digest kept where the list gives none", RES_REQUEST_HTTP, "/res/b.png", 16, "",
+     Md5Text("another body"), -1, false, kResLoadHttpFailed},
+    {"list digest over a stale request digest", RES_REQUEST_HTTP, "/res/b.png", 16, Md5Text(kServedB),
+     Md5Text("another body"), -1, false, kResLoadOk},
+    {"listed as served, digest in lower case", RES_REQUEST_LOCAL, "/res/b.png", 16, Lower(Md5Text(kServedB)), "",
+     -1, false, kResLoadOk},
+    {"list cleared", RES_REQUEST_HTTP, "/res/b.png", 30, "", "", -1, true, kResLoadOk},
+};
+
+void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
+
+class ListedDownloadTest : public DownloadTest, public testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedDownloadTest, HeldToTheListEntry) {
+    const ListedCase& c = GetParam();
+    if (c.listedAs) service->AddDiffSouceInfo({0, c.listedSize, c.listedAs, c.listedMd5});
+    if (c.clearList) service->DiffentSourceInfoClean();
+    const Result r = Load("/res/b.png", c.type, 0, c.requestMd5, {}, c.requestSize);
+    EXPECT_EQ(r.code, c.result);
+    EXPECT_EQ(Lines(), std::vector<std::string>{Get("/res/b.png?v1=7")});
+    if (c.result == kResLoadOk) {
+        EXPECT_EQ(r.bytes, kServedB);
+        EXPECT_EQ(StoredBody("res/b.png"), kServedB);
+        EXPECT_EQ(LocalVersion("/res/b.png"), 7);
+    } else {
+        EXPECT_FALSE(r.hasData);
+        EXPECT_EQ(StoredBody("res/b.png"), kOldB);
+        EXPECT_EQ(LocalVersion("/res/b.png"), 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, ListedDownloadTest, testing::ValuesIn(kListedCases),
+                         [](const testing::TestParamInfo<ListedCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
 
 // A body the pack cannot store (the file-size limit stops its write) ends
 // the attempt with 8 and is retried; the index row stays.
