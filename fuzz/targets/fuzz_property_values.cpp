@@ -16,9 +16,12 @@
 //   - a control: written as a layout (every property its set writes, in
 //     the set's write order) and loaded, then written and loaded again,
 //     the two loaded controls read the same. What a layout written from a
-//     screen and read back relies on. Skipped when a reading is one the
-//     layout format cannot carry: a double quote (a value ends at one),
-//     bytes XML does not allow, a title of the form of a language key.
+//     screen and read back relies on. A reading the layout format cannot
+//     carry (a double quote, where the reader ends a value; bytes XML does
+//     not allow; more than the reader takes) makes the writer refuse the
+//     layout: then such a reading is there, and no text was written.
+//     Skipped only for a title of the form of a language key, which the
+//     loader looks up instead of applying.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -91,11 +94,9 @@ void WriteBundle() {
     (void)written;
 }
 
-// Whether a layout can hold the reading of the property as it is.
-bool Carried(const std::string& name, const std::string& reading) {
-    if (reading.find('"') != std::string::npos) return false;
-    if (kite::extension::XMLSerializer::carriableRun(reading, 0) != reading.size()) return false;
-    // The loader's key form on the names it looks keys up for.
+// Whether the loader applies the reading as written: a title of the form
+// of a language key is looked up in the language table instead.
+bool AppliedAsWritten(const std::string& name, const std::string& reading) {
     static const char* const kKeyed[] = {"String", "StateNormalTitle", "StateHighlightedTitle", "StateDisabledTitle",
                                          "StateSelectedTitle"};
     for (const char* keyed : kKeyed)
@@ -103,6 +104,15 @@ bool Carried(const std::string& name, const std::string& reading) {
             reading.find('#', 5) != std::string::npos)
             return false;
     return true;
+}
+
+// Whether the layout reader cannot give the reading back: it ends a value
+// at a double quote, XML has no character for some bytes, and libxml2
+// takes values of a bounded length.
+bool Uncarriable(const std::string& reading) {
+    using kite::extension::XMLSerializer;
+    return reading.find('"') != std::string::npos || reading.size() > XMLSerializer::kMaxValueBytes ||
+           XMLSerializer::carriableRun(reading, 0) != reading.size();
 }
 
 using Readings = std::vector<std::pair<std::string, std::string>>;
@@ -115,18 +125,28 @@ Readings Read(const PropertySet& set, kite::CCNode* node) {
     return readings;
 }
 
-// A layout of one window of the type holding the readings; false when a
-// reading cannot be carried.
-bool LayoutText(const char* type, const Readings& readings, std::string* text) {
-    kite::test::LayoutWriter w;
-    w.Window(type, "n");
+enum class Layout { kWritten, kRefused, kKeyForm };
+
+// A layout of one window of the type holding the readings, with a sibling
+// after it. Refused by the writer only for a reading it cannot carry, and
+// then no text is written.
+Layout LayoutText(const char* type, const Readings& readings, std::string* text) {
+    bool uncarriable = false;
     for (const auto& reading : readings) {
-        if (!Carried(reading.first, reading.second)) return false;
-        w.Property(reading.first, reading.second);
+        if (!AppliedAsWritten(reading.first, reading.second)) return Layout::kKeyForm;
+        uncarriable = uncarriable || Uncarriable(reading.second);
     }
+    kite::test::LayoutWriter w;
+    w.Window("CCControl", "root");
+    w.Window(type, "n");
+    for (const auto& reading : readings) w.Property(reading.first, reading.second);
+    w.End();
+    w.Window("CCControl", "after").Property("Position", "{3, 4}").End();
     w.End();
     *text = w.Text();
-    return true;
+    KITE_FUZZ_CHECK(w.Refused() == uncarriable);
+    KITE_FUZZ_CHECK(w.Refused() == text->empty());
+    return w.Refused() ? Layout::kRefused : Layout::kWritten;
 }
 
 // The control a layout text builds, and the layout holding it; the caller
@@ -138,20 +158,27 @@ CCControlLayoutAuxiliary* Load(const std::string& text) {
     return layout;
 }
 
+// The window "n" of a loaded layout, and its sibling after it.
+kite::CCNode* Loaded(CCControlLayoutAuxiliary& layout) {
+    kite::CCNode* after = layout.getControl("after");
+    KITE_FUZZ_CHECK(after != nullptr && after->getParent() == layout.getRootCtrl());
+    KITE_FUZZ_CHECK(after->getPositionX() == 3.0f && after->getPositionY() == 4.0f);
+    kite::CCNode* node = layout.getControl("n");
+    KITE_FUZZ_CHECK(node != nullptr);
+    return node;
+}
+
 // Written, loaded, written and loaded again: the two loads read the same.
 void CheckWrittenTwice(GUIType type, const PropertySet& set, kite::CCNode* node) {
     const char* typeName =
         kite::extension::CCControlFactoryManager::shareCCControlFactoryMgr()->getFactory(type)->GetTypeName();
     std::string text;
-    if (!LayoutText(typeName, Read(set, node), &text)) return;
+    if (LayoutText(typeName, Read(set, node), &text) != Layout::kWritten) return;
     CCControlLayoutAuxiliary* first = Load(text);
-    kite::CCNode* once = first->getRootCtrl();
-    KITE_FUZZ_CHECK(once != nullptr);
-    const Readings readings = Read(set, once);
-    if (LayoutText(typeName, readings, &text)) {
+    const Readings readings = Read(set, Loaded(*first));
+    if (LayoutText(typeName, readings, &text) == Layout::kWritten) {
         CCControlLayoutAuxiliary* second = Load(text);
-        KITE_FUZZ_CHECK(second->getRootCtrl() != nullptr);
-        KITE_FUZZ_CHECK(Read(set, second->getRootCtrl()) == readings);
+        KITE_FUZZ_CHECK(Read(set, Loaded(*second)) == readings);
         second->release();
     }
     first->release();
@@ -204,6 +231,14 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
                                  Named(kGUITypeScrollView, "ViewSize", "{200, 180}"));
     seeds.Add("rich-label", Head(kGUITypeRichLabel, true) +
                                 Named(kGUITypeRichLabel, "String", "<font color='#FF0000'>red</font> & plain"));
+
+    // Texts a layout cannot carry, which the writer refuses.
+    seeds.Add("rich-label-quoted", Head(kGUITypeRichLabel, false) +
+                                       Named(kGUITypeRichLabel, "String", "<font color=\"#FF0000\">red</font>"));
+    seeds.Add("label-bytes", Head(kGUITypeLabelTTF, false) +
+                                 Named(kGUITypeLabelTTF, "String", std::string("a\x01" "b\xC0\xAF\xED\xA0\x80", 8)));
+    seeds.Add("button-quote", Head(kGUITypeButton, false) + Named(kGUITypeButton, title, "Say \"hi\" now"));
+    seeds.Add("editbox-nul", Head(kGUITypeEditbox, false) + Named(kGUITypeEditbox, "Text", std::string("x\0y", 3)));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

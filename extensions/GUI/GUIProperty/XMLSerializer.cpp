@@ -1,5 +1,10 @@
 #include "extensions/GUI/GUIProperty/XMLSerializer.h"
 
+#include <algorithm>
+#include <cstdio>
+
+#include "kite/platform/CCCommon.h"
+
 namespace kite {
 namespace extension {
 
@@ -28,33 +33,85 @@ std::string Escape(const std::string& value, bool inAttribute) {
     return out;
 }
 
-// The length of the UTF-8 character XML allows at `p`, 0 for none.
-size_t XmlCharLength(const unsigned char* p, size_t left) {
+// The length of the UTF-8 character XML allows at `p`, 0 for none; its code
+// point in `*code`.
+size_t XmlChar(const unsigned char* p, size_t left, uint32_t* code) {
     const unsigned char c = p[0];
+    *code = c;
     if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
     size_t length;
-    uint32_t code;
+    uint32_t value;
     if (c >= 0xC2 && c <= 0xDF) {
         length = 2;
-        code = c & 0x1Fu;
+        value = c & 0x1Fu;
     } else if (c >= 0xE0 && c <= 0xEF) {
         length = 3;
-        code = c & 0x0Fu;
+        value = c & 0x0Fu;
     } else if (c >= 0xF0 && c <= 0xF4) {
         length = 4;
-        code = c & 0x07u;
+        value = c & 0x07u;
     } else {
         return 0;  // a continuation byte, an overlong lead, or past U+10FFFF
     }
     if (left < length) return 0;
     for (size_t i = 1; i < length; ++i) {
         if ((p[i] & 0xC0) != 0x80) return 0;
-        code = code << 6 | (p[i] & 0x3Fu);
+        value = value << 6 | (p[i] & 0x3Fu);
     }
     const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < least[length] || code > 0x10FFFF) return 0;
-    if ((code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF) return 0;
+    if (value < least[length] || value > 0x10FFFF) return 0;
+    if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF) return 0;
+    *code = value;
     return length;
+}
+
+// XML's name characters (of the fifth edition, which libxml2 reads by
+// default), without the colon: a prefix would leave the reader only the
+// part after it.
+bool IsNameStart(uint32_t c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c) {
+    return IsNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A hostile text in a log line: at most 40 bytes, each byte outside
+// printable ASCII (and the double quote) as \xNN.
+std::string Shown(const std::string& text) {
+    const size_t shown = std::min<size_t>(text.size(), 40);
+    std::string out;
+    for (size_t i = 0; i < shown; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+            out += static_cast<char>(b);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+            out += escaped;
+        }
+    }
+    if (shown < text.size()) out += "...";
+    return out;
+}
+
+// Why the reader would not give the text back as written, "" when it would.
+std::string UncarriedBytes(const std::string& text) {
+    const size_t run = XMLSerializer::carriableRun(text, 0);
+    if (run == text.size()) return std::string();
+    char why[96];
+    std::snprintf(why, sizeof why, "byte %zu (0x%02X) starts no character XML carries", run,
+                  static_cast<unsigned char>(text[run]));
+    return why;
+}
+
+std::string TooLong(size_t size, size_t most) {
+    return std::to_string(size) + " bytes are more than the reader takes (" + std::to_string(most) + ")";
 }
 
 }  // namespace
@@ -62,12 +119,31 @@ size_t XmlCharLength(const unsigned char* p, size_t left) {
 size_t XMLSerializer::carriableRun(const std::string& value, size_t at) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
     size_t end = at;
+    uint32_t code;
     while (end < value.size()) {
-        const size_t n = XmlCharLength(bytes + end, value.size() - end);
+        const size_t n = XmlChar(bytes + end, value.size() - end, &code);
         if (n == 0) break;
         end += n;
     }
     return end - at;
+}
+
+bool XMLSerializer::isWritableName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxNameBytes) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    for (size_t at = 0; at < name.size();) {
+        uint32_t code;
+        const size_t n = XmlChar(bytes + at, name.size() - at, &code);
+        if (n == 0 || !(at == 0 ? IsNameStart(code) : IsNameChar(code))) return false;
+        at += n;
+    }
+    return true;
+}
+
+void XMLSerializer::refuse(const char* what, const std::string& name, const std::string& why) {
+    CCLog(kLogWarning, "XMLSerializer: %s \"%s\" refused: %s; the document stops here", what, Shown(name).c_str(),
+          why.c_str());
+    m_failed = true;
 }
 
 XMLSerializer::XMLSerializer(std::ostream& stream, unsigned long indentWidth)
@@ -98,11 +174,16 @@ void XMLSerializer::newLine() {
 
 XMLSerializer& XMLSerializer::openTag(const std::string& name) {
     if (m_failed) return *this;
+    if (!isWritableName(name)) {
+        refuse("element", name, "not an XML name without a prefix");
+        return *this;
+    }
     ++m_tagCount;
     if (m_startTagOpen) m_stream << '>';
     if (!m_textWritten) newLine();
     m_stream << '<' << name << ' ';
     m_openTags.push_back(name);
+    m_tagAttributes.clear();
     ++m_depth;
     m_startTagOpen = true;
     m_textWritten = false;
@@ -113,9 +194,30 @@ XMLSerializer& XMLSerializer::openTag(const std::string& name) {
 XMLSerializer& XMLSerializer::attribute(const std::string& name, const std::string& value) {
     if (m_failed) return *this;
     if (!m_startTagOpen) {
-        m_failed = true;
+        refuse("attribute", name, "no start tag is open");
         return *this;
     }
+    std::string why;
+    if (!isWritableName(name)) {
+        why = "not an XML name without a prefix";
+    } else if (name == "xmlns") {
+        why = "a namespace declaration to the reader, not an attribute";
+    } else if (std::find(m_tagAttributes.begin(), m_tagAttributes.end(), name) != m_tagAttributes.end()) {
+        why = "already written in this tag";
+    } else if (value.find('"') != std::string::npos) {
+        why = "its value holds a double quote (byte " + std::to_string(value.find('"')) +
+              "), where the reader ends the value";
+    } else if (value.size() > kMaxValueBytes) {
+        why = "its value's " + TooLong(value.size(), kMaxValueBytes);
+    } else {
+        why = UncarriedBytes(value);
+        if (!why.empty()) why = "its value's " + why;
+    }
+    if (!why.empty()) {
+        refuse(("attribute of <" + Shown(m_openTags.back()) + ">").c_str(), name, why);
+        return *this;
+    }
+    m_tagAttributes.push_back(name);
     m_stream << name << "=\"" << convertEntityInAttribute(value) << "\" ";
     m_textWritten = false;
     takeStreamState();
@@ -124,6 +226,11 @@ XMLSerializer& XMLSerializer::attribute(const std::string& name, const std::stri
 
 XMLSerializer& XMLSerializer::text(const std::string& value) {
     if (m_failed) return *this;
+    const std::string why = UncarriedBytes(value);
+    if (!why.empty()) {
+        refuse("text", value, why);
+        return *this;
+    }
     if (m_startTagOpen) {
         m_stream << '>';
         m_startTagOpen = false;
@@ -136,6 +243,29 @@ XMLSerializer& XMLSerializer::text(const std::string& value) {
 
 XMLSerializer& XMLSerializer::instruction(const std::string& target, const std::string& data) {
     if (m_failed) return *this;
+    std::string why;
+    std::string lower = target;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!isWritableName(target)) {
+        why = "not an XML name without a prefix";
+    } else if (lower == "xml") {
+        why = "the target is reserved";
+    } else if (data.find("?>") != std::string::npos) {
+        why = "its data holds \"?>\", which ends it";
+    } else if (data.find('\r') != std::string::npos) {
+        why = "its data holds a carriage return, which the reader makes a line feed";
+    } else if (!data.empty() && (data[0] == ' ' || data[0] == '\t' || data[0] == '\n')) {
+        why = "its data starts with white space, which the reader skips";
+    } else if (data.size() > kMaxValueBytes) {
+        why = "its data's " + TooLong(data.size(), kMaxValueBytes);
+    } else {
+        why = UncarriedBytes(data);
+        if (!why.empty()) why = "its data's " + why;
+    }
+    if (!why.empty()) {
+        refuse("instruction", target, why);
+        return *this;
+    }
     if (m_startTagOpen) {
         m_stream << '>';
         m_startTagOpen = false;

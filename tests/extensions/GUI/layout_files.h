@@ -15,7 +15,8 @@
 // parent shows by name, "?" for a parent without one, "-" for none.
 //
 // WriteLayoutText writes a loaded layout back as a layout text through the
-// property system, every property its sets write, as an editor saves one.
+// property system, every property its sets write, as an editor saves one,
+// or nothing when the XML writer refuses a value the layout cannot carry.
 #pragma once
 
 #include <map>
@@ -108,6 +109,11 @@ public:
         if (name) m_writer->attribute("Name", name);
         return *this;
     }
+    // The same with a name of any bytes (a NUL in it too).
+    LayoutWriter& Window(const std::string& type, const std::string& name) {
+        m_writer->openTag("Window").attribute("Type", type).attribute("Name", name);
+        return *this;
+    }
     LayoutWriter& Property(const std::string& name, const std::string& value) {
         m_writer->openTag("Property").attribute("Name", name).attribute("Value", value).closeTag();
         return *this;
@@ -121,13 +127,64 @@ public:
         m_writer->closeTag();
         return *this;
     }
-    // The text so far; open tags stay open.
-    std::string Text() const { return m_out.str(); }
+    // The text so far (open tags stay open), or "" once the writer has
+    // refused something: an editor then writes no file at all, rather than
+    // one that reads back otherwise.
+    std::string Text() const { return m_writer->isFailed() ? std::string() : m_out.str(); }
+    bool Refused() const { return m_writer->isFailed(); }
 
 private:
     std::ostringstream m_out;
     extension::XMLSerializer* m_writer;
 };
+
+// Values a layout editor may be handed from a hostile screen, and whether a
+// layout carries each: those it does come back from the layout loader as
+// they were; those it does not (a double quote, where the reader ends a
+// value; bytes XML has no character for; more than libxml2 takes) make the
+// XML writer refuse the layout.
+struct HostileLayoutValue {
+    const char* name;
+    std::string value;
+    bool carried;
+};
+
+inline std::vector<HostileLayoutValue> HostileLayoutValues() {
+    std::string longValue;
+    while (longValue.size() < 100000) longValue += "'&<>\t\n\r \xE4\xB8\xAD ";
+    return {
+        {"double quote", "Say \"hi\" now", false},
+        {"apostrophe", "it's", true},
+        {"ampersand and references", "salt & pepper &amp; &#38;", true},
+        {"less and greater than", "a < b > c ]]> <!-- x -->", true},
+        {"rich label markup in double quotes", "<font color=\"#FF0000\">red</font>", false},
+        {"rich label markup in apostrophes", "<font color='#FF0000'>red</font> plain", true},
+        {"start of heading", "a\x01" "b", false},
+        {"backspace", "a\bb", false},
+        {"vertical tab and form feed", "a\v\f" "b", false},
+        {"escape sequence", "\x1B[31mred", false},
+        {"unit separator", "a\x1F", false},
+        {"delete", "a\x7F" "b", true},
+        {"C1 controls in UTF-8", "a\xC2\x80\xC2\x9F" "b", true},
+        {"tab, line feed, carriage return", "\ta\nb\rc\r\n", true},
+        {"NUL", std::string("a\0b", 3), false},
+        {"lone continuation byte", "a\x80" "b", false},
+        {"sequence cut at the end", "a\xE4\xB8", false},
+        {"bytes FE and FF", "\xFE\xFF", false},
+        {"Latin-1 byte", "caf\xE9", false},
+        {"overlong two bytes", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"overlong four bytes", "\xF0\x80\x80\xAF", false},
+        {"lone high surrogate", "\xED\xA0\x80", false},
+        {"lone low surrogate", "a\xED\xBF\xBF", false},
+        {"surrogate pair encoded apart", "\xED\xA0\xBD\xED\xB8\x80", false},
+        {"U+FFFE", "\xEF\xBF\xBE", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"beyond ASCII", "\xE4\xB8\xAD\xF0\x9F\x98\x80\xEF\xBF\xBD", true},
+        {"100,000 bytes", longValue, true},
+        {"past what the reader takes", std::string(extension::XMLSerializer::kMaxValueBytes + 1, 'x'), false},
+    };
+}
 
 // A control the layout registered under the name it carries (not a
 // duplicate of a registered name, nor an inner node of a control).
@@ -177,7 +234,8 @@ inline void WriteLayoutWindow(LayoutWriter& w, extension::CCControlLayoutAuxilia
 
 // The loaded layout written back through the property system: a "Window"
 // for the root and for each control it reaches, with every property its set
-// writes, as a layout editor saves a screen.
+// writes, as a layout editor saves a screen; "" when the XML writer refused
+// a name or value the layout reader would not give back.
 inline std::string WriteLayoutText(extension::CCControlLayoutAuxiliary& layout) {
     LayoutWriter w;
     if (CCNode* root = layout.getRootCtrl()) WriteLayoutWindow(w, layout, root);

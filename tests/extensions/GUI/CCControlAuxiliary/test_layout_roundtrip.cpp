@@ -11,10 +11,20 @@
 // given one value on every property it writes (XML's special characters,
 // text beyond ASCII, line feeds, tabs, carriage returns, a 100,000-character
 // text, numbers at their limits), then the same round trip.
+// LayoutRoundTrip.HostileValuesComeBackOrAreRefused: each value of
+// HostileLayoutValues as a window's name and as the texts of a label and a
+// rich label, with a sibling after them: a value the format carries comes
+// back as it was and the sibling is there; one it cannot carry is refused
+// by the writer with a log line, and no text is written.
+// LayoutRoundTrip.StoredLayoutLoadsAndWritesAsBefore: the world's stored
+// interface loads into the readings, and is written back to the bytes,
+// kept in tests/extensions/GUI/data.
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +33,7 @@
 #include "tests/extensions/GUI/GUIProperty/propcontrols_fixture.h"
 #include "tests/extensions/GUI/language_files.h"
 #include "tests/extensions/GUI/layout_files.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 namespace test {
@@ -124,6 +135,86 @@ TEST_F(LayoutRoundTrip, EveryFixture) {
         layout->release();
         Tick();
     }
+}
+
+TEST_F(LayoutRoundTrip, HostileValuesComeBackOrAreRefused) {
+    const extension::PropertySet* labels =
+        extension::ControlPropertyManager::sharePropManger()->getPropertySet(extension::kGUITypeLabelTTF);
+    const extension::PropertySet* richLabels =
+        extension::ControlPropertyManager::sharePropManger()->getPropertySet(extension::kGUITypeRichLabel);
+    ASSERT_TRUE(labels && richLabels);
+    for (const HostileLayoutValue& row : HostileLayoutValues()) {
+        SCOPED_TRACE(row.name);
+        const std::string& value = row.value;
+        LogCapture log;
+        LayoutWriter w;
+        w.Window("CCControl", "root");
+        w.Window(std::string("CCLabelTTF"), value).Property("String", value).End();
+        w.Window("CCControlRichLabel", "rich").Property("String", value).End();
+        w.Window("CCButton", "after").Property("Position", "{7, 9}").End();
+        w.End();
+        const std::string text = w.Text();
+        if (!row.carried) {
+            EXPECT_TRUE(w.Refused());
+            EXPECT_EQ(text, "") << "a refused layout is not written at all";
+            EXPECT_TRUE(log.Contains("XMLSerializer: attribute of <Window> \"Name\" refused"));
+            continue;
+        }
+        ASSERT_FALSE(w.Refused());
+        EXPECT_FALSE(log.Contains("XMLSerializer"));
+        CCControlLayoutAuxiliary* layout = Build(text);
+        CCNode* root = layout->getControl("root");
+        CCNode* label = layout->getControl(value.c_str());
+        CCNode* rich = layout->getControl("rich");
+        CCNode* after = layout->getControl("after");
+        ASSERT_TRUE(root && label && rich && after) << Brief(text);
+        EXPECT_STREQ(LayoutNameOf(label), value.c_str());
+        EXPECT_TRUE(labels->getProperty(label, "String") == value) << Brief(labels->getProperty(label, "String"));
+        EXPECT_TRUE(richLabels->getProperty(rich, "String") == value)
+            << Brief(richLabels->getProperty(rich, "String"));
+        EXPECT_EQ(after->getParent(), root);
+        EXPECT_EQ(after->getPosition().x, 7.0f);
+        EXPECT_EQ(after->getPosition().y, 9.0f);
+        layout->release();
+        Tick();
+    }
+}
+
+// Every registered control of the layout, in name order, with its type and
+// every property its set writes, one reading a line.
+std::string Readings(CCControlLayoutAuxiliary& layout) {
+    std::string out;
+    for (const auto& entry : layout.getControls()) {
+        out += ShownLayoutName(entry.first) + " " + std::to_string(static_cast<int>(entry.second.type)) + "\n";
+        for (const auto& property : WrittenProperties(layout, entry.second.node))
+            out += "  " + property.first + "=" + property.second + "\n";
+    }
+    return out;
+}
+
+// `actual` equals the file's bytes; when not, it is left in the test's
+// output folder beside the file's name, to compare or to take over.
+void ExpectSameAsFile(const std::string& actual, const std::string& file) {
+    const std::string expected = ReadFileBytes(KITE_TEST_SOURCE_DIR "/extensions/GUI/data/" + file);
+    if (actual == expected) return;
+    std::filesystem::create_directories(KITE_TEST_OUTPUT_DIR);
+    std::ofstream(std::string(KITE_TEST_OUTPUT_DIR) + "/" + file, std::ios::binary) << actual;
+    ADD_FAILURE() << file << " differs (" << expected.size() << " bytes expected, " << actual.size()
+                  << " read); what was read is in " << KITE_TEST_OUTPUT_DIR;
+}
+
+// The world's stored interface loads into the same controls and readings,
+// and is written back to the same bytes, as before the writer refused what
+// layouts cannot carry: a stored file reads as it always has, and a layout
+// of values the format carries is written as it always was.
+TEST_F(LayoutRoundTrip, StoredLayoutLoadsAndWritesAsBefore) {
+    CCLanguageManager::sharedInstance()->SyncLoadLanguageFile(KITE_TEST_SOURCE_DIR "/../samples/world/res/ui/words.xml");
+    CCControlLayoutAuxiliary* layout = Build(ReadFileBytes(KITE_TEST_SOURCE_DIR "/../samples/world/res/ui/hud.layout"));
+    ASSERT_NE(layout->getRootCtrl(), nullptr);
+    ExpectSameAsFile(DumpLayout(*layout) + Readings(*layout), "hud_layout_readings.txt");
+    ExpectSameAsFile(WriteLayoutText(*layout), "hud_layout_written.xml");
+    layout->release();
+    Tick();
 }
 
 const char* const kTypes[] = {"CCControl",      "CCSprite",      "CCLabelTTF",        "CCScale9Sprite", "CCButton",

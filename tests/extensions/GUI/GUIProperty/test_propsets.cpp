@@ -10,6 +10,12 @@
 //   - PropertyRoundTrip.*: seeded runs of edge texts, then every property
 //     set to its own reading must read the same ("TouchPriority" reads and
 //     writes two values by design).
+//   - PropertyLayout.HostileTextsComeBackOrAreRefused: every property a set
+//     writes given each hostile text of HostileLayoutValues, its readings
+//     written as a layout (a window of the kind between a parent and a
+//     sibling) and loaded: the loaded control reads the same and the sibling
+//     is there, or the writer refused the layout, writing nothing, because a
+//     reading held what layouts cannot carry.
 //   - PropSetsBadInput.*: a node of another class given to every property a
 //     set adds over the node set, and edge texts on every property of every
 //     set: nothing changes where it should not, and the property code
@@ -26,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "extensions/GUI/CCControlAuxiliary/CCControlLayoutAuxiliary.h"
 #include "extensions/GUI/CCControlExtension/CCControl.h"
 #include "extensions/GUI/CCControlExtension/CCControlRichLabel.h"
 #include "extensions/GUI/CCControlExtension/CCScale9Sprite.h"
@@ -36,6 +43,7 @@
 #include "kite/sprite_nodes/CCSpriteUI.h"
 #include "kite/textures/CCTexture2D.h"
 #include "tests/extensions/GUI/GUIProperty/propsets_fixture.h"
+#include "tests/extensions/GUI/layout_files.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
@@ -263,6 +271,78 @@ TEST_F(PropertyRoundTrip, CCSprite) { Run("CCSprite", 121); }
 TEST_F(PropertyRoundTrip, CCScale9Sprite) { Run("CCScale9Sprite", 112); }
 TEST_F(PropertyRoundTrip, CCLabelTTF) { Run("CCLabelTTF", 124); }
 TEST_F(PropertyRoundTrip, CCControlRichLabel) { Run("CCControlRichLabel", 122); }
+
+// ---- through a layout ----------------------------------------------------------
+
+class PropertyLayout : public PropSetsTest {};
+
+using Written = std::vector<std::pair<std::string, std::string>>;
+
+// The node's readings of every property its set writes, in write order.
+Written WrittenReadings(const PropertySet& set, CCNode* node) {
+    Written out;
+    for (const std::string& name : set.getPropertyWriteOrder()) out.emplace_back(name, set.getProperty(node, name));
+    return out;
+}
+
+TEST_F(PropertyLayout, HostileTextsComeBackOrAreRefused) {
+    for (const HostileLayoutValue& row : HostileLayoutValues()) {
+        // Past the reader's limit is the writer's own check; given to every
+        // property it would only make the label render ten megabytes.
+        if (row.value.size() > 200000) continue;
+        SCOPED_TRACE(row.name);
+        for (const char* kind : kKinds) {
+            SCOPED_TRACE(kind);
+            const PropertySet& set = SetOf(kind);
+            CCNode* node = Make(kind);
+            ASSERT_NE(node, nullptr);
+            for (const std::string& name : set.getPropertyWriteOrder()) set.setProperty(node, name, row.value);
+            Tick();
+            const Written readings = WrittenReadings(set, node);
+            node->removeFromParent();
+
+            LogCapture log;
+            LayoutWriter w;
+            w.Window("CCControl", "root");
+            w.Window(kind, "n");
+            for (const auto& reading : readings) w.Property(reading.first, reading.second);
+            w.End();
+            w.Window("CCControl", "after").Property("Position", "{7, 9}").End();
+            w.End();
+            const std::string text = w.Text();
+            // A reading may keep the text as given (the labels' texts), or
+            // make a number, a flag or a shorter text of it.
+            bool kept = false;
+            for (const auto& reading : readings) kept = kept || reading.second.find(row.value) != std::string::npos;
+            if (w.Refused()) {
+                EXPECT_FALSE(row.carried) << "refused a layout of values layouts carry";
+                EXPECT_EQ(text, "");
+                EXPECT_TRUE(log.Contains("XMLSerializer: attribute of <Property> \"Value\" refused"));
+                continue;
+            }
+            EXPECT_TRUE(row.carried || !kept) << "wrote a text layouts cannot carry";
+            auto* layout = new extension::CCControlLayoutAuxiliary();
+            extension::CCControlLayoutAuxiliary::LoadControlLayoutforData(
+                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()), *layout);
+            CCNode* loaded = layout->getControl("n");
+            CCNode* after = layout->getControl("after");
+            ASSERT_TRUE(loaded && after);
+            EXPECT_EQ(after->getParent(), layout->getRootCtrl());
+            EXPECT_EQ(after->getPosition().x, 7.0f);
+            scene->addChild(layout->getRootCtrl());
+            Tick();
+            const Written again = WrittenReadings(set, loaded);
+            ASSERT_EQ(again.size(), readings.size());
+            for (size_t i = 0; i < readings.size(); ++i) {
+                if (again[i].second == readings[i].second) continue;
+                ADD_FAILURE() << readings[i].first << " read \"" << readings[i].second.substr(0, 60)
+                              << "\" before the layout and \"" << again[i].second.substr(0, 60) << "\" after it";
+            }
+            layout->getRootCtrl()->removeFromParent();
+            layout->release();
+        }
+    }
+}
 
 // ---- bad input ---------------------------------------------------------------
 

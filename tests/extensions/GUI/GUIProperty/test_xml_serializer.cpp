@@ -2,7 +2,10 @@
 // writes after the declaration, the tag count, and what the destructor adds.
 // Misuse (an attribute with no start tag open) and a stream whose buffer
 // fails both stop the writer for good: nothing more is written, whatever is
-// called and however the stream recovers.
+// called and however the stream recovers. XmlWriter.Refusals: names and
+// values the interface's reader would not give back as written are refused
+// with a log line, nothing of the refused call written, and the writer
+// stays failed.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "extensions/GUI/GUIProperty/XMLSerializer.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 namespace extension {
@@ -54,8 +58,11 @@ TEST(XmlWriter, CallSequences) {
              w.openTag("a").attribute("k", "v").instruction("p", "00FF").text("t").instruction("e", "").closeTag();
          },
          "\n<a k=\"v\" ><?p 00FF?>t<?e?></a>", 1},
-        {"each escape", 4, [](XMLSerializer& w) { w.openTag("a").attribute("v", "\"&'<>").text("\"&'<>").closeTag(); },
-         "\n<a v=\"&quot;&amp;&apos;&lt;&gt;\" >&quot;&amp;&apos;&lt;&gt;</a>", 1},
+        {"each escape", 4, [](XMLSerializer& w) { w.openTag("a").attribute("v", "&'<>").text("\"&'<>").closeTag(); },
+         "\n<a v=\"&amp;&apos;&lt;&gt;\" >&quot;&amp;&apos;&lt;&gt;</a>", 1},
+        {"names beyond ASCII", 4,
+         [](XMLSerializer& w) { w.openTag("\xC3\x80" "a-b.c_d\xCC\x80").attribute("_\xE4\xB8\xAD" "1", "v").closeTag(); },
+         "\n<\xC3\x80" "a-b.c_d\xCC\x80 _\xE4\xB8\xAD" "1=\"v\" />", 1},
         {"multibyte text unchanged", 4, [](XMLSerializer& w) { w.openTag("a").text("\xE4\xB8\xAD").closeTag(); },
          "\n<a >\xE4\xB8\xAD</a>", 1},
         {"tag after text stays on its line", 4,
@@ -90,6 +97,68 @@ TEST(XmlWriter, CallSequences) {
             EXPECT_EQ(writer.getTagCount(), c.tags);
         }
         EXPECT_EQ(out.str(), kDeclaration + c.written + "\n") << "the destructor ends the line";
+    }
+}
+
+// Each refusal: what was written before it stays, nothing of the refused
+// call is written, a line says why, and later calls write nothing.
+TEST(XmlWriter, Refusals) {
+    const std::string longName(XMLSerializer::kMaxNameBytes + 1, 'n');
+    const std::string longValue(XMLSerializer::kMaxValueBytes + 1, 'v');
+    const struct {
+        const char* name;
+        std::function<void(XMLSerializer&)> call;
+        const char* said;
+    } cases[] = {
+        {"empty element name", [](XMLSerializer& w) { w.openTag(""); }, "element \"\" refused"},
+        {"element name starting with a digit", [](XMLSerializer& w) { w.openTag("1a"); }, "element \"1a\""},
+        {"element name with a space", [](XMLSerializer& w) { w.openTag("a b"); }, "element \"a b\""},
+        {"element name with markup", [](XMLSerializer& w) { w.openTag("a><b"); }, "element \"a><b\""},
+        {"prefixed element name", [](XMLSerializer& w) { w.openTag("p:a"); }, "element \"p:a\""},
+        {"element name with a control byte", [](XMLSerializer& w) { w.openTag("a\x01"); }, "element \"a\\x01\""},
+        {"element name of invalid UTF-8", [](XMLSerializer& w) { w.openTag("a\xC1\x9D"); }, "element \"a\\xC1\\x9D\""},
+        {"element name past the reader's length", [&](XMLSerializer& w) { w.openTag(longName); }, "element \"nnn"},
+        {"attribute name with a quote", [](XMLSerializer& w) { w.attribute("k\"", "v"); },
+         "attribute of <t> \"k\\x22\" refused: not an XML name"},
+        {"attribute name xmlns", [](XMLSerializer& w) { w.attribute("xmlns", "v"); }, "\"xmlns\" refused: a namespace"},
+        {"attribute written twice", [](XMLSerializer& w) { w.attribute("k", "1").attribute("k", "2"); },
+         "\"k\" refused: already written"},
+        {"double quote in a value", [](XMLSerializer& w) { w.attribute("k", "Say \"hi\""); },
+         "\"k\" refused: its value holds a double quote (byte 4)"},
+        {"control byte in a value", [](XMLSerializer& w) { w.attribute("k", "ab\x1B"); },
+         "\"k\" refused: its value's byte 2 (0x1B)"},
+        {"NUL in a value", [](XMLSerializer& w) { w.attribute("k", std::string("a\0", 2)); }, "byte 1 (0x00)"},
+        {"surrogate in a value", [](XMLSerializer& w) { w.attribute("k", "\xED\xA0\x80"); }, "byte 0 (0xED)"},
+        {"value past the reader's length", [&](XMLSerializer& w) { w.attribute("k", longValue); },
+         "10000001 bytes are more than the reader takes"},
+        {"control byte in text", [](XMLSerializer& w) { w.text("a\x02"); }, "text \"a\\x02\" refused: byte 1"},
+        {"overlong form in text", [](XMLSerializer& w) { w.text("\xE0\x80\xAF"); }, "byte 0 (0xE0)"},
+        {"instruction target xml", [](XMLSerializer& w) { w.instruction("XmL", "d"); }, "the target is reserved"},
+        {"instruction target with a colon", [](XMLSerializer& w) { w.instruction("p:i", "d"); }, "instruction \"p:i\""},
+        {"instruction data ending it", [](XMLSerializer& w) { w.instruction("i", "a?>b"); }, "which ends it"},
+        {"instruction data with a carriage return", [](XMLSerializer& w) { w.instruction("i", "a\rb"); },
+         "carriage return"},
+        {"instruction data after white space", [](XMLSerializer& w) { w.instruction("i", " a"); }, "white space"},
+        {"instruction data of invalid UTF-8", [](XMLSerializer& w) { w.instruction("i", "\xFF"); }, "byte 0 (0xFF)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture log;
+        std::ostringstream out;
+        XMLSerializer writer(out, 4);
+        writer.openTag("t");
+        EXPECT_FALSE(writer.isFailed());
+        const std::string before = out.str();
+        c.call(writer);
+        EXPECT_TRUE(writer.isFailed());
+        // "attribute written twice" writes its first attribute.
+        const std::string written = out.str();
+        EXPECT_TRUE(written == before || written == before + "k=\"1\" ") << written.substr(0, 80);
+        ASSERT_EQ(log.Count(), 1u);
+        EXPECT_NE(log.Lines()[0].text.find(c.said), std::string::npos) << log.Lines()[0].text;
+        writer.text("x").closeTag().openTag("u").closeTag();
+        EXPECT_EQ(out.str(), written) << "a refused writer writes nothing more";
+        EXPECT_EQ(log.Count(), 1u);
     }
 }
 
