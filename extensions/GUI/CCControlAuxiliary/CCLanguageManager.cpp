@@ -54,6 +54,10 @@ const unsigned int kMaxInflatedText = 32u << 20;
 const char kKeyBytesAttribute[] = "keybytes";
 const char kBytesInstruction[] = "bytes";
 const char kReplacement[] = "\xEF\xBF\xBD";
+// The bytes one instruction carries: their hex digits stay well within the
+// data libxml2 takes of one instruction (a longer one ends its document),
+// and a longer run takes several.
+const size_t kMaxInstructionBytes = 1u << 20;
 
 std::string ToHex(const std::string& bytes, size_t begin, size_t end) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -328,13 +332,20 @@ std::string CCLanguageManager::getFileContentString() {
                 continue;
             }
             size_t end = at + 1;
-            while (end < text.size() && XMLSerializer::carriableRun(text, end) == 0) ++end;
+            while (end < text.size() && end - at < kMaxInstructionBytes && XMLSerializer::carriableRun(text, end) == 0)
+                ++end;
             writer.instruction(kBytesInstruction, ToHex(text, at, end));
             at = end;
         }
         writer.closeTag();
     }
     writer.closeTag();
+    // A table the writer refused (a key past what the reader takes) gives no
+    // text rather than half a file; the writer said why.
+    if (writer.isFailed()) {
+        CCLog(kLogWarning, "CCLanguageManager: the table of %zu entries was not written", m_table.size());
+        return std::string();
+    }
     // Taken before the writer ends its last line.
     return out.str();
 }

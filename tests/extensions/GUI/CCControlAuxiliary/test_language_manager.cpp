@@ -580,6 +580,33 @@ TEST_F(LanguageRoundTrip, Random) {
     }
 }
 
+// Past what libxml2 takes of one instruction or attribute: a run of bytes
+// XML cannot carry goes in instructions of at most a mebibyte each, and
+// reads back whole with the entry after it; a key too long for its
+// attribute makes no text at all (with a line saying so), not half a file.
+TEST_F(LanguageRoundTrip, RunsAndKeysPastTheReadersLimits) {
+    CCLanguageManager* table = CCLanguageManager::sharedInstance();
+    Table expected;
+    expected["a"] = std::string(6u << 20, '\x01') + "end";
+    expected["b"] = "after";
+    for (const auto& entry : expected) table->updateStringForKey(entry.first, entry.second);
+    const std::string written = table->getFileContentString();
+    size_t instructions = 0;
+    for (size_t at = written.find("<?bytes "); at != std::string::npos; at = written.find("<?bytes ", at + 1))
+        ++instructions;
+    EXPECT_EQ(instructions, 6u);
+    EXPECT_TRUE(SyncLoad(written) == expected) << "the table did not read back";
+
+    table->SyncLoadLanguageFile(nullptr);
+    table->updateStringForKey(std::string(10000001, 'k'), "long");
+    table->updateStringForKey("z", "after");
+    test::LogCapture log;
+    const std::string refused = table->getFileContentString();
+    EXPECT_TRUE(refused.empty()) << refused.size() << " bytes written";
+    EXPECT_TRUE(log.Contains("XMLSerializer: attribute of <words> \"key\" refused"));
+    EXPECT_TRUE(log.Contains("CCLanguageManager: the table of 2 entries was not written"));
+}
+
 TEST_F(LanguageRoundTrip, HostileBytesGiveNoCrash) {
     const std::string text = test::ReadFileBytes(test::LanguageFixturePath());
     std::mt19937 random(77);
