@@ -264,6 +264,12 @@ void CCMapInstance::Init(kite::CCGameScene* scene) {
 
 void CCMapInstance::setScheduler(kite::CCScheduler* scheduler) {
     if (scheduler == m_pScheduler) return;
+    if (m_destroying && scheduler) {
+        // A report run by the last clear: the scheduler would call a map
+        // that is gone by the time it runs.
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::setScheduler: the map is being destroyed; not scheduled");
+        return;
+    }
     if (m_pScheduler) m_pScheduler->unscheduleAllForTarget(this);
     if (scheduler) scheduler->retain();
     if (m_pScheduler) m_pScheduler->release();
@@ -279,6 +285,10 @@ void CCMapInstance::unscheduleAllSelectors() {
 
 void CCMapInstance::update(float dt) {
     (void)dt;
+    if (m_destroying) {
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::update: the map is being destroyed; no frame runs");
+        return;
+    }
     KeepAlive hold(this, m_destroying);
     if (m_pScene) {
         const kite::CCRect& rect = m_pScene->GetVisibleWorldRect();
@@ -424,6 +434,14 @@ void CCMapInstance::ClearAllTile() {
 // ------------------------------------------------------------ loading
 
 void CCMapInstance::AsyncLoadTerrianFile(const char* path, ITerrianLoadCallBack* callback) {
+    if (m_destroying) {
+        // A report run by the last clear: the loader would outlive the map
+        // and hand the file to it when it arrives.
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::AsyncLoadTerrianFile: the map is being destroyed; %s not loaded",
+                    path ? path : "(no path)");
+        if (callback) callback->Free();
+        return;
+    }
     // The clear ends the report handlers with the old map. A script that set
     // its handlers just before starting the load would otherwise hear
     // nothing from the new map and never learn why.
@@ -460,6 +478,15 @@ bool CCMapInstance::SetWaterSpeedRadio(const std::string& name, float ratio) {
 void CCMapInstance::AsyncLoadTerrianFile(const char* path, unsigned int finish, unsigned int spare,
                                          unsigned int ensureFinish, unsigned int ensureProgress) {
     (void)spare;
+    if (m_destroying) {
+        // Refused (the form above says so); the map keeps none of the
+        // handlers, and those it holds go with it.
+        AsyncLoadTerrianFile(path, new ScriptTerrianLoadCallBack(finish));
+        for (unsigned int handler : {ensureFinish, ensureProgress})
+            if (handler != m_ensureFinishHandler && handler != m_ensureProgressHandler)
+                kite::RemoveScriptHandler(static_cast<int>(handler));
+        return;
+    }
     AsyncLoadTerrianFile(path, new ScriptTerrianLoadCallBack(finish));
     // The earlier load's ensure is over (the clear above ended it): its
     // handlers go. Taken out first, in case releasing one runs a script.
@@ -512,6 +539,12 @@ bool CCMapInstance::AddGridResInfo(const SGlobalTerrainData& data, const SGridIn
 }
 
 bool CCMapInstance::LoadTerrainData(const SGlobalTerrainData& data, const SGridInfo* grids, int count) {
+    if (m_destroying) {
+        // The terrain would stay in the scene, loading its slices, after the
+        // map that owns it.
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::LoadTerrainData: the map is being destroyed; no terrain");
+        return false;
+    }
     if (!m_pTerrain) {
         if (!m_pScene) {
             kite::CCLog(kite::kLogError, "CCMapInstance::LoadTerrainData: the map has no scene");
@@ -661,6 +694,13 @@ bool CCMapInstance::QualityAllowsEffects() const {
 bool CCMapInstance::RenderTile(const std::string& name) {
     TerrianSegInfo* tile = FindTile(name);
     if (!tile) return false;
+    if (m_destroying) {
+        // Its csprite, water element or effect would be loaded for a map
+        // that is going.
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::RenderTile: the map is being destroyed; %s not drawn",
+                    name.c_str());
+        return false;
+    }
     // Drawn twice without a clear: the first drawing goes, not leaks.
     ReleaseDrawing(tile);
     tile->rendered = true;
@@ -988,6 +1028,10 @@ void CCMapInstance::ResEnsureFinish(bool success) {
 }
 
 void CCMapInstance::SetTerrianLoadFinish() {
+    if (m_destroying) {
+        kite::CCLog(kite::kLogWarning, "CCMapInstance::SetTerrianLoadFinish: the map is being destroyed; no ensure");
+        return;
+    }
     KeepAlive hold(this, m_destroying);
     m_ensuring = true;
     const std::map<std::string, kite::LoadingFileInfo>& diff = Ensure().GetDiffSouceInfo();

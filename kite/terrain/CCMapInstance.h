@@ -32,6 +32,14 @@
 // object made in a later report may get the id of a record still queued,
 // and the id then names the new record.
 //
+// Destruction. The last clear still reports every object and zone leaving,
+// and a handler may then ask the going map to start something. Nothing
+// starts: a load (its listener freed untold, its handlers released), a
+// scheduler, a terrain, a tile's drawing, a frame or an ensure is refused
+// with a log line, since each would call the map, or stay in its scene,
+// after it is gone. Records and callbacks made there go with the map
+// without reports.
+//
 // Ownership. The map retains its scene, its scheduler and its terrain; it
 // owns its records, its AOI callbacks (ended with Free) and the listeners of
 // its downloads until the resource service frees them. The script handler

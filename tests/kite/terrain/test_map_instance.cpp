@@ -11,13 +11,16 @@
 // use shows there, a wrong order as a wrong journal line.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "kite/terrain/CCTerrain.h"
+#include "kite/terrain/TerrianResLoader.h"
 #include "tests/kite/terrain/map_instance_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tools/mapfile/mapfile.h"
 
 namespace kite {
 namespace test {
@@ -712,6 +715,141 @@ TEST_F(MapInstanceTest, AMapReleasedInsideItsOwnReportLivesToTheEndOfTheFrame) {
     ASSERT_EQ(own->retainCount(), 1u);
     own->update(0.016f);
     EXPECT_EQ(journal, Lines({"H enter 1,1", "H leave 1,1", "H free"}));
+}
+
+// A map being destroyed still reports every zone leaving in its last clear,
+// and the handler may ask the going map to start something, as a zone-leave
+// handler that loads the next map does. Nothing starts: a loader left behind
+// would hand its file to the freed map when it arrives, a scheduler would
+// run its frame, a terrain would stay in the scene, and a drawing or a frame
+// would ask for resources for it. Each is refused with a log line while the
+// map is still whole. Where the file arrives (as the resource service would
+// hand it to a loader that was left) and the scheduler runs after the map
+// has gone, ASan shows a map that started them.
+TEST_F(MapInstanceTest, AMapBeingDestroyedStartsNothingFromItsLastReports) {
+    mapfile::Output next;
+    std::string error;
+    ASSERT_TRUE(mapfile::Build("scene name=n tile=32 width=64 height=64\n"
+                               "minimap width=1 height=1 path=m\n"
+                               "background name=b values=0,0,0,0,0,0,0\n"
+                               "grids all layers=0,0,0,0 flags=0\n"
+                               "zone fill=0\n",
+                               ".", next, error))
+        << error;
+    ScopedRecordingEngine engine;
+    CCScheduler* other = new CCScheduler();
+    // What a report left behind.
+    TerrianResLoader* leftLoader = nullptr;
+    int listenersFreed = 0;
+    class CountedLoad final : public ITerrianLoadCallBack {
+    public:
+        explicit CountedLoad(int& freed) : m_freed(freed) {}
+        void LoadTerrianFinish() override {}
+        void LoadTerrianProgress(unsigned int, unsigned int, double) override {}
+        void Free() override {
+            ++m_freed;
+            delete this;
+        }
+
+    private:
+        int& m_freed;
+    };
+    const auto released = [&] {
+        std::vector<int> ids;
+        for (const ScriptCall& call : engine->CallsTo("removeScriptHandler")) ids.push_back(int(call.args[0].i));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+
+    const struct Case {
+        const char* name;
+        std::function<void(CCMapInstance*)> start;
+        const char* refusal;
+    } cases[] = {
+        {"a load",
+         [&](CCMapInstance* m) {
+             m->AsyncLoadTerrianFile("/res/map/next.map", new CountedLoad(listenersFreed));
+             leftLoader = m->GetLoader();
+         },
+         "AsyncLoadTerrianFile: the map is being destroyed; /res/map/next.map not loaded"},
+        {"a script's load",
+         [&](CCMapInstance* m) {
+             m->AsyncLoadTerrianFile("/res/map/next.map", 41, 0, 43, 44);
+             leftLoader = m->GetLoader();
+         },
+         "AsyncLoadTerrianFile: the map is being destroyed; /res/map/next.map not loaded"},
+        {"a scheduler", [&](CCMapInstance* m) { m->setScheduler(other); },
+         "setScheduler: the map is being destroyed; not scheduled"},
+        {"a terrain",
+         [&](CCMapInstance* m) {
+             SGlobalTerrainData data;
+             data.name = "flat";
+             data.columns = data.rows = 1;
+             data.sliceSize = 256;
+             EXPECT_FALSE(m->LoadTerrainData(data, nullptr, 0));
+             EXPECT_EQ(m->GetTerrain(), nullptr);
+         },
+         "LoadTerrainData: the map is being destroyed; no terrain"},
+        {"a tile's drawing",
+         [&](CCMapInstance* m) {
+             m->CreateTile(TERRIAN_CSPRITE, "late", "res/tile/late.csprite");
+             m->SetTileBox("late", Box(0, 0, 8, 8));
+             EXPECT_FALSE(m->RenderTile("late"));
+         },
+         "RenderTile: the map is being destroyed; late not drawn"},
+        {"a frame with a download to ask for",
+         [&](CCMapInstance* m) {
+             m->SetTerrianLoadFinish();
+             m->update(0.016f);
+         },
+         "update: the map is being destroyed; no frame runs"},
+    };
+    ensure.List("/res/scene/late.png", 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        leftLoader = nullptr;
+        listenersFreed = 0;
+        engine->ClearCalls();
+        CCMapInstance* dying = new CCMapInstance();
+        dying->Init(scene);
+        dying->setScheduler(scheduler);
+        dying->SetEnsureService(&ensure);
+        // A zone under the main role, entered in a frame; an ensure begun,
+        // its download not yet asked for.
+        dying->SetMainRolePos(0, 0);
+        dying->CreateZoneInfo(1, 2, V(0, 0), V(8, 8));
+        Frame();
+        dying->AddSceneResInfo("/res/scene/late.png");
+        dying->SetTerrianLoadFinish();
+        int leaves = 0;
+        dying->SetObjectAOICallback(new JournalCallback("H", journal, [&](const std::string& what, int, int) {
+            if (what != "zone-leave") return;
+            ++leaves;
+            c.start(dying);
+        }));
+        const size_t requestsBefore = ensure.requests.size();
+
+        LogCapture log;
+        dying->unscheduleAllSelectors();
+        dying->release();
+        EXPECT_EQ(leaves, 1);
+        EXPECT_TRUE(log.Contains(c.refusal));
+        EXPECT_EQ(ensure.requests.size(), requestsBefore) << "no download was asked for";
+        EXPECT_EQ(leftLoader, nullptr);
+        if (leftLoader) {
+            // The map file arrives for the loader that was left.
+            ResLoadInfo info;
+            info.data = reinterpret_cast<unsigned char*>(const_cast<char*>(next.file.data()));
+            info.data_len = static_cast<int32_t>(next.file.size());
+            leftLoader->OnAsyncLoadFinish(leftLoader->GetRequestHandle(), info);
+        }
+        other->update(0.016f);
+        Frame();
+        if (std::string(c.name) == "a load") EXPECT_EQ(listenersFreed, 1) << "the listener is freed untold";
+        if (std::string(c.name) == "a script's load")
+            EXPECT_EQ(released(), std::vector<int>({41, 43, 44})) << "the handlers go back at once";
+    }
+    other->release();
 }
 
 // The handler ids a script hands the map go back to the script engine when
