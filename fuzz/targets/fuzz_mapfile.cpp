@@ -8,15 +8,17 @@
 // give the search's two cells (modulo the grid's size).
 //
 // Seeds: the map tests' maps written by kite_map (fuzz/CMakeLists.txt) and
-// maps with every record kind written here by the same writer.
+// maps with every record kind written here by the same writer, with the
+// reproducers of faults found (finding-...).
 //
 // Properties: an accepted file's records and strings lie inside the body and
 // its counts are the stated ones, and no more grid records than slices nor
 // tile records than a map holds; a refusal is exactly one level-1 line; the
 // other view accepts or refuses alike and reads the same zone grid; a found
 // path's points lie on the grid. The replay driver's cap on one block
-// holds because inputs stay below 60,000 bytes: a body is at most 1,032 times
-// its stream, under 64 MiB.
+// (64 MiB) holds because inputs stay below 60,000 bytes: a body is at most
+// 1,032 times its stream, under 64 MiB, and a zone grid holds no more than
+// the body's zone bytes, whatever size the scene states for it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +51,12 @@ const char kEveryRecord[] =
     "zrow .##.#..\n"
     "zrow .......\n"
     "zset 6,0 13\n";
+
+// A scene 18 x 520,093,696 pixels in slices of 1,360 (below the slice cap)
+// with no zone bytes: 32-pixel cells state 1 x 16,252,928 of them. The grid
+// once made every stated cell (blocked) and the search a node block of
+// 124 MiB for it, from a file of under a hundred bytes.
+const char kZoneStatedPastBytes[] = "scene name=s tile=1360 width=18 height=520093696\n";
 
 int g_errorLines = 0;
 
@@ -88,6 +96,11 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("every-record-helper", Seed(1, out.file));
     seeds.Add("every-record-body", Seed(2, out.body));
     seeds.Add("every-record-body-helper", Seed(3, out.body));
+    if (!mapfile::Build(kZoneStatedPastBytes, ".", out, error)) {
+        std::fprintf(stderr, "fuzz_mapfile: the stated zone grid map does not build: %s\n", error.c_str());
+        std::abort();
+    }
+    seeds.Add("finding-zone-stated-past-bytes", Seed(0, out.file));
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

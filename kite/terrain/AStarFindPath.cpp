@@ -51,13 +51,13 @@ bool AStarFindPath::Init(const void* bytes, size_t available, int width, int hei
     }
     const size_t count = static_cast<size_t>(cells);
     const size_t copied = bytes ? std::min(available, count) : 0;
-    // Each cell written once: the bytes there are, then blocked cells.
-    m_zone.clear();
+    // Only the bytes there are: a grid stated larger than them holds no
+    // memory for its cells past them, which read blocked. A file of a few
+    // bytes can state millions of cells.
     if (copied > 0) {
         const uint8_t* cells = static_cast<const uint8_t*>(bytes);
         m_zone.assign(cells, cells + copied);
     }
-    m_zone.resize(count, 1);
     if (copied < count) {
         kite::CCLog(kite::kLogError, "zone grid of %d x %d cells has %zu bytes: the %zu cells past them read blocked",
                     width, height, copied, count - copied);
@@ -93,7 +93,7 @@ bool AStarFindPath::PrepareSearch() {
     const size_t count = m_zone.size();
     if (!m_nodes) {
         // Zeroed by the system page by page as a search first touches it.
-        m_nodes.reset(static_cast<Node*>(std::calloc(count, sizeof(Node))));
+        m_nodes.reset(static_cast<Node*>(std::calloc(std::max<size_t>(count, 1), sizeof(Node))));
         if (!m_nodes) {
             kite::CCLog(kite::kLogError, "zone grid of %d x %d cells: no memory for its search nodes", m_width,
                         m_height);
@@ -105,29 +105,37 @@ bool AStarFindPath::PrepareSearch() {
     if (m_steps.size() != count) {
         // Column by column over three columns of free flags (1 free), each
         // with a blocked row below and above it; the columns beside the grid
-        // are blocked.
+        // are blocked. A column holds the rows that have bytes in some
+        // column (the grid's height, or fewer when its bytes end inside the
+        // first column): the rows above them are blocked everywhere.
         const int w = m_width;
         const size_t h = static_cast<size_t>(m_height);
-        std::vector<uint8_t> flags((h + 2) * 3);
-        uint8_t* columns[3] = {flags.data(), flags.data() + h + 2, flags.data() + 2 * (h + 2)};
-        const auto fill = [this, w, h](uint8_t* column, int x) {
-            column[0] = column[h + 1] = 0;
-            const uint8_t* zone = x >= 0 && x < w ? &m_zone[static_cast<size_t>(x) * h] : nullptr;
-            for (size_t y = 0; y < h; ++y) column[y + 1] = zone ? static_cast<uint8_t>(~zone[y] & 1) : 0;
+        const size_t rows = std::min(h, count);
+        std::vector<uint8_t> flags((rows + 2) * 3);
+        uint8_t* columns[3] = {flags.data(), flags.data() + rows + 2, flags.data() + 2 * (rows + 2)};
+        const auto fill = [this, w, h, rows, count](uint8_t* column, int x) {
+            column[0] = column[rows + 1] = 0;
+            const size_t base = static_cast<size_t>(x) * h;
+            const size_t have = x >= 0 && x < w && base < count ? std::min(rows, count - base) : 0;
+            const uint8_t* zone = have > 0 ? &m_zone[base] : nullptr;
+            for (size_t y = 0; y < have; ++y) column[y + 1] = static_cast<uint8_t>(~zone[y] & 1);
+            for (size_t y = have; y < rows; ++y) column[y + 1] = 0;
         };
         fill(columns[0], -1);
         fill(columns[1], 0);
         fill(columns[2], 1);
         m_steps.resize(count);
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < w && static_cast<size_t>(x) * h < count; ++x) {
             // Row y of the grid is [y + 1] of a column, so [y] and [y + 2]
             // are the rows below and above; bits in kSteps' order, a diagonal
             // only past two free corners.
             const uint8_t* l = columns[0];
             const uint8_t* c = columns[1];
             const uint8_t* r = columns[2];
-            uint8_t* out = &m_steps[static_cast<size_t>(x) * h];
-            for (size_t y = 0; y < h; ++y) {
+            const size_t base = static_cast<size_t>(x) * h;
+            uint8_t* out = &m_steps[base];
+            const size_t have = std::min(h, count - base);
+            for (size_t y = 0; y < have; ++y) {
                 const unsigned below = c[y], above = c[y + 2], left = l[y + 1], right = r[y + 1];
                 out[y] = static_cast<uint8_t>((l[y] & left & below) | left << 1 | (l[y + 2] & left & above) << 2 |
                                               below << 3 | above << 4 | (r[y] & right & below) << 5 | right << 6 |
@@ -145,6 +153,8 @@ bool AStarFindPath::PrepareSearch() {
 
 int AStarFindPath::DirectionAt(const AStar::Point& p) const {
     if (!m_nodes || p.x < 0 || p.y < 0 || p.x >= m_width || p.y >= m_height) return 0;
+    // Cells past the bytes have no node: the search never reaches them.
+    if (IndexOf(p.x, p.y) >= m_zone.size()) return 0;
     const uint64_t bits = m_nodes[IndexOf(p.x, p.y)].bits;
     if ((bits >> kTagShift) >> 1 != m_generation) return 0;
     return static_cast<int>((bits >> kCodeShift) & 15);
@@ -163,15 +173,17 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
     if (!m_ready) return false;
     const auto inside = [this](const AStar::Point& p) { return p.x >= 0 && p.y >= 0 && p.x < m_width && p.y < m_height; };
     if (!inside(start) || !inside(end)) return false;
-    if (!PrepareSearch()) return false;
+    // Answered before the node block is made: a grid with no free cell (a
+    // file's few bytes stating millions of cells) never gets one.
     Reset();
     m_start = start;
     m_end = end;
-    if (m_zone[IndexOf(start.x, start.y)] & 1) {
+    if (GetZoneInfo(start.x, start.y) & 1) {
         m_end = start;
         return false;
     }
-    if ((m_zone[IndexOf(end.x, end.y)] & 1) || start == end) return false;
+    if ((GetZoneInfo(end.x, end.y) & 1) || start == end) return false;
+    if (!PrepareSearch()) return false;
 
     Node* const nodes = m_nodes.get();
     const uint8_t* const allowed = m_steps.data();

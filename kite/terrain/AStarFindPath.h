@@ -28,8 +28,11 @@
 //   dx= 0      4     0     6
 //   dx=+1      7     8     9
 //
-// Memory: the node records are one block of 8 bytes a cell, taken zeroed
-// (calloc) when the first search needs it; the system makes a large block's
+// Memory: the grid keeps the bytes it was given, column by column; a grid
+// stated larger than them keeps its size (cells past the bytes read blocked)
+// but not memory for those cells. The node records are one block of 8 bytes
+// a cell that has a byte, taken zeroed (calloc) when the first search that
+// gets past its ends' checks needs it; the system makes a large block's
 // pages only as searches reach them. A search generation tag in each node
 // stands for zeroing every node before a search, and says whether it is
 // closed; the tags come round after 2^19 - 1 searches, when the block is
@@ -185,24 +188,29 @@ public:
     AStarFindPath& operator=(const AStarFindPath&) = delete;
 
     // Takes a grid of width x height cells from `bytes`, column by column.
-    // Cells past the `available` bytes read blocked (logged once). A negative
-    // size or more than kMaxCells cells is refused: not ready, false.
+    // Cells past the `available` bytes read blocked (logged once) and take no
+    // memory: the grid, and a search's node block, hold the bytes given and
+    // no more. A negative size or more than kMaxCells cells is refused: not
+    // ready, false.
     bool Init(const void* bytes, size_t available, int width, int height);
     // Frees the grid; every cell then reads as outside it. Ready stays.
     void Clear();
     // Every node as if zeroed, the open list empty.
     void Reset();
 
-    // The cell's byte; 1 (blocked) outside the grid or before Init.
+    // The cell's byte; 1 (blocked) outside the grid, past the bytes it was
+    // given, or before Init.
     uint8_t GetZoneInfo(int x, int y) const {
         if (!m_ready || x < 0 || y < 0 || x >= m_width || y >= m_height) return 1;
-        return m_zone[static_cast<size_t>(x) * static_cast<size_t>(m_height) + static_cast<size_t>(y)];
+        const size_t i = static_cast<size_t>(x) * static_cast<size_t>(m_height) + static_cast<size_t>(y);
+        return i < m_zone.size() ? m_zone[i] : 1;
     }
 
     // The search; true when a path was found. False (with nothing logged)
     // when not ready, a point lies off the grid, either end is blocked, start
     // equals end, or the open list runs empty; false with a log line when the
-    // first search after Init finds no memory for its node block.
+    // first search after Init finds no memory for its node block. The first
+    // four are answered before the node block is made.
     bool FindWay(const AStar::Point& start, const AStar::Point& end);
     // |x - end x| + |y - end y|.
     int64_t CalH(int x, int y) const;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kite/terrain/AStarFindPath.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
 
@@ -178,6 +179,78 @@ TEST(AStarFindPath, TooManyCellsOrANegativeSizeAreRefused) {
     log.Clear();
     EXPECT_TRUE(finder.Init(nullptr, 0, 4096, 4096));
     EXPECT_EQ(log.Count(), 1u);  // every cell past the (no) bytes reads blocked
+}
+
+// A grid stated far larger than its bytes holds only the bytes (the cells
+// past them read blocked), and a search that cannot start answers before
+// the node block (8 bytes a cell) is made: on a grid with no free cell,
+// every search. One grid of 1024 x 1024 free cells but two answers each
+// refused search without the 8 MiB block; the search that runs makes it.
+TEST(AStarFindPath, SearchesThatCannotStartMakeNoNodeBlock) {
+    if (!test::HeapCounter::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    constexpr size_t kMiB = size_t(1) << 20;
+    {
+        test::LogCapture log;
+        test::HeapCounter heap;
+        AStarFindPath finder;
+        ASSERT_TRUE(finder.Init(nullptr, 0, 1, 16252928));
+        EXPECT_EQ(finder.GetZoneInfo(0, 16252927), 1);
+        EXPECT_FALSE(finder.FindWay(Point(0, 0), Point(0, 2)));
+        EXPECT_EQ(finder.GetEndPoint(), Point(0, 0)) << "a blocked start is the end point";
+        EXPECT_LT(heap.peak(), kMiB) << "16,252,928 cells stated over no bytes";
+        EXPECT_EQ(log.Count(), 1u);
+    }
+
+    const int side = 1024;
+    std::vector<uint8_t> bytes(size_t(side) * side, 0);
+    bytes[size_t(5) * side + 5] = 1;
+    bytes[size_t(6) * side + 6] = 1;
+    const size_t nodeBlock = bytes.size() * 8;
+    const struct {
+        const char* name;
+        Point start, end;
+    } cases[] = {
+        {"start blocked", {5, 5}, {0, 0}},     {"end blocked", {0, 0}, {6, 6}},
+        {"start outside", {-1, 0}, {0, 0}},    {"end outside", {0, 0}, {side, 0}},
+        {"start is the end", {3, 3}, {3, 3}},
+    };
+    for (const auto& c : cases) {
+        AStarFindPath finder;
+        ASSERT_TRUE(finder.Init(bytes.data(), bytes.size(), side, side));
+        test::HeapCounter heap;
+        EXPECT_FALSE(finder.FindWay(c.start, c.end)) << c.name;
+        EXPECT_LT(heap.largest(), nodeBlock) << c.name;
+    }
+    AStarFindPath finder;
+    ASSERT_TRUE(finder.Init(bytes.data(), bytes.size(), side, side));
+    test::HeapCounter heap;
+    EXPECT_TRUE(finder.FindWay(Point(0, 0), Point(4, 4)));
+    EXPECT_GE(heap.largest(), nodeBlock) << "a search that runs has its node block";
+}
+
+// A grid whose bytes end inside a column: the search keeps to the cells that
+// have bytes, and the step table is built for them alone.
+TEST(AStarFindPath, BytesEndingInsideAColumnAreSearchedUpToTheirEnd) {
+    test::LogCapture log;
+    // 3 columns of 4 stated, 6 bytes: column 0 whole, column 1 up to y = 1.
+    const uint8_t bytes[] = {0, 0, 0, 0, 0, 0};
+    AStarFindPath finder;
+    ASSERT_TRUE(finder.Init(bytes, sizeof bytes, 3, 4));
+    EXPECT_EQ(finder.GetZoneInfo(1, 1), 0);
+    EXPECT_EQ(finder.GetZoneInfo(1, 2), 1);
+    EXPECT_EQ(finder.GetZoneInfo(2, 0), 1);
+    EXPECT_TRUE(finder.FindWay(Point(0, 3), Point(1, 0)));
+    Points points;
+    finder.GenerateInflexPoint(points, 0);
+    EXPECT_EQ(points.front(), Point(1, 0));
+    EXPECT_EQ(points.back(), Point(0, 3));
+    EXPECT_FALSE(finder.FindWay(Point(0, 0), Point(2, 0)));
+    // Stated rows far past the bytes: the bytes of one column, none above.
+    const uint8_t column[] = {0, 0, 1, 0};
+    ASSERT_TRUE(finder.Init(column, sizeof column, 2, 1 << 20));
+    EXPECT_TRUE(finder.FindWay(Point(0, 0), Point(0, 1)));
+    EXPECT_FALSE(finder.FindWay(Point(0, 0), Point(0, 3))) << "the wall at y = 2, nothing past the bytes";
+    EXPECT_EQ(log.Count(), 2u);
 }
 
 // A long path on a grid one cell wide: its cost (10000 a step) and its

@@ -21,6 +21,7 @@
 #include "kite/terrain/CCTerrianHelper.h"
 #include "tests/kite/terrain/map_fixtures.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/heap_counter.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_script_engine.h"
 #include "tests/support/scratch_dir.h"
@@ -324,6 +325,30 @@ TEST_F(TerrianHelperTest, ServiceStoppedWhileLoading) {
     EXPECT_TRUE(journal.empty());
     helper->CheckBlockZone(kCity, {4, 2}, Make(2));
     EXPECT_EQ(journal, (Journal{"1 freed", "2 blocked", "2 freed"}));
+}
+
+// A map file of a few dozen bytes whose scene (18 x 520,093,696 pixels)
+// states a zone grid of 1 x 16,252,928 cells of 32 pixels and holds no zone
+// byte: the grid costs what the file holds, every cell reads blocked (one
+// line says so), and a search on it answers at once without its node block
+// (8 bytes a cell, 124 MiB here).
+TEST_F(TerrianHelperTest, AZoneGridStatedPastItsBytesCostsOnlyTheBytes) {
+    if (!test::HeapCounter::supported()) GTEST_SKIP() << "no allocation hooks in this build";
+    const std::string file = test::MapFixture("zone_stated_past_bytes");
+    EXPECT_LT(file.size(), 128u);
+    dir.Write("res/map/tall.map", file);
+    test::LogCapture log;
+    test::HeapCounter heap;
+    AskLoaded("/res/map/tall.map", {0, 9000000}, 1);
+    EXPECT_EQ(journal, (Journal{"1 blocked", "1 freed"}));
+    const MapData* entry = helper->FindEntry("/res/map/tall.map");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry->zone, nullptr);
+    EXPECT_EQ(entry->zone->GetWidth(), 1);
+    EXPECT_EQ(entry->zone->GetHeight(), 16252928);
+    EXPECT_FALSE(entry->zone->FindWay(AStar::Point(0, 0), AStar::Point(0, 2)));
+    EXPECT_LT(heap.peak(), size_t(4) << 20);
+    EXPECT_TRUE(log.Contains("zone grid of 1 x 16252928 cells has 0 bytes"));
 }
 
 }  // namespace
