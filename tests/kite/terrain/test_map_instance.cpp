@@ -845,9 +845,12 @@ TEST_F(MapInstanceTest, AMapBeingDestroyedStartsNothingFromItsLastReports) {
         }
         other->update(0.016f);
         Frame();
-        if (std::string(c.name) == "a load") EXPECT_EQ(listenersFreed, 1) << "the listener is freed untold";
-        if (std::string(c.name) == "a script's load")
+        if (std::string(c.name) == "a load") {
+            EXPECT_EQ(listenersFreed, 1) << "the listener is freed untold";
+        }
+        if (std::string(c.name) == "a script's load") {
             EXPECT_EQ(released(), std::vector<int>({41, 43, 44})) << "the handlers go back at once";
+        }
     }
     other->release();
 }
