@@ -31,6 +31,7 @@ BasicNetwork::BasicNetwork(_ThreadQueue<Job*>* jobQueue)
       m_jobQueue(jobQueue),
       m_maxFd(-1),
       m_wakeFd(-1),
+      m_connects(kConnectsWaiting),
       m_waitingBytes(0),
       m_wantDrainWake(false) {
     m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -94,6 +95,13 @@ void BasicNetwork::Stop() {
 }
 
 unsigned int BasicNetwork::Add(BasicNetworkHandler* handler) {
+    const unsigned int netid = Insert(handler);
+    // The new socket joins the read set of the next select.
+    if (netid != kInvalidNetid) Wake();
+    return netid;
+}
+
+unsigned int BasicNetwork::Insert(BasicNetworkHandler* handler) {
     if (handler == nullptr) return kInvalidNetid;
     const int fd = handler->GetSocket();
     // FD_SET past the sets' 1024 bits would write over whatever follows them.
@@ -111,13 +119,41 @@ unsigned int BasicNetwork::Add(BasicNetworkHandler* handler) {
         AddSocket_locked(fd);
     }
     m_tableLock.Unlock();
-    // The new socket joins the read set of the next select.
-    if (netid != kInvalidNetid) Wake();
     if (netid == kInvalidNetid) {
         kite::CCLog(kite::kLogError, "BasicNetwork: no room in the connection table for socket %d", fd);
         delete handler;
     }
     return netid;
+}
+
+bool BasicNetwork::PostConnect(BasicNetworkHandler* handler, JobConnect* result) {
+    if (result == nullptr || !m_connects.TryPush(PostedConnect{handler, result}, 0)) return false;
+    Wake();
+    return true;
+}
+
+void BasicNetwork::AdoptConnects() {
+    PostedConnect posted{nullptr, nullptr};
+    while (m_pendingJobs.empty() && m_connects.TryPop(posted, 0)) {
+        // The socket joins the table and its result the job queue in one
+        // step of this thread: no read of the socket, and so no job of its
+        // net id, can come before the result.
+        posted.result->SetNetid(posted.handler != nullptr ? Insert(posted.handler) : kInvalidNetid);
+        PushJob(posted.result);
+        PushJobToInvoke();
+    }
+}
+
+void BasicNetwork::AdoptConnectsWhileStopped() {
+    if (IsRunning()) return;
+    PushJobToInvoke();
+    AdoptConnects();
+}
+
+std::deque<Job*> BasicNetwork::TakePendingJobs() {
+    std::deque<Job*> jobs;
+    if (!IsRunning()) jobs.swap(m_pendingJobs);
+    return jobs;
 }
 
 void BasicNetwork::Remove(unsigned int netid) {
@@ -259,12 +295,13 @@ void BasicNetwork::WorkFunc() {
     while (!m_stopped.load(std::memory_order_relaxed)) {
         DeleteDirtySocket();
         PushJobToInvoke();
+        AdoptConnects();
 
         m_tableLock.Lock();
         const bool empty = m_table.Size() == 0;
         m_tableLock.Unlock();
         if (empty) {
-            // Add and Stop end the wait early.
+            // Add, a posted connect and Stop end the wait early.
             if (m_wakeFd >= 0) {
                 pollfd wake{m_wakeFd, POLLIN, 0};
                 if (::poll(&wake, 1, g_idleSleepMs.load(std::memory_order_relaxed)) > 0) DrainWake();
@@ -371,6 +408,13 @@ void BasicNetwork::Clear() {
     m_removeLock.Lock();
     m_removeList.clear();
     m_removeLock.Unlock();
+
+    // Connects nobody will learn of: their sockets close with them.
+    PostedConnect posted{nullptr, nullptr};
+    while (m_connects.TryPop(posted, 0)) {
+        delete posted.handler;
+        delete posted.result;
+    }
 
     // Includes the disconnect jobs of the closes above: nobody is left to
     // deliver them to.

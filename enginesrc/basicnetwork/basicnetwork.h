@@ -3,14 +3,15 @@
 //
 // One thread serves every socket with one select: each pass it closes the
 // connections that were asked to close, hands the jobs its handlers made to
-// the main thread's job queue, waits at most 10 ms for readiness and lets
-// each ready handler read, then write. A socket is in the write set only
-// while bytes are queued on it (its pending write count is above 0).
+// the main thread's job queue, adds the connections the connect threads
+// made, waits at most 10 ms for readiness and lets each ready handler read,
+// then write. A socket is in the write set only while bytes are queued on it
+// (its pending write count is above 0).
 //
 // Wake-ups: an eventfd sits in the read set, so a send that puts a socket in
-// the write set, an Add, a Remove or Stop ends the wait at once; the 10 ms
-// time-out and the 100 ms idle wait (no handler in the table) are only upper
-// bounds. The main thread also wakes the thread after draining jobs while
+// the write set, an Add, a posted connect, a Remove or Stop ends the wait at
+// once; the 10 ms time-out and the 100 ms idle wait (no handler in the
+// table) are only upper bounds. The main thread also wakes the thread after draining jobs while
 // the thread waits for room (job queue full, or reading held back).
 //
 // Fair reads and back-pressure: a connection reads at most kReadBudgetBytes
@@ -23,6 +24,14 @@
 // Any thread may Add, Remove and SendPackage; closing always happens on the
 // socket thread, so a handler is never destroyed while one of its events
 // runs, and every close makes its disconnect job there.
+//
+// Asynchronous connects: a connect thread does not Add its connection; it
+// posts it with its result (PostConnect), and the socket thread adds it and
+// queues the result in one step, before it ever reads the socket. So the
+// main thread learns a net id from its connect result before any receive or
+// disconnect of it, and after every event of the id's earlier owner: the
+// one job queue keeps the order in which the socket thread made them. While
+// the socket thread is stopped the main thread does that step (Update).
 //
 // Limits on Linux: the select sets hold descriptors 0 to 1023. A handler
 // whose socket does not fit is refused by Add (socket closed, logged), so a
@@ -48,6 +57,7 @@
 #include "enginesrc/common/platform/thread/thread.h"
 
 class Job;
+class JobConnect;
 
 class BasicNetwork {
 public:
@@ -82,6 +92,20 @@ public:
     // Dotted IPv4 text of the peer, in a buffer of the calling thread that
     // its next call overwrites; null when unknown.
     const char* GetPeerName(unsigned int netid);
+
+    // A connect thread's finished connect: the connection (null when the
+    // connect failed) and its result. Any thread; false, with both still
+    // the caller's, when kConnectsWaiting are already waiting.
+    bool PostConnect(BasicNetworkHandler* handler, JobConnect* result);
+    // Posted connects not yet added and queued as jobs.
+    unsigned int GetConnectsWaiting() const { return m_connects.Count(); }
+    // Main thread, while the socket thread is stopped (or never started):
+    // adds the posted connects and queues their results, as the socket
+    // thread would, unless jobs of that thread still wait to be queued.
+    void AdoptConnectsWhileStopped();
+    // While the socket thread is stopped: the jobs it made that the job
+    // queue had no room for, oldest first, now the caller's.
+    std::deque<Job*> TakePendingJobs();
 
     // Socket thread only (handlers during their events).
     void PushJob(Job* job);
@@ -130,12 +154,23 @@ public:
     // What a job costs beyond its body: the job object, the body's
     // allocation header and its slot in a queue.
     static constexpr long long kJobOverheadBytes = 128;
+    // Finished connects waiting for the socket thread: as many as the
+    // connect requests that may wait; more make the connect threads wait.
+    static constexpr unsigned int kConnectsWaiting = 256;
 
 private:
     static void* ThreadFunc(void* self);
     void WorkFunc();
     void DeleteDirtySocket();
     void PushJobToInvoke();
+    // Adds posted connects and queues their results while no job of the
+    // socket thread waits for room in the job queue (so that a full queue
+    // holds the connects back in theirs, and their threads with them).
+    // The socket thread, or the main thread while that one is stopped.
+    void AdoptConnects();
+    // Adds the handler to the table: its net id, or kInvalidNetid with the
+    // handler destroyed.
+    unsigned int Insert(BasicNetworkHandler* handler);
     void PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
                     BasicNetworkHandler** writeList, int writeCapacity, int* writeCount);
     void Clear();
@@ -171,6 +206,11 @@ private:
     // The eventfd that ends the socket thread's wait (-1 when none could be
     // made: the thread then wakes by its time-outs only).
     int m_wakeFd;
+    struct PostedConnect {
+        BasicNetworkHandler* handler;  // null: the connect failed
+        JobConnect* result;
+    };
+    _ThreadQueue<PostedConnect> m_connects;
     std::atomic<long long> m_waitingBytes;
     // Set by the socket thread while it waits for the main thread to take
     // jobs; the main thread wakes it once it has.

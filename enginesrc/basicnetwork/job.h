@@ -1,6 +1,11 @@
 // Jobs: the events of the socket thread, made there and run (then deleted)
 // on the main thread by Network::Update.
 //
+// The result of an asynchronous connect is a job too, made on a connect
+// thread and put in the queue by the socket thread at the moment the new
+// connection joins its table: every event of a net id then reaches the main
+// thread after the connect result that named it, through the one queue.
+//
 // Each job class takes its objects from a pool of its own with a lock of its
 // own, because allocation and release happen on different threads.
 #pragma once
@@ -12,6 +17,7 @@
 
 class BasicNetwork;
 class INetworkCallback;
+class JobConnect;
 
 class Job {
 public:
@@ -19,6 +25,8 @@ public:
     virtual void Invoke(INetworkCallback* cb) = 0;
     // What the job counts against the socket thread's cap on waiting jobs.
     virtual long long WaitingBytes() const { return 0; }
+    // The connect result this job is, or null.
+    virtual JobConnect* AsConnect() { return nullptr; }
 };
 
 // One received frame; the job owns the body.
@@ -63,5 +71,27 @@ public:
     void Invoke(INetworkCallback* cb) override;
 
 private:
+    unsigned int m_netid;
+};
+
+// The outcome of one asynchronous connect: made on a connect thread, given
+// its net id by the socket thread when the connection joins the table (or
+// kInvalidNetid when the connect failed or the table refused it).
+class JobConnect : public Job {
+public:
+    KITE_MEM_POOL_DECLARE();
+
+    JobConnect(int handle, unsigned int ip, unsigned short port);
+    void SetNetid(unsigned int netid) { m_netid = netid; }
+    bool Ok() const;
+    unsigned int Netid() const { return m_netid; }
+    int Handle() const { return m_handle; }
+    void Invoke(INetworkCallback* cb) override;
+    JobConnect* AsConnect() override { return this; }
+
+private:
+    int m_handle;
+    unsigned int m_ip;  // host byte order
+    unsigned short m_port;
     unsigned int m_netid;
 };

@@ -39,7 +39,6 @@ Network::Network(NetworkConfig config)
       m_callback(nullptr),
       m_nextHandle(0),
       m_connectRequests(kConnectQueueSize),
-      m_connectResults(kConnectQueueSize),
       m_connectRunning(false) {
     PISocket::Startup();
     m_callback = &m_defaultCallback;
@@ -51,6 +50,8 @@ Network::~Network() {
     // for good; the BasicNetwork's own destruction then closes every socket.
     m_basicNetwork.Stop();
     DropJobs();
+    for (Job* job : m_kept) delete job;
+    m_kept.clear();
     PISocket::Cleanup();
 }
 
@@ -68,6 +69,17 @@ void Network::Update() {
     // The monotonic clock is read without entering the kernel; the processor
     // clock a CommonTimer also starts costs a system call on every Update.
     const auto start = std::chrono::steady_clock::now();
+    // Connect results kept through a Stop: everything the socket thread has
+    // made since then came after them. Each leaves the list before its call,
+    // so a handler that updates again goes on with the next.
+    while (!m_kept.empty()) {
+        Job* kept = m_kept.front();
+        m_kept.pop_front();
+        kept->Invoke(m_callback);
+        delete kept;
+    }
+    m_basicNetwork.AdoptConnectsWhileStopped();
+
     int update_count = 0;
     Job* job = nullptr;
     bool took = false;
@@ -82,13 +94,7 @@ void Network::Update() {
             if (std::chrono::duration_cast<std::chrono::microseconds>(spent).count() > kUpdateBudgetUs) break;
         }
     }
-    update_count = 0;
     if (took) m_basicNetwork.NotifyDrained();
-
-    ConnectResult result;
-    while (m_connectResults.TryPop(result, 0)) {
-        m_callback->OnConnect(result.success, result.handle, result.netid, result.ip, result.port);
-    }
 }
 
 bool Network::Listen(unsigned short port, int backlog, unsigned int* outNetid, const char* ip) {
@@ -116,18 +122,21 @@ bool Network::Connect(const char* dotted, unsigned short port, unsigned int* out
     return Connect(ip, port, outNetid, timeoutMs);
 }
 
-bool Network::Connect(unsigned int ip, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs) {
+TcpHandler* Network::OpenConnection(unsigned int ip, unsigned short port, unsigned int timeoutMs) {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(ip);
     const int fd = PISocket::Connect(reinterpret_cast<const sockaddr*>(&addr), timeoutMs);
-    if (fd < 0) return false;
+    if (fd < 0) return nullptr;
     TcpHandler* handler = new (std::nothrow) TcpHandler(fd, MaxMessageSize(m_config));
-    if (handler == nullptr) {
-        PISocket::Close(fd);
-        return false;
-    }
+    if (handler == nullptr) PISocket::Close(fd);
+    return handler;
+}
+
+bool Network::Connect(unsigned int ip, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs) {
+    TcpHandler* handler = OpenConnection(ip, port, timeoutMs);
+    if (handler == nullptr) return false;
     const unsigned int netid = m_basicNetwork.Add(handler);
     if (netid == kInvalidNetid) return false;
     if (outNetid != nullptr) *outNetid = netid;
@@ -200,17 +209,27 @@ void Network::ConnectThreadHelper() {
             m_connectEvent.Wait(kConnectWaitMs);
             continue;
         }
-        unsigned int netid = kInvalidNetid;
-        const bool ok = Connect(request.ip, request.port, &netid, request.timeoutMs);
-        const ConnectResult result{request.handle, request.ip, request.port, ok, ok ? netid : kInvalidNetid};
-        // Never wait on a full result queue unconditionally: Stop joins this
-        // thread while Update, the only taker, may not run.
-        while (!m_connectResults.TryPush(result, 0)) {
+        // The result first: a connection without one could never be told.
+        JobConnect* result = nullptr;
+        try {
+            result = new JobConnect(request.handle, request.ip, request.port);
+        } catch (const std::bad_alloc&) {
+            kite::CCLog(kite::kLogError, "Network: no memory for the result of connect %d; not connecting",
+                        request.handle);
+            continue;
+        }
+        // Not in the table yet: the socket thread adds it when it queues the
+        // result, so nothing is read from it before.
+        TcpHandler* connection = OpenConnection(request.ip, request.port, request.timeoutMs);
+        // Never wait for room unconditionally: Stop joins this thread while
+        // Update, which makes the room, may not run.
+        while (!m_basicNetwork.PostConnect(connection, result)) {
             if (!m_connectRunning.load(std::memory_order_relaxed)) {
                 kite::CCLog(kite::kLogWarning, "Network: result of connect %d dropped while stopping",
                             request.handle);
-                // Nobody will learn this connection's net id: close it.
-                if (ok) m_basicNetwork.Remove(netid);
+                // Nobody will learn of this connection: it closes here.
+                delete connection;
+                delete result;
                 break;
             }
             PISleep(1);
@@ -219,9 +238,18 @@ void Network::ConnectThreadHelper() {
 }
 
 void Network::DropJobs() {
+    std::deque<Job*> jobs;
     Job* job = nullptr;
-    while (m_jobQueue.TryPop(job, 0)) {
-        m_basicNetwork.JobTaken(job);
-        delete job;
+    while (m_jobQueue.TryPop(job, 0)) jobs.push_back(job);
+    // Behind the queue's, in the order the socket thread made them.
+    std::deque<Job*> pending = m_basicNetwork.TakePendingJobs();
+    jobs.insert(jobs.end(), pending.begin(), pending.end());
+    for (Job* dropped : jobs) {
+        m_basicNetwork.JobTaken(dropped);
+        if (dropped->AsConnect() != nullptr) {
+            m_kept.push_back(dropped);
+        } else {
+            delete dropped;
+        }
     }
 }

@@ -4,17 +4,24 @@
 // socket thread's events reach the main thread, and two connect threads that
 // serve asynchronous connects:
 //
-//   socket thread --jobs--> job queue --Update--> callback   (main thread)
-//   ConnectAsyn --requests (256)--> 2 connect threads --results (256)--> Update
+//   ConnectAsyn --requests (256)--> 2 connect threads
+//        --connection and result (256)--> socket thread
+//   socket thread --jobs, connect results among them--> job queue
+//        --Update--> callback   (main thread)
 //
-// Update runs on the main thread: received events under a time budget of
-// 8 ms (the clock read after every sixth job), then every connect result.
-// Callbacks are only ever called from Update.
+// A connect result travels as a job: the socket thread adds the connection
+// to its table and queues the result in one step, so the callback hears of
+// a net id's connect before any receive or disconnect of it, and after
+// every event of a connection that had the id before, whatever the
+// threads' timing. Update runs on the main thread and delivers the jobs in
+// the order they were made, under a time budget of 8 ms (the clock read
+// after every sixth job). Callbacks are only ever called from Update.
 //
 // Depends on the platform threads, PISocket and the message memory.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <string>
 
 #include "enginesrc/basicnetwork/basicnetwork.h"
@@ -24,6 +31,7 @@
 #include "enginesrc/common/platform/thread/thread.h"
 
 class Job;
+class TcpHandler;
 
 struct NetworkConfig {
     NetworkConfig() : jobQueueCapacity(16384), maxMessageSize(1048576) {}
@@ -42,13 +50,6 @@ public:
         unsigned short port;
         unsigned int timeoutMs;
     };
-    struct ConnectResult {
-        int handle;
-        unsigned int ip;
-        unsigned short port;
-        bool success;
-        unsigned int netid;  // kInvalidNetid when the connect failed
-    };
 
     explicit Network(NetworkConfig config = NetworkConfig());
     ~Network();
@@ -59,9 +60,12 @@ public:
     void RegisterCallback(INetworkCallback* cb);
     void Start();
     // Stops the connect threads and the socket thread, and drops the events
-    // not yet delivered. Connections stay open until Disconnect or the end.
+    // not yet delivered but the connect results: those come with the next
+    // Update, before anything else, so that no connection is left open that
+    // nobody knows of. Connections stay open until Disconnect or the end.
     void Stop();
-    // Main thread: delivers events to the current callback.
+    // Main thread: delivers events to the current callback. While the
+    // socket thread is stopped it takes in the finished connects itself.
     void Update();
 
     bool Listen(unsigned short port, int backlog, unsigned int* outNetid, const char* ip);
@@ -70,8 +74,9 @@ public:
     bool Connect(const char* dotted, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs);
     bool Connect(unsigned int ip, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs);
     // Queues a connect for the connect threads; its result reaches OnConnect
-    // in a later Update with the handle given here. The handle is used up
-    // even when the request is refused (256 already waiting).
+    // in a later Update with the handle given here, before any other event
+    // of its net id. The handle is used up even when the request is refused
+    // (256 already waiting).
     bool ConnectAsyn(const char* dotted, unsigned short port, int* outHandle, unsigned int timeoutMs);
     bool ConnectAsyn(unsigned int ip, unsigned short port, int* outHandle, unsigned int timeoutMs);
     bool Send(unsigned int netid, const char* data, unsigned int len);
@@ -80,9 +85,12 @@ public:
     std::string GetErrorString() const;
     void CleanError();
 
-    // Events waiting for Update now: socket events and connect results.
-    unsigned int GetJobCount() const { return m_jobQueue.Count(); }
-    unsigned int GetConnectResultCount() const { return m_connectResults.Count(); }
+    // Events waiting for Update now: socket events and the connect results
+    // queued among them (or kept through a Stop).
+    unsigned int GetJobCount() const { return m_jobQueue.Count() + static_cast<unsigned int>(m_kept.size()); }
+    // Finished connects the socket thread has not yet taken in: their
+    // results are not among the jobs yet.
+    unsigned int GetConnectResultCount() const { return m_basicNetwork.GetConnectsWaiting(); }
     // Bytes of received frames (with their jobs' overhead) not yet delivered.
     long long GetWaitingBytes() const { return m_basicNetwork.GetWaitingBytes(); }
 
@@ -99,7 +107,11 @@ private:
     void ConnectThreadHelper();
     void CheckConnectThreadStart();
     void StopConnectThreads();
+    // With the socket thread stopped: drops the jobs not yet delivered,
+    // keeping the connect results among them.
     void DropJobs();
+    // The connection of one connect, or null when it failed.
+    TcpHandler* OpenConnection(unsigned int ip, unsigned short port, unsigned int timeoutMs);
 
     NetworkConfig m_config;
     _ThreadQueue<Job*> m_jobQueue;
@@ -108,7 +120,9 @@ private:
     DefaultCallback m_defaultCallback;
     int m_nextHandle;
     _ThreadQueue<ConnectStruct> m_connectRequests;
-    _ThreadQueue<ConnectResult> m_connectResults;
+    // Connect results taken out of the job queue by a Stop, oldest first;
+    // main thread only.
+    std::deque<Job*> m_kept;
     Thread m_connectThreads[2];
     Event m_connectEvent;
     // Read by the connect threads on every round.

@@ -171,11 +171,12 @@ std::unique_ptr<PeerConnection> GamePeer::Accept(int timeoutMs) {
     return std::make_unique<PeerConnection>(fd);
 }
 
-void GamePeer::StartEcho() {
-    if (m_listenFd >= 0 && !m_echo.joinable()) m_echo = std::thread(&GamePeer::EchoLoop, this);
+void GamePeer::StartEcho(int dropFirst) {
+    if (m_listenFd >= 0 && !m_echo.joinable()) m_echo = std::thread(&GamePeer::EchoLoop, this, dropFirst);
 }
 
-void GamePeer::EchoLoop() {
+void GamePeer::EchoLoop(int dropFirst) {
+    int accepted = 0;
     std::vector<std::unique_ptr<PeerConnection>> conns;
     std::vector<char> buf(64 * 1024);
     while (!m_stop) {
@@ -186,7 +187,11 @@ void GamePeer::EchoLoop() {
         if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
         if (fds[0].revents & POLLIN) {
             int fd = ::accept(m_listenFd, nullptr, nullptr);
-            if (fd >= 0) conns.push_back(std::make_unique<PeerConnection>(fd));
+            if (fd >= 0 && ++accepted <= dropFirst) {
+                ::close(fd);
+            } else if (fd >= 0) {
+                conns.push_back(std::make_unique<PeerConnection>(fd));
+            }
         }
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;

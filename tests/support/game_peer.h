@@ -66,11 +66,13 @@ public:
     // The next connection, or null after timeoutMs.
     std::unique_ptr<PeerConnection> Accept(int timeoutMs = 5000);
     // From now on a thread accepts and echoes every connection until the
-    // peer is destroyed.
-    void StartEcho();
+    // peer is destroyed. With dropFirst, the first that many connections
+    // are closed as soon as they are accepted, as a server that is
+    // restarting does.
+    void StartEcho(int dropFirst = 0);
 
 private:
-    void EchoLoop();
+    void EchoLoop(int dropFirst);
 
     int m_listenFd;
     unsigned short m_port;

@@ -102,6 +102,17 @@ inline bool WaitForJobs(const Network& net, unsigned int n, int timeoutMs = 5000
     return true;
 }
 
+// Waits without delivering anything until n events wait for Update: jobs,
+// and connect results the socket thread has not yet taken in.
+inline bool WaitForEvents(const Network& net, unsigned int n, int timeoutMs = 5000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (net.GetJobCount() + net.GetConnectResultCount() < n) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 constexpr unsigned int kLoopback = 0x7F000001u;  // 127.0.0.1, host order
 
 // A loopback port nothing listens on: bound for a moment, then closed.

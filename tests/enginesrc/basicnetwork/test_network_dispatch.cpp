@@ -91,29 +91,6 @@ TEST_F(DispatchTest, UpdateStopsAfterTheSixJobsThatOverranTheBudget) {
     for (int i = 0; i < 20; ++i) EXPECT_EQ(rec.events[i].data, "frame " + std::to_string(i));
 }
 
-TEST_F(DispatchTest, JobsWithinTheBudgetRunFirstThenEveryConnectResult) {
-    Connect();
-    const unsigned short closed = ClosedPort();
-    int handle = -1;
-    ASSERT_TRUE(net.ConnectAsyn("127.0.0.1", closed, &handle, 1000));
-    SendFrames(3);
-    ASSERT_TRUE(WaitForJobs(net, 3));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (net.GetConnectResultCount() < 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    net.Update();
-    ASSERT_EQ(rec.events.size(), 4u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(rec.events[i].kind, NetEvent::kRecv);
-    const NetEvent& result = rec.events[3];
-    EXPECT_EQ(result.kind, NetEvent::kConnect);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.handle, handle);
-    EXPECT_EQ(result.netid, kInvalidNetid);
-    EXPECT_EQ(result.ip, kLoopback);
-    EXPECT_EQ(result.port, closed);
-}
-
 TEST_F(DispatchTest, AsynchronousConnectsReportTheirHandleAndOutcome) {
     struct Case {
         const char* name;

@@ -53,16 +53,19 @@ private:
     std::thread m_thread;
 };
 
-TEST(NetworkFaultTest, StopReturnsWhileConnectResultsFillTheirQueue) {
+TEST(NetworkFaultTest, StopReturnsWhileConnectResultsWaitForRoom) {
     LogCapture log;
     Watchdog watchdog(30, "the connect flood");
     Recorder rec;
-    Network net;
+    NetworkConfig config;
+    config.jobQueueCapacity = 8;
+    Network net(config);
     net.RegisterCallback(&rec);
     net.Start();
     const unsigned short closed = ClosedPort();
-    // 300 failed connects and no Update: the result queue (256) fills and
-    // both connect threads are left holding a result.
+    // 300 failed connects and no Update: the job queue (8) fills, then the
+    // connects waiting for the socket thread (256), and both connect threads
+    // are left holding a result.
     int queued = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (queued < 300 && Clock::now() < deadline) {
@@ -73,10 +76,12 @@ TEST(NetworkFaultTest, StopReturnsWhileConnectResultsFillTheirQueue) {
         }
     }
     ASSERT_EQ(queued, 300);
-    while (net.GetConnectResultCount() < 256 && Clock::now() < deadline) {
+    while ((net.GetConnectResultCount() < BasicNetwork::kConnectsWaiting || net.GetJobCount() < 8) &&
+           Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(net.GetConnectResultCount(), 256u);
+    ASSERT_EQ(net.GetConnectResultCount(), BasicNetwork::kConnectsWaiting);
+    ASSERT_EQ(net.GetJobCount(), 8u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     const auto t0 = Clock::now();
@@ -84,9 +89,21 @@ TEST(NetworkFaultTest, StopReturnsWhileConnectResultsFillTheirQueue) {
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
     EXPECT_TRUE(log.Contains("dropped while stopping"));
 
+    // The results already among the jobs outlive the stop; the waiting ones
+    // follow once the socket thread runs again. None is lost or told twice.
     net.Update();
-    ASSERT_EQ(rec.Count(NetEvent::kConnect), 256u);
-    for (const NetEvent& e : rec.events) EXPECT_FALSE(e.ok);
+    EXPECT_GE(rec.Count(NetEvent::kConnect), 8u);
+    net.Start();
+    ASSERT_TRUE(PumpUntil(net, [&] { return net.GetConnectResultCount() == 0 && net.GetJobCount() == 0; }));
+    EXPECT_GE(rec.Count(NetEvent::kConnect), 8u + BasicNetwork::kConnectsWaiting);
+    std::vector<bool> seen(300, false);
+    for (const NetEvent& e : rec.events) {
+        ASSERT_EQ(e.kind, NetEvent::kConnect);
+        EXPECT_FALSE(e.ok);
+        ASSERT_TRUE(e.handle >= 0 && e.handle < 300) << e.handle;
+        EXPECT_FALSE(seen[static_cast<size_t>(e.handle)]) << "handle " << e.handle << " told twice";
+        seen[static_cast<size_t>(e.handle)] = true;
+    }
 }
 
 // Takes every descriptor below 1024, so that the next socket lands past the
