@@ -20,6 +20,7 @@
 #include "extensions/network/HttpClient.h"
 #include "Classes/AppDelegate.h"
 #include "Classes/Network/CCNetManager.h"
+#include "enginesrc/networkmanager.h"
 #include "kite/CCDirector.h"
 #include "kite/actions/CCAction.h"
 #include "kite/draw_nodes/CCDrawNode.h"
@@ -787,6 +788,16 @@ int PeerSend(lua_State* L) {
     return 1;
 }
 
+// peer:sendRaw(bytes): the bytes as they are, no frame around them, to the
+// connection held; false without one.
+int PeerSendRaw(lua_State* L) {
+    ScriptPeer* peer = PeerOf(L);
+    size_t n = 0;
+    const char* bytes = luaL_checklstring(L, 2, &n);
+    lua_pushboolean(L, peer->conn && peer->conn->Write(std::string(bytes, n)));
+    return 1;
+}
+
 // peer:close(): drops the connection held.
 int PeerClose(lua_State* L) {
     PeerOf(L)->conn.reset();
@@ -794,7 +805,7 @@ int PeerClose(lua_State* L) {
 }
 
 // gamePeer(): a game-server peer on 127.0.0.1, as a table: port, accept,
-// frames, send, close.
+// frames, send, sendRaw, close.
 int GamePeerNew(lua_State* L) {
     s_run->peers.push_back(std::make_unique<ScriptPeer>());
     ScriptPeer* peer = s_run->peers.back().get();
@@ -803,12 +814,22 @@ int GamePeerNew(lua_State* L) {
     lua_pushnumber(L, peer->listener.Port());
     lua_setfield(L, -2, "port");
     const luaL_Reg methods[] = {{"accept", PeerAccept}, {"frames", PeerFrames}, {"send", PeerSend},
-                                {"close", PeerClose}, {nullptr, nullptr}};
+                                {"sendRaw", PeerSendRaw}, {"close", PeerClose}, {nullptr, nullptr}};
     for (const luaL_Reg* m = methods; m->name; ++m) {
         lua_pushlightuserdata(L, peer);
         lua_pushcclosure(L, m->func, 1);
         lua_setfield(L, -2, m->name);
     }
+    return 1;
+}
+
+// netWaiting(): the events the network manager holds for its next Update
+// (jobs, and finished connects not yet among them), so that a script can
+// let a connection's events all arrive before it delivers any. Makes the
+// manager when there is none.
+int NetWaiting(lua_State* L) {
+    const Network* net = NetworkManager::GetSingleton()->GetNetwork();
+    lua_pushnumber(L, net->GetJobCount() + net->GetConnectResultCount());
     return 1;
 }
 
@@ -905,7 +926,7 @@ const luaL_Reg kNative[] = {
     {"imagePixel", ImagePixel},
     {"buildCsprite", BuildCsprite}, {"writeMap", WriteMap}, {"servePack", ServePack},
     {"setBundle", SetBundle},     {"stepUntil", StepUntil},
-    {"gamePeer", GamePeerNew},    {"notifications", Notifications},
+    {"gamePeer", GamePeerNew},    {"netWaiting", NetWaiting},    {"notifications", Notifications},
     {"httpServer", HttpServerNew},
     {"injectLocation", InjectLocation}, {"writeJpeg", WriteJpeg},
     {"pictureSize", PictureSize}, {"useMic", UseMic},

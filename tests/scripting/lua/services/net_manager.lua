@@ -1,14 +1,14 @@
 local T = KiteTest
 -- The scripts' network manager on the real host, against a game-server peer
 -- on loopback: what a fresh manager does before Start, a second Start, the
--- blocking connects, listeners, and a manager deleted while Lua still holds
--- its box.
+-- blocking connects, listeners, a manager deleted while Lua still holds
+-- its box, and the order in which a connection's events reach the handlers.
 
 local calls = {}
 local function note(text) calls[#calls + 1] = text end
 function OnNetAsyncConnected(ok, request, id) note(("connected %s %d"):format(tostring(ok), request)) netid = id end
 function OnNetRecv(msgType) note("recv " .. msgType) end
-function OnNetDisconnect() note("disconnect") end
+function OnNetDisconnect(id) note("disconnect") goneId = id end
 
 local function i32(v)
   return string.char(v % 256, math.floor(v / 256) % 256, math.floor(v / 65536) % 256,
@@ -98,6 +98,37 @@ T.case("a second Start still delivers each frame once", function()
     T.eq(calls[4], "disconnect")
     net:DeleteMe()
   end)
+end)
+
+T.case("a connection's handlers hear its connect first, whatever its peer does at once", function()
+  -- The peer has done all it does, and the events all wait in the network,
+  -- before the first Update: the order the handlers see is the network's.
+  local cases = {
+    {"closes at once", function(peer) peer:close() end, "connected true 0; disconnect"},
+    {"sends a bad first frame", function(peer) peer:sendRaw(i32(2147483647) .. "more") end,
+     "connected true 0; disconnect"},
+    {"sends a message and closes", function(peer) peer:send(i32(7)) peer:close() end,
+     "connected true 0; recv 7; disconnect"},
+  }
+  for _, c in ipairs(cases) do
+    T.noLeaks(function()
+      local peer = T.gamePeer()
+      local net = CCNetManager:sharedNetManager()
+      net:Start()
+      calls, netid, goneId = {}, nil, nil
+      T.eq(net:ConnectAsyn("127.0.0.1", peer.port, 2000), 0, c[1])
+      T.eq(peer:accept(), true, c[1])
+      c[2](peer)
+      local count = select(2, c[3]:gsub(";", "")) + 1
+      T.stepUntil(function() return T.netWaiting() >= count end, 10)
+      pump(net, function() return #calls >= count end)
+      -- Gone before the checks, so that a failing case leaves the next
+      -- one a fresh manager.
+      net:DeleteMe()
+      T.eq(table.concat(calls, "; "), c[3], c[1])
+      T.eq(goneId, netid, c[1] .. ": the connection that went is the one that came")
+    end)
+  end
 end)
 
 T.case("blocking connects, listeners and peer names", function()
