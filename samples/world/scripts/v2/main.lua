@@ -94,32 +94,55 @@ function Update(now, dt)
   if game.scene and game.scene.update then game.scene:update(game.STEP) end
 end
 
--- Chat lines travel as message 21: the text in a field of 64 bytes. A line
--- said while the connection is down waits for it, in order.
+-- Chat lines travel as message 21: the text in a field of 64 bytes. The
+-- game server sends each line back (a one-player channel), and that answer
+-- is what says the line arrived: a connection may be accepted and dropped
+-- at once (a server restarting), and a line sent on it is lost. So every
+-- line said waits here, in order, until it has come back: those said while
+-- the connection is down go out when one comes up, and those sent on a
+-- connection that drops before their answer go out again on the next.
 game.CHAT = 21
 game.CHAT_WIDTH = 64
--- Lines typed while there is no connection wait for it, the newest of them.
+-- Lines waiting, the newest of them: sent or not, none has come back yet.
 game.UNSENT_MAX = 16
 game.unsent = {}
+-- How many of the first waiting lines went out on the connection now up.
+game.sentCount = 0
 
 local function send(text)
   Protocal.WriteBegin(game.CHAT)
   Protocal.WriteString(text, game.CHAT_WIDTH)
   Protocal.Send(game.netid)
+  game.sentCount = game.sentCount + 1
   game.say("chat out " .. text)
 end
 
 function game.sendChat(text)
+  -- Kept as it will come back: what fits the field, up to a zero byte.
+  text = text:sub(1, game.CHAT_WIDTH):match("^[^%z]*")
+  if #game.unsent >= game.UNSENT_MAX then
+    game.say("chat dropped, too many waiting: " .. table.remove(game.unsent, 1))
+    if game.sentCount > 0 then game.sentCount = game.sentCount - 1 end
+  end
+  table.insert(game.unsent, text)
   if not game.netid then
-    if #game.unsent >= game.UNSENT_MAX then
-      game.say("chat dropped, too many waiting: " .. table.remove(game.unsent, 1))
-    end
-    table.insert(game.unsent, text)
     game.say("chat waits for the connection: " .. text)
     return true
   end
   send(text)
   return true
+end
+
+-- A line back from the server leaves the waiting ones: the first sent line
+-- with its text (an answer to a line dropped meanwhile finds none).
+local function arrived(text)
+  for i = 1, game.sentCount do
+    if game.unsent[i] == text then
+      table.remove(game.unsent, i)
+      game.sentCount = game.sentCount - 1
+      return
+    end
+  end
 end
 
 function OnNetAsyncConnected(ok, handle, netid)
@@ -129,15 +152,15 @@ function OnNetAsyncConnected(ok, handle, netid)
     return
   end
   game.netid = netid
-  local waiting = game.unsent
-  game.unsent = {}
-  for _, text in ipairs(waiting) do send(text) end
+  game.sentCount = 0
+  for _, text in ipairs(game.unsent) do send(text) end
 end
 
 function OnNetRecv(msgType)
   if msgType == game.CHAT then
     local text = Protocal.ReadString(game.CHAT_WIDTH)
     game.say("chat back " .. tostring(text))
+    arrived(text)
     if game.world then game.world.ui:showChat(text) end
   end
 end
@@ -145,6 +168,9 @@ end
 function OnNetDisconnect(netid)
   game.say("disconnected")
   game.netid = nil
+  -- What went out on it and did not come back waits for the next one.
+  for i = 1, game.sentCount do game.say("chat waits for the connection: " .. game.unsent[i]) end
+  game.sentCount = 0
   -- As a game does when its server drops it: connect again.
   if game.net and not game.stopping then game.retryIn = game.RETRY_FRAMES end
 end
