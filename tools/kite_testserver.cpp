@@ -2,7 +2,7 @@
 // client against a loopback update server, login server and game server.
 //
 //   kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]
-//                   [--game-port-file F --game-script FILE]
+//                   [--game-port-file F --game-script FILE [--game-drop N]]
 //
 // GET answers DIR's file named exactly "<path>?<query>" when there is one
 // (an answer to that query only), else the file at the target's path, else
@@ -33,12 +33,15 @@
 //                 as it came (a chat line that goes out and comes back)
 //   close         closes the connection; the script ends
 // Once the script has run out the connection is read until the client
-// closes it. The journal gets a line per connection event, in the same
+// closes it. With --game-drop N the first N connections are closed as soon
+// as they are accepted, before any step, as a game server that is
+// restarting does; the script runs on the connections after them. The journal gets a line per connection event, in the same
 // shape as the requests ("conn" counts connections from 1; "hex" is the
 // frame, its length word included, in groups of four bytes):
 //   {"method":"TCP","target":"game:accept","form":{},"conn":1}
 //   {"method":"TCP","target":"game:recv","form":{},"conn":1,"hex":"08000000 08000000 2B000000"}
 //   {"method":"TCP","target":"game:close","form":{},"conn":1,"by":"server"}
+// (a dropped connection's close says "by":"restart").
 // A step that cannot be done (the client gone, the server ending) ends the
 // connection with a "game:close" line whose "by" says why. A step waits for
 // the client's frame as long as the server runs: a client on a loaded
@@ -80,7 +83,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
     std::fprintf(stderr,
                  "usage: kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]\n"
-                 "                       [--game-port-file F --game-script FILE]\n");
+                 "                       [--game-port-file F --game-script FILE [--game-drop N]]\n");
     return 2;
 }
 
@@ -334,6 +337,12 @@ public:
                    const std::vector<GameStep>& steps, const std::atomic<bool>& stop)
         : m_peer(std::move(peer)), m_number(number), m_journal(journal), m_steps(steps), m_stop(stop) {}
 
+    // Accepted and closed at once: the server restarting.
+    void Drop() {
+        Event("game:accept", "");
+        Closed("restart");
+    }
+
     void Run() {
         Event("game:accept", "");
         for (const GameStep& step : m_steps) {
@@ -411,7 +420,8 @@ private:
 // Accepts game connections until stopped, each on a thread of its own.
 class GameServer {
 public:
-    GameServer(Journal& journal, std::vector<GameStep> steps) : m_journal(journal), m_steps(std::move(steps)) {}
+    GameServer(Journal& journal, std::vector<GameStep> steps, long dropFirst)
+        : m_journal(journal), m_steps(std::move(steps)), m_dropFirst(dropFirst) {}
     ~GameServer() {
         m_stop = true;
         if (m_acceptor.joinable()) m_acceptor.join();
@@ -429,12 +439,17 @@ private:
             if (!peer) continue;
             auto connection =
                 std::make_shared<GameConnection>(std::move(peer), ++number, m_journal, m_steps, m_stop);
+            if (number <= m_dropFirst) {
+                connection->Drop();
+                continue;
+            }
             m_connections.emplace_back([connection] { connection->Run(); });
         }
     }
 
     Journal& m_journal;
     const std::vector<GameStep> m_steps;
+    const long m_dropFirst;  // connections closed at once, from the first
     kite::test::GamePeer m_peer;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
@@ -446,6 +461,7 @@ private:
 int main(int argc, char** argv) {
     std::string tree, portFile, journalFile, rulesFile, gamePortFile, gameScriptFile;
     long lifetime = 120;
+    long gameDrop = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -462,6 +478,10 @@ int main(int argc, char** argv) {
             gamePortFile = value;
         } else if (arg == "--game-script") {
             gameScriptFile = value;
+        } else if (arg == "--game-drop") {
+            char* end = nullptr;
+            gameDrop = std::strtol(value.c_str(), &end, 10);
+            if (*end || value.empty() || gameDrop < 0) return Usage();
         } else if (arg == "--lifetime") {
             char* end = nullptr;
             lifetime = std::strtol(value.c_str(), &end, 10);
@@ -472,6 +492,7 @@ int main(int argc, char** argv) {
     }
     if (tree.empty() || portFile.empty() || journalFile.empty()) return Usage();
     if (gamePortFile.empty() != gameScriptFile.empty()) return Usage();
+    if (gameDrop > 0 && gamePortFile.empty()) return Usage();
 
     std::vector<GameStep> gameSteps;
     if (!gameScriptFile.empty()) {
@@ -540,7 +561,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<GameServer> game;
     if (!gamePortFile.empty()) {
-        game = std::make_unique<GameServer>(journal, gameSteps);
+        game = std::make_unique<GameServer>(journal, gameSteps, gameDrop);
         if (!game->ok()) {
             std::fprintf(stderr, "kite_testserver: the game server cannot listen\n");
             return 1;
