@@ -1,7 +1,9 @@
 // CCNetManager: the script front end of the game's TCP client. Scripts drive
 // it: sharedNetManager, Start, a connect, then Update once per frame, inside
 // which received messages, disconnects and asynchronous connect results
-// reach the scripts' handlers through the ProtocalAnalyzer.
+// reach the scripts' handlers through the ProtocalAnalyzer, in the order the
+// network made them: OnNetAsyncConnected names a connection before any
+// OnNetRecv or OnNetDisconnect of it, even when its peer closed at once.
 //
 // Addresses given as numbers are IPv4 in host byte order (a.b.c.d is
 // a*2^24 + b*2^16 + c*2^8 + d); host texts are resolved on the calling
