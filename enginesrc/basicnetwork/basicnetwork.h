@@ -11,8 +11,9 @@
 // Wake-ups: an eventfd sits in the read set, so a send that puts a socket in
 // the write set, an Add, a posted connect, a Remove or Stop ends the wait at
 // once; the 10 ms time-out and the 100 ms idle wait (no handler in the
-// table) are only upper bounds. The main thread also wakes the thread after draining jobs while
-// the thread waits for room (job queue full, or reading held back).
+// table) are only upper bounds. The main thread also wakes the thread after
+// draining jobs while the thread waits for room (job queue full, or reading
+// held back).
 //
 // Fair reads and back-pressure: a connection reads at most kReadBudgetBytes
 // per pass, and every pass hands its jobs over, so a flooding peer cannot
@@ -101,7 +102,7 @@ public:
     unsigned int GetConnectsWaiting() const { return m_connects.Count(); }
     // Main thread, while the socket thread is stopped (or never started):
     // adds the posted connects and queues their results, as the socket
-    // thread would, unless jobs of that thread still wait to be queued.
+    // thread would, behind any job still waiting for room in the queue.
     void AdoptConnectsWhileStopped();
     // While the socket thread is stopped: the jobs it made that the job
     // queue had no room for, oldest first, now the caller's.
