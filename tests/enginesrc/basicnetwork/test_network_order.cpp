@@ -78,9 +78,12 @@ TEST_F(OrderTest, AConnectComesBeforeWhatThePeerDidAtOnce) {
         ASSERT_TRUE(net.ConnectAsyn(kLoopback, peer.Port(), &handle, 2000));
         std::unique_ptr<PeerConnection> conn = peer.Accept();
         ASSERT_TRUE(conn);
-        if (!c.wire.empty()) ASSERT_TRUE(conn->Write(c.wire));
-        if (c.close) conn->Close();
-        if (!c.close) EXPECT_TRUE(conn->WaitClosed()) << "the client dropped the connection";
+        ASSERT_TRUE(conn->Write(c.wire));
+        if (c.close) {
+            conn->Close();
+        } else {
+            EXPECT_TRUE(conn->WaitClosed()) << "the client dropped the connection";
+        }
         const unsigned int total = 1 + static_cast<unsigned int>(c.after.size());
         ASSERT_TRUE(WaitForEvents(net, total));
         ASSERT_TRUE(PumpUntil(net, [&] { return rec.events.size() >= total; }));
