@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -193,7 +194,7 @@ void EventScript::RegisterVerb(const std::string& verb, VerbReader reader) {
 bool EventScript::load(const std::string& path, std::string* error) {
     std::ifstream file(path);
     if (!file) {
-        *error = "cannot read the input file " + path;
+        *error = "cannot read the input file " + path + ": " + std::strerror(errno);
         return false;
     }
     std::stringstream text;

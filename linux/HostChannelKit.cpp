@@ -126,9 +126,11 @@ bool ParseKitScript(const std::string& text, KitScript* script, std::string* err
     return true;
 }
 
+void RegisterKitVerb() { EventScript::RegisterVerb("kit", ReadKitVerb); }
+
 HostChannelKit::HostChannelKit(const KitScript& script) : m_script(script) {
     ChannelKit::SetShared(this);
-    EventScript::RegisterVerb("kit", ReadKitVerb);
+    RegisterKitVerb();
 }
 
 HostChannelKit::~HostChannelKit() {

@@ -56,6 +56,11 @@ struct KitScript {
 // key or value that is wrong; *script is then partly changed.
 bool ParseKitScript(const std::string& text, KitScript* script, std::string* error);
 
+// Registers the events file's "kit" verb, so that a file can be read (and
+// checked) before the kit exists; a line run without a kit says so in the
+// log. A kit registers it too, and its end takes it off.
+void RegisterKitVerb();
+
 class HostChannelKit : public ChannelKit {
 public:
     explicit HostChannelKit(const KitScript& script = KitScript());

@@ -69,6 +69,12 @@ private:
 
 }  // namespace
 
+bool LoadHostEvents(const HostOptions& options, EventScript* script, std::string* error) {
+    RegisterStatsVerb();
+    RegisterKitVerb();
+    return options.events.empty() || script->load(options.events, error);
+}
+
 int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bool()> gameStarted) {
     // The channel kit first: the events file's "kit" lines need it.
     KitScript kitScript;
@@ -80,9 +86,8 @@ int HostMain(const HostOptions& options, bool processEndsAfter, std::function<bo
     HostChannelKit kit(kitScript);
     // Read before anything is written: a file the run cannot follow is
     // refused whole, each bad line named.
-    RegisterStatsVerb();
     EventScript script;
-    if (!options.events.empty() && !script.load(options.events, &error)) {
+    if (!LoadHostEvents(options, &script, &error)) {
         std::istringstream lines(error);
         for (std::string line; std::getline(lines, line);) std::fprintf(stderr, "kite: %s\n", line.c_str());
         return 2;

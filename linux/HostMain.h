@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "linux/HostOptions.h"
 
@@ -27,5 +28,14 @@ namespace kite {
 // tick it answers true for anchors the events file's "start+N" frames
 // (none: they never run).
 int HostMain(const HostOptions& options, bool processEndsAfter = false, std::function<bool()> gameStarted = nullptr);
+
+class EventScript;
+
+// Reads the --events file with every verb a run knows (the channel kit's
+// "kit" lines and "stats" among them): false with *error holding a line for
+// each problem, the file's bad lines each named. HostMain reads the file so;
+// the client checks it the same way with its other paths, before it makes
+// anything.
+bool LoadHostEvents(const HostOptions& options, EventScript* script, std::string* error);
 
 }  // namespace kite

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "Classes/AppDelegate.h"
-#include "enginesrc/common/syspath.h"
 #include "kite/layers_scenes_transitions_nodes/CCFilmLayer.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/platform/linux/CCApplication.h"
@@ -27,7 +26,9 @@
 #include "kite/platform/linux/SoundRecord/VoiceCapture.h"
 #include "kite/resource/pathtool.h"
 #include "kite/screenadapter/ScreenAdaptRate.h"
+#include "linux/EventScript.h"
 #include "linux/HostChannelKit.h"
+#include "linux/HostMain.h"
 #include "linux/gl/FrameCapture.h"
 
 namespace kite {
@@ -62,7 +63,76 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The system's reason a folder cannot be made or written in, with the file
+// in the way when one is: found without making anything, so that a run
+// that cannot keep its files is refused before it starts. Empty when
+// nothing is in the way (a read-only place that lets root pass the checks
+// still fails when the folder is made, with its reason then).
+std::string FolderProblem(const std::string& folder) {
+    std::string at = folder;
+    struct stat st;
+    while (::stat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return std::strerror(errno);
+        if (at == "/") return std::strerror(ENOENT);
+        at = ParentOf(at);
+    }
+    if (!S_ISDIR(st.st_mode)) return std::string(std::strerror(ENOTDIR)) + " (" + at + " is a file)";
+    if (::access(at.c_str(), W_OK | X_OK) != 0)
+        return std::string(std::strerror(errno)) + (at == folder ? std::string() : " (in " + at + ")");
+    return std::string();
+}
+
+// What to say of a folder that cannot be used: which one, why, and the
+// option that names another.
+std::string FolderError(const char* which, const char* option, const std::string& folder, const std::string& why) {
+    return std::string("cannot use the ") + which + " folder " + folder + ": " + why + "; " + option +
+           " DIR names another";
+}
+
+// A file the run reads: false with *why the system's reason.
+bool CanReadFile(const std::string& path, std::string* why) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        *why = "it is a folder";
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool MakeFolder(const std::string& folder, std::string* why) {
+    std::string made;
+    size_t at = 0;
+    while (at != std::string::npos) {
+        at = folder.find('/', at + 1);
+        made = folder.substr(0, at);
+        if (made.empty() || ::mkdir(made.c_str(), 0755) == 0) continue;
+        const int error = errno;
+        if (error == EEXIST && IsFolder(made)) continue;
+        *why = error == EEXIST ? std::string(std::strerror(ENOTDIR)) + " (" + made + " is a file)"
+                               : std::string(std::strerror(error)) + (made == folder ? "" : " (making " + made + ")");
+        return false;
+    }
+    return true;
+}
+
+std::string DataFolderError(const std::string& folder, const std::string& why) {
+    return FolderError("data", "--data", folder, why);
+}
 
 const char* HostUsage() {
     return "usage: kite [--frames N] [--data DIR] [--cache DIR] [--bundle DIR]\n"
@@ -110,7 +180,7 @@ std::string HostHelp() {
         {"--time-exit", "print on stderr the time from the last drawn frame to the process's end"},
     };
     std::string text = HostUsage();
-    text += "\noptions:\n";
+    text += "\noptions (a value also as --option=VALUE):\n";
     for (const auto& line : kLines) {
         char row[256];
         std::snprintf(row, sizeof row, "  %-30s %s\n", line[0], line[1]);
@@ -162,7 +232,23 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
         {"--kit-journal", &HostOptions::kitJournal},
     };
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        // "--opt=VALUE" is "--opt VALUE", as people type it.
+        std::string split;
+        const char* attached = nullptr;
+        if (!std::strncmp(argv[i], "--", 2)) {
+            if (const char* equals = std::strchr(argv[i], '=')) {
+                split.assign(argv[i], static_cast<size_t>(equals - argv[i]));
+                attached = equals + 1;
+            }
+        }
+        const char* arg = attached ? split.c_str() : argv[i];
+        const bool isFlag = !std::strcmp(arg, "--window") || !std::strcmp(arg, "--unpaced") ||
+                            !std::strcmp(arg, "--print-device") || !std::strcmp(arg, "--trace-input") ||
+                            !std::strcmp(arg, "--time-exit") || !std::strcmp(arg, "--help");
+        if (attached && isFlag) {
+            *error = std::string(arg) + " takes no value";
+            return false;
+        }
         if (!std::strcmp(arg, "--window")) {
             out->window = true;
             continue;
@@ -196,11 +282,11 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
             *error = std::string("unknown option ") + arg;
             return false;
         }
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        if (attached ? *attached == '\0' : i + 1 >= argc || argv[i + 1][0] == '\0') {
             *error = std::string(arg) + " needs a value";
             return false;
         }
-        const char* value = argv[++i];
+        const char* value = attached ? attached : argv[++i];
         if (text) {
             out->*(text->field) = value;
             continue;
@@ -347,18 +433,55 @@ bool CheckRunPaths(const HostOptions& options, std::string* error) {
         *error = "--screenshot " + options.screenshot + " cannot be written: " + why;
         return false;
     }
-    return true;
+    if (!options.kitJournal.empty() && !CanWriteFile(options.kitJournal, &why)) {
+        *error = "cannot write the kit journal " + options.kitJournal + ": " + why;
+        return false;
+    }
+    if (!options.pickerSource.empty() && !CanReadFile(options.pickerSource, &why)) {
+        *error = "--picker-source " + options.pickerSource + ": no picture to read: " + why;
+        return false;
+    }
+    if (!options.mic.empty()) {
+        if (!CanReadFile(options.mic, &why)) {
+            *error = "--mic " + options.mic + ": no sound file to read: " + why;
+            return false;
+        }
+        // Read whole now: that is the only check of the sound in it.
+        if (!VoiceInput::SetInputFile(options.mic, &why)) {
+            *error = "--mic " + options.mic + ": " + why;
+            return false;
+        }
+    }
+    const std::string data = DataFolderOf(options);
+    why = FolderProblem(data);
+    if (!why.empty()) {
+        *error = DataFolderError(data, why);
+        return false;
+    }
+    if (!options.cache.empty()) {
+        const std::string cache = FolderPath(options.cache);
+        why = FolderProblem(cache);
+        if (!why.empty()) {
+            *error = FolderError("cache", "--cache", cache, why);
+            return false;
+        }
+    }
+    EventScript events;
+    return options.events.empty() || LoadHostEvents(options, &events, error);
 }
 
 bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     const std::string data = DataFolderOf(options);
     const std::string cache = options.cache.empty() ? data + "/Caches" : FolderPath(options.cache);
     const std::string bundle = options.bundle.empty() ? std::string() : FolderPath(options.bundle);
-    for (const std::string& folder : {data, cache}) {
-        if (!SysPath::CreateDir(folder.c_str())) {
-            *error = "cannot make the folder " + folder;
-            return false;
-        }
+    std::string why;
+    if (!MakeFolder(data, &why)) {
+        *error = DataFolderError(data, why);
+        return false;
+    }
+    if (!MakeFolder(cache, &why)) {
+        *error = FolderError("cache", "--cache", cache, why);
+        return false;
     }
     if (!bundle.empty() && !IsFolder(bundle)) {
         *error = "the bundle folder " + bundle + " is not there";
@@ -385,8 +508,8 @@ bool ApplyHostOptions(const HostOptions& options, std::string* error) {
     int locationStatus = HostLocationManager::kAuthorized;
     if (!options.locationAuth.empty()) HostLocationManager::ParseAuthorization(options.locationAuth, &locationStatus);
     HostLocationManager::setAuthorizationStatus(locationStatus);
-    if (!options.mic.empty() && !VoiceInput::SetInputFile(options.mic)) {
-        *error = "cannot use " + options.mic + " as the microphone";
+    if (!options.mic.empty() && !VoiceInput::SetInputFile(options.mic, &why)) {
+        *error = "--mic " + options.mic + ": " + why;
         return false;
     }
     return true;

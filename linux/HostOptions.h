@@ -11,7 +11,9 @@
 //        [--kit SPEC] [--kit-file FILE] [--kit-journal FILE] [--film-speed K]
 //        [--fixed-fps N] [--time-exit]
 //
-// --help prints the options with a line on each and exits 0.
+// --help prints the options with a line on each and exits 0. An option
+// that takes a value takes it in the next argument or after "=" in the
+// same one ("--bundle DIR" or "--bundle=DIR").
 //
 // --data is the Library folder (the resource root, where client.log goes),
 // default $XDG_DATA_HOME/kite; --cache the Caches folder, default
@@ -114,10 +116,24 @@ bool KitScriptFromOptions(const HostOptions& options, KitScript* script, std::st
 // What the run is to read and write, checked before anything is made so
 // that a mistake costs nothing: --bundle names a folder, which holds every
 // starter file the launch copies (unless --run-script replaces the game),
-// --luapath a folder, --run-script a file that can be read, --screenshot a
-// file that can be written (CanWriteFile). False with *error saying what is
-// wrong, in one line.
+// --luapath a folder, --run-script and --picker-source files that can be
+// read, --screenshot and --kit-journal files that can be written
+// (CanWriteFile), --mic a sound file the microphone can hear (read whole:
+// it becomes the injected input), the data and cache folders places where
+// folders can be made and written (the system's reason and the option
+// that names another when not), and the events file one the run can follow
+// (LoadHostEvents). False with *error saying what is wrong, in one line (an
+// events file's report: a line for each bad line).
 bool CheckRunPaths(const HostOptions& options, std::string* error);
+
+// Makes `folder` (absolute) and the folders above it that are missing;
+// false with *why the system's reason, and the path in the way or the
+// folder that could not be made when it is not `folder` itself.
+bool MakeFolder(const std::string& folder, std::string* why);
+
+// The line for a data folder that cannot be made or written: the folder,
+// `why`, and the option that names another.
+std::string DataFolderError(const std::string& folder, const std::string& why);
 
 // Whether the machine offers a sound output OpenAL could open: a sound
 // server (PULSE_SERVER set, or a PulseAudio or PipeWire socket in
@@ -133,8 +149,10 @@ std::string DataFolderOf(const HostOptions& options);
 
 // Resolves and makes the folders, then hands them to HostSystem, the file
 // utilities and the application singleton (when there is one); sets the
-// device profile, the language, the window wish and the pacing. False with
-// *error set when a folder cannot be made or the bundle is not a folder.
+// device profile, the language, the window wish, the pacing and the
+// microphone's file. False with *error set when a folder cannot be made
+// (with the system's reason and the option that names another), the bundle
+// is not a folder or the --mic file cannot be heard.
 bool ApplyHostOptions(const HostOptions& options, std::string* error);
 
 // The application's command line from the options given: one quoted

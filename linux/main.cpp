@@ -50,7 +50,6 @@
 #endif
 
 #include "Classes/AppDelegate.h"
-#include "enginesrc/common/syspath.h"
 #include "kite/platform/linux/HostRunLoop.h"
 #include "linux/ClientRun.h"
 #include "linux/FolderLock.h"
@@ -103,13 +102,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         if (!kite::CheckRunPaths(options, &error)) {
-            std::fprintf(stderr, "kite: %s\n", error.c_str());
+            // An events file's report holds a line for each bad line.
+            for (size_t at = 0; at < error.size();) {
+                size_t end = error.find('\n', at);
+                if (end == std::string::npos) end = error.size();
+                std::fprintf(stderr, "kite: %s\n", error.substr(at, end - at).c_str());
+                at = end + 1;
+            }
             return 2;
         }
         // One client per data folder, locked before anything is written in it.
         const std::string data = kite::DataFolderOf(options);
-        if (!SysPath::CreateDir(data.c_str())) {
-            std::fprintf(stderr, "kite: cannot make the folder %s\n", data.c_str());
+        if (!kite::MakeFolder(data, &error)) {
+            std::fprintf(stderr, "kite: %s\n", kite::DataFolderError(data, error).c_str());
             return 2;
         }
         switch (kite::LockFolder(data, &error)) {
@@ -120,7 +125,7 @@ int main(int argc, char** argv) {
                              data.c_str(), error.c_str());
                 return kite::kExitDataFolderInUse;
             case kite::FolderLockResult::kFailed:
-                std::fprintf(stderr, "kite: %s\n", error.c_str());
+                std::fprintf(stderr, "kite: %s\n", kite::DataFolderError(data, error).c_str());
                 return 2;
         }
         // With no sound output OpenAL's own search prints some ten lines of

@@ -1006,7 +1006,9 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--golden" && i + 1 < argc) golden = argv[++i];
+        else if (arg.compare(0, 9, "--golden=") == 0) golden = arg.substr(9);
         else if (arg == "--output" && i + 1 < argc) output = argv[++i];
+        else if (arg.compare(0, 9, "--output=") == 0) output = arg.substr(9);
         else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".lua") == 0) files.push_back(arg);
         else hostArgs.push_back(argv[i]);
     }

@@ -6,6 +6,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "kite/platform/CCCommon.h"
+
 namespace kite {
 
 namespace {
@@ -91,7 +93,8 @@ bool CCES2Renderer::resizeFromLayer(int width, int height) {
     if (glGetError() != GL_NO_ERROR) std::fprintf(stderr, "failed to call context\n");
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &m_backingWidth);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &m_backingHeight);
-    std::fprintf(stderr, "kite: surface size: %dx%d\n", m_backingWidth, m_backingHeight);
+    // A note for the log, not the user's terminal: every run lays out its view.
+    CCLog(kLogInfo, "kite: surface size: %dx%d", m_backingWidth, m_backingHeight);
 
     if (m_multiSampling) {
         if (m_msaaColorbuffer) {
@@ -174,7 +177,7 @@ std::string CCES2Renderer::description() const {
 
 CCES2Renderer::~CCES2Renderer() {
     if (!m_context) return;  // never set up
-    std::fprintf(stderr, "kite: deallocing %s\n", description().c_str());
+    CCLog(kLogInfo, "kite: deallocing %s", description().c_str());
     // The names belong to this context; they are freed while it is current,
     // then the context goes with its surface.
     m_context->MakeCurrent();

@@ -68,6 +68,8 @@ TEST(ClientFailures, EachEndsTheProcessWithItsCodeAndALine) {
     dir.Write("fails.lua", "error('on purpose')\n");
     dir.Write("typo.txt", "# a run\n1 resign\n2 termiante\n3 active\n4 begin 1 2\n");
     dir.Write("shot.txt", "1 resign\nstart+10 shot " + dir / "nowhere/a.png" + "\n");
+    dir.Write("kit.txt", "1 kit relogin\n2 kit wave\n");
+    dir.Write("silence.wav", "");
     fs::create_directories(dir / "home");
 
     struct Case {
@@ -90,13 +92,35 @@ TEST(ClientFailures, EachEndsTheProcessWithItsCodeAndALine) {
         {"screenshot onto a folder", {"--screenshot", "@/home"}, "bundle", 2,
          "kite: --screenshot @/home cannot be written: @/home is a folder", true},
         {"events file with a typo", {"--events", "@/typo.txt"}, "bundle", 2,
-         "kite: @/typo.txt line 3: unknown verb \"termiante\"", false},
+         "kite: @/typo.txt line 3: unknown verb \"termiante\"", true},
         {"events file's second bad line", {"--events", "@/typo.txt"}, "bundle", 2,
-         "kite: @/typo.txt line 5: \"begin\" needs ID X Y [ID X Y ...]", false},
+         "kite: @/typo.txt line 5: \"begin\" needs ID X Y [ID X Y ...]", true},
+        {"events file with a bad kit line", {"--events=@/kit.txt"}, "bundle", 2,
+         "kite: @/kit.txt line 2: \"kit\" kit needs relogin, logout, leave or session-invalid, not \"wave\"", true},
+        {"events file that is not there", {"--input", "@/nope.txt"}, "bundle", 2,
+         "kite: cannot read the input file @/nope.txt: No such file or directory", true},
         {"shot into a missing folder", {"--events", "@/shot.txt"}, "bundle", 2,
          "kite: @/shot.txt line 2: \"shot\" cannot be written to @/nowhere/a.png: its folder @/nowhere does not "
          "exist",
-         false},
+         true},
+        {"microphone file that is not there", {"--mic", "@/nope.wav"}, "bundle", 2,
+         "kite: --mic @/nope.wav: no sound file to read: No such file or directory", true},
+        {"microphone file without sound", {"--mic=@/silence.wav"}, "bundle", 2,
+         "kite: --mic @/silence.wav: it holds no sound", true},
+        {"picture for the picker that is not there", {"--picker-source", "@/nope.png"}, "bundle", 2,
+         "kite: --picker-source @/nope.png: no picture to read: No such file or directory", true},
+        {"kit journal into a missing folder", {"--kit-journal", "@/nowhere/kit.txt"}, "bundle", 2,
+         "kite: cannot write the kit journal @/nowhere/kit.txt: its folder @/nowhere does not exist", true},
+        {"cache folder below a file", {"--cache", "@/a-file/cache"}, "bundle", 2,
+         "kite: cannot use the cache folder @/a-file/cache: Not a directory (@/a-file is a file); --cache DIR "
+         "names another",
+         true},
+        {"data folder below a file", {"--data=@/a-file/data"}, "bundle", 2,
+         "kite: cannot use the data folder @/a-file/data: Not a directory (@/a-file is a file); --data DIR names "
+         "another",
+         true},
+        {"a value after \"=\"", {"--luapath=@/nope"}, "bundle", 2, "kite: --luapath @/nope: no such folder", true},
+        {"a flag with a value", {"--unpaced=yes"}, "bundle", 2, "kite: --unpaced takes no value", true},
         {"empty bundle", {}, "empty", 2,
          "kite: the bundle folder @/empty holds none of the game's starter files (demo.wvf, platform/, ...): it is "
          "not a bundle",
@@ -139,8 +163,51 @@ TEST(ClientFailures, EachEndsTheProcessWithItsCodeAndALine) {
         } else if (c.code == 2) {
             EXPECT_FALSE(fs::exists(data + "/client.log")) << "the run began";
         }
+        // The view's notes go to the client log: a terminal sees only what
+        // went wrong.
+        EXPECT_EQ(said.find("surface size"), std::string::npos) << said;
+        EXPECT_EQ(said.find("deallocing"), std::string::npos) << said;
         EXPECT_TRUE(IsEmptyFolder(root + "/home")) << "written below the home folder";
     }
+}
+
+// A data folder the client may not write in: refused with the system's
+// reason and the option that names another folder. As root every folder
+// mode lets the client in, so the case then takes sysfs, which refuses new
+// files whatever the caller.
+TEST(ClientFailures, AnUnwritableDataFolderNamesTheOption) {
+    test::ScratchDir dir;
+    WriteBundle(dir, "bundle", {});
+    fs::create_directories(dir / "home");
+    std::string data = dir / "locked";
+    if (::geteuid() == 0) {
+        const int probe = ::open("/sys/kite-client-probe", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (probe >= 0) {
+            ::close(probe);
+            ::unlink("/sys/kite-client-probe");
+            GTEST_SKIP() << "no folder here refuses root";
+        }
+        data = "/sys";
+    } else {
+        fs::create_directories(data);
+        fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::string output = dir / "out.txt";
+    test::ChildProcess client({KITE_CLIENT, "--data", data, "--bundle", dir / "bundle", "--device-id-file",
+                               dir / "device-id"},
+                              {{"HOME", dir / "home"}, {"XDG_DATA_HOME", dir / "home/share"}}, output);
+    EXPECT_EQ(client.Wait(std::chrono::seconds(120)), 2);
+    const std::string said = test::ScratchDir::ReadAll(output);
+    const std::string start = "kite: cannot use the data folder " + data + ": ";
+    const std::string end = "; --data DIR names another\n";
+    const size_t at = said.find(start);
+    ASSERT_NE(at, std::string::npos) << said;
+    const size_t reason = at + start.size();
+    const size_t stop = said.find(end, reason);
+    ASSERT_NE(stop, std::string::npos) << said;
+    EXPECT_GT(stop, reason) << "no reason given: " << said;
+    EXPECT_EQ(said.find("\n", reason), stop + end.size() - 1) << "one line: " << said;
+    if (::geteuid() != 0) fs::permissions(data, fs::perms::owner_all);
 }
 
 }  // namespace

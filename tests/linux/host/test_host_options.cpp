@@ -81,6 +81,48 @@ TEST(HostOptions, ParsesTheClientsCommandLine) {
     EXPECT_FALSE(defaults.timeExit);
 }
 
+// Every option that takes a value takes it as people type it: in the next
+// argument or after "=" in the same one; a flag takes none.
+TEST(HostOptions, OptionSpellings) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: read, and the value below is set
+        std::string HostOptions::*field;
+        std::string value;
+    };
+    const Case cases[] = {
+        {{"--bundle=b"}, "", &HostOptions::bundle, "b"},
+        {{"--bundle", "b"}, "", &HostOptions::bundle, "b"},
+        {{"--data=/x/y=z"}, "", &HostOptions::data, "/x/y=z"},
+        {{"--events=e.txt"}, "", &HostOptions::events, "e.txt"},
+        {{"--input=i.txt"}, "", &HostOptions::events, "i.txt"},
+        {{"--kit=login=cancel"}, "", &HostOptions::kit, "login=cancel"},
+        {{"--picker-source=p.jpg"}, "", &HostOptions::pickerSource, "p.jpg"},
+        {{"--bundle", "--data=d"}, "", &HostOptions::bundle, "--data=d"},
+        {{"--bundle="}, "--bundle needs a value", nullptr, ""},
+        {{"--frames=0"}, "--frames needs a positive count", nullptr, ""},
+        {{"--frames=x"}, "--frames needs a count, not x", nullptr, ""},
+        {{"--window=1"}, "--window takes no value", nullptr, ""},
+        {{"--help=yes"}, "--help takes no value", nullptr, ""},
+        {{"--bundel=b"}, "unknown option --bundel", nullptr, ""},
+        {{"-bundle=b"}, "unknown option -bundle=b", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        HostOptions options;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, &options, &error), c.error.empty());
+        EXPECT_EQ(error, c.error);
+        if (c.field) EXPECT_EQ(options.*(c.field), c.value);
+    }
+    HostOptions counted;
+    std::string error;
+    ASSERT_TRUE(Parse({"--frames=30", "--fixed-fps=60", "--window"}, &counted, &error)) << error;
+    EXPECT_EQ(counted.frames, 30);
+    EXPECT_EQ(counted.fixedFps, 60);
+    EXPECT_TRUE(counted.window);
+}
+
 TEST(HostOptions, ScriptOptionsBecomeTheApplicationsCommandLine) {
     struct Case {
         std::vector<std::string> args;
@@ -213,18 +255,24 @@ TEST_F(ApplyTest, FoldersThatCannotBeUsedAreRefused) {
     scratch.Write("a-file", "x");
     struct Case {
         const char* name;
-        std::string data, bundle;
+        std::string data, cache, bundle;
         std::string error;
     };
     const Case cases[] = {
-        {"data below a file", scratch / "a-file/data", "", "cannot make the folder " + scratch / "a-file/data"},
-        {"missing bundle", scratch / "data", scratch / "nowhere", "the bundle folder " + scratch / "nowhere" +
-                                                                     " is not there"},
+        {"data below a file", scratch / "a-file/data", "", "",
+         "cannot use the data folder " + scratch / "a-file/data" + ": Not a directory (" + scratch / "a-file" +
+             " is a file); --data DIR names another"},
+        {"cache below a file", scratch / "data", scratch / "a-file/cache", "",
+         "cannot use the cache folder " + scratch / "a-file/cache" + ": Not a directory (" + scratch / "a-file" +
+             " is a file); --cache DIR names another"},
+        {"missing bundle", scratch / "data", "", scratch / "nowhere", "the bundle folder " + scratch / "nowhere" +
+                                                                         " is not there"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HostOptions options;
         options.data = c.data;
+        options.cache = c.cache;
         options.bundle = c.bundle;
         std::string error;
         EXPECT_FALSE(ApplyHostOptions(options, &error));
@@ -357,7 +405,7 @@ TEST(EventScript, ALineItCannotReadRefusesTheFile) {
     EXPECT_FALSE(script.load(file, &error));
     EXPECT_EQ(error, file + " line 2: unknown verb \"nap\"\n" + file + " line 4: \"accel\" needs X Y Z");
     EXPECT_FALSE(script.load("/nonexistent/events.txt", &error));
-    EXPECT_EQ(error, "cannot read the input file /nonexistent/events.txt");
+    EXPECT_EQ(error, "cannot read the input file /nonexistent/events.txt: No such file or directory");
 }
 
 // Frames counted from the game's start wait for the anchor, then join the

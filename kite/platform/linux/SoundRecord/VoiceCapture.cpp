@@ -78,7 +78,7 @@ std::vector<unsigned char> CafHeader() {
     return h;
 }
 
-bool LoadSoundFile(const std::string& path, std::vector<short>* samples) {
+bool LoadSoundFile(const std::string& path, std::vector<short>* samples, std::string* why) {
     SF_INFO info = {};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     if (!f) {
@@ -89,13 +89,21 @@ bool LoadSoundFile(const std::string& path, std::vector<short>* samples) {
         info.format = SF_FORMAT_RAW | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
         f = sf_open(path.c_str(), SFM_READ, &info);
     }
+    char text[256];
     if (!f) {
-        CCLog(kLogError, "VoiceInput: cannot read %s: %s", path.c_str(), sf_strerror(nullptr));
+        std::snprintf(text, sizeof text, "cannot read it: %s", sf_strerror(nullptr));
+        CCLog(kLogError, "VoiceInput: %s: %s", path.c_str(), text);
+        if (why) *why = text;
         return false;
     }
     if (info.samplerate != VoiceCapture::kSampleRate || info.channels < 1 || info.frames <= 0) {
-        CCLog(kLogError, "VoiceInput: %s has %d Hz, %d channels, %lld frames; the microphone input takes 8000 Hz sound",
-              path.c_str(), info.samplerate, info.channels, static_cast<long long>(info.frames));
+        if (info.frames <= 0)
+            std::snprintf(text, sizeof text, "it holds no sound");
+        else
+            std::snprintf(text, sizeof text, "it has %d Hz, %d channels; the microphone input takes 8000 Hz sound",
+                          info.samplerate, info.channels);
+        CCLog(kLogError, "VoiceInput: %s: %s", path.c_str(), text);
+        if (why) *why = text;
         sf_close(f);
         return false;
     }
@@ -115,9 +123,9 @@ bool LoadSoundFile(const std::string& path, std::vector<short>* samples) {
 
 // ---- the injected input -----------------------------------------------------
 
-bool VoiceInput::SetInputFile(const std::string& path) {
+bool VoiceInput::SetInputFile(const std::string& path, std::string* why) {
     std::vector<short> samples;
-    if (!LoadSoundFile(path, &samples)) return false;
+    if (!LoadSoundFile(path, &samples, why)) return false;
     InjectedInput& in = Injected();
     in.source = nullptr;
     in.fileSamples = std::move(samples);

@@ -44,8 +44,9 @@ public:
     // Loads the file whole as the injected input: any sound file libsndfile
     // reads, at 8,000 Hz (channels are mixed down), else raw 16-bit
     // little-endian mono PCM. False, with a log line and the input unchanged,
-    // when it cannot be read, is empty, or has another rate.
-    static bool SetInputFile(const std::string& path);
+    // when it cannot be read, is empty, or has another rate; *why (when
+    // given) then says which, as the log line does.
+    static bool SetInputFile(const std::string& path, std::string* why = nullptr);
     // Replaces any input file; nullptr removes the callback.
     static void SetSampleSource(SampleSource source);
     // No injected input any more.

@@ -19,6 +19,7 @@
 #include "kite/platform/linux/EAGLView.h"
 #include "kite/platform/linux/HostSystem.h"
 #include "tests/kite/core/director_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace kite {
 namespace {
@@ -74,12 +75,16 @@ TEST_F(OpenGLViewTest, LayoutMakesCompleteStorageWithPackedDepthAndStencil) {
     view->layoutIfNeeded();
     EXPECT_EQ(view->renderer()->backingWidth(), 0) << "a view outside a parent is not laid out";
 
+    // The surface's size is a note for the log: a terminal sees nothing of
+    // a run that goes well.
+    test::LogCapture log;
     testing::internal::CaptureStderr();
     view->setSuperview(&m_parent);
     view->setFrame(CCRectMake(0, 0, 568, 320));
     view->layoutIfNeeded();
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("kite: surface size: 1136x640"), std::string::npos) << said;
+    EXPECT_TRUE(log.Contains("kite: surface size: 1136x640"));
+    EXPECT_EQ(said, "");
 
     CCES2Renderer* renderer = view->renderer();
     EXPECT_EQ(renderer->backingWidth(), 1136);
@@ -112,6 +117,12 @@ TEST_F(OpenGLViewTest, LayoutMakesCompleteStorageWithPackedDepthAndStencil) {
     view->layoutIfNeeded();
     EXPECT_EQ(renderer->backingWidth(), 960);
     EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    // So is the renderer's end.
+    testing::internal::CaptureStderr();
+    m_view.reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.Contains("kite: deallocing <CCES2Renderer = "));
 }
 
 TEST_F(OpenGLViewTest, PresentShowsTheColourRenderbuffer) {
