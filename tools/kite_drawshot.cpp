@@ -4,7 +4,8 @@
 // side on a 160 x 120 headless view (the primitives left, the draw node
 // right), writes the frame as a PNG and prints "ok draws=N", N being the
 // draw calls the scenes made. The scale factor is the director's content
-// scale factor (point sizes follow it). Errors go to stderr, exit status 1.
+// scale factor (point sizes follow it). Errors go to stderr: bad arguments
+// with the usage and exit status 2, a failed draw or write with status 1.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,7 @@ constexpr int kHeight = 120;
 
 int Usage() {
     std::fprintf(stderr, "usage: kite_drawshot --out FILE.png [--scale-factor F]\n");
-    return 1;
+    return 2;
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
             scale = std::strtof(argv[++i], &end);
             if (!end || *end != '\0' || !(scale > 0.0f) || scale > 16.0f) {
                 std::fprintf(stderr, "kite_drawshot: scale factor %s is not a number in (0, 16]\n", argv[i]);
-                return 1;
+                return Usage();
             }
         } else {
             return Usage();

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: kite_firepng OUT.png [--c-array OUT.cpp]\n");
-        return 1;
+        return 2;
     }
     std::vector<uint8_t> png;
     if (!FirePng(&png)) {

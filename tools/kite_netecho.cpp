@@ -50,17 +50,22 @@ private:
     size_t m_size;
 };
 
+int Usage() {
+    std::fprintf(stderr, "usage: kite_netecho [--frames N] [--size BYTES] [--timeout-ms MS]\n");
+    return 2;
+}
+
 bool ParseArg(int argc, char** argv, int* i, const char* name, long* value) {
     if (std::strcmp(argv[*i], name) != 0) return false;
     if (*i + 1 >= argc) {
         std::fprintf(stderr, "kite_netecho: %s needs a value\n", name);
-        std::exit(2);
+        std::exit(Usage());
     }
     char* end = nullptr;
     *value = std::strtol(argv[++*i], &end, 10);
     if (*end != '\0' || *value < 0) {
         std::fprintf(stderr, "kite_netecho: bad value \"%s\" for %s\n", argv[*i], name);
-        std::exit(2);
+        std::exit(Usage());
     }
     return true;
 }
@@ -76,13 +81,12 @@ int main(int argc, char** argv) {
             ParseArg(argc, argv, &i, "--timeout-ms", &timeoutMs)) {
             continue;
         }
-        std::fprintf(stderr, "usage: kite_netecho [--frames N] [--size BYTES] [--timeout-ms MS]\n");
-        return 2;
+        return Usage();
     }
     NetworkConfig config;
     if (size > static_cast<long>(config.maxMessageSize)) {
         std::fprintf(stderr, "kite_netecho: --size above the largest frame body (%u)\n", config.maxMessageSize);
-        return 2;
+        return Usage();
     }
 
     kite::test::GamePeer peer;

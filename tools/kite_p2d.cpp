@@ -70,7 +70,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: kite_p2d (--plist FILE | --preset NAME) [--seed S] [--frames N] [--dt D] [--batch K] "
                  "[--trace] [--out FILE.png]\n");
-    return 1;
+    return 2;
 }
 
 bool ParseUnsigned(const char* text, unsigned long low, unsigned long high, unsigned long* out) {

@@ -30,7 +30,7 @@ int Usage(const char* why) {
     if (why) std::fprintf(stderr, "kite_p2dplist: %s\n", why);
     std::fprintf(stderr,
                  "usage: kite_p2dplist OUT.plist KEY=VALUE... [--embed IMAGE (--gzip|--zlib)] [--raw-data TEXT]\n");
-    return 1;
+    return 2;
 }
 
 bool IsInteger(const std::string& v) {

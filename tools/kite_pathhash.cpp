@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A path never starts with "--": such a word is an option it does not know.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--", 2) == 0) return Usage();
     for (int i = 1; i < argc; ++i) {
         const std::string normalised = kite::PathTool::NormalizePath(argv[i]);
         const kite::PathHashInfo h = kite::PathTool::GetPathHashInfo(normalised);

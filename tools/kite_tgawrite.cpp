@@ -95,7 +95,7 @@ bool number(std::istringstream& in, long* value) {
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: kite_tgawrite DESCRIPTION OUTPUT_DIR\n";
-        return 1;
+        return 2;
     }
     std::ifstream in(argv[1]);
     if (!in) {

@@ -516,7 +516,7 @@ void WriteMap(const Map& map, const std::string& outDir, const std::string& name
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: kite_tmxgen SPEC OUTDIR\n");
-        return 1;
+        return 2;
     }
     std::ifstream in(argv[1]);
     if (!in) {

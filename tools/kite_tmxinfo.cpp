@@ -13,7 +13,8 @@
 //                                  object:NAME (its other entries) or tile:GID
 //
 // Properties follow their owner, sorted by name. A map the reader refuses
-// prints "refused: REASON" and exits with status 1.
+// prints "refused: REASON" and exits with status 1; bad arguments (an
+// option it does not know among them) print the usage and exit 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -62,15 +63,18 @@ void PrintProperties(const std::string& owner, CCDictionary* dictionary, const s
 int main(int argc, char** argv) {
     bool tiles = false;
     const char* file = nullptr;
+    bool bad = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tiles") == 0)
             tiles = true;
+        else if (argv[i][0] == '-' || file)
+            bad = true;  // an option it does not know, or a second file
         else
             file = argv[i];
     }
-    if (!file) {
+    if (!file || bad) {
         std::fprintf(stderr, "usage: kite_tmxinfo [--tiles] FILE\n");
-        return 1;
+        return 2;
     }
 
     CCTMXMapInfo* info = new CCTMXMapInfo();

@@ -170,7 +170,7 @@ int Usage(const char* why) {
     std::fprintf(stderr,
                  "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--orientation N] "
                  "[--colour R,G,B] [--seed N] [--trace] [--shot SECONDS:FILE.png]...\n");
-    return 1;
+    return 2;
 }
 
 bool ParseFloat(const char* text, float low, float high, float* out) {
