@@ -32,11 +32,11 @@ if [ "$status" != 0 ]; then
     ctest --rerun-failed --output-on-failure --timeout 300 || true
 fi
 count=$(ctest -N "$@" | sed -n 's/^Total Tests: //p')
-# A GoogleTest program's suites are CTest tests; the cases inside them are
-# counted from the lists the build wrote, so the figure shows what ran.
-cases=$(find . -name '*_suites.cmake' -exec sed -n 's/^set(KITE_CASES \(.*\))$/\1/p' {} + |
-  awk '{ n += $1 } END { print n + 0 }')
-printf 'run-tests: build %dm%02ds, %s tests (%s GoogleTest cases in all) %dm%02ds, on %d cores\n' \
+# The GoogleTest cases inside the tests picked (all of them without -L or
+# -R), counted from the lists the build wrote (tools/count_cases.py); a test
+# that failed still counts its cases.
+cases=$(ctest -N "$@" | python3 ../../tools/count_cases.py)
+printf 'run-tests: build %dm%02ds, %s tests (%s GoogleTest cases in them) %dm%02ds, on %d cores\n' \
   $(((built - started) / 60)) $(((built - started) % 60)) "${count:-?}" "$cases" \
   $(((tested - built) / 60)) $(((tested - built) % 60)) "$jobs"
 exit $status
