@@ -22,14 +22,26 @@ Faults, each one line naming the file (and the line) and what is wrong:
     Folders section assigns a path that does not exist, or a folder (or a
     folder inside it, but the exceptions in parentheses after it) none of
     whose code builds into the page's layer (with --manifest, the build's
-    kite_layers.txt);
-  - a binding table (.bind) is not named in docs/layers/kite_bindings.md.
+    kite_layers.txt); with the manifest too: a path assigned whole (no
+    words of the page narrow it, as "host files" does) that holds a file
+    of another layer but its exceptions, a layer the parentheses name that
+    has no file there, a file of the layer that no path of its page names;
+  - a binding table (.bind) is not named in docs/layers/kite_bindings.md;
+  - a command a page gives (a code block's line, a backticked span) that
+    runs the client, a program of tools/ or a build: a program no CMake
+    file builds, a path into a build folder the program is not built in,
+    an option the program does not take (the option texts of its sources,
+    or what a script's --help prints, the client's too for a runner that
+    passes the rest on), the options before the argument its usage puts
+    first (tools/run_sample BUILD_DIR ...), a target no CMake file
+    declares.
 Prints "docs: N pages, M links" when all hold.
 
 Usage: docs_check.py --root DIR [--manifest FILE]
 """
 
 import argparse
+import fnmatch
 import glob
 import os
 import re
@@ -149,6 +161,7 @@ def check(root, manifest=None):
     faults += check_fuzz_targets(root)
     faults += check_layer_pages(root, manifest)
     faults += check_bind_tables(root)
+    faults += check_command_lines(root, listed)
     return faults, len(listed), link_count
 
 
@@ -320,63 +333,134 @@ def section(text, title):
     return out
 
 
+class Claim:
+    """One folder or file a Folders section assigns to its page's layer."""
+
+    def __init__(self, number, path):
+        self.number = number
+        self.path = path
+        self.exceptions = set()  # paths inside it that are not the layer's
+        self.layers = set()      # layers the parentheses after it name
+        self.bare = True         # no words after it narrow it ("host files")
+
+
+CONNECTORS = {"and", "or", "its", "the", "whole"}
+
+
 def folder_tokens(lines):
-    """(line, path, exceptions) of each folder or file a Folders section
-    assigns; the paths in the parentheses after one are its exceptions
-    (relative to it, or whole), and '.../x' goes on the path before."""
+    """The claims of a Folders section, in order. The paths in the
+    parentheses after a path are its exceptions (relative to it, or whole)
+    and the layers named there the ones they build into; '.../x' goes on
+    the path before. A path followed by words of its own before the next
+    path ("`kite/platform/linux/` host files") is a partial claim."""
     previous = None
     found = []
     for number, line in lines:
         depth = 0
+        excluding = False  # a "but", "without" or "not" came in these parentheses
         for piece in re.split(r"(`[^`]*`|[()])", line):
             if piece == "(":
                 depth += 1
+                excluding = False
             elif piece == ")":
                 depth = max(0, depth - 1)
             elif piece.startswith("`") and "/" in piece:
                 path = piece.strip("`")
                 if depth and found:
-                    base = found[-1][1]
-                    found[-1][2].add(path.rstrip("/") if path.startswith(base) else
-                                     os.path.join(base, path).rstrip("/"))
+                    base = found[-1].path.rstrip("/")
+                    found[-1].exceptions.add(path.rstrip("/") if path.startswith(base + "/") else
+                                             os.path.join(base, path).rstrip("/"))
                     continue
                 if depth:
                     continue
                 if path.startswith(".../") and previous:
                     path = os.path.join(os.path.dirname(previous.rstrip("/")), path[4:])
                 previous = path
-                found.append((number, path, set()))
+                found.append(Claim(number, path))
+            elif piece.startswith("`"):
+                token = piece.strip("`")
+                if depth and found and re.match(r"^kite_\w+$", token):
+                    found[-1].layers.add(token)
+                elif depth and excluding and found and re.match(r"^[\w.*-]+$", token) and re.search(r"[.*]", token):
+                    # A file or a pattern of files inside the path before.
+                    found[-1].exceptions.add(os.path.join(found[-1].path.rstrip("/"), token))
+            elif depth:
+                if re.search(r"\b(but|without|not|except)\b", piece):
+                    excluding = True
+            elif found and found[-1].number == number:
+                words = re.findall(r"[A-Za-z]\w*", piece)
+                if any(w.lower() not in CONNECTORS for w in words):
+                    found[-1].bare = False
     return found
 
 
-def folder_faults(root, owners, layer, path, exceptions):
-    """What a page's claim that path builds into layer gets wrong: the path,
-    and each folder inside it that is not an exception, must hold a file of
-    the layer."""
+def excepted(path, exceptions):
+    return any(path == e or path.startswith(e + "/") or path.startswith(e + ".") or fnmatch.fnmatch(path, e)
+               for e in exceptions)
+
+
+def claim_files(root, claim):
+    """The code files a claim names (a file, a glob or a folder's whole
+    tree), None when its path does not exist."""
     import layering_check
-    full = os.path.join(root, path)
-    matched = sorted(glob.glob(full)) if "*" in path else ([full] if os.path.exists(full) else [])
+    full = os.path.join(root, claim.path)
+    matched = sorted(glob.glob(full)) if "*" in claim.path else ([full] if os.path.exists(full) else [])
     if not matched:
-        return ["assigns %s, which does not exist" % path]
-    groups = []
+        return None
+    files = []
     for item in matched:
         rel = os.path.relpath(item, root)
-        if os.path.isfile(item):
-            groups.append((path, [rel]))
+        files += [rel] if os.path.isfile(item) else list(layering_check.code_files(root, rel))
+    return files
+
+
+def folder_faults(root, owners, layer, claim):
+    """What a page's claim that a path builds into its layer gets wrong: the
+    path, and each folder inside it that is not an exception, must hold a
+    file of the layer; a bare claim must hold no file of another layer but
+    its exceptions; a layer its parentheses name must own a file in it."""
+    import layering_check
+    path, exceptions = claim.path, claim.exceptions
+    files = claim_files(root, claim)
+    if files is None:
+        return ["assigns %s, which does not exist" % path]
+    groups = [(path, files)]
+    for item in (sorted(glob.glob(os.path.join(root, path))) if "*" in path else [os.path.join(root, path)]):
+        if not os.path.isdir(item):
             continue
-        groups.append((path, list(layering_check.code_files(root, rel))))
+        rel = os.path.relpath(item, root)
         for sub in sorted(os.listdir(item)):
             inner = os.path.join(rel, sub)
             if os.path.isdir(os.path.join(root, inner)) and inner not in exceptions:
                 groups.append((inner + "/", list(layering_check.code_files(root, inner))))
     faults = []
-    for claimed, files in groups:
-        files = [f for f in files if not any(f.startswith(e + "/") or f.startswith(e + ".") or f == e
-                                             for e in exceptions)]
-        if files and not any(owners.owner(f) == layer for f in files):
-            built = sorted({owners.owner(f) or "no library" for f in files})
+    for claimed, inside in groups:
+        inside = [f for f in inside if not excepted(f, exceptions)]
+        if inside and not any(owners.owner(f) == layer for f in inside):
+            built = sorted({owners.owner(f) or "no library" for f in inside})
             faults.append("assigns %s to %s, but it builds into %s" % (claimed, layer, ", ".join(built)))
+    if claim.bare and not faults:
+        others = {}
+        for f in files:
+            owner = owners.owner(f)
+            if owner and owner != layer and not excepted(f, exceptions):
+                others.setdefault(owner, []).append(f)
+        for owner in sorted(others):
+            shown = others[owner]
+            faults.append("assigns %s to %s, but %s%s build%s into %s" % (
+                path, layer, shown[0], " and %d more" % (len(shown) - 1) if len(shown) > 1 else "",
+                "s" if len(shown) == 1 else "", owner))
+    for named in sorted(claim.layers):
+        if named != layer and not any(owners.owner(f) == named for f in files):
+            faults.append("says %s holds files of %s, but none there builds into it" % (path, named))
     return faults
+
+
+def covers(claim, path):
+    """Whether a claim names the file `path`, but as an exception."""
+    base = claim.path.rstrip("/")
+    named = fnmatch.fnmatch(path, base) if "*" in base else path == base or path.startswith(base + "/")
+    return named and not excepted(path, claim.exceptions)
 
 
 def check_layer_pages(root, manifest):
@@ -400,8 +484,258 @@ def check_layer_pages(root, manifest):
                     faults.append("%s:%d: names %s, which no CMake file builds" % (rel, number, token))
         if owners is None:
             continue
-        for number, path, exceptions in folder_tokens(section(text, "Folders")):
-            faults += ["%s:%d: %s" % (rel, number, f) for f in folder_faults(root, owners, layer, path, exceptions)]
+        claims = folder_tokens(section(text, "Folders"))
+        for claim in claims:
+            faults += ["%s:%d: %s" % (rel, claim.number, f) for f in folder_faults(root, owners, layer, claim)]
+        if layer in layers:
+            missed = [f for f in sorted(set(owners.files({layer: layers[layer]})))
+                      if owners.owner(f) == layer and os.path.exists(os.path.join(root, f))
+                      and not any(covers(c, f) for c in claims)]
+            if missed:
+                faults.append("%s: %s builds %s%s, which its Folders section does not name" % (
+                    rel, layer, missed[0], " and %d more" % (len(missed) - 1) if len(missed) > 1 else ""))
+    return faults
+
+
+# --- Command lines the pages give, against the programs -------------------
+
+# The client's options live in its command line's source.
+KITE_SOURCES = ["linux/main.cpp", "linux/HostOptions.cpp"]
+# A prefix naming a build tree in a program's path: build/run/, <build>/, ...
+BUILD_PREFIX = re.compile(r"^(?:\./)?(?:build/[^/\s]+|<build>|BUILD_DIR|<BUILD_DIR>)/(?:(.+)/)?([^/]+)$")
+PLACEHOLDER = re.compile(r"^[A-Z][A-Z0-9_]*(?:\.\.\.)?$")
+FORWARDS_TO_KITE = re.compile(r"kite options|host options", re.I)
+
+
+def code_lines_and_spans(text):
+    """(line number, text) of each command a page may give: a line of a
+    code block (a line ending in a backslash joined to the next), or a
+    backticked span of its prose."""
+    fenced = False
+    previous_blank = True
+    pending, start = "", 0
+    for number, line in enumerate(text.splitlines(), 1):
+        if line.lstrip().startswith("```"):
+            fenced = not fenced
+            continue
+        code = fenced or (previous_blank and line.startswith("    ") and
+                          not line.lstrip().startswith(("-", "*", "|")))
+        if code:
+            if not pending:
+                start = number
+            if line.rstrip().endswith("\\"):
+                pending += line.rstrip()[:-1] + " "
+                continue
+            yield start, pending + line
+            pending = ""
+            continue
+        previous_blank = not line.strip()
+    # A span may run over a line break inside its paragraph.
+    for number, paragraph in paragraphs(text):
+        for m in BACKTICKED.finditer(paragraph):
+            yield number, m.group(1)
+
+
+def simple_commands(text):
+    """The simple commands of a command text: split at &&, ||, ; and | out
+    of brackets (a table cell's escaped \\| stays an alternative), with a
+    subshell's parentheses and leading variable settings taken off."""
+    text = re.sub(r"\$\([^()]*\)", "VALUE", text.replace("\\|", "\x00"))
+    parts, depth, current, i = [], 0, "", 0
+    while i < len(text):
+        c = text[i]
+        if c == "[":
+            depth += 1
+        elif c == "]":
+            depth = max(0, depth - 1)
+        if depth == 0 and (text.startswith("&&", i) or text.startswith("||", i)):
+            parts.append(current)
+            current, i = "", i + 2
+            continue
+        if depth == 0 and c in ";|":
+            parts.append(current)
+            current, i = "", i + 1
+            continue
+        current += c
+        i += 1
+    parts.append(current)
+    for part in parts:
+        words = part.replace("\x00", "|").strip().strip("()").split()
+        while words and (re.match(r"^[A-Za-z_]\w*=", words[0]) or words[0] in ("exec", "env")):
+            words = words[1:]
+        if words:
+            yield words
+
+
+def executable_folders(root):
+    """Every executable target (and its output name) -> the folder of the
+    CMake file that declares it, where the build puts it."""
+    folders = {}
+    for base, dirs, files in os.walk(root):
+        dirs[:] = sorted(d for d in dirs if d not in SKIP_DIRS)
+        if "CMakeLists.txt" not in files:
+            continue
+        rel = os.path.relpath(base, root)
+        text = re.sub(r"#[^\n]*", "", read(root, os.path.join(rel, "CMakeLists.txt")))
+        renamed = dict(OUTPUT_NAME.findall(text))
+        for kind, target in CMAKE_TARGET.findall(text):
+            if kind in ("add_executable", "kite_test", "kite_bench"):
+                folders[renamed.get(target, target)] = "" if rel == "." else rel
+            elif kind == "kite_fuzz_target":
+                folders["fuzz_" + target] = "" if rel == "." else rel
+        for name in globbed_programs(root, rel, text):
+            folders[name] = rel
+    return folders
+
+
+def globbed_programs(root, rel, text):
+    """The programs a CMake file makes one per source of a glob (the
+    benchmarks: a bench_*.cpp each)."""
+    if not re.search(r"\b(?:kite_bench|add_executable)\(\s*\$\{", text):
+        return []
+    names = []
+    for pattern in re.findall(r"file\(GLOB\s+\w+\s+(?:CONFIGURE_DEPENDS\s+)?\$\{CMAKE_CURRENT_SOURCE_DIR\}/"
+                              r"([\w*]+\.cpp)\s*\)", text):
+        names += [os.path.splitext(os.path.basename(f))[0]
+                  for f in sorted(glob.glob(os.path.join(root, rel, pattern)))]
+    return names
+
+
+def synopses(root, files, name):
+    """What the program's usage gives after its name, a line each: the
+    "usage: NAME ..." texts of its sources, the "  NAME ..." lines of a
+    script's opening docstring."""
+    found = []
+    for rel in files:
+        text = read(root, rel)
+        if not rel.endswith((".cpp", ".h")):
+            doc = re.match(r'(?:#![^\n]*\n)?\s*"""(.*?)"""', text, re.S)
+            if doc:
+                found += re.findall(r"^\s+(?:tools/)?%s ([^\n]*)$" % re.escape(name), doc.group(1), re.M)
+        found += re.findall(r"usage: (?:tools/)?%s ([^\n\"]*)" % re.escape(name), text)
+    return found
+
+
+class Programs:
+    """What the tree builds and holds that a command may run."""
+
+    def __init__(self, root):
+        self.root = root
+        self.tools = tool_programs(root)
+        self.folders = executable_folders(root)
+        self.targets = cmake_targets(root) | set(self.folders) | {"all", "clean", "install", "test"}
+        self.kite_options = program_options(root, [f for f in KITE_SOURCES if os.path.isfile(os.path.join(root, f))])
+        self.cache = {}
+
+    def tool_key(self, word):
+        """The name in tools/ a command's first word runs, or None."""
+        path = re.sub(r"^(?:\./)?tools/", "", word)
+        if path in self.tools:
+            return path
+        m = BUILD_PREFIX.match(word)
+        if m and m.group(2) in self.tools and (m.group(1) or "") == "tools":
+            return m.group(2)
+        return None
+
+    def options(self, key):
+        """(options, synopses) of a program of tools/ or of the client."""
+        if key not in self.cache:
+            if key == "kite":
+                files, name = KITE_SOURCES, "kite"
+            else:
+                files, name = self.tools[key], os.path.basename(key)
+            files = [f for f in files if os.path.isfile(os.path.join(self.root, f))]
+            options = program_options(self.root, files) | {"--help"}
+            if key != "kite" and any(FORWARDS_TO_KITE.search(read(self.root, f)) for f in files):
+                options |= self.kite_options
+            self.cache[key] = (options, synopses(self.root, files, name))
+        return self.cache[key]
+
+
+def command_faults(programs, words):
+    """What a command a page gives gets wrong of the tree."""
+    first = words[0]
+    faults = []
+    if first == "ninja" or (first == "cmake" and "--build" in words):
+        targets, after = [], False
+        args = words[1:]
+        i = 0
+        while i < len(args):
+            w = args[i]
+            if first == "ninja":
+                if w in ("-C", "-j", "-f", "-t", "-l", "-k"):
+                    if w == "-t":
+                        return []  # a ninja tool, not a build
+                    i += 2
+                    continue
+                if not w.startswith("-"):
+                    targets.append(w)
+            else:
+                if w in ("--target", "-t"):
+                    after = True
+                elif w.startswith("-"):
+                    after = False
+                    if w in ("-j", "--parallel", "--build", "--config"):
+                        i += 1
+                elif after:
+                    targets.append(w)
+            i += 1
+        for target in targets:
+            if re.match(r"^[\w.+-]+$", target) and target not in programs.targets:
+                faults.append("builds %s, which no CMake file declares" % target)
+        return faults
+    name = os.path.basename(first)
+    if name in ("run-tests.sh",) or "<" in name or "$" in first:
+        return []
+    key = "kite" if name == "kite" else programs.tool_key(first)
+    if key is None and name == "run-client.sh":
+        key = "run-client.sh"
+    m = BUILD_PREFIX.match(first)
+    built = m and m.group(1) is not None
+    if key is None and re.match(r"^kite[_-][\w-]+$", name):
+        # A program by name with arguments, or by its path in a build tree
+        # (a name alone may be a library or a CMake function).
+        if built and name not in programs.folders:
+            faults.append("runs %s, which no CMake file builds" % first)
+        elif "/" not in first and len(words) > 1 and name not in programs.targets:
+            faults.append("runs %s, which no CMake file builds" % name)
+    if built and name in programs.folders and m.group(1) != programs.folders[name]:
+        faults.append("runs %s, but the build puts %s in <build>/%s/" % (first, name, programs.folders[name]))
+    if key is None:
+        return faults
+    if key == "run-client.sh":
+        options, usage = programs.kite_options | {"--help"}, []
+    else:
+        options, usage = programs.options(key)
+    for word in words[1:]:
+        # A usage's optional parts come in brackets and alternatives.
+        m = re.match(r"^(--[a-z0-9][a-z0-9-]*)(?:=|$)", word.lstrip("[(|").rstrip("])|."))
+        if m and m.group(1) not in options:
+            faults.append("gives %s the option %s, which it does not take" % (name, m.group(1)))
+    arguments = [w for w in words[1:] if w not in ("--help", "-h")]
+    if usage and all(PLACEHOLDER.match(u.split()[0]) for u in usage if u.split()) and len(arguments) == len(
+            words) - 1 and arguments and arguments[0].startswith("-"):
+        faults.append("gives %s %s first, where its usage wants %s (usage: %s %s)" % (
+            name, arguments[0], usage[0].split()[0], name, usage[0].strip()))
+    return faults
+
+
+def check_command_lines(root, listed):
+    """Each command a page gives (a code block's line, a backticked span)
+    that runs the client, a program or script of tools/, or builds targets:
+    the program exists (a CMake target, or a script of tools/), in the
+    build folder the command says, takes every option the command gives it
+    (the option texts of its sources, or what a script's --help prints;
+    a runner that passes the rest on to the client takes the client's),
+    and gets its leading argument before its options when its usage starts
+    with one (BUILD_DIR); the targets it builds are declared."""
+    programs = Programs(root)
+    faults = []
+    for page in listed:
+        for number, text in code_lines_and_spans(read(root, page)):
+            for words in simple_commands(text):
+                faults += ["%s:%d: `%s`: %s" % (page, number, " ".join(words), f)
+                           for f in command_faults(programs, words)]
     return faults
 
 

@@ -25,6 +25,13 @@ Read [the design](docs/architecture.md#the-rule-layers-only-look-down) and
 [a layer](docs/layers/kite_core.md), or the [web](https://example.org/x).
 
     cmake --build build   [not a link](nowhere.md)
+
+Run the client by hand:
+
+    KITE_TEST_PORT=5 build/run/linux/kite --bundle=out/tree/bundle --frames 9
+    tools/runner build/run --sample world --frames 3 && ninja -C build/test kite_echo kite
+
+or `kite --frames N` in a span, and `tools/runner BUILD_DIR [--sample NAME]`.
 """
 
 ARCHITECTURE = """# Architecture
@@ -63,6 +70,20 @@ add_executable(kite_dump_tool kite_dump.cpp)
 set_target_properties(kite_dump_tool PROPERTIES OUTPUT_NAME kite_dump)
 """
 
+RUNNER = '''#!/usr/bin/env python3
+"""Runs a sample with a build's client.
+
+  runner BUILD_DIR [--sample NAME] [kite options]
+"""
+'''
+
+KITE_CMAKE = """add_executable(kite main.cpp)
+"""
+
+HOST_OPTIONS = '''if (!std::strcmp(arg, "--frames")) frames = next();
+const char* kTexts[] = {"--bundle", "--data"};
+'''
+
 MAKE_TREE = '''#!/usr/bin/env python3
 """Writes a tree.
 
@@ -81,6 +102,7 @@ TOOLS_PAGE = """# Tools
 | `kite_echo` | echoes | `kite_echo [--loud] [--times N]` |
 | `kite_dump` | dumps | `kite_dump FILE [--root PATH]` |
 | `make_tree.py` | writes a tree | `make_tree.py --out DIR [--keep]` |
+| `runner` | runs a sample | `tools/runner BUILD_DIR [--sample NAME] [kite options]` |
 """
 
 TESTING = """# Testing
@@ -96,6 +118,7 @@ layer kite_bindings
 layer kite_low
 dir lib/low
 source lib/high/extra/x.cpp
+header lib/high/low_part.h
 layer kite_high
 dir lib/high
 dep kite_low
@@ -105,14 +128,14 @@ LOW_PAGE = """# `kite_low`
 
 ## Folders
 
-`lib/low/`, `lib/high/extra/x.cpp`.
+`lib/low/`, `lib/high/extra/x.cpp`, `lib/high/low_part.h`.
 """
 
 HIGH_PAGE = """# `kite_high`
 
 ## Folders
 
-`lib/high/` (but `extra/`, which is `kite_low`).
+`lib/high/` (but `extra/` and `low_part.h`, which are `kite_low`).
 
 ## Tests
 
@@ -135,6 +158,10 @@ CLEAN = {
     "tools/echo/help.cpp": 'if (std::strcmp(argv[i], "--times") == 0) ++i;\n',
     "tools/kite_dump.cpp": 'if (arg == "--root") root = argv[++i];\n',
     "tools/make_tree.py": MAKE_TREE,
+    "tools/runner": RUNNER,
+    "linux/CMakeLists.txt": KITE_CMAKE,
+    "linux/main.cpp": "int main() {}\n",
+    "linux/HostOptions.cpp": HOST_OPTIONS,
     "tools/tree_helper.py": "# imported by make_tree.py, no program\n",
     "docs/tools.md": TOOLS_PAGE,
     "fuzz/targets/fuzz_alpha.cpp": "// alpha\n",
@@ -144,6 +171,7 @@ CLEAN = {
     "lib/low/a.cpp": "// low\n",
     "lib/high/b.cpp": "// high\n",
     "lib/high/extra/x.cpp": "// low, in high's folder\n",
+    "lib/high/low_part.h": "// low, beside high's files\n",
     "docs/layers/kite_low.md": LOW_PAGE,
     "docs/layers/kite_high.md": HIGH_PAGE,
     "scripting/lua/kite_support/tables/kite/node.bind": "label bind-nodes\n",
@@ -174,7 +202,7 @@ class DocsCheckTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text)
-                if rel.endswith(".py"):
+                if rel.endswith(".py") or rel == "tools/runner":
                     os.chmod(path, 0o755)
             for rel in goldens:
                 os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
@@ -213,8 +241,8 @@ class DocsCheckTest(unittest.TestCase):
              ["README.md: its picture is not tests/golden/WorldSample.town.png, the golden of the frame the "
               "client command ends on (samples/world/events.txt's last shot)"]),
             ("a README too long, with a line too long",
-             {"README.md": README + "x" * 401 + "\n" + "line\n" * 142}, GOLDENS,
-             ["README.md: 151 lines, more than 150", "README.md:9: a line of 401 characters, more than 400"]),
+             {"README.md": README + "x" * 401 + "\n" + "line\n" * 135}, GOLDENS,
+             ["README.md: 151 lines, more than 150", "README.md:16: a line of 401 characters, more than 400"]),
             ("a page without a heading", {"docs/layers/kite_core.md": "Just text.\n"}, GOLDENS,
              ["docs/architecture.md:5: link to layers/kite_core.md#classes, whose page has no heading #classes",
               "docs/layers/kite_core.md: no heading"]),
@@ -263,20 +291,83 @@ class DocsCheckTest(unittest.TestCase):
              {"docs/layers/kite_high.md": HIGH_PAGE.replace("Built on `kite_low`", "Built on `kite_lower`")},
              ["docs/layers/kite_high.md:9: names kite_lower, which no CMake file builds"]),
             ("a page's exception removed: a folder filed under the wrong layer",
-             {"docs/layers/kite_high.md": without(HIGH_PAGE, " (but `extra/`, which is `kite_low`)")},
+             {"docs/layers/kite_high.md": without(HIGH_PAGE, "`extra/` and ")},
              ["docs/layers/kite_high.md:5: assigns lib/high/extra/ to kite_high, but it builds into kite_low"]),
+            ("a page's file exception removed: a whole folder claimed, one file of it another layer's",
+             {"docs/layers/kite_high.md": without(HIGH_PAGE, " and `low_part.h`")},
+             ["docs/layers/kite_high.md:5: assigns lib/high/ to kite_high, but lib/high/low_part.h builds into "
+              "kite_low"]),
+            ("a claim narrowed by words of its own holds files of other layers",
+             {"docs/layers/kite_high.md": without(HIGH_PAGE, " and `low_part.h`").replace(
+                 "`lib/high/` (", "`lib/high/` high files (")},
+             []),
+            ("a layer's file its page does not name",
+             {"docs/layers/kite_low.md": without(LOW_PAGE, ", `lib/high/low_part.h`")},
+             ["docs/layers/kite_low.md: kite_low builds lib/high/low_part.h, which its Folders section does not "
+              "name"]),
+            ("a page's parentheses name a layer with no file in the folder",
+             {"docs/layers/kite_high.md": HIGH_PAGE.replace("which are `kite_low`)",
+                                                            "which are `kite_low`, and the headers `kite_core` lists)")},
+             ["docs/layers/kite_high.md:5: says lib/high/ holds files of kite_core, but none there builds into it"]),
             ("a page assigns a file of another layer",
              {"docs/layers/kite_high.md": HIGH_PAGE.replace("`kite_low`).", "`kite_low`), `lib/low/a.cpp`.")},
              ["docs/layers/kite_high.md:5: assigns lib/low/a.cpp to kite_high, but it builds into kite_low"]),
             ("a page assigns a folder that is gone",
              {"docs/layers/kite_low.md": LOW_PAGE.replace("`lib/low/`", "`lib/lowest/`")},
-             ["docs/layers/kite_low.md:5: assigns lib/lowest/, which does not exist"]),
+             ["docs/layers/kite_low.md:5: assigns lib/lowest/, which does not exist",
+              "docs/layers/kite_low.md: kite_low builds lib/low/a.cpp, which its Folders section does not name"]),
             ("a binding table's name removed from a list",
              {"docs/layers/kite_bindings.md": without(BINDINGS_PAGE, ", `scene`")},
              ["docs/layers/kite_bindings.md: names no table %skite/scene.bind" % bind]),
             ("a new binding table the page does not name",
              {bind + "math/quaternion.bind": "label bind-system\n"},
              ["docs/layers/kite_bindings.md: names no table %smath/quaternion.bind" % bind]),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_tree(changes), expected)
+
+    def test_command_lines(self):
+        """Each kind of drift between a command a page gives and the program
+        it runs: an option it does not take, in a code block, a span or a
+        table's usage; a program no CMake file builds; a build folder it is
+        not in; a leading argument given after the options; a target no
+        CMake file declares. Options the runner passes on to the client are
+        the client's."""
+        code = "    tools/runner build/run --sample world --frames 3 && ninja -C build/test kite_echo kite\n"
+        cases = [
+            ("an option the client does not take",
+             {"README.md": README.replace("--frames 9", "--frames 9 --fps 60")},
+             ["README.md:12: `build/run/linux/kite --bundle=out/tree/bundle --frames 9 --fps 60`: gives kite the "
+              "option --fps, which it does not take"]),
+            ("the client's option misspelt in a span",
+             {"README.md": README.replace("`kite --frames N`", "`kite --frame N`")},
+             ["README.md:15: `kite --frame N`: gives kite the option --frame, which it does not take"]),
+            ("an option passed on to the client that it does not take",
+             {"README.md": README.replace("--sample world --frames 3", "--sample world --frame 3")},
+             ["README.md:13: `tools/runner build/run --sample world --frame 3`: gives runner the option --frame, "
+              "which it does not take"]),
+            ("a tool's option in a table's usage that it does not take",
+             {"docs/tools.md": TOOLS_PAGE.replace("`kite_echo [--loud] [--times N]`",
+                                                  "`kite_echo [--loud] [--times N] [--quiet]`")},
+             ["docs/tools.md:5: `kite_echo [--loud] [--times N] [--quiet]`: gives kite_echo the option --quiet, "
+              "which it does not take"]),
+            ("the client's path in the wrong folder of the build",
+             {"README.md": README.replace("build/run/linux/kite", "build/run/tools/kite")},
+             ["README.md:12: `build/run/tools/kite --bundle=out/tree/bundle --frames 9`: runs build/run/tools/kite, "
+              "but the build puts kite in <build>/linux/"]),
+            ("a program no CMake file builds",
+             {"README.md": README.replace("`kite --frames N`", "`kite_viewer --frames N`")},
+             ["README.md:15: `kite_viewer --frames N`: runs kite_viewer, which no CMake file builds"]),
+            ("the runner's options before its build folder",
+             {"README.md": README.replace("tools/runner build/run --sample", "tools/runner --sample")},
+             ["README.md:13: `tools/runner --sample world --frames 3`: gives runner --sample first, where its "
+              "usage wants BUILD_DIR (usage: runner BUILD_DIR [--sample NAME] [kite options])"]),
+            ("a target no CMake file declares",
+             {"README.md": README.replace("kite_echo kite\n", "kite_echo kite_client\n")},
+             ["README.md:13: `ninja -C build/test kite_echo kite_client`: builds kite_client, which no CMake file "
+              "declares"]),
+            ("a command the tree keeps up with", {"README.md": README.replace(code, code + "    " + code)}, []),
         ]
         for name, changes, expected in cases:
             with self.subTest(name):
