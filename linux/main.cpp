@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
         const std::string executable = kite::ExecutablePath(argv[0]);
         options.bundle = kite::FindBundleFolder(options, executable, &looked);
         if (options.bundle.empty()) {
+            // Where a newcomer finds one.
             std::fprintf(stderr,
                          "kite: no bundle folder was found: none was given with --bundle DIR and %s is not "
-                         "one\n%s",
+                         "one\nkite: ./run-client.sh leaves the world sample's bundle in out/tree/bundle (README.md "
+                         "runs the client on it by hand); tools/host_bundle.py DIR writes one without a game\n%s",
                          looked.c_str(), kite::HostUsage());
             return 2;
         }

@@ -549,6 +549,7 @@ TEST_F(e2e, newcomer_without_a_bundle) {
     const std::string said = ReadFile(run->Path("bare.out"));
     EXPECT_NE(said.find("kite: no bundle folder was found"), std::string::npos) << said;
     EXPECT_NE(said.find("/bundle is not one"), std::string::npos) << said;
+    EXPECT_NE(said.find("out/tree/bundle"), std::string::npos) << "where a bundle comes from: " << said;
     EXPECT_TRUE(std::filesystem::is_empty(home)) << "written below " << home;
 
     ChildProcess help({KITE_CLIENT, "--help"}, env, run->Path("help.out"));
