@@ -282,7 +282,7 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
             *error = std::string("unknown option ") + arg;
             return false;
         }
-        if (attached ? *attached == '\0' : i + 1 >= argc || argv[i + 1][0] == '\0') {
+        if (attached ? *attached == '\0' : (i + 1 >= argc || argv[i + 1][0] == '\0')) {
             *error = std::string(arg) + " needs a value";
             return false;
         }
