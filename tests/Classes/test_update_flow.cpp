@@ -1502,7 +1502,9 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
         EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.state) + "] "));
-        if (c.stalls) EXPECT_TRUE(shown) << "the screen never showed the stall";
+        if (c.stalls) {
+            EXPECT_TRUE(shown) << "the screen never showed the stall";
+        }
         // Seven attempts, each repeated once at once after its time-out; or
         // the one that arrived.
         EXPECT_EQ(server.Count(c.path) - before, c.stalls ? 14u : 1u);

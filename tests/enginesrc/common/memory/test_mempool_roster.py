@@ -123,18 +123,19 @@ class CheckerTest(unittest.TestCase):
 
 
 class RosterFileTest(unittest.TestCase):
-    """The committed roster: 473 pools by the counts the engine uses."""
+    """The committed roster: 474 pools by the counts the engine uses (the
+    connect-result job's among them)."""
 
     def test_counts(self):
         rows, faults = mempool_roster.load_roster(os.path.join(TOP, "tools", "mempool_roster.tsv"))
         self.assertEqual(faults, [])
-        self.assertEqual(len(rows), 473)
+        self.assertEqual(len(rows), 474)
         by_count = collections.Counter(row.per_chunk for row in rows.values())
-        self.assertEqual(by_count, {8: 439, 64: 32, 16: 1, 1024: 1})
+        self.assertEqual(by_count, {8: 439, 64: 33, 16: 1, 1024: 1})
         by_namespace = collections.Counter(row.namespace for row in rows.values() if row.per_chunk == 8)
         self.assertEqual(by_namespace, {"kite": 141, "kite::extension": 293, "::": 5})
         locked = sorted(row.name for row in rows.values() if row.locked)
-        self.assertEqual(locked, ["CCHttpRequest", "CCHttpResponse", "JobAccept", "JobDisconect", "JobRecv"])
+        self.assertEqual(locked, ["CCHttpRequest", "CCHttpResponse", "JobAccept", "JobConnect", "JobDisconect", "JobRecv"])
 
 
 if __name__ == "__main__":

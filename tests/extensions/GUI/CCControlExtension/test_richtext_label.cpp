@@ -408,9 +408,12 @@ TEST_F(RichLabel, HugeFontSizesLeaveLaterLabelsWhole) {
         huge->getRenderSize();
         for (unsigned i = 0; i < huge->getSubControlCount(); ++i) {
             CCNode* node = huge->getSubControlByIndex(i);
-            if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(node)) EXPECT_EQ(ttf->getFontSize(), 0);
-            if (CCControlButton* link = dynamic_cast<CCControlButton*>(node))
+            if (CCLabelTTF* ttf = dynamic_cast<CCLabelTTF*>(node)) {
+                EXPECT_EQ(ttf->getFontSize(), 0);
+            }
+            if (CCControlButton* link = dynamic_cast<CCControlButton*>(node)) {
                 EXPECT_EQ(link->getTitleTTFSizeForState(extension::CCControlStateNormal), 0);
+            }
         }
         CCControlRichLabel* later = CCControlRichLabel::create(CCSize(1000, 100), "");
         later->setDefaultFontSize(17);
