@@ -1,5 +1,5 @@
-// The connection table's indexed list: which index an insert gets, and what
-// iteration sees after erasures.
+// The connection table's indexed list: which index an insert gets, what
+// iteration sees after erasures, held indices and the list's limit.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -65,6 +65,51 @@ TEST(RAObjListTest, EmptiedListTakesAReusedIndexAsItsWholeRange) {
     EXPECT_EQ(Walk(list), std::vector<unsigned int>{1});
     EXPECT_EQ(list.Insert(8), 0u);
     EXPECT_EQ(Walk(list), (std::vector<unsigned int>{0, 1}));
+}
+
+// A held index is out of use but not free: the closed connection's net id
+// that the main thread has not heard go yet.
+TEST(RAObjListTest, AHeldIndexIsHandedOutAgainOnlyAfterItsRelease) {
+    RAObjList<int> list(32);
+    for (int i = 0; i < 4; ++i) list.Insert(i);
+    list.Hold(1);
+    list.Hold(1);  // not in use any more: ignored
+    list.Erase(1);
+    EXPECT_EQ(list.Find(1), list.End());
+    EXPECT_EQ(Walk(list), (std::vector<unsigned int>{0, 2, 3}));
+    EXPECT_EQ(list.Size(), 3u);
+    EXPECT_EQ(list.HeldCount(), 1u);
+    EXPECT_EQ(list.Insert(4), 4u);  // nothing free: the list grows past it
+
+    list.Hold(3);
+    list.Hold(4);  // the last one: the range shrinks to [0, 3)
+    EXPECT_EQ(Walk(list), (std::vector<unsigned int>{0, 2}));
+    EXPECT_TRUE(list.Release(3));
+    EXPECT_TRUE(list.Release(1));
+    EXPECT_FALSE(list.Release(1));  // released already
+    EXPECT_FALSE(list.Release(0));  // in use
+    EXPECT_FALSE(list.Release(9));  // never handed out
+    EXPECT_EQ(list.HeldCount(), 1u);
+    // The most recently released first, as for erased indices.
+    EXPECT_EQ(list.Insert(10), 1u);
+    EXPECT_EQ(list.Insert(30), 3u);
+    EXPECT_EQ(list.Insert(50), 5u);
+    EXPECT_EQ(Walk(list), (std::vector<unsigned int>{0, 1, 2, 3, 5}));
+    EXPECT_TRUE(list.Release(4));
+    EXPECT_EQ(list.Insert(40), 4u);
+}
+
+TEST(RAObjListTest, NeverHandsOutMoreIndicesThanItsLimit) {
+    RAObjList<int> list(2, 3);  // grows from 2 to its limit, not to 4
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Insert(i), static_cast<unsigned int>(i));
+    EXPECT_EQ(list.Insert(3), RAObjList<int>::kNoIndex);
+    list.Hold(2);
+    EXPECT_EQ(list.Insert(3), RAObjList<int>::kNoIndex);  // held is not free
+    list.Erase(0);
+    EXPECT_EQ(list.Insert(3), 0u);
+    list.Release(2);
+    EXPECT_EQ(list.Insert(4), 2u);
+    EXPECT_EQ(list.Size(), 3u);
 }
 
 }  // namespace
