@@ -3,7 +3,9 @@
 // which received messages, disconnects and asynchronous connect results
 // reach the scripts' handlers through the ProtocalAnalyzer, in the order the
 // network made them: OnNetAsyncConnected names a connection before any
-// OnNetRecv or OnNetDisconnect of it, even when its peer closed at once.
+// OnNetRecv or OnNetDisconnect of it, even when its peer closed at once. A
+// net id names one connection until its OnNetDisconnect has been delivered
+// (or dropped by Stop); a connect or listen made before then gets another.
 //
 // Addresses given as numbers are IPv4 in host byte order (a.b.c.d is
 // a*2^24 + b*2^16 + c*2^8 + d); host texts are resolved on the calling

@@ -6,9 +6,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "enginesrc/basicnetwork/job.h"
 #include "enginesrc/basicnetwork/tcphandler.h"
@@ -26,7 +28,7 @@ std::atomic<int> g_idleSleepMs{BasicNetwork::kIdleSleepMs};
 }  // namespace
 
 BasicNetwork::BasicNetwork(_ThreadQueue<Job*>* jobQueue)
-    : m_table(kTableReserve),
+    : m_table(kTableReserve, kMaxNetids),
       m_stopped(true),
       m_jobQueue(jobQueue),
       m_maxFd(-1),
@@ -112,18 +114,73 @@ unsigned int BasicNetwork::Insert(BasicNetworkHandler* handler) {
         return kInvalidNetid;
     }
     m_tableLock.Lock();
+    TakeBackNetids_locked();
     const unsigned int netid = m_table.Insert(RegisterTableItem{handler, 0});
     if (netid != kInvalidNetid) {
         handler->SetBasicNetwork(this);
         handler->SetNetid(netid);
         AddSocket_locked(fd);
     }
+    const unsigned int held = m_table.HeldCount();
     m_tableLock.Unlock();
     if (netid == kInvalidNetid) {
-        kite::CCLog(kite::kLogError, "BasicNetwork: no room in the connection table for socket %d", fd);
+        kite::CCLog(kite::kLogError,
+                    "BasicNetwork: no room in the connection table for socket %d (%u closed connections not yet "
+                    "heard of)",
+                    fd, held);
         delete handler;
     }
     return netid;
+}
+
+void BasicNetwork::TakeBackNetids_locked() {
+    std::vector<unsigned int> returned;
+    m_returnLock.Lock();
+    returned.swap(m_returnedIds);
+    m_returnLock.Unlock();
+    // Only ids that were held count: a stray return must not cancel the
+    // removes of an open connection.
+    size_t freed = 0;
+    for (unsigned int netid : returned) {
+        if (m_table.Release(netid)) returned[freed++] = netid;
+    }
+    returned.resize(freed);
+    if (returned.empty()) return;
+    // A remove still waiting for one of them was asked for while the id
+    // named the closed connection; run later, it would close the id's next
+    // owner. The socket thread takes its removes under the table lock too,
+    // so none slips between this and the id's reuse.
+    m_removeLock.Lock();
+    m_removeList.erase(std::remove_if(m_removeList.begin(), m_removeList.end(),
+                                      [&returned](unsigned int netid) {
+                                          return std::find(returned.begin(), returned.end(), netid) !=
+                                                 returned.end();
+                                      }),
+                       m_removeList.end());
+    m_removeLock.Unlock();
+}
+
+void BasicNetwork::ReturnNetid(unsigned int netid) {
+    if (netid == kInvalidNetid) return;
+    m_returnLock.Lock();
+    try {
+        m_returnedIds.push_back(netid);
+    } catch (const std::bad_alloc&) {
+        // The id stays held: never reused is safe, reused early is not.
+        kite::CCLog(kite::kLogError, "BasicNetwork: no memory to return net id %u; it is not reused", netid);
+    }
+    m_returnLock.Unlock();
+}
+
+void BasicNetwork::JobFinished(const Job* job) {
+    if (job != nullptr) ReturnNetid(job->ClosedNetid());
+}
+
+unsigned int BasicNetwork::GetHeldNetids() {
+    m_tableLock.Lock();
+    const unsigned int held = m_table.HeldCount();
+    m_tableLock.Unlock();
+    return held;
 }
 
 bool BasicNetwork::PostConnect(BasicNetworkHandler* handler, JobConnect* result) {
@@ -321,19 +378,27 @@ void BasicNetwork::WorkFunc() {
 }
 
 void BasicNetwork::DeleteDirtySocket() {
+    m_removeLock.Lock();
+    const bool none = m_removeList.empty();
+    m_removeLock.Unlock();
+    if (none) return;
+
     std::vector<unsigned int> list;
+    m_tableLock.Lock();
+    // Taken under the table lock, so that an Add taking an id back drops
+    // the removes aimed at its closed connection either before this pass
+    // sees them or after it has skipped them, never in between.
     m_removeLock.Lock();
     list.swap(m_removeList);
     m_removeLock.Unlock();
-    if (list.empty()) return;
-
-    m_tableLock.Lock();
     for (unsigned int netid : list) {
         auto it = m_table.Find(netid);
         if (it == m_table.End()) continue;  // closed already, or listed twice
         BasicNetworkHandler* handler = it->handler;
         const int fd = handler->GetSocket();
-        m_table.Erase(netid);
+        // Held, not freed: the id is the closed connection's until the main
+        // thread has heard its disconnect, which OnClose makes.
+        m_table.Hold(netid);
         handler->OnClose();
         RemoveSocket_locked(fd);
         delete handler;

@@ -30,9 +30,21 @@
 // posts it with its result (PostConnect), and the socket thread adds it and
 // queues the result in one step, before it ever reads the socket. So the
 // main thread learns a net id from its connect result before any receive or
-// disconnect of it, and after every event of the id's earlier owner: the
-// one job queue keeps the order in which the socket thread made them. While
-// the socket thread is stopped the main thread does that step (Update).
+// disconnect of it: the one job queue keeps the order in which the socket
+// thread made them. While the socket thread is stopped the main thread does
+// that step (Update).
+//
+// Net ids are handed on only once heard gone. Closing a connection holds
+// its id in the table (neither used nor free) until its disconnect job has
+// run on the main thread or been dropped; the Network then returns the id
+// (JobFinished), and the next Add takes the returned ids in and may reuse
+// them, the most recently returned first. A blocking connect or listen made
+// while the old connection's disconnect still waits, or a connect the
+// socket thread adds meanwhile, gets another id; so every event the main
+// thread hears under an id is that id's one connection's, and a Send or
+// Remove that a script aims at a closed connection finds nothing. Removes
+// still waiting for a returned id are dropped as it is taken in: they were
+// meant for the connection that had it.
 //
 // Limits on Linux: the select sets hold descriptors 0 to 1023. A handler
 // whose socket does not fit is refused by Add (socket closed, logged), so a
@@ -40,8 +52,9 @@
 //
 // Locks: the table lock guards the table, the pending write counts, the
 // master sets and the highest descriptor; the removal lock only the removal
-// list; the error lock only the error text. The table lock is taken before a
-// handler's send lock, never after it.
+// list; the return lock only the returned ids; the error lock only the error
+// text. The table lock is taken before a handler's send lock, the removal
+// lock and the return lock, never after them.
 #pragma once
 
 #include <sys/select.h>
@@ -113,6 +126,15 @@ public:
     // Any thread: a job made by PushJob has left the queue (delivered or
     // dropped); its bytes no longer count against kMaxWaitingBytes.
     void JobTaken(const Job* job);
+    // Any thread, once a job taken from the queue has run or been dropped: a
+    // disconnect's net id goes back for reuse (ReturnNetid).
+    void JobFinished(const Job* job);
+    // Any thread: every event of the closed connection that had netid has
+    // been delivered or dropped, so the next Add may hand the id on. An id
+    // that is not held is ignored when taken in.
+    void ReturnNetid(unsigned int netid);
+    // Closed connections whose ids are still held.
+    unsigned int GetHeldNetids();
     // Main thread, after taking jobs: wakes the socket thread when it waits
     // for room.
     void NotifyDrained();
@@ -158,6 +180,12 @@ public:
     // Finished connects waiting for the socket thread: as many as the
     // connect requests that may wait; more make the connect threads wait.
     static constexpr unsigned int kConnectsWaiting = 256;
+    // Net ids in the table, open or held: 64 times the sockets select can
+    // watch. Only a main thread tens of thousands of closes behind (a
+    // listener taking connections while nobody calls Update) reaches it;
+    // new connections are then refused, which keeps the table and the
+    // disconnects waiting for the main thread from growing without end.
+    static constexpr unsigned int kMaxNetids = 65536;
 
 private:
     static void* ThreadFunc(void* self);
@@ -172,6 +200,9 @@ private:
     // Adds the handler to the table: its net id, or kInvalidNetid with the
     // handler destroyed.
     unsigned int Insert(BasicNetworkHandler* handler);
+    // Frees the returned ids for reuse and drops the removes still aimed at
+    // them. Needs the table lock held.
+    void TakeBackNetids_locked();
     void PollSocket(BasicNetworkHandler** readList, int readCapacity, int* readCount,
                     BasicNetworkHandler** writeList, int writeCapacity, int* writeCount);
     void Clear();
@@ -193,6 +224,10 @@ private:
     Mutex m_tableLock;
     std::vector<unsigned int> m_removeList;
     Mutex m_removeLock;
+    // Held ids whose connections' last events are through, waiting for the
+    // next Add; at most one entry per held id.
+    std::vector<unsigned int> m_returnedIds;
+    Mutex m_returnLock;
     Thread m_thread;
     // Written by the thread that starts and stops, read by the socket thread
     // once per pass.

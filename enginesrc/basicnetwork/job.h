@@ -6,12 +6,18 @@
 // connection joins its table: every event of a net id then reaches the main
 // thread after the connect result that named it, through the one queue.
 //
+// A disconnect is the last job of its net id: the connection table holds
+// the id until the job has run on the main thread (or been dropped), so the
+// id names no other connection before the main thread has heard this one
+// go.
+//
 // Each job class takes its objects from a pool of its own with a lock of its
 // own, because allocation and release happen on different threads.
 #pragma once
 
 #include <cstddef>
 
+#include "enginesrc/basicnetwork/basicnetworkhandler.h"
 #include "enginesrc/common/memory/classmempool.h"
 #include "enginesrc/common/memory/msgmem.h"
 
@@ -27,6 +33,10 @@ public:
     virtual long long WaitingBytes() const { return 0; }
     // The connect result this job is, or null.
     virtual JobConnect* AsConnect() { return nullptr; }
+    // The net id this job is the last event of (a disconnect's), which the
+    // table gives back once the job has run or been dropped; kInvalidNetid
+    // for the others.
+    virtual unsigned int ClosedNetid() const { return kInvalidNetid; }
 };
 
 // One received frame; the job owns the body.
@@ -69,6 +79,7 @@ public:
 
     explicit JobDisconect(unsigned int netid) : m_netid(netid) {}
     void Invoke(INetworkCallback* cb) override;
+    unsigned int ClosedNetid() const override { return m_netid; }
 
 private:
     unsigned int m_netid;

@@ -87,6 +87,9 @@ void Network::Update() {
         took = true;
         m_basicNetwork.JobTaken(job);
         job->Invoke(m_callback);
+        // After the call: a connect its handler makes must not get the id
+        // of the connection it hears gone.
+        m_basicNetwork.JobFinished(job);
         delete job;
         if (++update_count > kJobsPerClockRead) {
             update_count = 0;
@@ -249,6 +252,9 @@ void Network::DropJobs() {
         if (dropped->AsConnect() != nullptr) {
             m_kept.push_back(dropped);
         } else {
+            // A dropped disconnect's id comes back all the same: nothing
+            // more will be heard of its connection.
+            m_basicNetwork.JobFinished(dropped);
             delete dropped;
         }
     }

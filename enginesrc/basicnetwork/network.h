@@ -11,11 +11,16 @@
 //
 // A connect result travels as a job: the socket thread adds the connection
 // to its table and queues the result in one step, so the callback hears of
-// a net id's connect before any receive or disconnect of it, and after
-// every event of a connection that had the id before, whatever the
+// a net id's connect before any receive or disconnect of it, whatever the
 // threads' timing. Update runs on the main thread and delivers the jobs in
 // the order they were made, under a time budget of 8 ms (the clock read
 // after every sixth job). Callbacks are only ever called from Update.
+//
+// A closed connection's net id is handed on only after Update has delivered
+// its disconnect (or Stop dropped it): a connect or listen made while that
+// disconnect waits, blocking or not, gets another id. So every event under
+// an id is its one connection's, in order, and a Send or Disconnect aimed
+// at a connection already closed reaches no other.
 //
 // Depends on the platform threads, PISocket and the message memory.
 #pragma once
@@ -62,7 +67,9 @@ public:
     // Stops the connect threads and the socket thread, and drops the events
     // not yet delivered but the connect results: those come with the next
     // Update, before anything else, so that no connection is left open that
-    // nobody knows of. Connections stay open until Disconnect or the end.
+    // nobody knows of. The ids of closed connections whose disconnects are
+    // dropped come back for reuse. Connections stay open until Disconnect
+    // or the end.
     void Stop();
     // Main thread: delivers events to the current callback. While the
     // socket thread is stopped it takes in the finished connects itself.

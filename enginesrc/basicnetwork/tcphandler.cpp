@@ -503,6 +503,8 @@ void TcpHandler::OnClose() {
                 m_network->PushJob(new JobDisconect(m_netid));
             } catch (const std::bad_alloc&) {
                 kite::CCLog(kite::kLogError, "TcpHandler: no memory for the disconnect job of %u", m_netid);
+                // No job will give the id back once delivered: it goes back now.
+                m_network->ReturnNetid(m_netid);
             }
         }
     }

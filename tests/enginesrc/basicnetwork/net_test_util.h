@@ -53,6 +53,7 @@ public:
         e.kind = NetEvent::kDisconnect;
         e.netid = netid;
         events.push_back(e);
+        if (onDisconnect) onDisconnect(netid);
     }
     void OnConnect(bool ok, int handle, unsigned int netid, unsigned int ip, unsigned short port) override {
         NetEvent e;
@@ -79,6 +80,9 @@ public:
 
     std::vector<NetEvent> events;
     std::function<void()> onRecv;  // called after each received frame
+    // Called after each disconnect, as a script answers one (closing the
+    // id, connecting again).
+    std::function<void(unsigned int)> onDisconnect;
 };
 
 // Runs net.Update until done() holds; false after timeoutMs.

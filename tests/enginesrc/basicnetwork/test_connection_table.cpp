@@ -187,6 +187,67 @@ TEST(BasicNetworkTest, PendingWriteCountFollowsQueuedBytesUntilTheyAreWritten) {
     EXPECT_EQ(basic.GetPendingWrite(id), -1);
 }
 
+// A closed connection's id is held until its disconnect has been handed
+// back, and a remove that a script aimed at that connection late (in
+// answer to its disconnect) dies with it: it never reaches the connection
+// that takes the id next. With the socket thread stopped between the steps
+// the order is fixed, not a matter of timing.
+TEST(BasicNetworkTest, AHeldIdComesBackWithoutTheRemovesAimedAtItsClosedConnection) {
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    _ThreadQueue<Job*> jobs(16);
+    BasicNetwork basic(&jobs);
+    auto connect = [&] {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(peer.Port());
+        addr.sin_addr.s_addr = htonl(kLoopback);
+        const int fd = PISocket::Connect(reinterpret_cast<const sockaddr*>(&addr), 2000);
+        return fd < 0 ? kInvalidNetid : basic.Add(new TcpHandler(fd, 1048576));
+    };
+    const unsigned int old = connect();
+    ASSERT_EQ(old, 0u);
+    auto oldConn = peer.Accept();
+    ASSERT_TRUE(oldConn);
+    basic.Start();
+    oldConn->Close();
+    Job* disconnect = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!jobs.TryPop(disconnect, 0) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(disconnect, nullptr);
+    basic.Stop();
+    EXPECT_EQ(disconnect->ClosedNetid(), old);
+    EXPECT_EQ(basic.GetHeldNetids(), 1u);
+
+    // While its disconnect is out, the id goes to nobody.
+    const unsigned int meanwhile = connect();
+    EXPECT_EQ(meanwhile, 1u);
+    auto meanwhileConn = peer.Accept();
+    ASSERT_TRUE(meanwhileConn);
+
+    basic.Remove(old);  // the late close of the gone connection
+    basic.JobFinished(disconnect);
+    delete disconnect;
+    const unsigned int fresh = connect();
+    EXPECT_EQ(fresh, old);  // back, and the first to be reused
+    EXPECT_EQ(basic.GetHeldNetids(), 0u);
+    auto conn = peer.Accept();
+    ASSERT_TRUE(conn);
+
+    // The socket thread's first pass closes what was removed, then writes.
+    ASSERT_TRUE(basic.SendPackage(fresh, "alive", 5));
+    basic.Start();
+    std::string body;
+    ASSERT_TRUE(conn->ReadFrame(&body)) << "the id's new connection was closed";
+    EXPECT_EQ(body, "alive");
+    basic.Stop();
+    Job* job = nullptr;
+    EXPECT_FALSE(jobs.TryPop(job, 0)) << "an event of a connection that lives on";
+    delete job;
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace kite

@@ -7,6 +7,11 @@
 // first Update (the peer has done all it does and the events wait), so the
 // order the recorder sees is the one the network keeps, not the luck of when
 // the main thread looked.
+//
+// A net id names one connection from its connect to its disconnect as the
+// main thread hears them: a closed connection's id is handed on only once
+// its disconnect has been delivered (or dropped by Stop), so a connect or
+// listen made while that disconnect waits gets another id.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,6 +159,122 @@ TEST_F(OrderTest, AConnectResultTakesItsPlaceAmongTheJobs) {
     const NetEvent& result = rec.events[2];
     EXPECT_EQ(result.ip, kLoopback);
     EXPECT_EQ(result.port, closed);
+}
+
+// A connection the peer closed, its disconnect still waiting for Update,
+// then a new connection or listener before that Update: the old id's
+// disconnect must not be heard as the new one's. Each handler answers a
+// disconnect as game scripts do, by closing the id it names; the new
+// connection must live through that and still carry frames both ways (the
+// new listener still accept).
+TEST(NetIdReuseTest, AClosedIdIsNotHandedOnBeforeItsDisconnectIsHeard) {
+    enum How { kConnect, kConnectAsyn, kListen };
+    struct Case {
+        const char* name;
+        How how;
+    };
+    const Case cases[] = {
+        {"blocking connect", kConnect},
+        {"asynchronous connect", kConnectAsyn},
+        {"listen", kListen},
+    };
+    // A failed assertion ends its case only.
+    auto check = [](const Case& c) {
+        GamePeer peer;
+        ASSERT_TRUE(peer.ok());
+        Recorder rec;
+        Network net;
+        net.RegisterCallback(&rec);
+        net.Start();
+        rec.onDisconnect = [&net](unsigned int id) { net.Disconnect(id); };
+
+        unsigned int old = kInvalidNetid;
+        ASSERT_TRUE(net.Connect(kLoopback, peer.Port(), &old, 2000));
+        std::unique_ptr<PeerConnection> oldConn = peer.Accept();
+        ASSERT_TRUE(oldConn);
+        oldConn->Close();
+        ASSERT_TRUE(WaitForJobs(net, 1));  // the disconnect, not yet heard
+
+        std::vector<std::string> expected = {"disconnect " + std::to_string(old)};
+        unsigned int fresh = kInvalidNetid;
+        int handle = -1;
+        unsigned short listenPort = 0;
+        std::unique_ptr<PeerConnection> conn;
+        switch (c.how) {
+            case kConnect:
+                ASSERT_TRUE(net.Connect(kLoopback, peer.Port(), &fresh, 2000));
+                conn = peer.Accept();
+                break;
+            case kConnectAsyn:
+                ASSERT_TRUE(net.ConnectAsyn(kLoopback, peer.Port(), &handle, 2000));
+                conn = peer.Accept();
+                // Its result is among the jobs: the id is given.
+                ASSERT_TRUE(WaitForJobs(net, 2));
+                break;
+            case kListen:
+                ASSERT_TRUE(ListenOnFreePort(net, &fresh, &listenPort));
+                break;
+        }
+        ASSERT_TRUE(PumpUntil(net, [&] { return rec.events.size() >= (c.how == kConnectAsyn ? 2u : 1u); }));
+        if (c.how == kConnectAsyn) {
+            fresh = rec.events.back().netid;
+            expected.push_back("connect " + std::to_string(fresh) + " ok #" + std::to_string(handle));
+        }
+        EXPECT_NE(fresh, old) << ::testing::PrintToString(Journal(rec));
+
+        if (c.how == kListen) {
+            unsigned int client = kInvalidNetid;
+            ASSERT_TRUE(net.Connect(kLoopback, listenPort, &client, 2000))
+                << "the listener was closed: " << ::testing::PrintToString(Journal(rec));
+            ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kAccept) == 1; }))
+                << ::testing::PrintToString(Journal(rec));
+            EXPECT_EQ(rec.events.back().listenPort, listenPort);
+            expected.push_back("accept " + std::to_string(rec.events.back().netid));
+        } else {
+            ASSERT_TRUE(conn);
+            ASSERT_TRUE(net.Send(fresh, "alive", 5)) << ::testing::PrintToString(Journal(rec));
+            std::string body;
+            ASSERT_TRUE(conn->ReadFrame(&body)) << "the new connection was closed: "
+                                                << ::testing::PrintToString(Journal(rec));
+            EXPECT_EQ(body, "alive");
+            ASSERT_TRUE(conn->Write(Frame("back")));
+            ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kRecv) == 1; }))
+                << ::testing::PrintToString(Journal(rec));
+            expected.push_back("recv " + std::to_string(fresh) + " back");
+        }
+        net.Update();
+        EXPECT_EQ(Journal(rec), expected);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check(c);
+    }
+}
+
+// Stop drops a disconnect that was still waiting; the id it held comes back
+// all the same, so a network stopped and started again does not run out of
+// small ids.
+TEST(NetIdReuseTest, AnIdWhoseDisconnectStopDroppedComesBack) {
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    Recorder rec;
+    Network net;
+    net.RegisterCallback(&rec);
+    net.Start();
+    unsigned int old = kInvalidNetid;
+    ASSERT_TRUE(net.Connect(kLoopback, peer.Port(), &old, 2000));
+    std::unique_ptr<PeerConnection> oldConn = peer.Accept();
+    ASSERT_TRUE(oldConn);
+    oldConn->Close();
+    ASSERT_TRUE(WaitForJobs(net, 1));
+
+    net.Stop();
+    net.Start();
+    unsigned int fresh = kInvalidNetid;
+    ASSERT_TRUE(net.Connect(kLoopback, peer.Port(), &fresh, 2000));
+    EXPECT_EQ(fresh, old);
+    net.Update();
+    EXPECT_TRUE(rec.events.empty()) << ::testing::PrintToString(Journal(rec));
 }
 
 }  // namespace

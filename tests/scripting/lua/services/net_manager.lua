@@ -2,13 +2,15 @@ local T = KiteTest
 -- The scripts' network manager on the real host, against a game-server peer
 -- on loopback: what a fresh manager does before Start, a second Start, the
 -- blocking connects, listeners, a manager deleted while Lua still holds
--- its box, and the order in which a connection's events reach the handlers.
+-- its box, the order in which a connection's events reach the handlers,
+-- and that an id the handlers hear gone names no connection they made since.
 
 local calls = {}
 local function note(text) calls[#calls + 1] = text end
 function OnNetAsyncConnected(ok, request, id) note(("connected %s %d"):format(tostring(ok), request)) netid = id end
 function OnNetRecv(msgType) note("recv " .. msgType) end
-function OnNetDisconnect(id) note("disconnect") goneId = id end
+-- onGone, when a case sets it, answers a disconnect as a game script does.
+function OnNetDisconnect(id) note("disconnect") goneId = id if onGone then onGone(id) end end
 
 local function i32(v)
   return string.char(v % 256, math.floor(v / 256) % 256, math.floor(v / 65536) % 256,
@@ -129,6 +131,39 @@ T.case("a connection's handlers hear its connect first, whatever its peer does a
       T.eq(goneId, netid, c[1] .. ": the connection that went is the one that came")
     end)
   end
+end)
+
+T.case("a connection made while a closed one's disconnect waits keeps an id of its own", function()
+  -- The peer closes the first connection, and its disconnect waits in the
+  -- network while the scripts connect again; the Update after that tells
+  -- of the close. The handler forgets the connection the id names and
+  -- closes it, as a game does: the new one must not be taken for it.
+  T.noLeaks(function()
+    local peer = T.gamePeer()
+    local net = CCNetManager:sharedNetManager()
+    net:Start()
+    calls, goneId = {}, nil
+    local old = net:Connect(2130706433, peer.port)
+    T.eq(peer:accept(), true)
+    peer:close()
+    T.stepUntil(function() return T.netWaiting() >= 1 end, 10)
+    local current = net:Connect(2130706433, peer.port)
+    local accepted = peer:accept()
+    onGone = function(id)
+      if id == current then current = nil end
+      net:Disconnect(id)
+    end
+    local pumped, err = pcall(pump, net, function() return #calls >= 1 end)
+    onGone = nil
+    local sent = pumped and current ~= nil and net:Send(current, "still here", 10)
+    local frames = sent and peer:frames(1) or {}
+    net:DeleteMe()
+    T.eq(pumped, true, tostring(err))
+    T.eq(accepted, true)
+    T.eq(goneId, old, "the disconnect is the closed connection's")
+    T.eq(current ~= nil, true, "the new connection is still the script's")
+    T.eq(frames[1], "still here")
+  end)
 end)
 
 T.case("blocking connects, listeners and peer names", function()
