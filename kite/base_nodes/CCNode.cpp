@@ -400,15 +400,16 @@ void CCNode::setShaderProgram(CCGLProgram* program) { Replace(m_pShaderProgram, 
 
 void CCNode::setParent(CCNode* parent) {
     if (parent == m_pParent) return;
-    for (CCNode* p = parent; p; p = p->m_pParent) {
-        if (p == this) {
-            CCLog(kLogError, "CCNode::setParent: a node can't be its own ancestor; the parent stays as it was");
-            return;
-        }
+    const bool held = parent && parent->holdsChild(this);
+    // A parent that holds the node checked it when it took it (addChild);
+    // a link to one that does not is checked here, kept links included.
+    if (parent && !held && drawsNode(this, parent)) {
+        CCLog(kLogError, "CCNode::setParent: a node can't be its own ancestor; the parent stays as it was");
+        return;
     }
     if (m_bParentLinkOnly) dropParentLink();
     m_pParent = parent;
-    if (parent && !parent->holdsChild(this)) {
+    if (parent && !held) {
         LinkedNodes()[parent].push_back(this);
         parent->m_bHasLinkedNodes = true;
         m_bParentLinkOnly = true;
@@ -416,8 +417,37 @@ void CCNode::setParent(CCNode* parent) {
     needUpdate();
 }
 
+void CCNode::setParentLink(CCNode* parent) {
+    if (parent == m_pParent) return;
+    if (parent && drawsNode(this, parent)) {
+        CCLog(kLogError, "CCNode::setParent: a node can't be its own ancestor; the parent stays as it was");
+        return;
+    }
+    if (m_pParent && m_pParent->holdsChild(this)) {
+        // The array may hold the node's last reference: the node lives on
+        // until the pool drains, as a node just made does, so the script
+        // can still add it somewhere.
+        retain();
+        autorelease();
+        m_pParent->removeChild(this, false);
+        if (m_pParent) {
+            // An exit handler placed the node somewhere else meanwhile, or the
+            // parent would not let it go: that place stands.
+            CCLog(kLogError,
+                  "CCNode::setParent: the node is still a child of a node after leaving its parent; the parent "
+                  "stays as it was");
+            return;
+        }
+        // Checked again by setParent: the handlers may have moved the new
+        // parent below the node.
+    }
+    setParent(parent);
+}
+
 void CCNode::addDrawLink(CCNode* drawn, CCNode* by) {
-    if (drawn && by) DrawLinks().emplace(drawn, by);
+    if (!drawn || !by) return;
+    DrawLinks().emplace(drawn, by);
+    ++drawn->m_uKeptBy;
 }
 
 void CCNode::removeDrawLink(CCNode* drawn, CCNode* by) {
@@ -425,6 +455,7 @@ void CCNode::removeDrawLink(CCNode* drawn, CCNode* by) {
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == by) {
             DrawLinks().erase(it);
+            --drawn->m_uKeptBy;
             return;
         }
     }
@@ -432,25 +463,36 @@ void CCNode::removeDrawLink(CCNode* drawn, CCNode* by) {
 
 bool CCNode::drawsNode(const CCNode* node, const CCNode* target) {
     if (!node || !target) return false;
-    if (DrawLinks().empty()) {
-        for (const CCNode* p = target; p; p = p->m_pParent)
-            if (p == node) return true;
-        return false;
-    }
-    // Up each parent chain from the target, branching to the nodes that draw
-    // a node on the way; a drawing node is walked from once, however many
-    // chains reach it.
-    std::vector<const CCNode*> pending{target};
+    // Up each parent chain from the target, branching to the keepers of a
+    // kept node on the way; a keeper is walked from once, however many
+    // chains reach it. A chain without kept nodes is one plain walk.
+    std::vector<const CCNode*> pending;
     std::unordered_set<const CCNode*> followed;
-    while (!pending.empty()) {
-        const CCNode* start = pending.back();
-        pending.pop_back();
+    const CCNode* start = target;
+    for (;;) {
         for (const CCNode* p = start; p; p = p->m_pParent) {
             if (p == node) return true;
+            if (p->m_uKeptBy == 0) continue;
             auto range = DrawLinks().equal_range(p);
             for (auto it = range.first; it != range.second; ++it)
                 if (followed.insert(it->second).second) pending.push_back(it->second);
         }
+        if (pending.empty()) return false;
+        start = pending.back();
+        pending.pop_back();
+    }
+}
+
+bool CCNode::mayKeep(const CCNode* keeper, const CCNode* node, const char* setter, const char* what,
+                     const char* keeperName, const char* outcome) {
+    if (!node || !drawsNode(node, keeper)) return true;
+    if (outcome) {
+        CCLog(kLogError, "%s: the %s draws the %s itself (the node, an ancestor or a node kept by one); %s", setter,
+              what, keeperName, outcome);
+    } else {
+        CCLog(kLogError,
+              "%s: the %s draws the %s itself (the node, an ancestor or a node kept by one); the %s stays as it was",
+              setter, what, keeperName, what);
     }
     return false;
 }

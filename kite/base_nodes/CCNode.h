@@ -151,11 +151,14 @@ public:
     // Unschedules the node's selectors first.
     virtual void setScheduler(CCScheduler* scheduler);
     virtual CCNode* getParent() { return m_pParent; }
-    // Changes only the parent link. A parent that does not hold the node
-    // among its children (a script's link) is not held either: its end
-    // clears the link. A parent that is the node itself or one of its
-    // descendants is refused with a log line; every walk up the tree would
-    // run forever.
+    // Changes only the parent link: the primitive of a parent's own add and
+    // remove, which call it just after putting the node into their children
+    // array and just before taking it out. A parent that does not hold the
+    // node among its children (a script's link) is not held either: its end
+    // clears the link. Such a parent that the node draws (the node itself, a
+    // descendant, or a node drawn through kept links) is refused with a log
+    // line; every walk up the tree would run forever. Scripts reach
+    // setParentLink instead, which keeps link and children array in step.
     virtual void setParent(CCNode* parent);
     virtual const CCPoint& getAnchorPoint() const { return m_obAnchorPoint; }
     virtual void setAnchorPoint(const CCPoint& point);
@@ -252,6 +255,14 @@ public:
     virtual bool IsChangeBonePosEnable() const { return m_bChangeBonePosEnable; }
 
     // ----- tree
+    // The parent link as a script sets it. A node in its parent's children
+    // leaves them first, as removeFromParentAndCleanup(false) takes it out
+    // (exit events, no cleanup), so that link and children array never
+    // disagree: a script's setParent(nil) is that removal. The node then
+    // lives until the autorelease pool drains, as a node just made does.
+    // Then the link is set as setParent sets it. A parent the node draws is
+    // refused with a log line before anything changes.
+    void setParentLink(CCNode* parent);
     CCNode* getChildByTag(int tag);
     unsigned int getChildrenCount() const;
     // All descendants.
@@ -347,15 +358,43 @@ public:
     void setSAPVisibleFrame(unsigned int frame) { m_uSAPVisibleFrame = frame; }
     unsigned int getSAPVisibleFrame() const { return m_uSAPVisibleFrame; }
 
-    // ----- nodes drawn outside the children (a clipping node's stencil)
-    // Records that `by` draws `drawn` as part of its own visit; a record is
-    // made and removed once per link. addChild refuses a child that draws
-    // its new parent through such links, as it refuses an ancestor.
+    // ----- nodes kept outside the children
+    // A keeper draws, visits or enters a node it holds outside its children
+    // array (a clipping node's stencil, a render texture's sprite, a
+    // transition's scenes, a switch's images): such a link is recorded for
+    // as long as it stands, so that no path of children and kept links
+    // leads back to a node. Records that `by` keeps `drawn`; a record is
+    // made and removed once per link, and `by` holds `drawn` meanwhile.
+    // addChild refuses a child that draws its new parent through such
+    // links, as it refuses an ancestor.
     static void addDrawLink(CCNode* drawn, CCNode* by);
     static void removeDrawLink(CCNode* drawn, CCNode* by);
     // Whether drawing `node` draws `target`: `target` is `node`, or lies
-    // below it through parent links and draw links.
+    // below it through parent links and kept links.
     static bool drawsNode(const CCNode* node, const CCNode* target);
+    // The check of every setter that keeps a node outside its children:
+    // false when `node` draws `keeper` (is the keeper, an ancestor of it or
+    // a node that keeps one), with the log line "<setter>: the <what> draws
+    // the <keeperName> itself (the node, an ancestor or a node kept by one);
+    // <outcome>", the outcome by default "the <what> stays as it was".
+    static bool mayKeep(const CCNode* keeper, const CCNode* node, const char* setter, const char* what,
+                        const char* keeperName, const char* outcome = nullptr);
+    // A keeper's slot: holds `next` (retained, recorded as kept by `keeper`)
+    // and lets go of what the slot held. The setter checks with mayKeep
+    // first.
+    template <class T>
+    static void holdKept(CCNode* keeper, T*& slot, T* next) {
+        if (slot == next) return;
+        if (next) {
+            next->retain();
+            addDrawLink(next, keeper);
+        }
+        if (slot) {
+            removeDrawLink(slot, keeper);
+            slot->release();
+        }
+        slot = next;
+    }
 
     // Shared by every node; starts at 1.
     static unsigned int s_globalOrderOfArrival;
@@ -415,6 +454,9 @@ protected:
     // lists it to clear the link when it goes; and this node lists such.
     bool m_bParentLinkOnly = false;
     bool m_bHasLinkedNodes = false;
+    // How many keepers hold this node outside their children (addDrawLink):
+    // the ancestor walk looks their links up only where it is not 0.
+    unsigned int m_uKeptBy = 0;
     int m_nScriptHandler;
     int m_eScriptType;
     SweepAndPrune::ArraySAP* m_pSAP;

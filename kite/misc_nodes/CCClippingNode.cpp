@@ -59,11 +59,7 @@ void GiveProgramToSubtree(CCNode* node, CCGLProgram* program) {
 
 CCClippingNode::CCClippingNode() {}
 
-CCClippingNode::~CCClippingNode() {
-    if (!m_pStencil) return;
-    removeDrawLink(m_pStencil, this);
-    m_pStencil->release();
-}
+CCClippingNode::~CCClippingNode() { holdKept(this, m_pStencil, static_cast<CCNode*>(nullptr)); }
 
 CCClippingNode* CCClippingNode::create() { return create(nullptr); }
 
@@ -98,21 +94,9 @@ int CCClippingNode::getCurrentLayer() { return s_layer; }
 void CCClippingNode::setStencil(CCNode* stencil) {
     if (stencil == m_pStencil) return;
     // A stencil that draws this node (the node itself, an ancestor, or a
-    // stencil of one) would visit itself without end, and hold itself.
-    if (stencil && drawsNode(stencil, this)) {
-        CCLog(kLogError, "CCClippingNode::setStencil: the stencil draws the clipping node itself (the node, an "
-                         "ancestor or a stencil of one); the stencil stays as it was");
-        return;
-    }
-    if (stencil) {
-        stencil->retain();
-        addDrawLink(stencil, this);
-    }
-    if (m_pStencil) {
-        removeDrawLink(m_pStencil, this);
-        m_pStencil->release();
-    }
-    m_pStencil = stencil;
+    // node kept by one) would visit itself without end, and hold itself.
+    if (!mayKeep(this, stencil, "CCClippingNode::setStencil", "stencil", "clipping node")) return;
+    holdKept(this, m_pStencil, stencil);
 }
 
 void CCClippingNode::onEnter() {

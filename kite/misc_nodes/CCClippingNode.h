@@ -55,7 +55,7 @@ public:
     CCNode* getStencil() const { return m_pStencil; }
     // Holds the new stencil (null allowed) and lets go of the old one. A
     // stencil that would draw this node (the node itself, an ancestor, a
-    // stencil of one) is refused with a log line.
+    // node kept by one) is refused with a log line.
     void setStencil(CCNode* stencil);
     float getAlphaThreshold() const { return m_fAlphaThreshold; }
     void setAlphaThreshold(float threshold) { m_fAlphaThreshold = threshold; }
@@ -68,7 +68,7 @@ public:
     static int getCurrentLayer();
 
 private:
-    CCNode* m_pStencil = nullptr;  // retained
+    CCNode* m_pStencil = nullptr;  // retained; kept (CCNode::holdKept)
     float m_fAlphaThreshold = 0;
     bool m_bInverted = false;
 };

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "kite/actions/CCActionInterval.h"
 #include "kite/cocoa/CCArray.h"
 #include "kite/layers_scenes_transitions_nodes/CCScene.h"
 #include "tests/kite/base_nodes/node_fixture.h"
@@ -210,6 +211,131 @@ TEST_F(TreeTest, AddingAndReorderingMarkTheRunningScenesTouchOrder) {
     scene->setPriorityDirty(false);
     child->getParent()->reorderChild(child, 3);
     EXPECT_TRUE(scene->isPriorityDirty());
+}
+
+// A script's setParent keeps link and children array in step: a child
+// leaves its parent's children (exit events, no cleanup) before it takes
+// the new link, and a parent the node draws is refused before anything
+// moves.
+TEST_F(TreeTest, AScriptsParentLinkNeverDisagreesWithTheChildren) {
+    struct Case {
+        const char* name;
+        bool held;           // the node starts as a child of `old`
+        bool toOther;        // the link goes to `other`, else to none
+        bool refused;        // `other` is below the node
+    };
+    const Case cases[] = {
+        {"a child to none", true, false, false},
+        {"a child to a node that does not hold it", true, true, false},
+        {"a link to none", false, false, false},
+        {"a link to another node", false, true, false},
+        {"a child to a node below it", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCScene* scene = CCScene::create();
+        scene->onEnter();
+        CCNode* old = CCNode::create();
+        scene->addChild(old);
+        CCNode* node = CCNode::create();
+        CCNode* other = CCNode::create();
+        if (c.refused) node->addChild(other);
+        node->runAction(CCDelayTime::create(100));
+        if (c.held) old->addChild(node);
+        else node->setParentLink(old);
+        LogCapture log;
+        node->setParentLink(c.toOther ? other : nullptr);
+        if (c.refused) {
+            EXPECT_TRUE(log.Contains("CCNode::setParent: a node can't be its own ancestor"));
+            EXPECT_EQ(node->getParent(), old);
+            EXPECT_EQ(old->getChildrenCount(), 1u);
+            EXPECT_TRUE(node->isRunning());
+        } else {
+            EXPECT_EQ(log.Count(), 0u);
+            EXPECT_EQ(node->getParent(), c.toOther ? other : nullptr);
+            EXPECT_EQ(old->getChildrenCount(), 0u);
+            EXPECT_EQ(other->getChildrenCount(), 0u);
+            EXPECT_FALSE(node->isRunning());
+            EXPECT_EQ(node->numberOfRunningActions(), 1u) << "no cleanup";
+            // Nothing holds it as a child any more: another may.
+            CCNode* next = CCNode::create();
+            node->setParentLink(nullptr);
+            next->addChild(node);
+            EXPECT_EQ(node->getParent(), next);
+        }
+        scene->onExit();
+    }
+}
+
+// The node that used to overflow the stack: a child whose link a script
+// cleared took its old parent as a child, and entering either never ended.
+TEST_F(TreeTest, AClearedLinkCannotCloseACircle) {
+    CCScene* scene = CCScene::create();
+    scene->onEnter();
+    CCNode* a = CCNode::create();
+    CCNode* b = CCNode::create();
+    b->addChild(a);
+    a->setParentLink(nullptr);
+    a->addChild(b);
+    scene->addChild(a);
+    EXPECT_EQ(b->getChildrenCount(), 0u);
+    EXPECT_TRUE(b->isRunning());
+    EXPECT_EQ(Visit(scene).size(), 0u);
+    scene->onExit();
+}
+
+// Kept links are walked like parent links, each kind after the other: a
+// node cannot go below a node it draws through any mix of the two, by
+// addChild or by a link, and a link let go of no longer counts.
+TEST_F(TreeTest, TheAncestorWalkFollowsKeptLinks) {
+    // top > keeper ~> kept > middle ~> second > leaf (">" a child, "~>" a
+    // kept node)
+    CCNode* top = CCNode::create();
+    CCNode* keeper = CCNode::create();
+    CCNode* kept = CCNode::create();
+    CCNode* middle = CCNode::create();
+    CCNode* second = CCNode::create();
+    CCNode* leaf = CCNode::create();
+    top->addChild(keeper);
+    CCNode::addDrawLink(kept, keeper);
+    kept->addChild(middle);
+    CCNode::addDrawLink(second, middle);
+    second->addChild(leaf);
+    struct Case {
+        const char* name;
+        CCNode* node;
+        CCNode* target;
+        bool draws;
+    };
+    const Case cases[] = {
+        {"itself", leaf, leaf, true},
+        {"through a parent", top, keeper, true},
+        {"through a kept link", keeper, middle, true},
+        {"through two kinds", top, leaf, true},
+        {"not the other way", leaf, top, false},
+        {"not a sibling", kept, keeper, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CCNode::drawsNode(c.node, c.target), c.draws);
+    }
+    LogCapture log;
+    leaf->addChild(top);
+    EXPECT_EQ(top->getParent(), nullptr);
+    top->setParent(leaf);
+    EXPECT_EQ(top->getParent(), nullptr);
+    EXPECT_TRUE(log.Contains("can't be added under itself"));
+    EXPECT_TRUE(log.Contains("CCNode::setParent: a node can't be its own ancestor"));
+    EXPECT_FALSE(CCNode::mayKeep(second, top, "Test::setKept", "node", "keeper"));
+    EXPECT_TRUE(log.Contains("Test::setKept: the node draws the keeper itself (the node, an ancestor or a node "
+                             "kept by one); the node stays as it was"));
+
+    CCNode::removeDrawLink(second, middle);
+    CCNode::removeDrawLink(kept, keeper);
+    EXPECT_FALSE(CCNode::drawsNode(top, leaf));
+    EXPECT_TRUE(CCNode::mayKeep(second, top, "Test::setKept", "node", "keeper"));
+    leaf->addChild(top);
+    EXPECT_EQ(top->getParent(), leaf);
 }
 
 TEST_F(TreeTest, ADestroyedParentLeavesItsChildrenOrphaned) {

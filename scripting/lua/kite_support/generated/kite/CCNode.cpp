@@ -783,7 +783,7 @@ static int w_setParent_00(lua_State* L) {
     CCNode* self = static_cast<CCNode*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "setParent");
     CCNode* a1 = static_cast<CCNode*>(tolua_tousertype(L, 2, nullptr));
-    ::kite::luabind::Guarded(L, "setParent", [&] { self->setParent(a1); });
+    ::kite::luabind::Guarded(L, "setParent", [&] { self->setParentLink(a1); });
     KITE_LB_RETURN(L, top, 0, "setParent");
 }
 
