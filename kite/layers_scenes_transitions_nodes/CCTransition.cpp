@@ -53,8 +53,8 @@ CCTransitionScene::CCTransitionScene()
 CCTransitionScene::~CCTransitionScene() {
     // Dropped before its hand-over: touches must not stay locked.
     releaseDispatch();
-    if (m_pInScene) m_pInScene->release();
-    if (m_pOutScene) m_pOutScene->release();
+    holdKept(this, m_pInScene, static_cast<CCScene*>(nullptr));
+    holdKept(this, m_pOutScene, static_cast<CCScene*>(nullptr));
 }
 
 int CCTransitionScene::DispatchHolds() { return g_dispatchHolds; }
@@ -94,11 +94,17 @@ bool CCTransitionScene::initWithDuration(float t, CCScene* scene) {
         if (!KITE_ASSERT(m_pInScene != m_pOutScene, "Incoming scene must be different from the outgoing scene"))
             return false;
     }
+    // The transition draws and enters both scenes: one that draws the
+    // transition (the transition itself, or a scene above it) would be
+    // entered and visited without end.
+    if (!mayKeep(this, scene, "CCTransitionScene::initWithDuration", "incoming scene", "transition",
+                 "the transition is refused") ||
+        !mayKeep(this, out, "CCTransitionScene::initWithDuration", "outgoing scene", "transition",
+                 "the transition is refused"))
+        return false;
     m_fDuration = t;
-    m_pInScene = scene;
-    m_pInScene->retain();
-    m_pOutScene = out;
-    m_pOutScene->retain();
+    holdKept(this, m_pInScene, scene);
+    holdKept(this, m_pOutScene, out);
 
     // Off from creation: touches reach neither scene while they move.
     if (!m_bHoldsDispatch) {

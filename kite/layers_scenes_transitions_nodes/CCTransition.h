@@ -45,8 +45,10 @@ public:
     void onExit() override;
     void cleanup() override;
 
-    // Refuses (false, nothing retained) a null incoming scene or one equal to
-    // the outgoing scene.
+    // Refuses (false, nothing retained) a null incoming scene, one equal to
+    // the outgoing scene, and a scene that draws the transition. Both scenes
+    // are kept (CCNode::holdKept): a node that draws one of them cannot be
+    // added under it.
     virtual bool initWithDuration(float t, CCScene* scene);
     virtual void sceneOrder();
 

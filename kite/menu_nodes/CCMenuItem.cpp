@@ -166,8 +166,10 @@ void CCMenuItemLabel::setLabel(CCNode* label) {
         if (label) setContentSize(label->getContentSize());
         return;
     }
-    // A label under another parent cannot become this item's child; taking
-    // it anyway would leave the item pointing at a node it does not hold.
+    // The item itself or one of its ancestors cannot become this item's
+    // child, nor a label under another parent; taking it anyway would leave
+    // the item pointing at a node it does not hold.
+    if (!mayKeep(this, label, "CCMenuItemLabel::setLabel", "label", "menu item")) return;
     if (label && !KITE_ASSERT(label->getParent() == nullptr, "CCMenuItemLabel::setLabel: the label has a parent"))
         return;
     if (label) {
@@ -370,8 +372,12 @@ bool CCMenuItemSprite::initWithNormalSprite(CCNode* normal, CCNode* selected, CC
     return true;
 }
 
-void CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* image, int tag) {
+void CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* image, int tag, const char* setter) {
     if (image == slot) return;
+    // The item itself or one of its ancestors cannot become its child, nor
+    // an image under another parent: the item would point at (and hide or
+    // show) a node it does not hold.
+    if (!mayKeep(this, image, setter, "image", "menu item")) return;
     if (image && !KITE_ASSERT(image->getParent() == nullptr, "CCMenuItemSprite: the image has a parent")) return;
     if (image) {
         addChild(image, 0, tag);
@@ -383,11 +389,17 @@ void CCMenuItemSprite::replaceImage(CCNode*& slot, CCNode* image, int tag) {
     updateImagesVisibility();
 }
 
-void CCMenuItemSprite::setNormalImage(CCNode* image) { replaceImage(m_pNormalImage, image, kNormalTag); }
+void CCMenuItemSprite::setNormalImage(CCNode* image) {
+    replaceImage(m_pNormalImage, image, kNormalTag, "CCMenuItemSprite::setNormalImage");
+}
 
-void CCMenuItemSprite::setSelectedImage(CCNode* image) { replaceImage(m_pSelectedImage, image, kSelectedTag); }
+void CCMenuItemSprite::setSelectedImage(CCNode* image) {
+    replaceImage(m_pSelectedImage, image, kSelectedTag, "CCMenuItemSprite::setSelectedImage");
+}
 
-void CCMenuItemSprite::setDisabledImage(CCNode* image) { replaceImage(m_pDisabledImage, image, kDisabledTag); }
+void CCMenuItemSprite::setDisabledImage(CCNode* image) {
+    replaceImage(m_pDisabledImage, image, kDisabledTag, "CCMenuItemSprite::setDisabledImage");
+}
 
 void CCMenuItemSprite::updateImagesVisibility() {
     const bool showDisabled = !m_bEnabled && m_pDisabledImage;
@@ -576,13 +588,22 @@ bool CCMenuItemToggle::initWithItem(CCMenuItem* item) {
 
 void CCMenuItemToggle::addSubItem(CCMenuItem* item) {
     if (!KITE_ASSERT(item != nullptr, "CCMenuItemToggle::addSubItem needs an item")) return;
+    // The toggle passes its selection, colour and opacity to its sub-items
+    // and shows one as its child: itself or an ancestor cannot be one.
+    if (!mayKeep(this, item, "CCMenuItemToggle::addSubItem", "sub-item", "toggle", "it is not added")) return;
     m_pSubItems->addObject(item);
 }
 
 void CCMenuItemToggle::setSubItems(CCArray* items) {
-    if (items) items->retain();
-    if (m_pSubItems) m_pSubItems->release();
-    m_pSubItems = items;
+    if (items && items != m_pSubItems) {
+        for (CCObject* object : *items) {
+            CCNode* node = dynamic_cast<CCNode*>(object);
+            if (!mayKeep(this, node, "CCMenuItemToggle::setSubItems", "sub-item", "toggle",
+                         "the sub-items stay as they were"))
+                return;
+        }
+    }
+    CCHoldObject(m_pSubItems, items);
 }
 
 void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
@@ -596,6 +617,11 @@ void CCMenuItemToggle::setSelectedIndex(unsigned int index) {
     CCNode* shown = getChildByTag(kCCCurrentItemTag);
     // A sub-item that belongs to another node (shown by another toggle, say)
     // cannot be shown here too.
+    // Checked before the shown one goes: addChild would refuse the toggle
+    // itself or an ancestor of it.
+    if (item != shown && !mayKeep(this, item, "CCMenuItemToggle::setSelectedIndex", "sub-item", "toggle",
+                                  "the shown sub-item stays as it was"))
+        return;
     if (!KITE_ASSERT(item->getParent() == nullptr || item == shown, "CCMenuItemToggle: the sub-item has a parent"))
         return;
     m_uSelectedIndex = index;
@@ -623,13 +649,35 @@ void CCMenuItemToggle::activate() {
     CCMenuItem::activate();
 }
 
+// While a toggle passes a call on to its sub-items, a sub-item that passes
+// it back (the toggle itself, or a toggle it is a sub-item of, put into the
+// array behind the setters' backs) finds the toggle passing and stops there.
+class CCMenuItemToggle::Passing {
+public:
+    explicit Passing(CCMenuItemToggle* toggle) : m_toggle(toggle), m_first(!toggle->m_bPassing) {
+        toggle->m_bPassing = true;
+    }
+    ~Passing() {
+        if (m_first) m_toggle->m_bPassing = false;
+    }
+    bool first() const { return m_first; }
+
+private:
+    CCMenuItemToggle* m_toggle;
+    bool m_first;
+};
+
 void CCMenuItemToggle::selected() {
     CCMenuItem::selected();
+    const Passing passing(this);
+    if (!passing.first()) return;
     if (CCMenuItem* item = shownItem()) item->selected();
 }
 
 void CCMenuItemToggle::unselected() {
     CCMenuItem::unselected();
+    const Passing passing(this);
+    if (!passing.first()) return;
     if (CCMenuItem* item = shownItem()) item->unselected();
 }
 
@@ -642,7 +690,8 @@ void CCMenuItemToggle::setEnabled(bool enabled) {
 
 void CCMenuItemToggle::setColor(const ccColor3B& color) {
     m_tColor = color;
-    if (!m_pSubItems) return;
+    const Passing passing(this);
+    if (!m_pSubItems || !passing.first()) return;
     for (CCObject* object : *m_pSubItems) {
         if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(object)) rgba->setColor(color);
     }
@@ -650,7 +699,8 @@ void CCMenuItemToggle::setColor(const ccColor3B& color) {
 
 void CCMenuItemToggle::setOpacity(GLubyte opacity) {
     m_cOpacity = opacity;
-    if (!m_pSubItems) return;
+    const Passing passing(this);
+    if (!m_pSubItems || !passing.first()) return;
     for (CCObject* object : *m_pSubItems) {
         if (CCRGBAProtocol* rgba = dynamic_cast<CCRGBAProtocol*>(object)) rgba->setOpacity(opacity);
     }

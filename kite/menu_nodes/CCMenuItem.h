@@ -118,7 +118,8 @@ public:
     void setString(const char* label);
 
     // The label becomes a child with anchor (0, 0) and the item takes its
-    // size; the one before is removed with cleanup.
+    // size; the one before is removed with cleanup. A label with a parent,
+    // and the item itself or one of its ancestors, are refused (logged).
     void setLabel(CCNode* label);
     CCNode* getLabel() { return m_pLabel; }
     const ccColor3B& getDisabledColor() const { return m_tDisabledColor; }
@@ -255,7 +256,8 @@ public:
                               SEL_MenuHandler selector);
 
     // Each replaces its image (the old one removed with cleanup); the normal
-    // image also gives the item its size.
+    // image also gives the item its size. An image with a parent, and the
+    // item itself or one of its ancestors, are refused (logged).
     void setNormalImage(CCNode* image);
     void setSelectedImage(CCNode* image);
     void setDisabledImage(CCNode* image);
@@ -278,8 +280,9 @@ public:
 
 protected:
     void updateImagesVisibility();
-    // Puts `image` in `slot` as the child tagged `tag`.
-    void replaceImage(CCNode*& slot, CCNode* image, int tag);
+    // Puts `image` in `slot` as the child tagged `tag`; `setter` names the
+    // refusals.
+    void replaceImage(CCNode*& slot, CCNode* image, int tag, const char* setter);
 
     CCNode* m_pNormalImage = nullptr;    // children
     CCNode* m_pSelectedImage = nullptr;
@@ -360,6 +363,8 @@ public:
     // Null `item`: no sub-item.
     bool initWithItem(CCMenuItem* item);
 
+    // The toggle itself or one of its ancestors is refused (logged), as a
+    // sub-item or in an array of them.
     void addSubItem(CCMenuItem* item);
     // Retained; the shown sub-item stays until the index changes.
     void setSubItems(CCArray* items);
@@ -386,6 +391,8 @@ public:
     void setOpacityModifyRGB(bool value) override { (void)value; }
 
 protected:
+    class Passing;
+
     // The shown sub-item, or null without logging.
     CCMenuItem* shownItem();
 
@@ -393,6 +400,8 @@ protected:
     ccColor3B m_tColor;
     unsigned int m_uSelectedIndex = 0;
     CCArray* m_pSubItems = nullptr;  // retained
+    // A call is being passed on to the sub-items (see Passing).
+    bool m_bPassing = false;
 };
 
 }  // namespace kite

@@ -63,7 +63,7 @@ CCTexture2D* NewTarget(const void* pixels, CCTexture2DPixelFormat format, unsign
 CCRenderTexture::CCRenderTexture() {}
 
 CCRenderTexture::~CCRenderTexture() {
-    if (m_pSprite) m_pSprite->release();
+    holdKept(this, m_pSprite, static_cast<CCSprite*>(nullptr));
     releaseTargets();
 }
 
@@ -193,10 +193,11 @@ bool CCRenderTexture::initWithWidthAndHeight(int w, int h, CCTexture2DPixelForma
 }
 
 void CCRenderTexture::setSprite(CCSprite* sprite) {
-    // Retained first: the sprite given may be the one held, last reference.
-    if (sprite) sprite->retain();
-    if (m_pSprite) m_pSprite->release();
-    m_pSprite = sprite;
+    if (sprite == m_pSprite) return;
+    // The visit draws the sprite: one that draws this node (an ancestor, or
+    // a node kept by one) would be visited without end.
+    if (!mayKeep(this, sprite, "CCRenderTexture::setSprite", "sprite", "render texture")) return;
+    holdKept(this, m_pSprite, sprite);
 }
 
 // ------------------------------------------------------------ begin and end

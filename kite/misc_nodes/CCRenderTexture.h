@@ -106,7 +106,8 @@ public:
 
     virtual CCSprite* getSprite() { return m_pSprite; }
     // Holds the new sprite, lets go of the old one; neither is added or
-    // removed as a child.
+    // removed as a child. A sprite that draws this node (an ancestor, or a
+    // node kept by one) is refused with a log line.
     virtual void setSprite(CCSprite* sprite);
 
     CCTexture2D* getTexture() { return m_pTexture; }
@@ -137,7 +138,7 @@ protected:
     // Gives back what a failed initialisation made.
     void releaseTargets();
 
-    CCSprite* m_pSprite = nullptr;  // retained; also a child
+    CCSprite* m_pSprite = nullptr;  // retained, kept (CCNode::holdKept); also a child
     GLuint m_uFBO = 0;
     GLuint m_uDepthRenderBufffer = 0;
     GLint m_nOldFBO = 0;

@@ -36,14 +36,15 @@ bool TakesTint(CCGLProgram* program) {
 }  // namespace
 
 CCSpriteBatchNode::CCSpriteBatchNode() {
-    m_pPerNode = CCNode::create();
-    m_pPerNode->retain();
+    // Visited with the batch node: what is added under it may not draw the
+    // batch node.
+    holdKept(this, m_pPerNode, CCNode::create());
 }
 
 CCSpriteBatchNode::~CCSpriteBatchNode() {
     cleanUpAllMarkChild();
     cheanUpAllDescendants();
-    if (m_pPerNode) m_pPerNode->release();
+    holdKept(this, m_pPerNode, static_cast<CCNode*>(nullptr));
     if (m_pobTextureAtlas) m_pobTextureAtlas->release();
 }
 

@@ -22,7 +22,8 @@
 //
 // The tint colour and opacity go to the programs "ShaderPositionTexture_uColor"
 // and "ShaderChannelRenderAlpha" only, as their "u_color" uniform. The per
-// node, a plain node of its own, is visited before the quads are drawn.
+// node, a plain node of its own, is visited before the quads are drawn; a
+// node that draws the batch node cannot be added under it.
 //
 // Main thread only, with the GL context current to draw.
 #pragma once
@@ -171,7 +172,7 @@ protected:
 
     ccColor3B m_tColor = {255, 255, 255};
     GLubyte m_nOpacity = 255;
-    CCNode* m_pPerNode = nullptr;  // retained
+    CCNode* m_pPerNode = nullptr;  // retained; kept (CCNode::holdKept)
     CCTextureAtlas* m_pobTextureAtlas = nullptr;  // retained
     ccBlendFunc m_blendFunc = {0, 0};
     GLint m_nUniformColor = 0;

@@ -45,6 +45,10 @@ CCSpritesBlender* CCSpritesBlender::create(CCSprite* background, CCSprite* mask)
 
 CCSpritesBlender::CCSpritesBlender(CCSprite* background, CCSprite* mask)
     : m_pSpriteBg(Held(background)), m_pSpriteMask(Held(mask)) {
+    // Entered with the blender: a node that enters the blender (an ancestor
+    // of it) cannot be added under either sprite.
+    addDrawLink(m_pSpriteBg, this);
+    addDrawLink(m_pSpriteMask, this);
     getScheduler()->scheduleUpdateForTarget(this, 0, false);
     BuildBgData();
     BuildMaskData();
@@ -55,6 +59,8 @@ CCSpritesBlender::CCSpritesBlender(CCSprite* background, CCSprite* mask)
 
 CCSpritesBlender::~CCSpritesBlender() {
     getScheduler()->unscheduleUpdateForTarget(this);
+    removeDrawLink(m_pSpriteBg, this);
+    removeDrawLink(m_pSpriteMask, this);
     m_pSpriteBg->release();
     m_pSpriteMask->release();
 }

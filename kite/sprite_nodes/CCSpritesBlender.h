@@ -6,7 +6,9 @@
 // Both sprites leave their parents (without cleanup) and are drawn only
 // through the blender, which passes scene entry and exit on to them and
 // takes the background's content size and anchor point; a removal with
-// clean-up cleans them up too (their actions and schedules stop). Their own
+// clean-up cleans them up too (their actions and schedules stop). Neither
+// sprite can then take the blender or one of its ancestors as a child: the
+// blender's entry would enter it again without end. Their own
 // positions, scales and rotations do not move the quad: it is made of the
 // background's quad in its local space.
 //
@@ -79,8 +81,8 @@ private:
     void BuildBgData();
     void BuildMaskData();
 
-    CCSprite* m_pSpriteBg;    // retained
-    CCSprite* m_pSpriteMask;  // retained
+    CCSprite* m_pSpriteBg;    // retained; kept (CCNode::addDrawLink)
+    CCSprite* m_pSpriteMask;  // retained; kept
     uint32_t m_uBgDataID = 0;
     uint32_t m_uMaskDataID = 0;
     Vertex m_quad[4] = {};

@@ -154,11 +154,11 @@ const char* const CCControlSwitchSprite::TypeName = "CCControlSwitchSprite";
 CCControlSwitchSprite::CCControlSwitchSprite() { m_pszTypeName = TypeName; }
 
 CCControlSwitchSprite::~CCControlSwitchSprite() {
-    CCHoldObject(m_pOnSprite, static_cast<CCSprite*>(nullptr));
-    CCHoldObject(m_pOffSprite, static_cast<CCSprite*>(nullptr));
+    holdKept(this, m_pOnSprite, static_cast<CCSprite*>(nullptr));
+    holdKept(this, m_pOffSprite, static_cast<CCSprite*>(nullptr));
     CCHoldObject(m_pThumbSprite, static_cast<CCSprite*>(nullptr));
-    CCHoldObject(m_pOnLabel, static_cast<CCLabelTTF*>(nullptr));
-    CCHoldObject(m_pOffLabel, static_cast<CCLabelTTF*>(nullptr));
+    holdKept(this, m_pOnLabel, static_cast<CCLabelTTF*>(nullptr));
+    holdKept(this, m_pOffLabel, static_cast<CCLabelTTF*>(nullptr));
     CCHoldObject(m_pMaskTexture, static_cast<CCTexture2D*>(nullptr));
     CCHoldObject(m_pRenderTarget, static_cast<CCRenderTexture*>(nullptr));
 }
@@ -202,11 +202,29 @@ bool CCControlSwitchSprite::initWithMaskSprite(CCSprite* maskSprite, CCSprite* o
 void CCControlSwitchSprite::updateTweenAction(float value, const char*) { setSliderXPosition(value); }
 
 void CCControlSwitchSprite::setMaskTexture(CCTexture2D* texture) { CCHoldObject(m_pMaskTexture, texture); }
-void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) { CCHoldObject(m_pOnSprite, sprite); }
-void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) { CCHoldObject(m_pOffSprite, sprite); }
+// The layout visits the on and off images and labels, which are no
+// children: one that draws the switch (the switch sprite itself, an ancestor
+// of it, or a node kept by one) is refused.
+void CCControlSwitchSprite::setOnSprite(CCSprite* sprite) {
+    if (sprite != m_pOnSprite && !mayKeep(this, sprite, "CCControlSwitchSprite::setOnSprite", "sprite", "switch"))
+        return;
+    holdKept(this, m_pOnSprite, sprite);
+}
+void CCControlSwitchSprite::setOffSprite(CCSprite* sprite) {
+    if (sprite != m_pOffSprite && !mayKeep(this, sprite, "CCControlSwitchSprite::setOffSprite", "sprite", "switch"))
+        return;
+    holdKept(this, m_pOffSprite, sprite);
+}
 void CCControlSwitchSprite::setThumbSprite(CCSprite* sprite) { CCHoldObject(m_pThumbSprite, sprite); }
-void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) { CCHoldObject(m_pOnLabel, label); }
-void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) { CCHoldObject(m_pOffLabel, label); }
+void CCControlSwitchSprite::setOnLabel(CCLabelTTF* label) {
+    if (label != m_pOnLabel && !mayKeep(this, label, "CCControlSwitchSprite::setOnLabel", "label", "switch")) return;
+    holdKept(this, m_pOnLabel, label);
+}
+void CCControlSwitchSprite::setOffLabel(CCLabelTTF* label) {
+    if (label != m_pOffLabel && !mayKeep(this, label, "CCControlSwitchSprite::setOffLabel", "label", "switch"))
+        return;
+    holdKept(this, m_pOffLabel, label);
+}
 
 float CCControlSwitchSprite::onSideWidth() { return m_pOnSprite ? m_pOnSprite->getContentSize().width : 0; }
 float CCControlSwitchSprite::offSideWidth() { return m_pOffSprite ? m_pOffSprite->getContentSize().width : 0; }

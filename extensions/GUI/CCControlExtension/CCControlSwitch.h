@@ -138,6 +138,10 @@ public:
     virtual void setTextureLocation(unsigned int location) { m_uTextureLocation = location; }
     virtual unsigned int getMaskLocation() { return m_uMaskLocation; }
     virtual void setMaskLocation(unsigned int location) { m_uMaskLocation = location; }
+    // The on and off images and labels are visited by the layout, outside
+    // the children: one that draws the switch (the switch sprite, an
+    // ancestor of it or a node kept by one) is refused (logged), and a node
+    // that draws one of them cannot be added under the switch.
     virtual CCSprite* getOnSprite() { return m_pOnSprite; }
     virtual void setOnSprite(CCSprite* sprite);
     virtual CCSprite* getOffSprite() { return m_pOffSprite; }
@@ -159,11 +163,11 @@ private:
     CCTexture2D* m_pMaskTexture = nullptr;  // retained
     unsigned int m_uTextureLocation = 0;
     unsigned int m_uMaskLocation = 0;
-    CCSprite* m_pOnSprite = nullptr;      // retained; not a child
-    CCSprite* m_pOffSprite = nullptr;     // retained; not a child
+    CCSprite* m_pOnSprite = nullptr;      // retained; not a child, kept (CCNode::holdKept)
+    CCSprite* m_pOffSprite = nullptr;     // retained; not a child, kept
     CCSprite* m_pThumbSprite = nullptr;   // retained; a child
-    CCLabelTTF* m_pOnLabel = nullptr;     // retained; not a child
-    CCLabelTTF* m_pOffLabel = nullptr;    // retained; not a child
+    CCLabelTTF* m_pOnLabel = nullptr;     // retained; not a child, kept
+    CCLabelTTF* m_pOffLabel = nullptr;    // retained; not a child, kept
     CCRenderTexture* m_pRenderTarget = nullptr;  // retained; of the mask's size
     int m_targetWidth = 0;
     int m_targetHeight = 0;

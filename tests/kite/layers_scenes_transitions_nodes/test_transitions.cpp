@@ -301,6 +301,75 @@ TEST_F(TransitionTest, EveryClassSetsUpDrawsFinishesAndResets) {
     }
 }
 
+// A transition draws and enters both scenes outside its children: neither
+// scene can take the transition, or a node that holds it, below itself
+// (entering it would enter the transition, which enters the scene, without
+// end), and every class still runs to its hand-over afterwards.
+TEST_F(TransitionTest, NeitherSceneCanTakeTheTransitionThatDrawsIt) {
+    for (const ClassCase& c : kClasses) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        Scene* a = Scene::make("A");
+        director->runWithScene(a);
+        Tick(kFrame);
+        Scene* b = Scene::make("B");
+        CCTransitionScene* t = c.make(0.1f, b);
+        CCNode* holder = CCNode::create();
+        for (CCScene* scene : {static_cast<CCScene*>(b), static_cast<CCScene*>(a)}) {
+            test::LogCapture log;
+            scene->addChild(t);
+            EXPECT_TRUE(log.Contains("a node can't be added under itself"));
+            EXPECT_EQ(t->getParent(), nullptr);
+            holder->addChild(t);
+            scene->addChild(holder);
+            EXPECT_EQ(holder->getParent(), nullptr);
+            holder->removeChild(t, false);
+        }
+        director->replaceScene(t);
+        EXPECT_GT(RunUntilRunning(b), 0);
+        Purge();
+    }
+}
+
+// The check is the transition's own: one made under a scene refuses that
+// scene as either of its two.
+TEST_F(TransitionTest, RefusesASceneThatDrawsTheTransition) {
+    Begin();
+    Scene* a = Scene::make("A");
+    director->runWithScene(a);
+    Tick(kFrame);
+    struct Case {
+        const char* name;
+        bool underIn;  // under the incoming scene, else under the running one
+        const char* line;
+    };
+    const Case cases[] = {
+        {"incoming", true,
+         "CCTransitionScene::initWithDuration: the incoming scene draws the transition itself (the node, an "
+         "ancestor or a node kept by one); the transition is refused"},
+        {"outgoing", false,
+         "CCTransitionScene::initWithDuration: the outgoing scene draws the transition itself (the node, an "
+         "ancestor or a node kept by one); the transition is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* b = Scene::make("B");
+        CCTransitionScene* t = new CCTransitionScene();
+        CCNode* holder = CCNode::create();
+        holder->addChild(t);
+        (c.underIn ? static_cast<CCScene*>(b) : static_cast<CCScene*>(a))->addChild(holder);
+        const unsigned int before = b->retainCount();
+        test::LogCapture log;
+        EXPECT_FALSE(t->initWithDuration(1, b));
+        EXPECT_TRUE(log.Contains(c.line));
+        EXPECT_EQ(t->getInScene(), nullptr);
+        EXPECT_EQ(b->retainCount(), before);
+        EXPECT_TRUE(Dispatching());
+        holder->removeFromParent();
+        t->release();
+    }
+}
+
 TEST_F(TransitionTest, ZoomsLeaveTheFirstHalfToTheOutScene) {
     struct Case {
         const char* name;

@@ -278,6 +278,94 @@ TEST_F(MenuItems, AMenuPassesColourAndOpacityToItsItems) {
     EXPECT_FALSE(menu->isOpacityModifyRGB());
 }
 
+// A label or an image becomes the item's child: the item itself or a node
+// above it is refused with the setter's line, and the item keeps what it
+// had (it would otherwise point at, and hide or show, a node it does not
+// hold).
+TEST_F(MenuItems, TheItemAndItsAncestorsAreNeitherLabelNorImage) {
+    struct Case {
+        const char* setter;
+        const char* what;
+        void (*set)(CCMenuItem* item, CCNode* node);
+        CCNode* (*get)(CCMenuItem* item);
+    };
+    const Case cases[] = {
+        {"CCMenuItemLabel::setLabel", "label",
+         [](CCMenuItem* i, CCNode* n) { static_cast<CCMenuItemLabel*>(i)->setLabel(n); },
+         [](CCMenuItem* i) { return static_cast<CCMenuItemLabel*>(i)->getLabel(); }},
+        {"CCMenuItemSprite::setNormalImage", "image",
+         [](CCMenuItem* i, CCNode* n) { static_cast<CCMenuItemSprite*>(i)->setNormalImage(n); },
+         [](CCMenuItem* i) { return static_cast<CCMenuItemSprite*>(i)->getNormalImage(); }},
+        {"CCMenuItemSprite::setSelectedImage", "image",
+         [](CCMenuItem* i, CCNode* n) { static_cast<CCMenuItemSprite*>(i)->setSelectedImage(n); },
+         [](CCMenuItem* i) { return static_cast<CCMenuItemSprite*>(i)->getSelectedImage(); }},
+        {"CCMenuItemSprite::setDisabledImage", "image",
+         [](CCMenuItem* i, CCNode* n) { static_cast<CCMenuItemSprite*>(i)->setDisabledImage(n); },
+         [](CCMenuItem* i) { return static_cast<CCMenuItemSprite*>(i)->getDisabledImage(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        CCMenuItem* item = std::string(c.what) == "label"
+                               ? static_cast<CCMenuItem*>(CCMenuItemLabel::create(TestLabel::make("l")))
+                               : CCMenuItemSprite::create(TestLabel::make("n"), TestLabel::make("s"),
+                                                          TestLabel::make("d"));
+        CCNode* before = c.get(item);
+        CCMenu* menu = MenuOf({item});
+        TestLabel* top = TestLabel::make("top");
+        top->addChild(menu);
+        for (CCNode* node : {static_cast<CCNode*>(item), static_cast<CCNode*>(menu), static_cast<CCNode*>(top)}) {
+            log.Clear();
+            c.set(item, node);
+            EXPECT_EQ(LogCount(std::string(c.setter) + ": the " + c.what +
+                               " draws the menu item itself (the node, an ancestor or a node kept by one); the " +
+                               c.what + " stays as it was"),
+                      1u);
+            EXPECT_EQ(c.get(item), before);
+        }
+        EXPECT_TRUE(top->isVisible());
+        EXPECT_EQ(before->getParent(), item);
+    }
+}
+
+// A toggle passes its selection, colour and opacity on to its sub-items and
+// shows one as its child: itself or an ancestor is refused as a sub-item,
+// and one its array holds anyway (the array is its own) gets each call once.
+TEST_F(MenuItems, AToggleTakesNeitherItselfNorAnAncestorAsASubItem) {
+    CCMenuItemLabel* first = CCMenuItemLabel::create(TestLabel::make("a"));
+    CCMenuItemToggle* toggle = CCMenuItemToggle::create(first);
+    CCMenuItemSprite* above = CCMenuItemSprite::create(TestLabel::make("n"), nullptr);
+    above->addChild(toggle);
+    for (CCMenuItem* item : {static_cast<CCMenuItem*>(toggle), static_cast<CCMenuItem*>(above)}) {
+        log.Clear();
+        toggle->addSubItem(item);
+        CCArray* items = CCArray::create();
+        items->addObject(CCMenuItemLabel::create(TestLabel::make("b")));
+        items->addObject(item);
+        toggle->setSubItems(items);
+        EXPECT_EQ(LogCount("CCMenuItemToggle::addSubItem: the sub-item draws the toggle itself"), 1u);
+        EXPECT_EQ(LogCount("CCMenuItemToggle::setSubItems: the sub-item draws the toggle itself"), 1u);
+        EXPECT_EQ(toggle->getSubItems()->count(), 1u);
+    }
+
+    // Behind the setters' backs: shown as before, and every call passed once.
+    toggle->getSubItems()->addObject(toggle);
+    toggle->getSubItems()->addObject(above);
+    log.Clear();
+    toggle->setSelectedIndex(2);
+    EXPECT_EQ(LogCount("CCMenuItemToggle::setSelectedIndex: the sub-item draws the toggle itself"), 1u);
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    EXPECT_EQ(first->getParent(), toggle);
+    toggle->setColor(kRed);
+    toggle->setOpacity(77);
+    toggle->selected();
+    toggle->unselected();
+    EXPECT_EQ(Rgb(first->getColor()), "255,0,0");
+    EXPECT_EQ(first->getOpacity(), 77);
+    EXPECT_EQ(toggle->getOpacity(), 77);
+    toggle->getSubItems()->removeObject(toggle);
+    toggle->getSubItems()->removeObject(above);
+}
+
 TEST_F(MenuItems, BadInputIsReportedAndChangesNothingElse) {
     // A label without text or colour.
     CCNode* bare = CCNode::create();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kite/CCConfiguration.h"
+#include "kite/misc_nodes/CCClippingNode.h"
 #include "kite/platform/CCPlatformPaths.h"
 #include "kite/sprite_nodes/CCSprite.h"
 #include "tests/kite/misc_nodes/offscreen_fixture.h"
@@ -404,6 +405,84 @@ TEST_F(RenderTextureTest, PairsInsideOtherDrawingLeaveItWhereItWas) {
         EXPECT_EQ(viewport[2], kWidth);
         EXPECT_EQ(PixelAt(Read(inner), 8, 8), 0x0000FFFFu) << "the inner pair did draw";
     }
+    EXPECT_EQ(Error(), GLenum(GL_NO_ERROR));
+}
+
+// The visit draws the sprite outside the children: a sprite that draws the
+// render texture, through children or through another node's kept stencil,
+// is refused with the setter's line, and the texture keeps its sprite.
+TEST_F(RenderTextureTest, RefusesASpriteThatDrawsIt) {
+    struct Case {
+        const char* name;
+        // Makes the sprite, placed so that it draws `target`.
+        CCSprite* (*place)(CCRenderTexture* target);
+    };
+    const Case cases[] = {
+        {"its parent",
+         [](CCRenderTexture* target) {
+             CCSprite* sprite = CCSprite::createWithTexture(PlainTexture(4, 4));
+             sprite->addChild(target);
+             return sprite;
+         }},
+        {"above a node above it",
+         [](CCRenderTexture* target) {
+             CCSprite* sprite = CCSprite::createWithTexture(PlainTexture(4, 4));
+             CCNode* middle = CCNode::create();
+             middle->addChild(target);
+             sprite->addChild(middle);
+             return sprite;
+         }},
+        {"above a clipping node whose stencil it is",
+         [](CCRenderTexture* target) {
+             CCSprite* sprite = CCSprite::createWithTexture(PlainTexture(4, 4));
+             sprite->addChild(CCClippingNode::create(target));
+             return sprite;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCRenderTexture* target = CCRenderTexture::create(8, 8);
+        ASSERT_NE(target, nullptr);
+        CCSprite* own = target->getSprite();
+        CCSprite* sprite = c.place(target);
+        const size_t mark = log.Lines().size();
+        target->setSprite(sprite);
+        EXPECT_TRUE(LoggedSince(mark, "CCRenderTexture::setSprite: the sprite draws the render texture itself (the "
+                                      "node, an ancestor or a node kept by one); the sprite stays as it was"));
+        EXPECT_EQ(target->getSprite(), own);
+        Draw(sprite);  // ends
+    }
+    // A sprite that draws nothing of it is taken, and lets go of the old one.
+    CCRenderTexture* target = CCRenderTexture::create(8, 8);
+    ASSERT_NE(target, nullptr);
+    CCSprite* other = CCSprite::createWithTexture(PlainTexture(4, 4));
+    const size_t mark = log.Lines().size();
+    target->setSprite(other);
+    EXPECT_FALSE(LoggedSince(mark, "CCRenderTexture::setSprite"));
+    EXPECT_EQ(target->getSprite(), other);
+    EXPECT_EQ(Error(), GLenum(GL_NO_ERROR));
+}
+
+// The sprite it keeps is walked as a parent is: the render texture cannot
+// go under its sprite or anything below the sprite.
+TEST_F(RenderTextureTest, CannotBeAddedUnderItsOwnSprite) {
+    CCRenderTexture* target = CCRenderTexture::create(8, 8);
+    ASSERT_NE(target, nullptr);
+    CCSprite* sprite = CCSprite::createWithTexture(PlainTexture(4, 4));
+    CCNode* below = CCNode::create();
+    sprite->addChild(below);
+    target->setSprite(sprite);
+    for (CCNode* under : {static_cast<CCNode*>(sprite), below}) {
+        const size_t mark = log.Lines().size();
+        under->addChild(target);
+        EXPECT_TRUE(LoggedSince(mark, "a node can't be added under itself"));
+        EXPECT_EQ(target->getParent(), nullptr);
+    }
+    // Let go of, the sprite no longer counts.
+    target->setSprite(nullptr);
+    sprite->addChild(target);
+    EXPECT_EQ(target->getParent(), sprite);
+    Draw(sprite);
     EXPECT_EQ(Error(), GLenum(GL_NO_ERROR));
 }
 

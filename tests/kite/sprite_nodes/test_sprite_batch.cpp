@@ -398,6 +398,24 @@ TEST_F(BatchTest, ACloneHasClonesOfTheChildren) {
     EXPECT_EQ(BatchFaults(copy, false), "");
 }
 
+// The per node is visited with the batch node, outside its children:
+// nothing that draws the batch node goes under it.
+TEST_F(BatchTest, ThePerNodeTakesNothingThatDrawsTheBatch) {
+    CCSpriteBatchNode* batch = CCSpriteBatchNode::createWithTexture(texture, 4);
+    CCNode* above = CCNode::create();
+    CCNode* per = batch->getPerNode();
+    for (CCNode* node : {static_cast<CCNode*>(batch), above}) {
+        if (node == above) above->addChild(batch);
+        log.Clear();
+        per->addChild(node);
+        EXPECT_TRUE(log.Contains("a node can't be added under itself"));
+        EXPECT_EQ(per->getChildrenCount(), 0u);
+    }
+    per->addChild(CCNode::create());
+    EXPECT_EQ(per->getChildrenCount(), 1u);
+    Draw(above);
+}
+
 // Destroying either side leaves the other whole.
 TEST_F(BatchTest, EitherSideMayGoFirst) {
     CCSpriteBatchNode* batch = new CCSpriteBatchNode();

@@ -102,6 +102,29 @@ TEST_F(BlenderTest, ARemovalWithCleanUpReachesTheSprites) {
     }
 }
 
+// The blender enters both sprites with itself: neither can take the
+// blender, or a node above it, as a child (entering would enter the
+// blender, which enters the sprite, without end).
+TEST_F(BlenderTest, NeitherSpriteCanTakeTheBlenderBelowIt) {
+    CCSpritesBlender* blender = CCSpritesBlender::create(background, mask);
+    ASSERT_NE(blender, nullptr);
+    CCNode* above = CCNode::create();
+    for (CCSprite* sprite : {background, mask}) {
+        for (CCNode* node : {static_cast<CCNode*>(blender), above}) {
+            if (node == above) above->addChild(blender);
+            log.Clear();
+            sprite->addChild(node);
+            EXPECT_TRUE(log.Contains("a node can't be added under itself"));
+            EXPECT_EQ(node->getParent(), nullptr);
+        }
+        above->removeChild(blender, false);
+    }
+    above->addChild(blender);
+    above->onEnter();
+    EXPECT_TRUE(background->isRunning());
+    above->onExit();
+}
+
 TEST_F(BlenderTest, AMissingSpriteMakesNoBlender) {
     EXPECT_EQ(CCSpritesBlender::create(nullptr, mask), nullptr);
     EXPECT_EQ(CCSpritesBlender::create(background, nullptr), nullptr);

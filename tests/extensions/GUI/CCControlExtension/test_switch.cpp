@@ -13,8 +13,10 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "extensions/GUI/CCControlExtension/CCControlSwitch.h"
+#include "kite/label_nodes/CCLabelTTF.h"
 #include "kite/layers_scenes_transitions_nodes/CCLayerColor.h"
 #include "kite/misc_nodes/CCRenderTexture.h"
 #include "tests/extensions/GUI/CCControlExtension/values_fixture.h"
@@ -260,6 +262,79 @@ TEST_F(Switch, MissingImagesAreNamedAndNoSwitchIsMade) {
     log.Clear();
     EXPECT_EQ(CCControlSwitch::create(nullptr, nullptr, nullptr, nullptr), nullptr);
     EXPECT_EQ(log.Count(), 4u) << "every missing image is named";
+}
+
+// The layout visits the on and off images and labels outside the strip's
+// children: one that draws the strip (the strip, the switch, a node above
+// them) is refused with the setter's line and the strip keeps its own; and
+// no image or label it keeps can take the switch below itself.
+TEST_F(Switch, TheImagesItKeepsNeitherDrawItNorHoldIt) {
+    CCControlSwitch* control = Make();
+    ASSERT_NE(control, nullptr);
+    CCControlSwitchSprite* strip = Strip(control);
+    CCLabelTTF* onLabel = CCLabelTTF::create("on", "Arial", 8, 0);
+    CCLabelTTF* offLabel = CCLabelTTF::create("off", "Arial", 8, 0);
+    strip->setOnLabel(onLabel);
+    strip->setOffLabel(offLabel);
+    struct Case {
+        const char* setter;
+        const char* what;
+        void (*set)(CCControlSwitchSprite* strip, CCNode* node);
+        CCNode* (*get)(CCControlSwitchSprite* strip);
+    };
+    const Case cases[] = {
+        {"CCControlSwitchSprite::setOnSprite", "sprite",
+         [](CCControlSwitchSprite* t, CCNode* n) { t->setOnSprite(static_cast<CCSprite*>(n)); },
+         [](CCControlSwitchSprite* t) -> CCNode* { return t->getOnSprite(); }},
+        {"CCControlSwitchSprite::setOffSprite", "sprite",
+         [](CCControlSwitchSprite* t, CCNode* n) { t->setOffSprite(static_cast<CCSprite*>(n)); },
+         [](CCControlSwitchSprite* t) -> CCNode* { return t->getOffSprite(); }},
+        {"CCControlSwitchSprite::setOnLabel", "label",
+         [](CCControlSwitchSprite* t, CCNode* n) { t->setOnLabel(static_cast<CCLabelTTF*>(n)); },
+         [](CCControlSwitchSprite* t) -> CCNode* { return t->getOnLabel(); }},
+        {"CCControlSwitchSprite::setOffLabel", "label",
+         [](CCControlSwitchSprite* t, CCNode* n) { t->setOffLabel(static_cast<CCLabelTTF*>(n)); },
+         [](CCControlSwitchSprite* t) -> CCNode* { return t->getOffLabel(); }},
+    };
+    // Sprites and labels above the strip, each of the setter's own type.
+    CCSprite* aboveSprite = Solid(8, 8, 0xFFFFFFFFu);
+    CCLabelTTF* aboveLabel = CCLabelTTF::create("top", "Arial", 8, 0);
+    CCSprite* middle = Solid(8, 8, 0xFFFFFFFFu);
+    aboveLabel->addChild(aboveSprite);
+    aboveSprite->addChild(middle);
+    control->removeFromParentAndCleanup(false);
+    middle->addChild(control);
+    scene->addChild(aboveLabel);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        CCNode* own = c.get(strip);
+        const bool label = std::string(c.what) == "label";
+        for (CCNode* node : label ? std::vector<CCNode*>{aboveLabel}
+                                  : std::vector<CCNode*>{strip, aboveSprite, middle}) {
+            log.Clear();
+            c.set(strip, node);
+            EXPECT_TRUE(log.Contains(std::string(c.setter) + ": the " + c.what +
+                                     " draws the switch itself (the node, an ancestor or a node kept by one)"));
+            EXPECT_EQ(c.get(strip), own);
+        }
+        // What it keeps cannot take the switch, or a node holding it.
+        control->retain();
+        middle->removeChild(control, false);
+        CCNode* holder = CCNode::create();
+        for (CCNode* node : {static_cast<CCNode*>(control), holder}) {
+            if (node == holder) holder->addChild(control);
+            log.Clear();
+            own->addChild(node);
+            EXPECT_TRUE(log.Contains("a node can't be added under itself"));
+            EXPECT_EQ(node->getParent(), nullptr);
+        }
+        holder->removeChild(control, false);
+        middle->addChild(control);
+        control->release();
+    }
+    control->setOn(false);
+    for (int i = 0; i < 15; ++i) DrawnTick();
+    EXPECT_EQ(Slide(control), kOffPosition);
 }
 
 TEST_F(Switch, CloneIsRefusedWithALine) {
