@@ -8,8 +8,10 @@
 // counts, empty and huge texts, handlers that fail or collect, handlers that
 // call back into the engine (a row of the object they were called for, so a
 // control's handler sets its own value, an item activates itself, a state
-// machine changes state) and handlers that drop their object (removed from
-// its parent, let go of by the slots, collected). Objects the rows make are
+// machine changes state), handlers that drop their object (removed from
+// its parent, let go of by the slots, collected) and handlers that move
+// their node or its ancestors in the tree (removed, unlinked, linked or
+// added under one another, circles among them). Objects the rows make are
 // kept in a pool of slots for later calls. Every call runs in a protected
 // call: a Lua error is an answer; a crash, a sanitizer report, a leak or an
 // oversized allocation is a finding.
@@ -84,6 +86,7 @@ return {
     function(...) collectgarbage() return ... end,
     function(...) return fuzz_reenter(...) end,
     function(...) return fuzz_drop(...) end,
+    function(...) return fuzz_reparent(...) end,
   },
 }
 )LUA";
@@ -198,6 +201,7 @@ struct State {
 
 int Reenter(lua_State* L);
 int Drop(lua_State* L);
+int Reparent(lua_State* L);
 
 // A file the engine reads, made before the first input.
 void WritePicture(const std::string& name) {
@@ -243,6 +247,7 @@ State& Engine() {
         s.L = engine->getLuaState();
         lua_register(s.L, "fuzz_reenter", Reenter);
         lua_register(s.L, "fuzz_drop", Drop);
+        lua_register(s.L, "fuzz_reparent", Reparent);
         RunChunk(s.L, kValues, "=fuzz_values", 0);
         s.values = luaL_ref(s.L, LUA_REGISTRYINDEX);
         lua_pushstring(s.L, root.c_str());
@@ -532,6 +537,96 @@ int Drop(lua_State* L) {
     return 0;
 }
 
+// o:name(...) for a Lua function `invoke(o, name, ...)`: a freed box or a
+// missing member is an error inside the protected call.
+const char kInvoke[] = "local o, name = ... return o[name](select(3, ...))";
+
+// Pushes the first result of object:name(args) (the `args` values on the
+// top), or nil when the call fails.
+void Invoke(lua_State* L, int object, const char* name, int args) {
+    static int invoke = LUA_NOREF;
+    if (invoke == LUA_NOREF) {
+        if (luaL_loadstring(L, kInvoke) != 0) std::abort();
+        invoke = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    const int first = lua_gettop(L) - args + 1;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, invoke);
+    lua_pushvalue(L, object);
+    lua_pushstring(L, name);
+    lua_pushvalue(L, object);
+    for (int i = 0; i < args; ++i) lua_pushvalue(L, first + i);
+    if (lua_pcall(L, 3 + args, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    lua_insert(L, first);
+    lua_settop(L, first);
+}
+
+// fuzz_reparent(...): a handler moving its node in the tree, as scripts'
+// handlers do, while the engine is inside an event of that node (its entry
+// or exit, say): the node, one of up to three of its ancestors or the
+// running scene is removed, unlinked, linked to another of them, given
+// another as a child (its own ancestor among the choices, which the engine
+// refuses) or loses its children.
+int Reparent(lua_State* L) {
+    State& s = Engine();
+    if (!s.input || s.depth >= kMaxReentry || L != s.L) return 0;
+    kite::fuzz::FuzzInput& in = *s.input;
+    const int top = lua_gettop(L);
+    const int object = HandlerObject(s, L, in);
+    tolua_Error err;
+    if (!object || !tolua_isusertype(L, object, "CCNode", 0, &err)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    int nodes[5] = {object};
+    int count = 1;
+    while (count < 4) {
+        Invoke(L, nodes[count - 1], "getParent", 0);
+        if (!lua_isuserdata(L, -1)) break;
+        nodes[count++] = lua_gettop(L);
+    }
+    lua_getglobal(L, "CCDirector");
+    Invoke(L, lua_gettop(L), "sharedDirector", 0);
+    Invoke(L, lua_gettop(L), "getRunningScene", 0);
+    if (lua_isuserdata(L, -1)) nodes[count++] = lua_gettop(L);
+    const int a = nodes[in.Byte() % count];
+    const int b = nodes[in.Byte() % count];
+    const uint8_t op = in.Byte() % 6;
+    ++s.depth;
+    switch (op) {
+        case 0:
+            lua_pushboolean(L, in.Flag());
+            Invoke(L, a, "removeFromParentAndCleanup", 1);
+            break;
+        case 1:
+            lua_pushnil(L);
+            Invoke(L, a, "setParent", 1);
+            break;
+        case 2:
+            lua_pushvalue(L, b);
+            Invoke(L, a, "setParent", 1);
+            break;
+        case 3:
+            lua_pushvalue(L, b);
+            Invoke(L, a, "addChild", 1);
+            break;
+        case 4:
+            lua_pushboolean(L, in.Flag());
+            Invoke(L, a, "removeAllChildrenWithCleanup", 1);
+            break;
+        default:
+            lua_pushvalue(L, b);
+            lua_pushboolean(L, in.Flag());
+            Invoke(L, a, "removeChild", 2);
+            break;
+    }
+    --s.depth;
+    lua_settop(L, top);
+    return 0;
+}
+
 // Each input starts from an empty scene, no kept objects and nothing
 // scheduled, and leaves nothing behind.
 void Reset(State& s) {
@@ -602,6 +697,43 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
     seeds.Add("finding-release-owned-value",
               Call(RowIndex("", "CCSizeMake"), Program({0, 0, 0, 0, 0, 0})) +
                   Call(RowIndex("CCObject", "release"), Program({0, 0, 0})) + Program({3, 0, 1}));
+    // A handler that moves its node or an ancestor while the engine is in
+    // the node's event: its entry, as the scene it is in starts to run, and
+    // its exit, as its parent leaves that scene. Each (op, a, b) of
+    // fuzz_reparent: a and b index the node, its parent, the scene and the
+    // running scene.
+    {
+        const int node = RowIndex("CCNode", "create");
+        const int director = RowIndex("CCDirector", "sharedDirector");
+        const int runWith = RowIndex("CCDirector", "runWithScene");
+        const int handler = RowIndex("CCNode", "registerScriptHandler");
+        const int leave = RowIndex("CCNode", "removeFromParentAndCleanup");
+        const int kReparent = 5;  // the sixth listed handler
+        // Slots: 0 the parent, 1 the node, 2 the director, 3 the scene; the
+        // parent in the scene, the node in the parent, its handler set.
+        // The next frame runs the scene (and drains the pool, which held
+        // them until the tree did).
+        const std::string stage =
+            Call(node, Program({0, 0})) + Call(node, Program({0, 1})) + Call(director, Program({0, 2})) +
+            Call(scene, Program({0, 3})) + Call(runWith, Program({0, 2, 0, 3, 0})) +
+            Call(addChild, Program({0, 3, 0, 0, 0})) + Call(addChild, Program({0, 0, 0, 1, 0})) +
+            Call(handler, Program({0, 1, 0, kReparent, 0}));
+        const int pairs[][2] = {{0, 1}, {1, 0}, {2, 0}, {0, 3}};
+        for (int op = 0; op < 6; ++op) {
+            for (const auto& pair : pairs) {
+                // The handler's node is the kept object of slot 1 (its event
+                // names no node), then its moves.
+                const std::string moves = Program({1, pair[0], pair[1], op, 1});
+                const std::string name = std::to_string(op) + "-" + std::to_string(pair[0]) + std::to_string(pair[1]);
+                seeds.Add("reparent-on-enter-" + name, stage + Program({2}) + moves + Program({2, 2}));
+                // Here the entry's moves leave the tree as it is (the scene's
+                // link set to none, which it is).
+                seeds.Add("reparent-on-exit-" + name, stage + Program({2}) + Program({1, 2, 1, 1, 1}) +
+                                                          Call(leave, Program({0, 0, 0, 1, 0})) + moves +
+                                                          Program({2, 2}));
+            }
+        }
+    }
     // Every row once, with its arguments of the right type.
     for (size_t start = 0; start < kRowCount; start += 32) {
         std::string all;
