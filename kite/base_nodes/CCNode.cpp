@@ -553,8 +553,13 @@ void CCNode::addChild(CCNode* child, int zOrder, int tag) {
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     if (m_bRunning) {
+        // The child's enter handlers may remove the child or this node, and
+        // the tree may be the last owner of either: both are held until the
+        // entry is done, and a child that left meanwhile gets no finish.
+        const CCScopedHold<CCObject> self(this);
+        const CCScopedHold<CCObject> held(child);
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        if (child->getParent() == this && child->isRunning()) child->onEnterTransitionDidFinish();
     }
 }
 
@@ -993,13 +998,66 @@ void CCNode::sendScriptEvent(int event) {
     if (engine) engine->executeNodeEvent(this, event);
 }
 
+namespace {
+
+// Calls `step` on each child of `node` that is still its child when its turn
+// comes, over a held copy: a handler the step runs may remove the child, a
+// sibling or `node` itself, which must neither be freed under the walk nor
+// make it skip one.
+template <class Step>
+void ForHeldChildren(CCNode* node, Step step) {
+    CCArray* array = node->getChildren();
+    if (!array || array->count() == 0) return;
+    std::vector<CCNode*> children;
+    children.reserve(array->count());
+    for (CCObject* object : *array) {
+        object->retain();
+        children.push_back(static_cast<CCNode*>(object));
+    }
+    for (CCNode* child : children) {
+        if (child->getParent() == node) step(child);
+    }
+    for (CCNode* child : children) child->release();
+}
+
+void ExitChildren(CCNode* node) {
+    ForHeldChildren(node, [](CCNode* child) {
+        if (child->isRunning()) child->onExit();
+    });
+}
+
+}  // namespace
+
 void CCNode::onEnter() {
-    if (m_pParent && m_pParent->isInSAP()) registerIntoSAP(m_pParent->m_pSAP);
+    // A child's enter handler may remove this node (whose last owner the
+    // tree may be), move it, or remove and add children.
+    const CCScopedHold<CCObject> self(this);
+    CCNode* const parent = m_pParent;
+    if (parent && parent->isInSAP()) registerIntoSAP(parent->m_pSAP);
     // Drawn in the frame it enters, before the camera's pairs know it.
     m_uSAPVisibleFrame = CurrentFrame();
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i)
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onEnter();
+    // Walked in place, so a child a handler adds is entered in its turn; a
+    // child that runs already is not entered twice. A handler that removed
+    // or moved a child before the one just entered shifted the array: the
+    // walk starts over, which skips those that run.
+    for (unsigned int i = 0; m_pChildren && i < m_pChildren->count() && m_pParent == parent; ++i) {
+        CCNode* child = static_cast<CCNode*>(m_pChildren->objectAtIndex(i));
+        if (child->isRunning()) continue;
+        const CCScopedHold<CCObject> held(child);
+        child->onEnter();
+        if (i >= m_pChildren->count() || m_pChildren->objectAtIndex(i) != child) i = UINT_MAX;  // ++i makes it 0
+    }
+    if (m_pParent != parent) {
+        // Taken out of its parent (or moved) by a handler below it while it
+        // entered: it does not run there. Where it went entered it if that
+        // runs; otherwise the children entered so far leave again, so no
+        // running node hangs below one that is not, and it leaves the
+        // camera's pairs it joined.
+        if (!m_bRunning) {
+            ExitChildren(this);
+            if (isInSAP()) removeFromSAP();
+        }
+        return;
     }
     resumeSchedulerAndActions();
     m_bRunning = true;
@@ -1007,39 +1065,25 @@ void CCNode::onEnter() {
 }
 
 void CCNode::onEnterTransitionDidFinish() {
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i)
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onEnterTransitionDidFinish();
-    }
+    const CCScopedHold<CCObject> self(this);
+    ForHeldChildren(this, [](CCNode* child) { child->onEnterTransitionDidFinish(); });
     if (m_eScriptType == 2) sendScriptEvent(kCCNodeOnEnterTransitionDidFinish);
 }
 
 void CCNode::onExitTransitionDidStart() {
-    if (m_pChildren) {
-        for (unsigned int i = 0; i < m_pChildren->count(); ++i)
-            static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->onExitTransitionDidStart();
-    }
+    const CCScopedHold<CCObject> self(this);
+    ForHeldChildren(this, [](CCNode* child) { child->onExitTransitionDidStart(); });
     if (m_eScriptType == 2) sendScriptEvent(kCCNodeOnExitTransitionDidStart);
 }
 
 void CCNode::onExit() {
+    const CCScopedHold<CCObject> self(this);
     pauseSchedulerAndActions();
     m_bRunning = false;
     if (m_eScriptType != 0) sendScriptEvent(kCCNodeOnExit);
-    if (m_pChildren && m_pChildren->count() != 0) {
-        // A held copy: an exit handler may remove its own node or a sibling,
-        // which must neither be freed under the walk nor make it skip one.
-        std::vector<CCNode*> children;
-        children.reserve(m_pChildren->count());
-        for (CCObject* object : *m_pChildren) {
-            object->retain();
-            children.push_back(static_cast<CCNode*>(object));
-        }
-        for (CCNode* child : children) {
-            if (child->getParent() == this && child->isRunning()) child->onExit();
-        }
-        for (CCNode* child : children) child->release();
-    }
+    // A child no longer running (an exit handler's removal took it through
+    // its exit already) gets no second one.
+    ExitChildren(this);
     if (isInSAP()) removeFromSAP();
 }
 
