@@ -726,6 +726,9 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
                 const std::string moves = Program({1, pair[0], pair[1], op, 1});
                 const std::string name = std::to_string(op) + "-" + std::to_string(pair[0]) + std::to_string(pair[1]);
                 seeds.Add("reparent-on-enter-" + name, stage + Program({2}) + moves + Program({2, 2}));
+                // The tree the only owner (the pool drained first): a node
+                // its handler frees is not used after.
+                seeds.Add("reparent-owned-on-enter-" + name, stage + Program({1, 2}) + moves + Program({2, 2}));
                 // Here the entry's moves leave the tree as it is (the scene's
                 // link set to none, which it is).
                 seeds.Add("reparent-on-exit-" + name, stage + Program({2}) + Program({1, 2, 1, 1, 1}) +
