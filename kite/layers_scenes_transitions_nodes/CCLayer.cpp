@@ -284,6 +284,15 @@ void CCLayer::keyMenuClicked() {
 void CCLayer::onEnter() {
     if (m_bTouchEnabled) registerWithTouchDispatcher();
     CCNode::onEnter();
+    if (!m_bRunning) {
+        // An enter handler (its own or one below it) took it out of the
+        // tree: no exit will come to take it off the dispatchers, so it
+        // joins none, and leaves the touches it joined above.
+        if (m_bTouchEnabled) {
+            if (CCTouchDispatcher* dispatcher = TouchDispatcher()) dispatcher->removeDelegate(this);
+        }
+        return;
+    }
     if (m_bAccelerometerEnabled) SetAccelerometerDelegate(this);
     if (m_bKeypadEnabled) {
         if (CCKeypadDispatcher* dispatcher = KeypadDispatcher()) dispatcher->addDelegate(this);
@@ -291,7 +300,9 @@ void CCLayer::onEnter() {
 }
 
 void CCLayer::onEnterTransitionDidFinish() {
-    if (m_bAccelerometerEnabled) SetAccelerometerDelegate(this);
+    // The accelerometer keeps no hold on it: only a running layer, whose
+    // exit takes it off, is given it.
+    if (m_bAccelerometerEnabled && m_bRunning) SetAccelerometerDelegate(this);
     CCNode::onEnterTransitionDidFinish();
 }
 

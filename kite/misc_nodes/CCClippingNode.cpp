@@ -101,7 +101,9 @@ void CCClippingNode::setStencil(CCNode* stencil) {
 
 void CCClippingNode::onEnter() {
     CCNode::onEnter();
-    if (m_pStencil) m_pStencil->onEnter();
+    // Taken out of the tree by an enter handler, it has no exit to come
+    // that would take its stencil out again.
+    if (m_pStencil && m_bRunning) m_pStencil->onEnter();
 }
 
 void CCClippingNode::onEnterTransitionDidFinish() {

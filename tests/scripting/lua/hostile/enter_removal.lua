@@ -76,6 +76,17 @@ local cases = {
         T.eq(n.layer:getChildrenCount(), 0)
       end
     end },
+  { "a child of a clipping node that removes it", function(scene, events, n)
+      n.stencil = counted(events, "stencil")
+      n.clip = CCClippingNode:create(n.stencil)
+      n.child = counted(events, "child", function() n.clip:removeFromParentAndCleanup(true) end)
+      n.clip:addChild(n.child)
+      scene:addChild(n.clip)
+      return function()
+        T.eq(tolua.isnull(n.clip), true)
+        T.eq(events.stencil.enter, 0, "the stencil of a clipping node that never ran")
+      end
+    end },
   { "a child that removes itself", function(scene, events, n)
       n.layer = counted(events, "layer")
       n.child = counted(events, "child", function(self) self:removeFromParentAndCleanup(true) end)
@@ -191,3 +202,47 @@ T.case("a child added to a running layer that removes the layer", function()
   T.eq(tolua.isnull(child), true)
   consistent(events, scene)
 end)
+
+-- A layer listening to the accelerometer, the keys or touches, removed
+-- while it enters, by its own enter handler or by its child's: once let go
+-- of, no dispatcher keeps it, nor reaches it with a sample or a key.
+local removers = {
+  { "its own enter handler", function(layer) return layer end },
+  { "its child's enter handler", function(layer)
+      local child = CCNode:create()
+      layer:addChild(child)
+      return child
+    end },
+}
+local listeners = {
+  { "the accelerometer", "setAccelerometerEnabled" },
+  { "the keys", "setKeypadEnabled" },
+  { "touches", "setTouchEnabled" },
+}
+
+for _, r in ipairs(removers) do
+  for _, l in ipairs(listeners) do
+    T.case("a layer listening to " .. l[1] .. " removed by " .. r[1] .. " as it enters", function()
+      T.stepFrames(1)
+      local scene = director:getRunningScene()
+      scene:removeAllChildrenWithCleanup(true)
+      local layer = CCLayer:create()
+      layer[l[2]](layer, true)
+      local heard = 0
+      layer:registerScriptAccelerateHandler(function() heard = heard + 1 end)
+      layer:registerScriptKeypadHandler(function() heard = heard + 1 end)
+      r[2](layer):registerScriptHandler(function(event)
+        if event.name == "enter" then layer:removeFromParentAndCleanup(true) end
+      end)
+      scene:addChild(layer)
+      T.eq(layer:isRunning(), false)
+      T.eq(scene:getChildrenCount(), 0)
+      T.drainAutorelease()
+      T.eq(tolua.isnull(layer), true, "nothing holds the layer")
+      T.injectAccel(0.1, 0.2, 0.3, 5)
+      T.injectKey(kTypeBackClicked)
+      T.stepFrames(1)
+      T.eq(heard, 0)
+    end)
+  end
+end
