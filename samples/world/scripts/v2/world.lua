@@ -16,7 +16,10 @@ local HERO = "res/world/hero.csprite"
 local CELL = 32            -- the map's zone cells, in world pixels
 local SPEED = 300          -- the hero's pace, world pixels a second
 local HOME = {x = 400, y = 320}
-local TORCH = 56           -- the torch over the hero's feet: above his head
+-- The torch over the hero's head: its height over his feet, its flames'
+-- count and life (seconds), and how hard the air leans them back as he
+-- walks (a share of his pace, per second).
+local TORCH = {height = 56, count = 40, life = 0.6, wind = 0.5}
 -- Things the map reports once the view comes near them (its area-of-interest
 -- reports say when), by the map's tree, chest and tree along the east edge:
 -- where each stands (its foot), the half size of its box and the name shown
@@ -62,11 +65,7 @@ function World.new(game)
   self.facing = "down"
   self:pose("stand")
   self.node:addToRenderGroup(self.hero, GRQ_BUILD_AND_PLAYER, 1)
-  -- The torch: a small fire held over the hero's head; its flames trail
-  -- behind him as he walks.
-  self.torch = CCParticleFire:create()
-  self.torch:setTotalParticles(60)
-  self.torch:setScale(0.4)
+  self.torch = World.torch()
   self.node:addToRenderGroup(self.torch, GRQ_AIR)
   self:place(HOME.x, HOME.y)
 
@@ -74,6 +73,40 @@ function World.new(game)
   self.ui = UI.new(game, self)
   self.node:addToRenderGroup(self.ui.layer, GRQ_UI)
   return self
+end
+
+-- The torch: a small fire held over the hero's head, made at the size it
+-- is shown. Its flames are carried with it (a flame left where it was born
+-- would trail far behind a walker, as long as it lives), and while he walks
+-- the air they pass through leans them back (World:lean). The preset is a
+-- camp fire: its particles rise for 3 seconds from a patch of 80 x 40
+-- pixels; a flame here lives a little over half a second. The rate goes
+-- with the count and the life: the preset's own comes from its count of
+-- 250 and its life of 3 seconds, and a rate far above count / life emits
+-- the whole count at once and then nothing until those die.
+function World.torch()
+  local torch = CCParticleFire:create()
+  torch:setTotalParticles(TORCH.count)
+  torch:setPositionType(kCCPositionTypeGrouped)
+  torch:setLife(TORCH.life)
+  torch:setLifeVar(TORCH.life / 4)
+  torch:setEmissionRate(TORCH.count / (TORCH.life * 1.25))
+  torch:setPosVar(ccp(5, 2))
+  torch:setSpeed(50)
+  torch:setSpeedVar(10)
+  torch:setAngleVar(12)
+  torch:setStartSize(20)
+  torch:setStartSizeVar(4)
+  torch:setEndSize(6)
+  torch:setEndSizeVar(2)
+  return torch
+end
+
+-- The flames lean back from the way the hero walks (dx, dy a unit step, or
+-- nothing while he stands): a wind against his pace pushes them.
+function World:lean(dx, dy)
+  local push = TORCH.wind * SPEED
+  self.torch:setGravity(ccp(-(dx or 0) * push, -(dy or 0) * push))
 end
 
 -- The hero's animation: his walk ("walk_") or his stance ("stand_") facing
@@ -114,7 +147,7 @@ end
 function World:place(x, y)
   self.x, self.y = x, y
   self.hero:setPosition(x, y)
-  self.torch:setPosition(x, y + TORCH)
+  self.torch:setPosition(x, y + TORCH.height)
   self.map:SetMainRolePos(math.floor(x), math.floor(y))
   local view = CCDirector:sharedDirector():getWinSize()
   self.eyeX = held(x, view.width, self.map:GetSceneWidth())
@@ -153,7 +186,10 @@ function World:update(dt)
     local dx, dy = target.x - self.x, target.y - self.y
     local left = math.sqrt(dx * dx + dy * dy)
     local step = SPEED * dt
-    if left > 0 then self.facing = facing(dx, dy) end
+    if left > 0 then
+      self.facing = facing(dx, dy)
+      self:lean(dx / left, dy / left)
+    end
     if left <= step then
       table.remove(self.path, 1)
       self:place(target.x, target.y)
@@ -162,6 +198,7 @@ function World:update(dt)
       self:place(self.x + dx / left * step, self.y + dy / left * step)
     end
   end
+  if not self.path[1] then self:lean() end
   self:pose(self.path[1] and "walk" or "stand")
   self.ui:update(dt)
 end
