@@ -28,11 +28,11 @@ joins the update, each file under its own path: a .csspec is built into a
 .tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
 a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
 a .layout or .xml (interface layouts, language files) deflated, a .watermask
-(the side of the water's mask atlas in texels) into a .csprite of that atlas
-(tools/water_mask.py), an .art list into the pictures it names
-(tools/pixel_art.py; ahead of the folder's other files, which may use
-them), any other file as it is. OUT is made afresh; a writer that fails
-stops it with its message.
+(the side of the water's mask atlas in texels, then "shore" for water with a
+shore's shape) into a .csprite of that atlas (tools/water_mask.py), an .art
+list into the pictures it names (tools/pixel_art.py; ahead of the folder's
+other files, which may use them), any other file as it is. OUT is made
+afresh; a writer that fails stops it with its message.
 """
 
 import argparse
@@ -63,12 +63,14 @@ def write(path, text):
 
 
 def build_water_mask(source, out, csprite):
-    """The water's mask atlas, `source` naming its side, as the csprite `out`."""
+    """The water's mask atlas, `source` naming its side (and "shore" for
+    shore-shaped water), as the csprite `out`."""
     words = [word for line in open(source) for word in line.split("#")[0].split()]
-    if len(words) != 1 or not words[0].isdigit():
-        sys.exit("startup_tree: %s: one number expected, the atlas's side in texels" % source)
+    if not 1 <= len(words) <= 2 or not words[0].isdigit() or words[1:] not in ([], ["shore"]):
+        sys.exit("startup_tree: %s: the atlas's side in texels expected, then \"shore\" or nothing" % source)
     with tempfile.TemporaryDirectory() as work:
-        run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "water_mask.py"), work, words[0])
+        run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "water_mask.py"), work, words[0],
+            *["--" + word for word in words[1:]])
         run(csprite, "build", os.path.join(work, "mask.csspec"), out)
 
 

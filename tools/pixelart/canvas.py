@@ -47,7 +47,8 @@ def png(width, height, pixels):
 def read_png(path, alpha=False):
     """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG; with
     `alpha`, RGBA tuples (alpha 255 for an RGB PNG)."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        data = f.read()
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("%s is not a PNG" % path)
     at, idat, width, height, kind = 8, b"", 0, 0, 0
