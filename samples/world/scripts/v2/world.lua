@@ -69,7 +69,8 @@ function World.new(game)
   self.node:addToRenderGroup(self.torch, GRQ_AIR)
   self:place(HOME.x, HOME.y)
 
-  self.things = {}
+  self.things = {}     -- the names shown, by thing id
+  self.named = {}      -- the boxes they cover on the map, by thing id
   self.ui = UI.new(game, self)
   self.node:addToRenderGroup(self.ui.layer, GRQ_UI)
   return self
@@ -203,15 +204,55 @@ function World:update(dt)
   self.ui:update(dt)
 end
 
--- A thing the map reports near: its name over it, shown while the
+-- The box a thing covers on the map: left, bottom, right, top.
+local function box(thing)
+  return {thing.x - thing.w, thing.y, thing.x + thing.w, thing.y + 2 * thing.h}
+end
+
+local function overlap(a, b)
+  return a[1] < b[3] and b[1] < a[3] and a[2] < b[4] and b[2] < a[4]
+end
+
+-- Where a thing's name goes: over it, else under its foot, else beside it
+-- (left, then right), the first place that covers none of the named things
+-- nor a name already shown, on the map. Things stand close together by
+-- the east edge, and a name over the young oak would hide the chest.
+local GAP = 6
+function World:nameBox(thing, size)
+  local b = box(thing)
+  local middle = (b[2] + b[4]) / 2
+  local places = {
+    {thing.x - size.width / 2, b[4] + GAP},
+    {thing.x - size.width / 2, b[2] - GAP - size.height},
+    {b[1] - GAP - size.width, middle - size.height / 2},
+    {b[3] + GAP, middle - size.height / 2},
+  }
+  local width, height = self.map:GetSceneWidth(), self.map:GetSceneHeight()
+  for _, at in ipairs(places) do
+    local here = {at[1], at[2], at[1] + size.width, at[2] + size.height}
+    local free = here[1] >= 0 and here[2] >= 0 and here[3] <= width and here[4] <= height
+    for _, other in ipairs(THINGS) do
+      if free and overlap(here, box(other)) then free = false end
+    end
+    for _, shown in pairs(self.named) do
+      if free and overlap(here, shown) then free = false end
+    end
+    if free then return here end
+  end
+  return {places[1][1], places[1][2], places[1][1] + size.width, places[1][2] + size.height}
+end
+
+-- A thing the map reports near: its name by it, shown while the
 -- interface's "Names" box is ticked.
 function World:appear(id)
   for _, thing in ipairs(THINGS) do
     if thing.id == id and not self.things[id] then
       local label = CCLabelTTF:create(thing.name, "Arial", 16)
       label:enableStroke(ccc3(30, 24, 30), 2)
-      label:setAnchorPoint(ccp(0.5, 0))
-      label:setPosition(thing.x, thing.y + 2 * thing.h + 6)
+      label:setAnchorPoint(ccp(0, 0))
+      local at = self:nameBox(thing, label:getContentSize())
+      label:setPosition(at[1], at[2])
+      self.named[id] = at
       label:setVisible(self.ui:namesShown())
       self.node:addToRenderGroup(label, GRQ_AIR)
       self.things[id] = label
@@ -225,6 +266,7 @@ function World:vanish(id)
   if label then
     label:removeFromParentAndCleanup(true)
     self.things[id] = nil
+    self.named[id] = nil
     self.game.say(string.format("gone %d", id))
   end
 end
