@@ -10,7 +10,7 @@ that lives and come back once.
 The run works in a folder of its own below OUT_DIR (run-XXXX, removed when
 the run passes, kept and named when it fails). It checks:
 
-- the runner's last line: the update, the login, two walks, the chat line
+- the runner's last line: the update, the login, four walks, the chat line
   back once, three scenes and exit 0;
 - the server's journal: the first three connections closed by the restart
   with nothing read from them, the chat line read on a later one;
@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from check_world_run import sample  # noqa: E402
 
 DROPS = 3
-WANT = "world: updated=1 login=1 walked=2 chat=1 scenes=3 exit=0"
+WANT = "world: updated=1 login=1 walked=4 chat=1 scenes=3 exit=0"
 CHAT = "68656C6C 6F207468 657265"  # "hello there", as the connection's frame carries it
 
 

@@ -9,7 +9,7 @@ Each run works in a folder of its own below OUT_DIR (run-XXXX, removed when
 the run passes, kept and named when it fails), so two runs at once, of one
 build tree or of two, never share a data folder.
 
-- the runner's last line: the update, the login, two walks that arrived,
+- the runner's last line: the update, the login, four walks that arrived,
   the chat line back, three scenes and exit 0;
 - the kept frames against the reviewed goldens tests/golden/WorldSample.*
   (tests/e2e/world_frames.md says what each shows), pixel for pixel but for
@@ -34,9 +34,9 @@ build tree or of two, never share a data folder.
 The torch's flames draw from the C library's random sequence, which the
 resource service also draws from whenever a load finishes, and loads finish
 on worker threads: the flames' pixels differ from run to run. Their box
-(TORCH, in view pixels) is left out of the comparison; it must still hold
-flame-coloured pixels in the frames where the torch is lit, so a torch that
-went out shows.
+(TORCH, in view pixels, by frame) is left out of the comparison; it must
+still hold flame-coloured pixels in the frames where the torch is lit, so a
+torch that went out shows.
 """
 
 import json
@@ -49,15 +49,17 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from pixelart.canvas import read_png, translucent  # noqa: E402
 
-FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back")
+FRAMES = ("world", "walk", "gate", "bag", "chat", "fade", "town", "back", "corner")
 # Frames whose torch must show flames; "fade" is left out: the fade's black
 # dims them below what counts as a flame here.
-LIT = ("world", "walk", "gate", "bag", "chat", "back")
-# The flames' box: (x0, y0, x1, y1), ends excluded. The camera is held to
-# the map, so the hero is not always at the view's centre: the box spans
-# where his head stands in the kept frames (x 390 to 610), above his head
-# (from y 288), which stays in the comparison with the rest of him.
-TORCH = ((320, 150, 660, 288),)
+LIT = ("world", "walk", "gate", "bag", "chat", "back", "corner")
+# The flames' box by frame: (x0, y0, x1, y1), ends excluded. The camera is
+# held to the map, so the hero is not always at the view's centre: the box
+# spans where his head stands in the kept frames (x 390 to 610), above his
+# head (from y 288), which stays in the comparison with the rest of him; in
+# "corner" he stands at the map's bottom-left corner (his feet at 112,624).
+TORCH = {"corner": (70, 480, 160, 592)}
+TORCH_ELSEWHERE = (320, 150, 660, 288)
 # A flame's pixel: bright red, little blue; the path's lightest pebbles
 # come near it, so a lit torch shows far more of them than the ground does.
 FLAMES = 100
@@ -97,8 +99,9 @@ def look_problems(name, rows):
     return problems
 
 
-def in_torch(x, y):
-    return any(x0 <= x < x1 and y0 <= y < y1 for x0, y0, x1, y1 in TORCH)
+def in_torch(name, x, y):
+    x0, y0, x1, y1 = TORCH.get(name, TORCH_ELSEWHERE)
+    return x0 <= x < x1 and y0 <= y < y1
 
 
 def compare(name, got_path, want_path):
@@ -117,7 +120,7 @@ def compare(name, got_path, want_path):
         if got[y] == want[y]:
             continue
         for x in range(gw):
-            if got[y][x] != want[y][x] and not (masked and in_torch(x, y)):
+            if got[y][x] != want[y][x] and not (masked and in_torch(name, x, y)):
                 wrong += 1
                 first = first or (x, y, got[y][x], want[y][x])
     problems = look_problems(name, got)
@@ -129,7 +132,7 @@ def compare(name, got_path, want_path):
                         ((name, wrong) + first))
     if name in LIT:
         flames = sum(1 for y in range(gh) for x in range(gw)
-                     if in_torch(x, y) and got[y][x][0] > 225 and got[y][x][2] < 150 and got[y][x][0] > got[y][x][2] + 90)
+                     if in_torch(name, x, y) and got[y][x][0] > 225 and got[y][x][2] < 150 and got[y][x][0] > got[y][x][2] + 90)
         if flames < FLAMES:
             problems.append("%s: the torch shows no flames (%d flame pixels)" % (name, flames))
     return problems
@@ -155,7 +158,7 @@ def sample(source, build, folder, shots, *options):
 def frames_and_summary(source, run, shots, label):
     said = run.stdout.strip().splitlines()
     problems = []
-    want = "world: updated=1 login=1 walked=2 chat=1 scenes=3 exit=0"
+    want = "world: updated=1 login=1 walked=4 chat=1 scenes=3 exit=0"
     if not said or said[-1] != want:
         problems.append("%s: the run ended with %r, not %r" % (label, said[-1] if said else "", want))
     goldens = os.path.join(source, "tests", "golden")

@@ -14,6 +14,12 @@ local WORDS = "res/ui/words.xml"
 local LAYOUT = "res/ui/hud.layout"
 local ITEMS = {"Rope", "Lantern", "Bread", "Map of the meadow", "Old key", "Flint"}
 local DAY = 60             -- seconds of the day the progress bar shows
+-- The interface's parts, each a top-level control of the layout: a part
+-- that covers the hero goes see-through (SHEER of 255) while it does. The
+-- camera is held to the map, so at the map's edges and corners the hero
+-- walks under the interface's bands.
+local PARTS = {"volume", "names", "dayName", "day", "music", "bag", "town", "bagPanel", "log", "chatBack", "chat"}
+local SHEER = 80
 
 -- The progress bar's picture comes with the update, into the resource
 -- root; the texture cache reads it as a file from there.
@@ -24,7 +30,8 @@ local function picture(name)
 end
 
 function UI.new(game, world)
-  local self = setmetatable({game = game, world = world, musicOn = false, clock = 0, volumeSaid = 50}, UI)
+  local self = setmetatable({game = game, world = world, musicOn = false, clock = 0, volumeSaid = 50,
+                              sheer = {}}, UI)
   -- The interface's group covers the whole view: a layer is the view's size
   -- and takes touches only inside its own rectangle, and the view's origin
   -- is its centre, so a layer laid from the origin would hear only the
@@ -110,7 +117,14 @@ function UI:wire(layout)
     label:setDefaultFontSize(16)
     label:setPosition(5, 0)
     cell:addChild(label)
+    -- The panel's own fade reaches its backing, not the list's cells: they
+    -- take it as they are made (uncover has them made again).
+    local opacity = self.sheer.bagPanel and SHEER or 255
+    band:setOpacity(opacity)
+    label:setOpacity(opacity)
   end)
+  self.parts = {}
+  for _, name in ipairs(PARTS) do self.parts[name] = control(name) end
   self.game.say("interface loaded")
 end
 
@@ -174,6 +188,42 @@ function UI:update(dt)
   if not self.quests then return end
   self.now = (self.now or 0) + dt
   self.quests:Update(self.now, dt)
+  self:uncover(self.world:heroOnView())
+end
+
+-- The box a control covers in the layout's root (view pixels from the
+-- view's lower-left corner), with its children's: a container may have no
+-- size of its own.
+local function cover(control)
+  local own = control:boundingBox()
+  local left, bottom = own:getMinX(), own:getMinY()
+  local right, top = own:getMaxX(), own:getMaxY()
+  local children = control:getChildren()
+  for i = 0, (children and children:count() or 0) - 1 do
+    local child = tolua.cast(children:objectAtIndex(i), "CCNode"):boundingBox()
+    left = math.min(left, own:getMinX() + child:getMinX())
+    bottom = math.min(bottom, own:getMinY() + child:getMinY())
+    right = math.max(right, own:getMinX() + child:getMaxX())
+    top = math.max(top, own:getMinY() + child:getMaxY())
+  end
+  return left, bottom, right, top
+end
+
+-- Every shown part over the hero's box (left, bottom, right, top in view
+-- pixels) goes see-through, the others solid again.
+function UI:uncover(left, bottom, right, top)
+  if not self.parts then return end
+  for name, part in pairs(self.parts) do
+    local l, b, r, t = cover(part)
+    local over = part:isVisible() and l < right and left < r and b < top and bottom < t
+    if over ~= (self.sheer[name] or false) then
+      self.sheer[name] = over
+      local opacity = over and SHEER or 255
+      part:setOpacity(opacity)
+      if name == "day" and self.day then self.day:setOpacity(opacity) end
+      if name == "bagPanel" and part:isVisible() then self.items:reloadData() end
+    end
+  end
 end
 
 function UI:close()

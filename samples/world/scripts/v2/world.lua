@@ -158,6 +158,15 @@ function World:place(x, y)
   camera:setCenterXYZ(self.eyeX, self.eyeY, 0)
 end
 
+-- The hero's box on the view, his torch's flames with him: left, bottom,
+-- right and top in view pixels from the view's lower-left corner.
+function World:heroOnView()
+  local view = CCDirector:sharedDirector():getWinSize()
+  local x = self.x - (self.eyeX or self.x) + view.width / 2
+  local y = self.y - (self.eyeY or self.y) + view.height / 2
+  return x - 16, y, x + 16, y + TORCH.height + 24
+end
+
 -- A touch on the ground: the way there, corner to corner, as the map's
 -- search finds it on its zone cells.
 function World:walkTo(x, y)
