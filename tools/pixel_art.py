@@ -52,7 +52,7 @@ class Failure(Exception):
 
 def drawing(name):
     module, _, function = name.partition(".")
-    if module not in ("meadow", "town", "hero") or not function or function.startswith("_"):
+    if module not in ("meadow", "town", "hero", "glow") or not function or function.startswith("_"):
         raise Failure("no drawing %s (MODULE.FUNCTION of tools/pixelart)" % name)
     found = getattr(importlib.import_module("pixelart." + module), function, None)
     if not callable(found):

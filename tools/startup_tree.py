@@ -27,12 +27,22 @@ joins the update, each file under its own path: a .csspec is built into a
 .csprite, a .mapspec into a .map (kite_map, --map) with its pictures, a
 .tmxspec into a .tmx with its tilesets and sheets (kite_tmxgen, --tmxgen),
 a .picture ("WxH quad=..." as kite_csprite picture reads it) into a .png,
-a .layout or .xml (interface layouts, language files) deflated, a .watermask
-(the side of the water's mask atlas in texels, then "shore" for water with a
-shore's shape) into a .csprite of that atlas (tools/water_mask.py), an .art
-list into the pictures it names (tools/pixel_art.py; ahead of the folder's
-other files, which may use them), any other file as it is. OUT is made
-afresh; a writer that fails stops it with its message.
+a .layout or .xml (interface layouts, language files, particle scripts)
+deflated, a .watermask (the side of the water's mask atlas in texels, then
+"shore" for water with a shore's shape) into a .csprite of that atlas
+(tools/water_mask.py), an .art list into the pictures it names
+(tools/pixel_art.py; ahead of the folder's other files, which may use
+them), any other file as it is.
+
+A sample's packs/NAME/ folders join the bundle's file packs: every file
+below one goes into the pack NAME under its own path, an .art list drawn
+and a .layout or .xml deflated as in res/ (a raw pack for "raw_media", which
+the loading screen reads before any update, an SQLite pack for the others,
+as the client's work mode 3 keeps "media" and "default"); the remote
+version lists give them version 1, as the screens. The loading screen and
+the login scene find their particle effects there.
+
+OUT is made afresh; a writer that fails stops it with its message.
 """
 
 import argparse
@@ -74,6 +84,38 @@ def build_water_mask(source, out, csprite):
         run(csprite, "build", os.path.join(work, "mask.csspec"), out)
 
 
+def place(source, target):
+    """A file as the client reads it: interface layouts and XML files
+    (language files, particle scripts) deflated, since the client's resource
+    service inflates these two kinds; any other as it is."""
+    if os.path.splitext(source)[1] in (".layout", ".xml"):
+        with open(source, "rb") as plain, open(target, "wb") as packed:
+            packed.write(zlib.compress(plain.read(), 9))
+    else:
+        shutil.copy(source, target)
+
+
+def build_packs(sources, work, csprite):
+    """The files of a sample's packs/ folder, drawn and copied below `work`:
+    {pack name: [(path in the pack, file)]}."""
+    packs = {}
+    if not os.path.isdir(sources):
+        return packs
+    for name in sorted(os.listdir(sources)):
+        into = os.path.join(work, "packs", name)
+        for folder, _, names in sorted(os.walk(os.path.join(sources, name))):
+            target = os.path.normpath(os.path.join(into, os.path.relpath(folder, os.path.join(sources, name))))
+            os.makedirs(target, exist_ok=True)
+            for file in sorted(names, key=lambda n: (not n.endswith(".art"), n)):
+                if file.endswith(".art"):
+                    run(sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "pixel_art.py"),
+                        os.path.join(folder, file), target, "--root", target, "--csprite", csprite)
+                else:
+                    place(os.path.join(folder, file), os.path.join(target, file))
+        packs[name] = [("/" + os.path.relpath(path, into), path) for path in sorted(files_below(into))]
+    return packs
+
+
 def files_below(root):
     return {os.path.join(folder, name) for folder, _, names in os.walk(root) for name in names}
 
@@ -112,13 +154,8 @@ def build_resources(sources, remote_files, args, csprite):
                 if not args.tmxgen:
                     sys.exit("startup_tree: %s needs --tmxgen" % source)
                 run(args.tmxgen, source, into)
-            elif ext in (".layout", ".xml"):
-                # Interface layouts and language files travel deflated: the
-                # client's resource service inflates these two kinds.
-                with open(source, "rb") as plain, open(os.path.join(into, name), "wb") as packed:
-                    packed.write(zlib.compress(plain.read(), 9))
             else:
-                shutil.copy(source, os.path.join(into, name))
+                place(source, os.path.join(into, name))
     return ["/" + os.path.relpath(path, remote_files) for path in sorted(files_below(remote_files) - before)]
 
 
@@ -166,7 +203,12 @@ def main():
         os.makedirs(os.path.dirname(made), exist_ok=True)
         run(csprite, "build", os.path.join(base, "screens", name + ".csspec"), made)
         entries.append("/res/loading/%s.csprite=1:%s" % (name, made))
+    packs = build_packs(os.path.join(sample, "packs"), work, csprite)
+    entries += ["%s=1:%s" % (path, made) for path, made in packs.get("raw_media", [])]
     run(pack, "pack-write", "raw", bundle, "raw_media", *entries)
+    for name, files in sorted(packs.items()):
+        if name != "raw_media":
+            run(pack, "pack-write", "sqlite", bundle, name, *["%s=1:%s" % (path, made) for path, made in files])
 
     # The server: what changed since version 0 is version 2 of the scripts
     # and the picture, both needed before the game starts (order 0).
@@ -182,13 +224,17 @@ def main():
     pack_lists = os.path.join(remote_files, "version", "remote")
     os.makedirs(lists, exist_ok=True)
     os.makedirs(pack_lists, exist_ok=True)
+    more = sorted(name for name in packs if name != "raw_media")
     run(pack, "wvf-write", os.path.join(lists, "version.wvf"),
         *["/version/remote/%s=%d" % (name, REMOTE)
-          for name in ("version.wvf", "bin.wvf", "raw_media.wvf", "min_demo.wvf")])
+          for name in ["version.wvf", "bin.wvf", "raw_media.wvf", "min_demo.wvf"] + [n + ".wvf" for n in more]])
     run(pack, "wvf-write", os.path.join(pack_lists, "bin.wvf"), "/scriptspak/game.pak=%d" % REMOTE)
     run(pack, "wvf-write", os.path.join(pack_lists, "raw_media.wvf"),
         *(["/res/loading/%s.csprite=1" % name for name in SCREENS] + ["/res/e2e/hero.csprite=%d" % REMOTE] +
+          ["%s=1" % path for path, _ in packs.get("raw_media", [])] +
           ["%s=%d" % (path, REMOTE) for path in extra]))
+    for name in more:
+        run(pack, "wvf-write", os.path.join(pack_lists, name + ".wvf"), *["%s=1" % path for path, _ in packs[name]])
     run(pack, "wvf-write", os.path.join(pack_lists, "min_demo.wvf"), "/bin/ios.monitor=%d" % MINIMUM)
     write(os.path.join(server, "cgi", "update.php?file_diff=%d_0" % REMOTE),
           '{"code":0,"msg":"diff_%d_0.zip"}' % REMOTE)

@@ -20,8 +20,9 @@ build tree or of two, never share a data folder.
   request, the chat line going out on the game connection;
 - the last frame (--screenshot) and the kept frames: opaque, as a screen
   shows them; no error lines of the sound libraries on stderr;
-- the client log: no error line, no call into a closed Lua state, fewer than
-  50 warnings; the interface's own lines: its layout
+- the client log: no error line, no call into a closed Lua state, no
+  warning (a clean run has nothing to warn of: the screens' effects ship
+  with the sample); the interface's own lines: its layout
   loaded, the music switched on, the volume slider dragged, the names' box
   unticked; the map's area-of-interest reports as the hero walks: the tree,
   the chest and the tree along the east edge (ids 1, 2, 3) appear on his
@@ -196,11 +197,6 @@ def aoi_problems(said):
     return problems
 
 
-# A clean run's client log stays below this many warnings: each one left
-# has a reason the run cannot avoid.
-MAX_WARNINGS = 50
-
-
 def main():
     source, build, parent = sys.argv[1:4]
     os.makedirs(parent, exist_ok=True)
@@ -240,7 +236,7 @@ def main():
     if closed:
         problems.append("client log: %d calls met a closed Lua state, the first: %s" % (len(closed), closed[0]))
     warnings = [line.strip() for line in lines if "(Warning)" in line]
-    if len(warnings) >= MAX_WARNINGS:
+    if warnings:
         problems.append("client log: %d warnings, the first: %s" % (len(warnings), "; ".join(warnings[:3])))
     # The interface built from its layout, and the controls the events use
     # beyond the bag and the chat, each as the game tells of it.
