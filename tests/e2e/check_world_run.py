@@ -109,6 +109,8 @@ def compare(name, got_path, want_path):
     """Problems of one frame against its golden, as text lines."""
     if not os.path.exists(got_path):
         return ["%s: no frame kept" % name]
+    if not os.path.exists(want_path):
+        return ["%s: no golden %s (a new frame: renew the goldens and look at it)" % (name, want_path)]
     # Read once with its alpha: the colours compare, the alpha counts.
     gw, gh, seen_rgba = read_png(got_path, alpha=True)
     got = [[pixel[:3] for pixel in row] for row in seen_rgba]
