@@ -37,7 +37,7 @@ resource service also draws from whenever a load finishes, and loads finish
 on worker threads: the flames' pixels differ from run to run. Their box
 (TORCH, in view pixels, by frame) is left out of the comparison; it must
 still hold flame-coloured pixels in the frames where the torch is lit, so a
-torch that went out shows.
+torch that went out shows, and their middle must be over the hero's head.
 """
 
 import json
@@ -64,6 +64,13 @@ TORCH_ELSEWHERE = (320, 150, 660, 288)
 # A flame's pixel: bright red, little blue; the path's lightest pebbles
 # come near it, so a lit torch shows far more of them than the ground does.
 FLAMES = 100
+# Where the hero's head is across the view in the lit frames (x in view
+# pixels; the stepped clock puts him there in every run): the torch's flames
+# burn over it, their middle within FLAMES_OFF of it, whether he stands or
+# walks (the air leans them back only a little). Flames left behind where
+# they were born would trail far behind a walker, or stand off to one side.
+HEAD = {"world": 400, "walk": 476, "gate": 481, "bag": 592, "chat": 592, "back": 592, "corner": 112}
+FLAMES_OFF = 12
 # What the game says of its interface in a run of the events file: the
 # layout loaded, the music switched on, the volume dragged to 80 (from 50),
 # the names' box unticked.
@@ -134,10 +141,13 @@ def compare(name, got_path, want_path):
         problems.append("%s: %d pixels differ from the golden, the first at %d,%d: %s, golden %s" %
                         ((name, wrong) + first))
     if name in LIT:
-        flames = sum(1 for y in range(gh) for x in range(gw)
-                     if in_torch(name, x, y) and got[y][x][0] > 225 and got[y][x][2] < 150 and got[y][x][0] > got[y][x][2] + 90)
-        if flames < FLAMES:
-            problems.append("%s: the torch shows no flames (%d flame pixels)" % (name, flames))
+        flames = [x for y in range(gh) for x in range(gw)
+                  if in_torch(name, x, y) and got[y][x][0] > 225 and got[y][x][2] < 150 and got[y][x][0] > got[y][x][2] + 90]
+        if len(flames) < FLAMES:
+            problems.append("%s: the torch shows no flames (%d flame pixels)" % (name, len(flames)))
+        elif abs(sum(flames) / len(flames) - HEAD[name]) > FLAMES_OFF:
+            problems.append("%s: the torch's flames burn about x %d, the hero's head is at x %d" %
+                            (name, sum(flames) / len(flames), HEAD[name]))
     return problems
 
 
