@@ -8,16 +8,10 @@ local dir = T.dataDir()
 T.setBundle(dir)
 T.writePng("tex.png", 8, 8, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff)
 local tex = CCTextureCache:sharedTextureCache():addImage("tex.png")
-local director = CCDirector:sharedDirector()
 
 local said, has = T.said, T.has
 
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 
 T.case("a batch node that does not hold the sprite is refused, and the sprite outlives it", function()
   local scene = stage()

@@ -6,12 +6,7 @@ local T = KiteTest
 -- use after free; each removal must give exactly one exit event per node.
 local director = CCDirector:sharedDirector()
 
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 
 -- A node whose handler counts its exits and then runs `onExit(node)`.
 local function counted(exits, name, onExit)

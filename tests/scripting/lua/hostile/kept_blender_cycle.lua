@@ -3,15 +3,8 @@ local T = KiteTest
 -- children: a blender added under its own background entered itself
 -- without end. Alone in its file: before the fix the addition overflowed
 -- the stack.
-local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 local dir = T.dataDir()
 T.setBundle(dir)
 T.writePng("tex.png", 8, 8, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff)

@@ -6,13 +6,7 @@ local T = KiteTest
 -- overflowed the stack.
 local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 
 T.case("a stencil that draws its clipping node through a transition's scene is refused", function()
   stage()

@@ -5,13 +5,7 @@ local T = KiteTest
 -- in its file: before the fix the run overflowed the stack.
 local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 
 T.case("a progress transition cannot be added under its incoming scene, and runs to its end", function()
   stage()

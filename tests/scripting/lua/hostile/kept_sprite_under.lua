@@ -2,15 +2,8 @@ local T = KiteTest
 -- addChild follows the links of nodes drawn outside the children: a
 -- render texture that draws a sprite cannot go under that sprite. Alone in
 -- its file: before the fix the next frame overflowed the stack.
-local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 local dir = T.dataDir()
 T.setBundle(dir)
 T.writePng("tex.png", 8, 8, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff)

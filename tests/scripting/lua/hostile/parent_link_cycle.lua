@@ -3,15 +3,8 @@ local T = KiteTest
 -- in its parent's children, where no walk up the tree saw it: the child
 -- could then take its old parent as a child, and entering either never
 -- ended. Alone in its file: before the fix the case overflowed the stack.
-local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 
 T.case("setParent(nil) takes a child out of its parent, so it cannot later take that parent as a child", function()
   local scene = stage()

@@ -3,15 +3,8 @@ local T = KiteTest
 -- link naming that array's owner. A script's setParent on a child is the
 -- removal it implies; setters that would point at a node drawing their own
 -- node are refused with a log line naming the class and setter.
-local director = CCDirector:sharedDirector()
 
--- The running scene, emptied.
-local function stage()
-  T.stepFrames(1)
-  local scene = director:getRunningScene()
-  scene:removeAllChildrenWithCleanup(true)
-  return scene
-end
+local stage = T.emptiedScene
 local dir = T.dataDir()
 T.setBundle(dir)
 T.writePng("tex.png", 8, 8, 0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff)
