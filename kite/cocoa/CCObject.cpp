@@ -122,7 +122,7 @@ CCObject* CCCopying::copyWithZone(CCZone* pZone) {
 }
 
 CCObject::CCObject()
-    : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0) {
+    : m_uObjectId(NextObjectId()), m_nScriptId(0), m_uReference(1), m_uPoolEntries(0), m_uScriptReferences(0) {
     CountLive(1);
 }
 

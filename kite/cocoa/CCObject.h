@@ -8,6 +8,9 @@
 // object on a worker: the last release there hands it to the main thread,
 // which deletes it at the next pool drain.
 //
+// A third count, of the references a script holds, is kept for the script
+// bindings alone: the engine itself never reads or writes it.
+//
 // Destruction first takes the object out of the autorelease pools (so deleting
 // an autoreleased object directly is safe), then tells the installed script
 // engine, when the object is bound to a script value or the engine wants to
@@ -51,7 +54,8 @@ public:
     int m_nScriptId;
 
     CCObject();
-    // A copy is a new object: new id, count 1, no pool entries, no script id.
+    // A copy is a new object: new id, count 1, no pool entries, no script id,
+    // no script references.
     CCObject(const CCObject&);
     // Assignment copies nothing of the object's identity or counts.
     CCObject& operator=(const CCObject&) { return *this; }
@@ -69,6 +73,21 @@ public:
     // How many of the references are entries in autorelease pools, which the
     // pools give back when they drain.
     unsigned int poolEntryCount() const { return m_uPoolEntries; }
+
+    // How many of the references a script holds: those it took with retain
+    // and those a constructor or a copy handed it. Only the script bindings
+    // keep this count, so that a script's release or autorelease gives up a
+    // reference of its own and never one the engine holds. A copy or a clone
+    // starts at 0 (the count belongs to one object, not to its settings).
+    unsigned int scriptReferenceCount() const { return m_uScriptReferences; }
+    void addScriptReference() { ++m_uScriptReferences; }
+    // Takes one of the script's references back: false, and nothing changed,
+    // when the script holds none.
+    bool takeScriptReference() {
+        if (m_uScriptReferences == 0) return false;
+        --m_uScriptReferences;
+        return true;
+    }
 
     // Copies this object's settings onto the target and returns it. The base
     // copies nothing; with a null target it reports and returns null.
@@ -93,6 +112,7 @@ protected:
 
     unsigned int m_uReference;
     unsigned int m_uPoolEntries;
+    unsigned int m_uScriptReferences;
 
     friend class CCAutoreleasePool;
     friend class CCPoolManager;

@@ -78,7 +78,11 @@ Bind file:
   between are accepted and ignored; noobj=off: no check, whatever follows
   the parameters is ignored), own (on a new(...) row: 'new' too hands
   the object to the class's collector, as new_local and .call always do;
-  on a static row making an object, the result is the script's).
+  on a static row making an object, the result is the script's). Without
+  'own', 'new' of an engine object hands its one reference to the script
+  (luabind::HandToScript), as a row named copy or copyWithZone (given no
+  zone) does with its result: the script's release or autorelease gives it
+  back.
   release (a row taking handlers or tables): a nil self lets go of the
   ids the row took before its self error is raised; without the flag they
   stay taken, as every other handler row keeps them.
@@ -136,6 +140,9 @@ HANDLER_KINDS = {"handler", "handlernil", "table"}
 NOOBJ_OFF = "off"
 # Values that derive from the object base but travel as value copies.
 VALUE_OBJECTS = {"CCPoint", "CCSize", "CCRect"}
+# Rows of the copy protocol, whose object result is a new reference the
+# caller owns.
+COPY_NAMES = ("copy", "copyWithZone")
 
 
 class TableError(Exception):
@@ -1180,6 +1187,12 @@ class Emitter:
             lines.append("    ::kite::luabind::Guarded(L, %s, [&] { %s });" % (c_string(name), body))
             pushes, n = self.push_result(row, name, cls.name if cls else None)
             lines.extend("    " + x for x in pushes)
+            if name in COPY_NAMES and row.result[0] == "ptr" and self.model.is_object(row.result[1]):
+                # The copy protocol: a copy (copyWithZone without a zone)
+                # carries the one reference its creation gave it, and that
+                # reference is the script's to release or autorelease.
+                cond = "r && !a1" if row.params else "r"
+                lines.append("    if (%s) ::kite::luabind::HandToScript(r);" % cond)
             if row.flags.get("returns") == "handlerid":
                 # The script gets the id its function was registered under,
                 # whatever the engine made of it: the one name it can remove
@@ -1201,15 +1214,22 @@ class Emitter:
     def ctor_push(self, cls, lua_name, own=False):
         owned = own or lua_name in ("new_local", ".call")
         out = []
+        # An engine object made by 'new' alone carries one reference that
+        # nobody else holds: the script's, to release, autorelease or delete.
+        hand = "::kite::luabind::HandToScript(r);"
         if self.model.is_object(cls.name):
             out.append("::kite::luabind::PushObject(L, r, %s, %s);" % (c_string(cls.name), c_string(cls.name)))
             if owned:
                 out.append("tolua_register_gc(L, lua_gettop(L));")
                 out.append("::kite::luabind::NoteOwned(%s, 1);" % c_string(cls.name))
+            else:
+                out.append(hand)
         elif owned:
             out.append("::kite::luabind::PushOwned(L, r, %s);" % c_string(cls.name))
         else:
             out.append("tolua_pushusertype(L, r, %s);" % c_string(cls.name))
+            if "CCObject" in self.model.ancestors(cls.name):
+                out.append(hand)
             if cls.collector in ("pool", "heap") and "CCObject" not in self.model.ancestors(cls.name):
                 # A plain record nothing frees still counts as live; handed to
                 # the collector with tolua.takeownership, its collector counts it

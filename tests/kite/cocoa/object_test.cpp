@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "kite/cocoa/CCArray.h"
+#include "kite/cocoa/CCGeometry.h"
 #include "kite/cocoa/CCObject.h"
 #include "kite/cocoa/CCObjectCount.h"
 #include "kite/cocoa/CCString.h"
@@ -132,6 +134,37 @@ TEST(ObjectCountTest, LastReleaseDestroys) {
     EXPECT_FALSE(destroyed);
     object->release();
     EXPECT_TRUE(destroyed);
+}
+
+// The references a script holds belong to one object: a copy, by the copy
+// protocol, the copy constructor or assignment, starts with none of them, so
+// a script can give up on a copy only what was handed to it for the copy.
+TEST(ObjectScriptReferenceTest, CopiesStartWithoutTheScriptReferencesOfTheirSource) {
+    CCPoint point(1, 2);
+    CCString text("x");
+    CCArray array;
+    for (CCObject* source : std::initializer_list<CCObject*>{&point, &text, &array}) {
+        source->addScriptReference();
+        source->addScriptReference();
+        CCObject* copied = source->copy();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(copied->scriptReferenceCount(), 0u);
+        copied->release();
+    }
+    CCPoint constructed(point);
+    CCString constructedText(text);
+    CCPoint assigned;
+    assigned = point;
+    CCString assignedText("y");
+    assignedText = text;
+    for (const CCObject* copy : std::initializer_list<const CCObject*>{&constructed, &constructedText, &assigned,
+                                                                       &assignedText})
+        EXPECT_EQ(copy->scriptReferenceCount(), 0u);
+    EXPECT_EQ(point.scriptReferenceCount(), 2u);
+    EXPECT_TRUE(point.takeScriptReference());
+    EXPECT_TRUE(point.takeScriptReference());
+    EXPECT_FALSE(point.takeScriptReference()) << "none left to give up";
+    EXPECT_EQ(point.scriptReferenceCount(), 0u);
 }
 
 TEST(ObjectProtocolTest, BaseCopyAndCloneReportAndAnswerNull) {

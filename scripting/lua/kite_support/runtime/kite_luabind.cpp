@@ -1,9 +1,13 @@
 #include "scripting/lua/kite_support/runtime/kite_luabind.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "kite/cocoa/CCObject.h"
@@ -571,19 +575,71 @@ bool OwnedByLua(lua_State* L, const CCObject* self) {
     return listed;
 }
 
-}  // namespace
+// The class of an object for a log line: its dynamic class, without the
+// namespace (a box may be of a base class: an array's element is a CCObject
+// to the script).
+std::string ClassName(const CCObject* obj) {
+    const char* mangled = typeid(*obj).name();
+    int status = 0;
+    char* text = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && text ? text : mangled;
+    std::free(text);
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
 
-void ScriptRelease(lua_State* L, CCObject* self) {
+// Takes one of the script's references on `self` for `call` (release or
+// autorelease), or refuses with a log line and changes nothing.
+bool TakeScriptReference(lua_State* L, CCObject* self, const char* call) {
+    if (self->scriptReferenceCount() == 0) {
+        CCLog(kLogError,
+              "%s:%s: refused; the script holds none of its %u reference(s) (none taken with retain, new or "
+              "copy); nothing changed",
+              ClassName(self).c_str(), call, self->retainCount());
+        return false;
+    }
+    // A reference the script took may still be one a pool entry or Lua's
+    // collector gives back as well (a new value handed to the collector with
+    // tolua.takeownership): those are never given up here.
     const unsigned int held = self->poolEntryCount() + (OwnedByLua(L, self) ? 1u : 0u);
     if (self->retainCount() <= held) {
         CCLog(kLogError,
-              "CCObject:release: refused; its last %u reference(s) belong to autorelease pool entries (%u)%s; "
-              "nothing released",
-              self->retainCount(), self->poolEntryCount(),
+              "%s:%s: refused; its last %u reference(s) belong to autorelease pool entries (%u)%s; "
+              "nothing changed",
+              ClassName(self).c_str(), call, self->retainCount(), self->poolEntryCount(),
               held > self->poolEntryCount() ? " and Lua's collector" : "");
-        return;
+        return false;
     }
+    self->takeScriptReference();
+    return true;
+}
+
+}  // namespace
+
+void HandToScript(CCObject* obj) {
+    if (obj) obj->addScriptReference();
+}
+
+void ScriptRetain(CCObject* self) {
+    self->retain();
+    self->addScriptReference();
+}
+
+void ScriptRelease(lua_State* L, CCObject* self) {
+    if (!TakeScriptReference(L, self, "release")) return;
+    // Nothing of self is read once it is released: the release may free it.
+    const bool last = self->retainCount() == 1;
+    const bool recorded = self->m_nScriptId != 0;
     self->release();
+    if (last && !recorded) {
+        ClearBox(L, 1);
+        toluafix_mark_removed_box(L, 1);
+    }
+}
+
+CCObject* ScriptAutorelease(lua_State* L, CCObject* self) {
+    if (TakeScriptReference(L, self, "autorelease")) self->autorelease();
+    return self;
 }
 
 void ClearBoxesOfType(lua_State* L, const char* type) {

@@ -135,13 +135,28 @@ void PushConstOwned(lua_State* L, void* value, const char* type, const char* con
 // of `type` goes down by one). A second delete, or the collector, then finds
 // a cleared box and frees nothing. Null for a cleared box or nil.
 void* TakeBoxForDelete(lua_State* L, int idx, const char* type);
-// A script's release of the object whose box is argument 1. The references
-// the engine knows the holders of stay where they are: an entry in an
-// autorelease pool (the drain gives it back) and, for a value Lua owns, the
-// one its collector gives back. A release that would take one of those is
-// refused with a log line and changes nothing; any other (one the script
-// took with retain, or one some other holder gave it) goes ahead.
+// ---- the script's own references (CCObject::scriptReferenceCount)
+// A script gives up only references it holds: those it took with retain and
+// those a row handed it to own (a `new` that leaves the object to the
+// script, a copy). Every other reference is some holder's the script cannot
+// see: a parent, an action manager, a cache, an array, the director, an
+// autorelease pool's entry, Lua's collector. Giving one of those up would
+// free the object while its holder still lists it.
+//
+// A reference a row hands the script to own; null does nothing.
+void HandToScript(CCObject* obj);
+// A script's retain: one reference more, the script's.
+void ScriptRetain(CCObject* self);
+// A script's release of the object whose box is argument 1: one of its own
+// references given up. Beyond them, or where the pool entries and Lua's
+// collector hold every reference left, it is refused with a log line naming
+// the class and changes nothing. A release that frees an object the script
+// host never recorded (a value made with new) empties its box, which the
+// host would not.
 void ScriptRelease(lua_State* L, CCObject* self);
+// A script's autorelease: the same rule, the reference going to the current
+// autorelease pool instead. Answers self, refused or not.
+CCObject* ScriptAutorelease(lua_State* L, CCObject* self);
 template <class T>
 void PushCopy(lua_State* L, const T& value, const char* type) {
     PushOwned(L, new T(value), type);

@@ -4,12 +4,14 @@ local T = KiteTest
 -- autorelease pool's entries hold. Let through, the object is freed and the
 -- collector or the pool's drain then frees it a second time; refused, with a
 -- log line, the holder gives it back as usual. A release of a reference the
--- script took with retain, or of one that leaves a reference, goes ahead.
+-- script holds goes ahead: one it took with retain, or the one a new or a
+-- copy handed it. (unowned_release.lua has the references other engine
+-- holders keep.)
 local said, has = T.said, T.has
 
 local function refused(obj)
   local before = obj:retainCount()
-  has(said(function() obj:release() end), "CCObject:release: refused")
+  has(said(function() obj:release() end), ":release: refused")
   T.eq(tolua.isnull(obj), false, "still alive")
   T.eq(obj:retainCount(), before, "nothing released")
 end
@@ -105,4 +107,115 @@ T.case("after the drain a retained node's release frees it, and one held by a pa
   T.eq(node:getParent(), parent)
   parent:release()
   T.eq(tolua.isnull(node), true, "the parent held the last reference")
+end)
+
+-- Objects a constructor hands the script with their one reference: `new`
+-- then `release` frees each, its box emptied (also a value's, which the
+-- script host never records); `new` then `autorelease` hands the reference
+-- to the pool, whose drain frees it.
+local made = {
+  {"CCCamera", function() return CCCamera:new() end},
+  {"CCParticleSystemQuad", function() return CCParticleSystemQuad:new() end},
+  {"CCAnimationFrame", function() return CCAnimationFrame:new() end},
+  {"CCPoint", function() return CCPoint:new(1, 2) end},
+  {"CCSize", function() return CCSize:new(3, 4) end},
+  {"CCRect", function() return CCRect:new(1, 2, 3, 4) end},
+  {"a copy", function() return CCDelayTime:create(1):copy() end},
+  {"copyWithZone", function() return CCDelayTime:create(1):copyWithZone(nil) end},
+  {"an array's copy", function() return CCArray:create():copyWithZone(nil) end},
+}
+
+for _, m in ipairs(made) do
+  T.case(string.format("%s: new then release frees it, and a second release has no box to reach", m[1]), function()
+    T.noLeaks(function()
+      local obj = m[2]()
+      T.eq(obj:retainCount(), 1)
+      released(obj, 0)
+      T.raises(function() obj:release() end, "cpp-removed")
+    end)
+  end)
+
+  T.case(string.format("%s: new then autorelease hands it to the pool; a second autorelease is refused", m[1]), function()
+    T.noLeaks(function()
+      local obj = m[2]()
+      T.eq(said(function() T.eq(obj:autorelease(), obj) end), "", "no log line")
+      has(said(function() obj:autorelease() end), ":autorelease: refused")
+      refused(obj)
+      T.drainAutorelease()
+      T.eq(tolua.isnull(obj), true, "the drain freed it once")
+    end)
+  end)
+
+  T.case(string.format("%s: new and a retain take two releases", m[1]), function()
+    T.noLeaks(function()
+      local obj = m[2]()
+      obj:retain()
+      released(obj, 1)
+      obj:retain()
+      released(obj, 1)
+      released(obj, 0)
+    end)
+  end)
+end
+
+T.case("releases beyond the retains are refused, whichever box of the object they come through", function()
+  local scene = T.freshScene()
+  local node = CCNode:create()
+  scene:addChild(node, 0, 7)
+  node:retain()
+  node:retain()
+  node = nil
+  T.fullGC()
+  T.drainAutorelease()
+  T.stepFrames(1)
+  -- A new box of the same object: the script's two references are on the
+  -- object, not on the box it took them through.
+  local again = scene:getChildByTag(7)
+  released(again, 2)
+  released(again, 1)
+  refused(again)
+  T.eq(again:getParent(), scene)
+  again:removeFromParentAndCleanup(true)
+  T.eq(tolua.isnull(again), true)
+end)
+
+T.case("a retained array element is released through the element the array hands back", function()
+  local array = CCArray:create()
+  array:retain()
+  local node = CCNode:create()
+  node:retain()
+  array:addObject(node)
+  node = nil
+  T.fullGC()
+  T.drainAutorelease()
+  local element = array:objectAtIndex(0)
+  released(element, 1)
+  refused(element)
+  array:release()
+  T.eq(tolua.isnull(element), true)
+end)
+
+-- Refused, the point lives on for the collector, which frees it once (the
+-- sanitizers watch the collection).
+T.case("a new point handed to the collector with tolua.takeownership is not released by the script too", function()
+  local point = CCPoint:new(1, 2)
+  tolua.takeownership(point)
+  refused(point)
+  T.eq(point.x, 1)
+  point = nil
+  T.fullGC()
+end)
+
+T.case("an animation frame the script released is not deleted from under the animation that holds it", function()
+  local frame = CCAnimationFrame:new()
+  local animation = CCAnimation:create()
+  animation:retain()
+  animation:getFrames():addObject(frame)
+  released(frame, 1)
+  has(said(function() frame:delete() end), "CCAnimationFrame:delete: refused")
+  T.eq(frame:retainCount(), 1)
+  T.eq(animation:getFrames():count(), 1)
+  T.drainAutorelease()
+  animation:release()
+  T.eq(tolua.isnull(frame), true, "the animation held the last reference")
 end)

@@ -26,6 +26,7 @@ static int w_copyWithZone_00(lua_State* L) {
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    if (r && !a1) ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "copyWithZone");
 }
 

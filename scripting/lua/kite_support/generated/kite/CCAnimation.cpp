@@ -202,6 +202,7 @@ static int w_copy_00(lua_State* L) {
     CCAnimation* r = nullptr;
     ::kite::luabind::Guarded(L, "copy", [&] { r = static_cast<::kite::CCAnimation*>(self->copy()); });
     ::kite::luabind::PushObject(L, r, "CCAnimation", "CCAnimation");
+    if (r) ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "copy");
 }
 

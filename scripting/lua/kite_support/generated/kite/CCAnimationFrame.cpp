@@ -37,6 +37,7 @@ static int w_new_00(lua_State* L) {
     CCAnimationFrame* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCAnimationFrame(); });
     ::kite::luabind::PushObject(L, r, "CCAnimationFrame", "CCAnimationFrame");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 
@@ -84,6 +85,7 @@ static int w_copyWithZone_00(lua_State* L) {
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "copyWithZone", [&] { r = self->copyWithZone(a1); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    if (r && !a1) ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "copyWithZone");
 }
 

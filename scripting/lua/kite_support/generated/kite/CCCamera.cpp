@@ -33,6 +33,7 @@ static int w_new_00(lua_State* L) {
     CCCamera* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCCamera(); });
     ::kite::luabind::PushObject(L, r, "CCCamera", "CCCamera");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 

@@ -34,7 +34,7 @@ static int w_retain_00(lua_State* L) {
     }
     CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "retain");
-    ::kite::luabind::Guarded(L, "retain", [&] { self->retain(); });
+    ::kite::luabind::Guarded(L, "retain", [&] { ::kite::luabind::ScriptRetain(self); });
     KITE_LB_RETURN(L, top, 0, "retain");
 }
 
@@ -97,6 +97,7 @@ static int w_copy_00(lua_State* L) {
     CCObject* r = nullptr;
     ::kite::luabind::Guarded(L, "copy", [&] { r = self->copy(); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
+    if (r) ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "copy");
 }
 
@@ -110,7 +111,7 @@ static int w_autorelease_00(lua_State* L) {
     CCObject* self = static_cast<CCObject*>(::kite::luabind::SelfPointer(L));
     if (!self) ::kite::luabind::SelfError(L, "autorelease");
     CCObject* r = nullptr;
-    ::kite::luabind::Guarded(L, "autorelease", [&] { r = self->autorelease(); });
+    ::kite::luabind::Guarded(L, "autorelease", [&] { r = ::kite::luabind::ScriptAutorelease(L, self); });
     ::kite::luabind::PushObject(L, r, "CCObject", "CCObject");
     KITE_LB_RETURN(L, top, 1, "autorelease");
 }

@@ -36,6 +36,7 @@ static int w_new_00(lua_State* L) {
     CCParticleSystemQuad* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCParticleSystemQuad(); });
     ::kite::luabind::PushObject(L, r, "CCParticleSystemQuad", "CCParticleSystemQuad");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 

@@ -64,6 +64,7 @@ static int w_new_00(lua_State* L) {
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(); });
     tolua_pushusertype(L, r, "CCPoint");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 
@@ -108,6 +109,7 @@ static int w_new_01(lua_State* L) {
     CCPoint* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCPoint(a1, a2); });
     tolua_pushusertype(L, r, "CCPoint");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 

@@ -66,6 +66,7 @@ static int w_new_00(lua_State* L) {
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(); });
     tolua_pushusertype(L, r, "CCRect");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 
@@ -114,6 +115,7 @@ static int w_new_01(lua_State* L) {
     CCRect* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCRect(a1, a2, a3, a4); });
     tolua_pushusertype(L, r, "CCRect");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 

@@ -64,6 +64,7 @@ static int w_new_00(lua_State* L) {
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(); });
     tolua_pushusertype(L, r, "CCSize");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 
@@ -108,6 +109,7 @@ static int w_new_01(lua_State* L) {
     CCSize* r = nullptr;
     ::kite::luabind::Guarded(L, "new", [&] { r = new CCSize(a1, a2); });
     tolua_pushusertype(L, r, "CCSize");
+    ::kite::luabind::HandToScript(r);
     KITE_LB_RETURN(L, top, 1, "new");
 }
 
