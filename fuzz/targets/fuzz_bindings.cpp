@@ -737,6 +737,67 @@ void KiteFuzzSeeds(kite::fuzz::Seeds& seeds) {
             }
         }
     }
+    // Releases and autoreleases inside handlers, of references the script
+    // never took: the handler's own object, the node it was called for, an
+    // ancestor of a node. A handler's fuzz_reenter picks the first row of
+    // its object's class from the start it reads, and every object is a
+    // CCObject, so the start of CCObject's release or autorelease picks that
+    // row. Each program first keeps the director (slot 0) and a scene of its
+    // own (slot 1), which it pushes and shows for a frame (an earlier input
+    // may have ended the one the stage ran), and adds a node (slot 2) to the
+    // scene; bytes a handler reads follow the step whose call runs it.
+    // The tap handler's program comes first: it runs no action, and every
+    // one of these leaves its director to end at the reset after it, so the
+    // two that run actions start on a fresh director, whose action manager
+    // ticks (a reset unschedules everything the old one scheduled).
+    {
+        const int release = RowIndex("CCObject", "release");
+        const int autorelease = RowIndex("CCObject", "autorelease");
+        const int addChildOne = RowIndex("CCNode", "addChild");
+        const int nodeCreate = RowIndex("CCNode", "create");
+        const int runAction = RowIndex("CCNode", "runAction");
+        const auto start = [](int row) { return Program({row >> 8, row & 0xFF}); };
+        // The fourth listed handler is fuzz_reenter.
+        const int reenter = 3;
+        const std::string stage = Program({2}) + Call(RowIndex("CCDirector", "sharedDirector"), Program({0, 0})) +
+                                  Call(RowIndex("CCScene", "create"), Program({0, 1})) +
+                                  Call(RowIndex("CCDirector", "pushScene"), Program({0, 0, 0, 1, 0})) +
+                                  Program({2}) + Call(nodeCreate, Program({0, 2})) +
+                                  Call(addChildOne, Program({0, 1, 0, 2, 0}));
+        // A menu item (slot 7) in a menu (slot 8) on the scene releases
+        // itself in its tap handler, then the menu, its parent, does.
+        const int item = RowIndex("CCMenuItemFont", "create");
+        seeds.Add("release-item-in-tap-handler",
+                  stage + Call(item, Program({0, 1, 0, 7})) +
+                      Call(RowIndex("CCMenu", "createWithItem"), Program({0, 7, 0, 8})) +
+                      Call(addChildOne, Program({0, 1, 0, 8, 0})) +
+                      Call(RowIndex("CCMenuItem", "registerScriptTapHandler"), Program({0, 7, 0, reenter, 0})) +
+                      Program({1}) + Call(RowIndex("CCMenuItem", "activate"), Program({0, 7, 0, 7})) +
+                      start(release) + Program({0}) + Call(RowIndex("CCMenuItem", "activate"), Program({0, 7, 0, 8})) +
+                      start(release) + Program({0, 2, 2}));
+        // A CCCallFunc run by the node (slot 3, its run in slot 4) releases
+        // itself (read from slot 3) once the drain left the manager the only
+        // holder; the frame then draws.
+        seeds.Add("release-own-callfunc",
+                  stage + Call(RowIndex("CCCallFunc", "create"), Program({0, reenter, 0, 3})) +
+                      Call(runAction, Program({0, 2, 0, 3, 0, 4})) + Program({1, 2, 3}) + start(release) +
+                      Program({0, 2, 2}));
+        // A CCCallFuncN autoreleases the node it is called with: the drain
+        // would take the scene's reference.
+        seeds.Add("autorelease-handler-node",
+                  stage + Call(RowIndex("CCCallFuncN", "create"), Program({0, reenter, 0, 3})) +
+                      Call(runAction, Program({0, 2, 0, 3, 0, 4})) + Program({1, 2}) + start(autorelease) +
+                      Program({0, 5, 1, 2, 2}));
+        // A function scheduled every frame (first called on the second)
+        // releases the parent (slot 2) of a child (slot 5), then autoreleases
+        // it; the child is drawn through it.
+        seeds.Add("release-ancestor-in-schedule",
+                  stage + Call(nodeCreate, Program({0, 5})) + Call(addChildOne, Program({0, 2, 0, 5, 0})) +
+                      Call(RowIndex("CCDirector", "getScheduler"), Program({0, 0, 0, 6})) +
+                      Call(RowIndex("CCScheduler", "scheduleScriptFunc"), Program({0, 6, 0, reenter, 0, 0, 0, 0, 0})) +
+                      Program({1, 2, 2, 2}) + start(release) + Program({0, 2, 2}) + start(autorelease) +
+                      Program({0, 6, 1}));
+    }
     // Every row once, with its arguments of the right type.
     for (size_t start = 0; start < kRowCount; start += 32) {
         std::string all;
