@@ -145,7 +145,9 @@ TEST_F(MenuLayout, GridCountsThatDoNotFitAreReportedAndLeftOverChildrenStay) {
         CCMenu* menu = MenuOfSizes(std::vector<Child>(size_t(k.children), Child{40, 20}));
         k.layout(menu);
         EXPECT_EQ(Positions(menu), k.positions);
-        if (k.line[0]) EXPECT_EQ(LogCount(k.line), 1u) << log.Count() << " lines";
+        if (k.line[0]) {
+            EXPECT_EQ(LogCount(k.line), 1u) << log.Count() << " lines";
+        }
         else EXPECT_EQ(log.Count(), 0u);
     }
 }

@@ -569,7 +569,9 @@ TEST_F(TouchDispatch, BadInputIsReportedAndChangesNothing) {
         SCOPED_TRACE(c.name);
         log.Clear();
         c.call();
-        if (c.report) EXPECT_TRUE(log.Contains(c.report));
+        if (c.report) {
+            EXPECT_TRUE(log.Contains(c.report));
+        }
         else EXPECT_FALSE(log.Contains("assertion failed"));
         ASSERT_EQ(dispatcher->getTargetedHandlers()->count(), 1u);
         EXPECT_EQ(dispatcher->getStandardHandlers()->count(), 0u);

@@ -113,7 +113,9 @@ TEST(HostOptions, OptionSpellings) {
         std::string error;
         EXPECT_EQ(Parse(c.args, &options, &error), c.error.empty());
         EXPECT_EQ(error, c.error);
-        if (c.field) EXPECT_EQ(options.*(c.field), c.value);
+        if (c.field) {
+            EXPECT_EQ(options.*(c.field), c.value);
+        }
     }
     HostOptions counted;
     std::string error;

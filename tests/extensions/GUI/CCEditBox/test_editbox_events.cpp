@@ -172,7 +172,9 @@ TEST_F(EditBoxEvents, AHandlerRemovingTheBoxEndsEditingOnce) {
         Tap(box);
         Frames(15);
         ASSERT_TRUE(HostInput::insertText("hi"));
-        if (c.byReturnKey) ASSERT_TRUE(HostInput::returnKey());
+        if (c.byReturnKey) {
+            ASSERT_TRUE(HostInput::returnKey());
+        }
         else view->touchesBegan({{1, CCPointMake(10, 10)}});
         Frames(15);
         engine->SetObserver(nullptr);
