@@ -119,6 +119,26 @@ void Replace(T*& slot, T* value) {
     slot = value;
 }
 
+// Calls `step` on each child of `node` that is still its child when its turn
+// comes, over a held copy: a handler the step runs may remove the child, a
+// sibling or `node` itself, which must neither be freed under the walk nor
+// make it skip one.
+template <class Step>
+void ForHeldChildren(CCNode* node, Step step) {
+    CCArray* array = node->getChildren();
+    if (!array || array->count() == 0) return;
+    std::vector<CCNode*> children;
+    children.reserve(array->count());
+    for (CCObject* object : *array) {
+        object->retain();
+        children.push_back(static_cast<CCNode*>(object));
+    }
+    for (CCNode* child : children) {
+        if (child->getParent() == node) step(child);
+    }
+    for (CCNode* child : children) child->release();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ life
@@ -690,22 +710,15 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
     // node) while the walk runs. A child one of them already removed is
     // skipped; one a handler added stays.
     const CCScopedHold<CCObject> self(this);
-    std::vector<CCNode*> leaving;
-    leaving.reserve(m_pChildren->count());
-    for (CCObject* object : *m_pChildren) {
-        object->retain();
-        leaving.push_back(static_cast<CCNode*>(object));
-    }
-    for (CCNode* child : leaving) {
-        if (child->getParent() != this) continue;
+    ForHeldChildren(this, [this, cleanup](CCNode* child) {
         if (child->isRunning()) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
-        if (child->getParent() != this) continue;
+        if (child->getParent() != this) return;
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
-    }
+    });
     unsigned int staying = 0;
     for (CCObject* object : *m_pChildren)
         if (static_cast<CCNode*>(object)->getParent() == this) ++staying;
@@ -716,7 +729,6 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup) {
             if (static_cast<CCNode*>(m_pChildren->objectAtIndex(i))->getParent() != this)
                 m_pChildren->removeObjectAtIndex(i);
     }
-    for (CCNode* child : leaving) child->release();
 }
 
 CCNode* CCNode::getChildByTag(int tag) {
@@ -999,26 +1011,6 @@ void CCNode::sendScriptEvent(int event) {
 }
 
 namespace {
-
-// Calls `step` on each child of `node` that is still its child when its turn
-// comes, over a held copy: a handler the step runs may remove the child, a
-// sibling or `node` itself, which must neither be freed under the walk nor
-// make it skip one.
-template <class Step>
-void ForHeldChildren(CCNode* node, Step step) {
-    CCArray* array = node->getChildren();
-    if (!array || array->count() == 0) return;
-    std::vector<CCNode*> children;
-    children.reserve(array->count());
-    for (CCObject* object : *array) {
-        object->retain();
-        children.push_back(static_cast<CCNode*>(object));
-    }
-    for (CCNode* child : children) {
-        if (child->getParent() == node) step(child);
-    }
-    for (CCNode* child : children) child->release();
-}
 
 void ExitChildren(CCNode* node) {
     ForHeldChildren(node, [](CCNode* child) {
