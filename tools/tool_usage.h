@@ -1,0 +1,88 @@
+// How every program of tools/ answers its command line, so a newcomer meets
+// one behaviour whichever tool they try:
+//
+//   --help or -h      the usage on stdout, exit 0, nothing else done
+//   a command line    why, then the usage, on stderr, exit 2, before any
+//   it cannot follow  file or folder is made (none where some are needed,
+//                     an unknown option, a bad number, an extra word)
+//   a failed job      exit 1, as before
+//
+//   int main(int argc, char** argv) {
+//       if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+//       ...
+//       if (!kite_tools::ParseInt(argv[i], 1, 100000, &frames))
+//           return kite_tools::UsageError("kite_x", "--frames wants a count from 1 to 100000", kUsage);
+//
+// Header-only: the tools share no library of their own.
+#pragma once
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace kite_tools {
+
+// True when a word of the command line is "--help" or "-h". Any position
+// counts, so `kite_x write --help` is a request for help rather than a file
+// named "--help".
+inline bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) return true;
+    return false;
+}
+
+inline int AnswerHelp(const char* usage) {
+    std::fputs(usage, stdout);
+    return 0;
+}
+
+// `why` on one line after the program's name, then the usage; returns the
+// exit status of a usage error.
+inline int UsageError(const char* program, const std::string& why, const char* usage) {
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", program, why.c_str());
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+// A word that reads as an option: it starts with '-' and is not a number.
+// Such a word is never taken as a file or folder name.
+inline bool LooksLikeOption(const char* word) {
+    if (word[0] != '-' || word[1] == '\0') return false;
+    const char next = word[1] == '.' ? word[2] : word[1];
+    return !(next >= '0' && next <= '9');
+}
+
+// A whole decimal integer in [low, high]; nothing else is taken (no trailing
+// text, no blank, no overflow).
+inline bool ParseInt(const char* text, long low, long high, long* out) {
+    if (!text || !*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno == ERANGE || end == text || *end != '\0' || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+inline bool ParseInt(const char* text, int low, int high, int* out) {
+    long value = 0;
+    if (!ParseInt(text, static_cast<long>(low), static_cast<long>(high), &value)) return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+// A whole finite number in [low, high] (NaN and infinities are refused).
+inline bool ParseNumber(const char* text, double low, double high, double* out) {
+    if (!text || !*text || std::isspace(static_cast<unsigned char>(*text))) return false;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace kite_tools
