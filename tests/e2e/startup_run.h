@@ -79,6 +79,9 @@ public:
     // a table that run side by side, each in a scenario of its own.
     void LaunchClient(const Options& options);
     const Client& FinishClient();
+    // The running client's process (null before a launch), for a test that
+    // holds it still at a point it chose.
+    ChildProcess* client() { return m_client.get(); }
 
     // What the last run left: the client log, the kit and script journals
     // (a line each), the server journal's lines since that run began (or

@@ -486,16 +486,18 @@ TEST_F(e2e, bad_replies) {
 TEST_F(e2e, second_client_on_one_data_folder) {
     ASSERT_TRUE(run->StartServer());
     run->LaunchClient({});
-    // The first holds the folder from before its log opens.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(run->Path("data/client.log")) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(std::filesystem::exists(run->Path("data/client.log"))) << run->Report();
+    // The first is held still from the moment it holds the folder (before
+    // its log opens) until the second has been refused, so a loaded machine
+    // cannot let it finish first.
+    ASSERT_TRUE(PauseOnceHolding(*run->client(), run->Path("data/client.lock"), std::chrono::seconds(60)))
+        << run->Report();
     const std::string holder = ReadFile(run->Path("data/client.lock"));
     ChildProcess second({KITE_CLIENT, "--bundle", E2EFixture("bundle"), "--data", run->Path("data"), "--cache",
                          run->Path("cache"), "--frames", "60"},
                         {}, run->Path("second.out"));
-    EXPECT_EQ(second.Wait(std::chrono::seconds(60)), 3);
+    const int refused = second.Wait(std::chrono::seconds(60));
+    run->client()->Resume();
+    EXPECT_EQ(refused, 3);
     std::vector<std::string> said;
     for (const std::string& line : ReadLines(run->Path("second.out")))
         if (line.find("in use") != std::string::npos) said.push_back(line);
@@ -516,20 +518,22 @@ TEST_F(e2e, second_client_on_one_data_folder) {
 
 // Two tools/run_sample on one folder: the second says in one line that the
 // folder is taken and exits 3, leaving it alone; the first ends as always.
+// The first is held still from the moment it holds the folder until the
+// second has been refused, so a loaded machine cannot let it finish first.
 TEST_F(e2e, second_sample_on_one_folder) {
     const std::string folder = run->Path("sample");
     ChildProcess first({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", folder}}, run->Path("first.out"));
-    // The first is running its client once the client's log is there.
-    const auto deadline = std::chrono::steady_clock::now() + kSampleLimit;
-    while (first.running() && !std::filesystem::exists(folder + "/data/client.log") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(std::filesystem::exists(folder + "/data/client.log")) << FileTail(run->Path("first.out"));
+    ASSERT_TRUE(PauseOnceHolding(first, folder + "/.kite-sample", kSampleLimit)) << FileTail(run->Path("first.out"));
     ChildProcess second({KITE_RUN_SAMPLE, KITE_BUILD_DIR}, {{"KITE_SAMPLE_DIR", folder}}, run->Path("second.out"));
-    EXPECT_EQ(second.Wait(kSampleLimit), 3) << FileTail(run->Path("second.out"));
+    const int refused = second.Wait(kSampleLimit);
+    first.Resume();
+    EXPECT_EQ(refused, 3) << FileTail(run->Path("second.out"));
     const std::vector<std::string> said = ReadLines(run->Path("second.out"));
     ASSERT_EQ(said.size(), 1u) << FileTail(run->Path("second.out"));
-    EXPECT_EQ(said[0].rfind("run_sample: " + folder + " is in use by another run of the sample (pid ", 0), 0u)
+    EXPECT_EQ(said[0].rfind("run_sample: " + folder + " is in use by another run of the sample (pid " +
+                                std::to_string(first.pid()) + ")",
+                            0),
+              0u)
         << said[0];
     EXPECT_EQ(first.Wait(kSampleLimit), 0) << FileTail(run->Path("first.out"), 60);
     const std::vector<std::string> lines = ReadLines(run->Path("first.out"));

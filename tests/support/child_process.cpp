@@ -89,9 +89,44 @@ int ChildProcess::Wait(std::chrono::milliseconds limit) {
     return m_status;
 }
 
+bool ChildProcess::Pause() {
+    if (m_pid <= 0 || ::kill(m_pid, SIGSTOP) != 0) return false;
+    // SIGSTOP cannot be caught or ignored, so the report comes at once: the
+    // stop, or the child's end when it was already on its way out.
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_pid, &status, WUNTRACED);
+    } while (r < 0 && errno == EINTR);
+    if (r == m_pid && WIFSTOPPED(status)) return true;
+    m_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
+    m_status = r < 0 ? kNotStarted : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    m_pid = -1;
+    return false;
+}
+
+void ChildProcess::Resume() {
+    if (m_pid > 0) ::kill(m_pid, SIGCONT);
+}
+
 int ChildProcess::Stop(std::chrono::milliseconds grace) {
-    if (m_pid > 0) ::kill(m_pid, SIGTERM);
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, SIGCONT);  // a paused child acts on the SIGTERM only once it runs
+    }
     return Wait(grace);
+}
+
+bool PauseOnceHolding(ChildProcess& child, const std::string& pidFile, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (child.running()) {
+        std::ifstream in(pidFile);
+        std::string first;
+        if (in && std::getline(in, first) && first == std::to_string(child.pid())) return child.Pause();
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string FileTail(const std::string& path, size_t lines) {

@@ -36,7 +36,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     bool running();
+    // Stops the child where it is (SIGSTOP) and waits until it is seen
+    // stopped, so a test can hold a run at a point it chose while it starts
+    // another; false when the child had already ended. Resume lets it go on.
+    bool Pause();
+    void Resume();
     // The exit code (128 + N for a child ended by signal N), kTimedOut after
     // killing a child that outlived `limit`, kNotStarted when it never ran.
     int Wait(std::chrono::milliseconds limit);
@@ -53,6 +59,11 @@ private:
     std::chrono::steady_clock::time_point m_started;
     double m_seconds = 0;
 };
+
+// Waits until the file at `pidFile` names the child's pid on its first line
+// (a lock file the child wrote once it held the lock), then pauses the child
+// there; false when the child ended or `limit` passed first.
+bool PauseOnceHolding(ChildProcess& child, const std::string& pidFile, std::chrono::milliseconds limit);
 
 // The last `lines` lines of a file ("(no file)" when it cannot be read).
 std::string FileTail(const std::string& path, size_t lines = 40);
