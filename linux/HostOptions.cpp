@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <climits>
@@ -42,6 +43,12 @@ bool ParseCount(const char* text, int* out) {
     if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
     *out = static_cast<int>(value);
     return true;
+}
+
+// A word that starts with '-' and is not a number ("-3" is a bad count,
+// told as such below).
+bool LooksLikeOption(const char* word) {
+    return word[0] == '-' && word[1] != '\0' && !std::isdigit(static_cast<unsigned char>(word[1]));
 }
 
 std::string Absolute(const std::string& folder) {
@@ -287,6 +294,13 @@ bool ParseHostOptions(int argc, char** argv, HostOptions* out, std::string* erro
             return false;
         }
         const char* value = attached ? attached : argv[++i];
+        // A separate word that reads as an option is a value forgotten, not
+        // a folder or file named "--bogus"; "--data=--bogus" still says so
+        // on purpose.
+        if (!attached && LooksLikeOption(value)) {
+            *error = std::string(arg) + " needs a value, not the option " + value;
+            return false;
+        }
         if (text) {
             out->*(text->field) = value;
             continue;
