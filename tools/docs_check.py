@@ -35,17 +35,33 @@ Faults, each one line naming the file (and the line) and what is wrong:
     passes the rest on), the options before the argument its usage puts
     first (tools/run_sample BUILD_DIR ...), a target no CMake file
     declares.
+With --build (a build tree: its C++ programs in tools/, the client in
+linux/), every program docs/tools.md has a row for is run, a few at a time,
+each run in an empty folder of its own with nothing on stdin and a time-out,
+and must keep the page's rule:
+  - with --help: exit 0, its usage on stdout, nothing on stderr;
+  - with an option it does not know (BAD_OPTION below): exit 2, its usage
+    on stderr, nothing on stdout;
+  - in both, nothing written in the folder it runs in.
+  Each run that does otherwise is one fault naming the program, its row and
+  what it did; so is a program the build lacks, a script of tools/ that is
+  not executable (unless its row runs it as "python3 tools/NAME"), and a
+  run still going at the time-out (it is killed, with what it started).
 Prints "docs: N pages, M links" when all hold.
 
-Usage: docs_check.py --root DIR [--manifest FILE]
+Usage: docs_check.py --root DIR [--manifest FILE] [--build DIR]
 """
 
 import argparse
+import concurrent.futures
 import fnmatch
 import glob
 import os
 import re
+import signal
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import renew_world_goldens  # noqa: E402  (the names the world sample keeps)
@@ -119,7 +135,10 @@ def paragraphs(text):
         yield start, " ".join(block)
 
 
-def check(root, manifest=None):
+def check(root, manifest=None, build=None, timeout=None):
+    """(faults, pages, links) of the tree at root; with build, the programs
+    the tools page lists are run too, each run stopped after timeout
+    seconds (RUN_TIMEOUT by default)."""
     faults = []
     link_count = 0
     listed = pages(root)
@@ -162,6 +181,8 @@ def check(root, manifest=None):
     faults += check_layer_pages(root, manifest)
     faults += check_bind_tables(root)
     faults += check_command_lines(root, listed)
+    if build:
+        faults += check_tool_runs(root, build, RUN_TIMEOUT if timeout is None else timeout)
     return faults, len(listed), link_count
 
 
@@ -781,13 +802,145 @@ def check_readme_picture(root):
     return []
 
 
+# --- The programs the tools page lists, run --------------------------------
+
+HELP = "--help"
+BAD_OPTION = "--no-such-option"
+# A run answers at once; the time-out only stops one that does the work
+# instead (or waits on something), with room for a sanitised start on a
+# loaded machine.
+RUN_TIMEOUT = 60
+# Runs at once: each is a start and an exit, a second or so under the
+# sanitizers on a busy core, so a few at a time keep the check short on two
+# cores without crowding out the tests ctest runs beside it.
+RUNS_AT_ONCE = 4
+# Where a program that reaches for the network by mistake is sent: a closed
+# loopback port, so apt-get, pip or curl fails at once instead of fetching.
+NOWHERE = "http://127.0.0.1:9"
+
+
+def run_environment():
+    """The environment a listed program runs in: the check's own, with
+    every proxy pointing nowhere and no bytecode written beside a script."""
+    env = dict(os.environ)
+    for name in ("http_proxy", "https_proxy", "ftp_proxy", "all_proxy"):
+        env[name] = env[name.upper()] = NOWHERE
+    env["no_proxy"] = env["NO_PROXY"] = ""
+    env["PYTHONDONTWRITEBYTECODE"] = "1"
+    return env
+
+
+def run_program(command, timeout, env):
+    """(exit status, stdout, stderr, the names it left in its folder) of one
+    run in a fresh empty folder; the status is None when it was still
+    running at the time-out. The run gets a session of its own: no terminal
+    for sudo to ask a password on, and one group to kill with whatever it
+    started (a child still holding its output would otherwise keep the
+    check waiting)."""
+    with tempfile.TemporaryDirectory(prefix="docs-check-") as cwd:
+        child = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            out, err = child.communicate(timeout=timeout)
+            status = child.returncode
+        except subprocess.TimeoutExpired:
+            out, err, status = b"", b"", None
+        try:
+            # Also after a clean exit: what it left running keeps its group.
+            os.killpg(child.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        if status is None:
+            child.communicate()
+        left = sorted(os.listdir(cwd))
+    return status, out.decode(errors="replace"), err.decode(errors="replace"), left
+
+
+def first_line(text):
+    """A stream's first line that says anything, short, in quotes."""
+    lines = text.strip().splitlines()
+    if not lines:
+        return repr(text)
+    return '"%s"' % (lines[0] if len(lines[0]) <= 80 else lines[0][:77] + "...")
+
+
+def run_deviations(option, status, out, err, left):
+    """What one run did against the page's rule, a phrase each."""
+    wanted, usage_on, quiet_on = (0, "stdout", "stderr") if option == HELP else (2, "stderr", "stdout")
+    said = {"stdout": out, "stderr": err}
+    found = []
+    if status < 0:
+        found.append("dies of signal %d" % -status)
+    elif status != wanted:
+        found.append("exits %d" % status)
+    if "usage" not in said[usage_on].lower():
+        found.append("prints no usage on %s" % usage_on)
+    if said[quiet_on]:
+        found.append("writes %s on %s" % (first_line(said[quiet_on]), quiet_on))
+    if left:
+        found.append("wrote %s" % ", ".join("./" + name for name in left))
+    return found
+
+
+def check_tool_runs(root, build, timeout):
+    """Each program the tools page has a row for, run with --help and with
+    an option it does not know: C++ programs from the build tree, scripts
+    from tools/ as they are (python3 first only when their row's usage
+    says so)."""
+    if not os.path.isfile(os.path.join(root, TOOLS_PAGE)):
+        return []
+    programs = tool_programs(root)
+    folders = executable_folders(root)
+    rows = []  # (row, name, the fault that keeps it from running or None, command)
+    for number, name, line in table_rows(read(root, TOOLS_PAGE)):
+        row = "%s:%d" % (TOOLS_PAGE, number)
+        if programs.get(name) == ["tools/" + name]:
+            path = os.path.join(os.path.abspath(root), "tools", name)
+            if os.access(path, os.X_OK):
+                rows.append((row, name, None, [path]))
+            elif re.search(r"\bpython3 (?:\./)?tools/%s\b" % re.escape(name), line):
+                rows.append((row, name, None, ["python3", path]))
+            else:
+                rows.append((row, name, "tools/%s is not executable, and its usage does not run it with python3"
+                             % name, None))
+        elif name in folders:
+            rel = os.path.join(folders[name], name)
+            path = os.path.abspath(os.path.join(build, rel))
+            if os.path.isfile(path) and os.access(path, os.X_OK):
+                rows.append((row, name, None, [path]))
+            else:
+                rows.append((row, name, "%s is not in the build (<build>/%s)" % (name, rel), None))
+        # A row naming no program at all is check_tools's fault.
+    env = run_environment()
+    runs = [(row, name, command + [option]) for row, name, fault, command in rows if command
+            for option in (HELP, BAD_OPTION)]
+    with concurrent.futures.ThreadPoolExecutor(RUNS_AT_ONCE) as pool:
+        results = pool.map(lambda run: run_program(run[2], timeout, env), runs)
+        said = {(row, command[-1]): result for (row, _, command), result in zip(runs, results)}
+    faults = []
+    for row, name, fault, command in rows:
+        if fault:
+            faults.append("%s: %s" % (row, fault))
+            continue
+        for option in (HELP, BAD_OPTION):
+            status, out, err, left = said[row, option]
+            if status is None:
+                faults.append("%s: %s %s: still running after %g s, killed" % (row, name, option, timeout))
+                continue
+            found = run_deviations(option, status, out, err, left)
+            if found:
+                faults.append("%s: %s %s: %s" % (row, name, option, ", ".join(found)))
+    return faults
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=os.path.dirname(here))
     parser.add_argument("--manifest", help="the build's layer manifest (kite_layers.txt), for the layer pages' folders")
+    parser.add_argument("--build", help="a build tree: run every program the tools page lists from it (and tools/)")
     args = parser.parse_args()
-    faults, count, links = check(args.root, args.manifest)
+    faults, count, links = check(args.root, args.manifest, args.build)
     for fault in faults:
         print(fault)
     if faults:

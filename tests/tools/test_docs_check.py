@@ -4,7 +4,10 @@ sample's events file with its goldens, a tools/ folder with its page, fuzz
 targets, two layers with their manifest and pages, and binding tables. Each
 case changes one thing (most often removes one row, option or name from a
 page, or adds one to the tree) and the check must report exactly the faults
-listed, naming the page and the line."""
+listed, naming the page and the line. With a build tree beside it (tiny
+shell programs standing in for the C++ ones), the listed programs are run
+with --help and a bad option, and each way of drifting from the tools
+page's rule is one case."""
 
 import os
 import sys
@@ -75,6 +78,13 @@ RUNNER = '''#!/usr/bin/env python3
 
   runner BUILD_DIR [--sample NAME] [kite options]
 """
+import sys
+USAGE = "usage: runner BUILD_DIR [--sample NAME] [kite options]"
+if sys.argv[1:] in (["--help"], ["-h"]):
+    print(USAGE)
+    sys.exit(0)
+sys.stderr.write(USAGE + "\\n")
+sys.exit(2)
 '''
 
 KITE_CMAKE = """add_executable(kite main.cpp)
@@ -93,6 +103,7 @@ import argparse
 parser = argparse.ArgumentParser()
 parser.add_argument("--out")
 parser.add_argument("--keep", action="store_true")
+parser.parse_args()
 '''
 
 TOOLS_PAGE = """# Tools
@@ -183,27 +194,63 @@ GOLDEN = b"\x89PNG one frame"
 GOLDENS = ("tests/golden/WorldSample.world.png", "tests/golden/WorldSample.back.png")
 
 
-def without(text, part):
-    """text with part taken out; part must be there, so a case cannot go
-    stale by removing nothing."""
+def replaced(text, part, by):
+    """text with part replaced; part must be there, so a case cannot go
+    stale by changing nothing."""
     assert part in text, part
-    return text.replace(part, "", 1)
+    return text.replace(part, by, 1)
+
+
+def without(text, part):
+    return replaced(text, part, "")
+
+
+# Stand-ins for the C++ programs of a build tree (<build>/tools/), a shell
+# script each, by the way it answers --help and a bad option.
+OBEYS = """#!/bin/sh
+case "$1" in
+  --help|-h) echo "usage: ${0##*/} [--loud]" ;;
+  *) echo "usage: ${0##*/} [--loud]" >&2; exit 2 ;;
+esac
+"""
+REFUSES_HELP = """#!/bin/sh
+echo "usage: ${0##*/} [--loud]" >&2
+exit 2
+"""
+# A writer taking its first argument for its output folder.
+WRITES_ITS_ARGUMENT = """#!/bin/sh
+mkdir -p -- "$1"
+"""
+# The sleep is a child of the shell, holding the output pipes: killing the
+# shell alone would leave the check waiting on them.
+HANGS = """#!/bin/sh
+sleep 600
+exit 0
+"""
+BUILT = {"build/tools/kite_echo": OBEYS, "build/tools/kite_dump": OBEYS}
+RUN_TIMEOUT = 3  # seconds; only the hanging program waits for it
 
 
 class DocsCheckTest(unittest.TestCase):
-    def run_tree(self, changes, goldens=GOLDENS):
+    def run_tree(self, changes, goldens=GOLDENS, build=False):
+        """The faults of CLEAN with changes (a file's text, None to leave it
+        out, or (text, mode)); with build, the tree's build/ is the build
+        tree whose programs are run."""
         files = dict(CLEAN)
         files.update(changes)
         with tempfile.TemporaryDirectory() as root:
             for rel, text in files.items():
                 if text is None:
                     continue
+                text, mode = text if isinstance(text, tuple) else (text, None)
+                if mode is None and (rel.endswith(".py") or rel == "tools/runner" or rel.startswith("build/")):
+                    mode = 0o755
                 path = os.path.join(root, rel)
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "w") as f:
                     f.write(text)
-                if rel.endswith(".py") or rel == "tools/runner":
-                    os.chmod(path, 0o755)
+                if mode is not None:
+                    os.chmod(path, mode)
             for rel in goldens:
                 os.makedirs(os.path.dirname(os.path.join(root, rel)), exist_ok=True)
                 with open(os.path.join(root, rel), "wb") as f:
@@ -211,7 +258,9 @@ class DocsCheckTest(unittest.TestCase):
             manifest = os.path.join(root, "kite_layers.txt")
             with open(manifest, "w") as f:
                 f.write(MANIFEST)
-            return docs_check.check(root, manifest)[0]
+            if not build:
+                return docs_check.check(root, manifest)[0]
+            return docs_check.check(root, manifest, os.path.join(root, "build"), RUN_TIMEOUT)[0]
 
     def test_trees(self):
         long_paragraph = " ".join(["word"] * 320)  # 1,599 characters over several lines
@@ -372,6 +421,50 @@ class DocsCheckTest(unittest.TestCase):
         for name, changes, expected in cases:
             with self.subTest(name):
                 self.assertEqual(self.run_tree(changes), expected)
+
+    def test_programs_run(self):
+        """Each listed program is run with --help (exit 0, usage on stdout,
+        nothing on stderr) and with --no-such-option (exit 2, usage on
+        stderr, nothing on stdout), in an empty folder it must leave empty.
+        Each way of drifting is one program changed in a tree whose
+        programs all keep the rule: a C++ program by its stand-in in the
+        build tree, a script of tools/ by its text or its mode."""
+        # The runner answers the bad option as it answers --help, and fails.
+        runner_exits_1 = replaced(RUNNER, 'sys.stderr.write(USAGE + "\\n")\nsys.exit(2)', "print(USAGE)\nsys.exit(1)")
+        by_python = replaced(TOOLS_PAGE, "`make_tree.py --out", "`python3 tools/make_tree.py --out")
+        cases = [
+            ("every program keeps the rule", {}, []),
+            ("a program that refuses --help",
+             {"build/tools/kite_echo": REFUSES_HELP},
+             ["docs/tools.md:5: kite_echo --help: exits 2, prints no usage on stdout, writes \"usage: kite_echo "
+              "[--loud]\" on stderr"]),
+            ("a program that takes either for the folder it writes",
+             {"build/tools/kite_dump": WRITES_ITS_ARGUMENT},
+             ["docs/tools.md:6: kite_dump --help: prints no usage on stdout, wrote ./--help",
+              "docs/tools.md:6: kite_dump --no-such-option: exits 0, prints no usage on stderr, "
+              "wrote ./--no-such-option"]),
+            ("a script that answers a bad option with its usage on stdout and exit status 1",
+             {"tools/runner": runner_exits_1},
+             ["docs/tools.md:8: runner --no-such-option: exits 1, prints no usage on stderr, writes \"usage: "
+              "runner BUILD_DIR [--sample NAME] [kite options]\" on stdout"]),
+            ("a script that is not executable",
+             {"tools/make_tree.py": (MAKE_TREE, 0o644)},
+             ["docs/tools.md:7: tools/make_tree.py is not executable, and its usage does not run it with python3"]),
+            ("a script that is not executable, run with python3 as its usage says (and ignoring its arguments)",
+             {"tools/make_tree.py": (without(MAKE_TREE, "parser.parse_args()\n"), 0o644), "docs/tools.md": by_python},
+             ["docs/tools.md:7: make_tree.py --help: prints no usage on stdout",
+              "docs/tools.md:7: make_tree.py --no-such-option: exits 0, prints no usage on stderr"]),
+            ("a program the build lacks",
+             {"build/tools/kite_dump": None},
+             ["docs/tools.md:6: kite_dump is not in the build (<build>/tools/kite_dump)"]),
+            ("a program that hangs, killed with the child it started",
+             {"build/tools/kite_echo": HANGS},
+             ["docs/tools.md:5: kite_echo --help: still running after 3 s, killed",
+              "docs/tools.md:5: kite_echo --no-such-option: still running after 3 s, killed"]),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_tree(dict(BUILT, **changes), build=True), expected)
 
 
 if __name__ == "__main__":
