@@ -26,11 +26,11 @@ The frames sit on a 512 x 512 sheet, 4 pixels apart, the rest clear.
 Usage: colour_picker_sheet.py OUT_DIR
 """
 
+import argparse
 import colorsys
 import math
 import os
 import struct
-import sys
 import zlib
 
 SHEET = 512
@@ -125,9 +125,10 @@ def plist():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    out = os.path.join(sys.argv[1], "extensions")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out", metavar="OUT_DIR")
+    args = parser.parse_args()
+    out = os.path.join(args.out, "extensions")
     os.makedirs(out, exist_ok=True)
     pixels = bytearray(SHEET * SHEET * 4)
     for name, fx, fy, w, h in FRAMES:

@@ -50,8 +50,8 @@ def count(listing, lists):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=".", help="the build tree (the working directory by default)")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=".", metavar="DIR", help="the build tree (the working directory by default)")
     args = parser.parse_args()
     print(count(sys.stdin, case_lists(args.build)))
     return 0

@@ -9,8 +9,8 @@ a bundle that lacks any of them.
 OUT is made when missing; files already there are kept.
 """
 
+import argparse
 import os
-import sys
 
 FILES = ("demo.wvf", "platform/platform.lua", "scriptspak/engineconfig.lua", "scriptspak/device.lua",
          "scriptspak/cn.lua", "res/audio/palvorin_theme.xx", "res/audio/open_film.xx",
@@ -29,7 +29,11 @@ def write(out):
     return out
 
 
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out", metavar="OUT")
+    write(parser.parse_args().out)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    write(sys.argv[1])
+    main()

@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Puts every Debian package that Kite's build, client and tests need in place.
-# Fast when everything is already installed: it asks dpkg first and only calls
-# apt-get for what is missing. Later subsystems add their packages to the list.
+# Puts every Debian package that Kite's build, client and tests need in place:
+#
+#   tools/install-deps.sh
+#
+# It takes no arguments. Fast when everything is already installed: it asks
+# dpkg first and only calls apt-get for what is missing. Later subsystems add
+# their packages to the list.
 set -euo pipefail
+
+usage="usage: tools/install-deps.sh"
+for arg in "$@"; do
+  if [ "$arg" = --help ] || [ "$arg" = -h ]; then
+    printf '%s\n\n' "$usage"
+    sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"
+    exit 0
+  fi
+done
+if [ $# -gt 0 ]; then
+  printf 'install-deps: takes no arguments, not %s\n%s\n' "$*" "$usage" >&2
+  exit 2
+fi
 
 packages=(
   # toolchain and test tools

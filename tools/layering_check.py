@@ -332,12 +332,15 @@ def check(root, manifest, table):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=os.path.dirname(here))
-    parser.add_argument("--manifest", required=True)
-    parser.add_argument("--docs", help="the folder of architecture.md, layers/ and the picture")
-    parser.add_argument("--dot", action="store_true", help="print the picture's Graphviz source")
-    parser.add_argument("--update", action="store_true", help="rewrite docs/layers.dot and docs/layers.svg")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(here), metavar="DIR")
+    parser.add_argument("--manifest", required=True, metavar="FILE")
+    parser.add_argument("--docs", metavar="DIR", help="the folder of architecture.md, layers/ and the picture")
+    # --dot returns before --update would rewrite anything: the two together
+    # are refused rather than half done.
+    picture = parser.add_mutually_exclusive_group()
+    picture.add_argument("--dot", action="store_true", help="print the picture's Graphviz source")
+    picture.add_argument("--update", action="store_true", help="rewrite docs/layers.dot and docs/layers.svg")
     args = parser.parse_args()
     docs = args.docs or os.path.join(args.root, "docs")
     table = os.path.join(docs, "architecture.md")

@@ -283,9 +283,9 @@ def check(root, roster_path):
 
 def main(argv=None):
     here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=os.path.dirname(here))
-    parser.add_argument("--roster", default=os.path.join(here, "mempool_roster.tsv"))
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", default=os.path.dirname(here), metavar="DIR")
+    parser.add_argument("--roster", default=os.path.join(here, "mempool_roster.tsv"), metavar="FILE")
     args = parser.parse_args(argv)
     faults, applied, total = check(args.root, args.roster)
     for fault in faults:

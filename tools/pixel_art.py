@@ -166,11 +166,11 @@ def run(art, out, root, csprite):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("art")
-    parser.add_argument("out")
-    parser.add_argument("--root", required=True)
-    parser.add_argument("--csprite", required=True)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("art", metavar="ART")
+    parser.add_argument("out", metavar="OUT_DIR")
+    parser.add_argument("--root", required=True, metavar="ROOT")
+    parser.add_argument("--csprite", required=True, metavar="EXE")
     args = parser.parse_args()
     run(args.art, args.out, args.root, args.csprite)
 

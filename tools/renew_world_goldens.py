@@ -53,9 +53,9 @@ def newest_shots(root):
 
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=root)
-    parser.add_argument("--shots", default=None)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--shots", default=None, metavar="DIR")
+    parser.add_argument("--root", default=root, metavar="DIR")
     args = parser.parse_args()
     return renew(args.root, args.shots or newest_shots(args.root))
 

@@ -3,7 +3,9 @@
 #
 #   tools/run-fuzz.sh READER [MINUTES] [libFuzzer option...]
 #
-# e.g. `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`, or
+# READER is a target of fuzz/targets/fuzz_READER.cpp, MINUTES 10 by default
+# (at most a week), and libFuzzer's options are -name=value, e.g.
+# `tools/run-fuzz.sh wvf 10 -jobs=2 -workers=2`, or
 # `tools/run-fuzz.sh voice 10 -close_fd_mask=1` for a reader that prints on
 # every call (the voice codec: its lines would slow the run). Configures and
 # builds the clang build in build/fuzz (-DKITE_FUZZ=ON: coverage, AddressSanitizer
@@ -15,13 +17,49 @@
 # "finding-..." seed of the target, rebuilt from readable values.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ $# -lt 1 ]; then
-  echo "usage: tools/run-fuzz.sh READER [MINUTES] [libFuzzer option...]" >&2
+
+usage="usage: tools/run-fuzz.sh READER [MINUTES] [libFuzzer option...]"
+refuse() {
+  printf 'run-fuzz: %s\n%s\n' "$1" "$usage" >&2
   exit 2
-fi
+}
+for arg in "$@"; do
+  if [ "$arg" = --help ] || [ "$arg" = -h ]; then
+    printf '%s\n\n' "$usage"
+    sed -n '2,/^[^#]/s/^# \{0,1\}//p' tools/run-fuzz.sh
+    exit 0
+  fi
+done
+
+# The whole command line is checked before anything is installed or built.
+[ $# -ge 1 ] || refuse "no READER given"
 reader=$1
-minutes=${2:-10}
-shift $(( $# >= 2 ? 2 : 1 ))
+shift
+[[ $reader != -* ]] || refuse "READER comes first, before $reader"
+if [[ ! $reader =~ ^[a-z0-9_]+$ ]] || [ ! -f "fuzz/targets/fuzz_${reader}.cpp" ]; then
+  known=""
+  for target in fuzz/targets/fuzz_*.cpp; do
+    target=${target#fuzz/targets/fuzz_}
+    known+=" ${target%.cpp}"
+  done
+  refuse "no fuzz target ${reader} (fuzz/targets/fuzz_${reader}.cpp); the readers:${known}"
+fi
+# 0 would be no limit at all to libFuzzer; a week is far past any search
+# this script is meant for.
+minutes=10
+if [ $# -ge 1 ] && [[ $1 != -* ]]; then
+  if ! [[ $1 =~ ^[0-9]{1,5}$ ]] || [ "$1" -lt 1 ] || [ "$1" -gt 10080 ]; then
+    refuse "MINUTES must be a whole number of minutes from 1 to 10080, not $1"
+  fi
+  # In base 10 even with a leading 0, which arithmetic would read as octal.
+  minutes=$((10#$1))
+  shift
+fi
+# libFuzzer takes every word without a dash for a corpus folder, and only
+# warns of an option it cannot read.
+for arg in "$@"; do
+  [[ $arg =~ ^-[a-z_]+= ]] || refuse "$arg is no libFuzzer option (-name=value, such as -jobs=2)"
+done
 
 ./tools/install-deps.sh
 command -v clang++ >/dev/null || { echo "run-fuzz: clang++ is needed (Debian package clang)" >&2; exit 1; }

@@ -16,6 +16,7 @@ same point of every round, so a count that differs from round to round is
 one the round left behind.
 """
 
+import argparse
 import sys
 
 # Frames between one round's last entry and the next one's first: room for
@@ -61,14 +62,23 @@ def soak(entries, frames):
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
-        sys.exit(__doc__)
-    entries = read_round(sys.argv[1])
-    if len(sys.argv) == 5:
-        entries = sorted(entries + read_round(sys.argv[4], whole=True), key=lambda entry: entry[0])
-    lines = soak(entries, int(sys.argv[2]))
-    with open(sys.argv[3], "w", encoding="utf-8") as out:
-        out.write("\n".join(lines) + "\n")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("events", metavar="EVENTS")
+    parser.add_argument("frames", metavar="FRAMES")
+    parser.add_argument("out", metavar="OUT")
+    parser.add_argument("more", metavar="MORE", nargs="?")
+    args = parser.parse_args()
+    if not (args.frames.isascii() and args.frames.isdigit()) or int(args.frames) == 0:
+        parser.error("FRAMES must be a whole number of frames above 0, not %s" % args.frames)
+    try:
+        entries = read_round(args.events)
+        if args.more:
+            entries = sorted(entries + read_round(args.more, whole=True), key=lambda entry: entry[0])
+        lines = soak(entries, int(args.frames))
+        with open(args.out, "w", encoding="utf-8") as out:
+            out.write("\n".join(lines) + "\n")
+    except OSError as e:
+        sys.exit("soak_events: %s" % e)
     return 0
 
 

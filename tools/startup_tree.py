@@ -160,15 +160,15 @@ def build_resources(sources, remote_files, args, csprite):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--sample", required=True)
-    parser.add_argument("--out", required=True)
-    parser.add_argument("--packtool", required=True)
-    parser.add_argument("--csprite", required=True)
-    parser.add_argument("--hero")
-    parser.add_argument("--base")
-    parser.add_argument("--map")
-    parser.add_argument("--tmxgen")
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--sample", required=True, metavar="DIR")
+    parser.add_argument("--out", required=True, metavar="DIR")
+    parser.add_argument("--packtool", required=True, metavar="EXE")
+    parser.add_argument("--csprite", required=True, metavar="EXE")
+    parser.add_argument("--hero", metavar="SPEC")
+    parser.add_argument("--base", metavar="DIR")
+    parser.add_argument("--map", metavar="EXE")
+    parser.add_argument("--tmxgen", metavar="EXE")
     args = parser.parse_args()
     sample = os.path.abspath(args.sample)
     base = os.path.abspath(args.base) if args.base else sample

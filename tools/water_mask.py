@@ -24,6 +24,7 @@ corners join without a seam.
 Usage: water_mask.py OUT_DIR [SIZE] [--shore]   writes OUT_DIR/mask.png, OUT_DIR/mask.csspec
 """
 
+import argparse
 import math
 import os
 import struct
@@ -115,17 +116,15 @@ def atlas(size, shore):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--shore"]
-    shore = len(args) != len(sys.argv) - 1
-    if len(args) not in (1, 2):
-        sys.exit(__doc__)
-    out = args[0]
-    try:
-        size = int(args[1]) if len(args) == 2 else 64
-    except ValueError:
-        size = 0
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out", metavar="OUT_DIR")
+    parser.add_argument("size", metavar="SIZE", nargs="?", default="64")
+    parser.add_argument("--shore", action="store_true", help="water with a shore's shape instead of squares")
+    args = parser.parse_args()
+    size = int(args.size) if args.size.isascii() and args.size.isdigit() else 0
     if size <= 0 or size % 8 or size > 4096:
-        sys.exit("water_mask.py: SIZE must be a multiple of 8 from 8 to 4096")
+        parser.error("SIZE must be a multiple of 8 from 8 to 4096, not %s" % args.size)
+    out, shore = args.out, args.shore
     rows = atlas(size, shore)
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "mask.png"), "wb") as f:

@@ -114,7 +114,9 @@ Bind file:
   hands a failed check to the one before it.
 
 Usage: bindgen.py --tables DIR [--tables DIR...] --out DIR
-       bindgen.py ... --check DIR   (compare with DIR instead of writing there)
+       bindgen.py ... --check DIR [--refresh TARGET]
+                    (also compare with the committed DIR; a difference names
+                    TARGET, bindgen_update by default, as what rewrites it)
 Nothing is written when a table has an error.
 """
 
@@ -1966,12 +1968,16 @@ def list_existing(root):
 
 
 def main(argv=None):
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--tables", action="append", required=True)
-    ap.add_argument("--out", required=True)
-    ap.add_argument("--check", help="committed folder to compare the output with")
-    ap.add_argument("--refresh", default="bindgen_update", help="target named in a difference")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--tables", action="append", required=True, metavar="DIR")
+    ap.add_argument("--out", required=True, metavar="DIR")
+    ap.add_argument("--check", metavar="DIR", help="committed folder to compare the output with")
+    ap.add_argument("--refresh", metavar="TARGET", help="target named in a difference (bindgen_update by default)")
     args = ap.parse_args(argv)
+    # The target is named only where --check finds a difference.
+    if args.refresh and not args.check:
+        ap.error("--refresh names the target a --check difference points to; it needs --check")
+    args.refresh = args.refresh or "bindgen_update"
     try:
         model = load(args.tables)
         files = generate(model)

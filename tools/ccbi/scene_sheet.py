@@ -13,9 +13,9 @@ OUT_DIR:
 Usage: scene_sheet.py OUT_DIR
 """
 
+import argparse
 import os
 import struct
-import sys
 import zlib
 
 FRAMES = [
@@ -60,9 +60,10 @@ def plist():
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit(__doc__)
-    out = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out", metavar="OUT_DIR")
+    args = parser.parse_args()
+    out = args.out
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "sheet.png"), "wb") as f:
         f.write(sheet())
