@@ -53,11 +53,19 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 #include "tools/ccbi/ccbi_writer.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 using namespace kite::extension;
 
 namespace {
+
+const char kUsage[] =
+    "usage: kite_ccbi write SPEC OUT | kite_ccbi dump FILE [--root PATH]\n"
+    "       kite_ccbi render FILE --size WxH --out PNG [--run NAME] [--frames N]\n"
+    "       kite_ccbi trace FILE --run NAME --tag T --prop NAME --dt S --frames N\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_ccbi", why, kUsage); }
 
 std::vector<std::string> g_log;
 
@@ -108,19 +116,19 @@ int Write(const char* specPath, const char* outPath) {
     std::ifstream in(specPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "kite_ccbi: cannot read %s\n", specPath);
-        return 2;
+        return 1;
     }
     const std::string spec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string doc, error;
     if (!ccbi::WriteDocument(spec, &doc, &error)) {
         std::fprintf(stderr, "kite_ccbi: %s: %s\n", specPath, error.c_str());
-        return 2;
+        return 1;
     }
     std::ofstream out(outPath, std::ios::binary);
     out << doc;
     if (!out) {
         std::fprintf(stderr, "kite_ccbi: cannot write %s\n", outPath);
-        return 2;
+        return 1;
     }
     return 0;
 }
@@ -139,7 +147,7 @@ std::string EnterFolderOf(const std::string& file) {
 
 int DumpFile(const std::string& file, const char* root) {
     const std::string name = EnterFolderOf(file);
-    if (name.empty()) return 2;
+    if (name.empty()) return 1;
     // Sprites and labels measure their pictures on a GL context; without
     // one (no GL here) they read as empty, and the lines say why.
     GLContextConfig config;
@@ -193,27 +201,22 @@ struct RunOptions {
     float dt = 1.0f / 60;
 };
 
-bool ParseInt(const char* text, int lo, int hi, int* out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!end || *end != '\0' || v < lo || v > hi) return false;
-    *out = static_cast<int>(v);
-    return true;
-}
-
-// The options after FILE; false (with a line) on anything else.
-bool ParseRunOptions(int argc, char** argv, RunOptions* o) {
+// The options after FILE of render (`draw`) or trace; 0, or the usage
+// error's status when one is not theirs or cannot be read.
+int ParseRunOptions(int argc, char** argv, bool draw, RunOptions* o) {
     for (int i = 3; i < argc; ++i) {
         const std::string key = argv[i];
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "kite_ccbi: %s needs a value\n", key.c_str());
-            return false;
-        }
-        const char* value = argv[++i];
+        if (!kite_tools::LooksLikeOption(argv[i])) return Usage("one FILE only, not also " + key);
+        const bool mine = key == "--run" || key == "--frames" ||
+                          (draw ? key == "--size" || key == "--out"
+                                : key == "--tag" || key == "--prop" || key == "--dt");
+        if (!mine) return Usage(std::string(draw ? "render" : "trace") + " takes no option " + key);
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) return Usage(key + " needs a value");
+        double dt = 0;
         bool ok = true;
         if (key == "--size") {
-            ok = std::sscanf(value, "%dx%d", &o->width, &o->height) == 2 && o->width > 0 && o->height > 0 &&
-                 o->width <= 4096 && o->height <= 4096;
+            ok = kite_tools::ParseSize(value, 1, 4096, &o->width, &o->height);
         } else if (key == "--out") {
             o->out = value;
         } else if (key == "--run") {
@@ -221,23 +224,20 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* o) {
         } else if (key == "--prop") {
             o->prop = value;
         } else if (key == "--frames") {
-            ok = ParseInt(value, 0, 1000000, &o->frames);
+            ok = kite_tools::ParseInt(value, 0, 1000000, &o->frames);
         } else if (key == "--tag") {
-            ok = ParseInt(value, -2147483647, 2147483647, &o->tag);
+            ok = kite_tools::ParseInt(value, -2147483647, 2147483647, &o->tag);
             o->hasTag = ok;
-        } else if (key == "--dt") {
-            char* end = nullptr;
-            o->dt = std::strtof(value, &end);
-            ok = end && *end == '\0' && o->dt > 0 && o->dt <= 10;
         } else {
-            ok = false;
+            ok = kite_tools::ParseNumber(value, 0, 10, &dt) && dt > 0;
+            o->dt = static_cast<float>(dt);
         }
-        if (!ok) {
-            std::fprintf(stderr, "kite_ccbi: bad %s %s\n", key.c_str(), value);
-            return false;
-        }
+        if (!ok) return Usage("bad " + key + " " + value);
     }
-    return true;
+    if (draw && (o->width == 0 || o->out.empty())) return Usage("render needs --size and --out");
+    if (!draw && (o->run.empty() || !o->hasTag || o->prop.empty()))
+        return Usage("trace needs --run, --tag, --prop, --dt and --frames");
+    return 0;
 }
 
 CCNode* FindTag(CCNode* node, int tag) {
@@ -279,7 +279,7 @@ std::string Value(CCNode* node, const std::string& prop) {
 int WithRunningDocument(const std::string& file, const RunOptions& o, bool draw,
                         const std::function<int(CCNode*, CCScene*, CCBAnimationManager*)>& body) {
     const std::string name = EnterFolderOf(file);
-    if (name.empty()) return 2;
+    if (name.empty()) return 1;
     std::unique_ptr<GLContext> context;
     if (draw) {
         GLContextConfig config;
@@ -334,10 +334,6 @@ int WithRunningDocument(const std::string& file, const RunOptions& o, bool draw,
 }
 
 int Render(const std::string& file, const RunOptions& o) {
-    if (o.width == 0 || o.out.empty()) {
-        std::fprintf(stderr, "kite_ccbi: render needs --size and --out\n");
-        return 2;
-    }
     return WithRunningDocument(file, o, true, [&](CCNode*, CCScene* scene, CCBAnimationManager*) {
         CCScheduler* scheduler = CCDirector::sharedDirector()->getScheduler();
         for (int i = 0; i < o.frames; ++i) scheduler->update(1.0f / 60);
@@ -354,10 +350,6 @@ int Render(const std::string& file, const RunOptions& o) {
 }
 
 int Trace(const std::string& file, RunOptions o) {
-    if (o.run.empty() || !o.hasTag || o.prop.empty()) {
-        std::fprintf(stderr, "kite_ccbi: trace needs --run, --tag, --prop, --dt and --frames\n");
-        return 2;
-    }
     // Positions of the root are relative to the window the client has.
     if (o.width == 0) {
         o.width = 480;
@@ -381,24 +373,32 @@ int Trace(const std::string& file, RunOptions o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "write" && argc == 4) return Write(argv[2], argv[3]);
-    if (command == "dump" && (argc == 3 || (argc == 5 && std::string(argv[3]) == "--root")))
-        return DumpFile(argv[2], argc == 5 ? argv[4] : nullptr);
-    if ((command == "render" || command == "trace") && argc >= 3) {
-        RunOptions options;
-        if (!ParseRunOptions(argc, argv, &options)) return 2;
-        // The document's folder becomes the working one: the picture's path
-        // is taken before.
-        if (!options.out.empty() && options.out[0] != '/') {
-            char cwd[4096];
-            if (::getcwd(cwd, sizeof cwd)) options.out = std::string(cwd) + "/" + options.out;
-        }
-        return command == "render" ? Render(argv[2], options) : Trace(argv[2], options);
+    if (command != "write" && command != "dump" && command != "render" && command != "trace")
+        return Usage(command.empty() ? "wants a command" : "unknown command " + command);
+    if (argc < 3 || kite_tools::LooksLikeOption(argv[2]))
+        return Usage(command + " wants " + (command == "write" ? "SPEC" : "FILE") + " first");
+    if (command == "write") {
+        if (argc != 4 || kite_tools::LooksLikeOption(argv[3])) return Usage("write wants SPEC and OUT");
+        return Write(argv[2], argv[3]);
     }
-    std::fprintf(stderr,
-                 "usage: kite_ccbi write SPEC OUT | kite_ccbi dump FILE [--root PATH]\n"
-                 "       kite_ccbi render FILE --size WxH --out PNG [--run NAME] [--frames N]\n"
-                 "       kite_ccbi trace FILE --run NAME --tag T --prop NAME --dt S --frames N\n");
-    return 2;
+    if (command == "dump") {
+        const char* root = nullptr;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) != "--root") return Usage(std::string("dump takes no word ") + argv[i]);
+            root = kite_tools::OptionValue(argc, argv, &i);
+            if (!root) return Usage("--root needs a PATH");
+        }
+        return DumpFile(argv[2], root);
+    }
+    RunOptions options;
+    if (const int refused = ParseRunOptions(argc, argv, command == "render", &options)) return refused;
+    // The document's folder becomes the working one: the picture's path
+    // is taken before.
+    if (!options.out.empty() && options.out[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd)) options.out = std::string(cwd) + "/" + options.out;
+    }
+    return command == "render" ? Render(argv[2], options) : Trace(argv[2], options);
 }

@@ -36,7 +36,8 @@
 //
 // Every field is written at its byte offset here, not through the parser's
 // records, so the tests compare two independent readings of the layout.
-// Errors name the line and exit with 1, so a bad description fails the build.
+// Errors name the line and exit with 1, so a bad description fails the build;
+// a picture's command line that cannot be followed exits with 2.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,13 +52,30 @@
 
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/textures/CCCspriteFormat.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-[[noreturn]] void Fail(int line, const std::string& why) {
-    std::cerr << "kite_csprite: line " << line << ": " << why << "\n";
+const char kUsage[] =
+    "usage: kite_csprite build SPEC OUT\n"
+    "       kite_csprite dump FILE\n"
+    "       kite_csprite picture OUT png WxH quad=...|cells=... [cuts=...]\n";
+
+// What a description's line (or a picture's command line, line 0) asks
+// that cannot be done: thrown where it is found, so that the command says
+// how it is reported.
+struct Refused {
+    int line;
+    std::string why;
+};
+
+[[noreturn]] void Fail(int line, const std::string& why) { throw Refused{line, why}; }
+
+// An encoder that gives up is a failure of the work, whatever asked for it.
+[[noreturn]] void CannotEncode(const char* kind) {
+    std::cerr << "kite_csprite: cannot encode " << kind << "\n";
     std::exit(1);
 }
 
@@ -124,9 +142,8 @@ std::vector<double> Numbers(const std::string& text, size_t count, int line) {
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
-        char* end = nullptr;
-        const double v = std::strtod(part.c_str(), &end);
-        if (part.empty() || *end) Fail(line, "not a number: " + part);
+        double v = 0;
+        if (!kite_tools::ParseNumber(part.c_str(), -1e9, 1e9, &v)) Fail(line, "not a number: " + part);
         out.push_back(v);
     }
     if (count && out.size() != count) Fail(line, "expected " + std::to_string(count) + " numbers in " + text);
@@ -156,8 +173,10 @@ Bytes ReadFile(const std::string& path, int line) {
 Texture Generated(const std::string& kind, const std::vector<std::string>& words, int line) {
     Texture t;
     const std::string& size = words.size() > 2 ? words[2] : std::string();
-    if (std::sscanf(size.c_str(), "%ux%u", &t.width, &t.height) != 2 || !t.width || !t.height)
-        Fail(line, "bad size " + size);
+    int width = 0, height = 0;
+    if (!kite_tools::ParseSize(size.c_str(), 1, 65536, &width, &height)) Fail(line, "bad size " + size);
+    t.width = static_cast<uint32_t>(width);
+    t.height = static_cast<uint32_t>(height);
     // Quadrants are cells of two by two cut in the middle.
     std::string list;
     size_t side = 2;
@@ -165,7 +184,10 @@ Texture Generated(const std::string& kind, const std::vector<std::string>& words
     if (Field(words, "cells", &list)) {
         side = 3;
         const std::vector<double> at = Need(words, "cuts", 4, line);
-        for (int i = 0; i < 4; ++i) cuts[i] = static_cast<uint32_t>(at[i]);
+        for (int i = 0; i < 4; ++i) {
+            if (at[i] < 0) Fail(line, "cuts must be in order and inside the picture");
+            cuts[i] = static_cast<uint32_t>(at[i]);
+        }
         if (cuts[0] > cuts[1] || cuts[1] > t.width || cuts[2] > cuts[3] || cuts[3] > t.height)
             Fail(line, "cuts must be in order and inside the picture");
     } else if (!Field(words, "quad", &list)) {
@@ -186,7 +208,7 @@ Texture Generated(const std::string& kind, const std::vector<std::string>& words
             for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(c >> (24 - 8 * i));
         }
     if (kind == "png") {
-        if (!kite::EncodePng(rgba.data(), t.width, t.height, true, &t.color)) Fail(line, "cannot encode PNG");
+        if (!kite::EncodePng(rgba.data(), t.width, t.height, true, &t.color)) CannotEncode("PNG");
         return t;
     }
     if (kind != "jpg+alpha") Fail(line, "unknown texture kind " + kind);
@@ -199,7 +221,7 @@ Texture Generated(const std::string& kind, const std::vector<std::string>& words
     }
     if (!kite::EncodeJpeg(rgb.data(), t.width, t.height, 100, &t.color) ||
         !kite::EncodeJpeg(alpha.data(), t.width, t.height, 100, &t.alpha))
-        Fail(line, "cannot encode JPEG");
+        CannotEncode("JPEG");
     t.hasAlpha = true;
     return t;
 }
@@ -452,29 +474,52 @@ int Dump(const std::string& path) {
     return 0;
 }
 
-// One generated PNG picture on its own, for images read from files.
+// One generated PNG picture on its own, for images read from files. The
+// words are those of a texture line: the kind, the size, the fields.
 int Picture(const std::string& outPath, const std::vector<std::string>& words) {
-    if (words.size() < 2 || words[1] != "png") Fail(0, "a picture is png");
-    const Texture t = Generated(words[1], words, 0);
-    if (!kite::WriteFileAtomically(outPath, t.color.data(), t.color.size())) {
-        std::cerr << "kite_csprite: cannot write " << outPath << "\n";
-        return 1;
+    try {
+        if (words[1] != "png") Fail(0, "a picture is png, not " + words[1]);
+        for (size_t i = 3; i < words.size(); ++i)
+            if (words[i].compare(0, 5, "quad=") != 0 && words[i].compare(0, 6, "cells=") != 0 &&
+                words[i].compare(0, 5, "cuts=") != 0)
+                Fail(0, "a picture takes quad=, cells= and cuts=, not " + words[i]);
+        const Texture t = Generated(words[1], words, 0);
+        if (!kite::WriteFileAtomically(outPath, t.color.data(), t.color.size())) {
+            std::cerr << "kite_csprite: cannot write " << outPath << "\n";
+            return 1;
+        }
+        return 0;
+    } catch (const Refused& refused) {
+        return kite_tools::UsageError("kite_csprite", refused.why, kUsage);
     }
-    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "build") return Build(argv[2], argv[3]);
-    if (argc == 3 && std::string(argv[1]) == "dump") return Dump(argv[2]);
-    if (argc >= 5 && std::string(argv[1]) == "picture") {
-        // The words of a texture line: the kind, the size, the fields.
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    auto refuse = [](const std::string& why) { return kite_tools::UsageError("kite_csprite", why, kUsage); };
+    for (int i = 1; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return refuse(std::string("unknown option ") + argv[i]);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "build") {
+        if (argc != 4) return refuse("build wants a SPEC and an OUT");
+        try {
+            return Build(argv[2], argv[3]);
+        } catch (const Refused& refused) {
+            std::cerr << "kite_csprite: line " << refused.line << ": " << refused.why << "\n";
+            return 1;
+        }
+    }
+    if (command == "dump") {
+        if (argc != 3) return refuse("dump wants one FILE");
+        return Dump(argv[2]);
+    }
+    if (command == "picture") {
+        if (argc < 6) return refuse("picture wants OUT png WxH and quad= or cells=");
         std::vector<std::string> words = {"picture"};
         for (int i = 3; i < argc; ++i) words.push_back(argv[i]);
         return Picture(argv[2], words);
     }
-    std::cerr << "usage: kite_csprite build SPEC OUT | kite_csprite dump FILE | "
-                 "kite_csprite picture OUT png WxH quad=...|cells=... [cuts=...]\n";
-    return 2;
+    return refuse(command.empty() ? "wants a command" : "unknown command " + command);
 }

@@ -49,6 +49,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
@@ -67,34 +68,25 @@ struct Options {
     std::string path;
 };
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr, "kite_cspriteview: %s\nusage: kite_cspriteview --data DIR [--anim NAME]... [--frames N] "
-                         "[--sheet OUT.png] PATH\n", why.c_str());
-    return 2;
-}
+const char kUsage[] = "usage: kite_cspriteview --data DIR [--anim NAME]... [--frames N] [--sheet OUT.png] PATH\n";
 
 bool Parse(int argc, char** argv, Options* o, std::string* why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" || arg == "--anim" || arg == "--frames" || arg == "--sheet") {
-            if (i + 1 >= argc) {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) {
                 *why = arg + " needs a value";
                 return false;
             }
-            const std::string value = argv[++i];
             if (arg == "--data") o->data = value;
             if (arg == "--anim") o->anims.push_back(value);
             if (arg == "--sheet") o->sheet = value;
-            if (arg == "--frames") {
-                char* end = nullptr;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || n < 1 || n > 100000) {
-                    *why = "--frames wants a count from 1 to 100000, not '" + value + "'";
-                    return false;
-                }
-                o->frames = static_cast<int>(n);
+            if (arg == "--frames" && !kite_tools::ParseInt(value, 1, 100000, &o->frames)) {
+                *why = "--frames wants a count from 1 to 100000, not '" + std::string(value) + "'";
+                return false;
             }
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
             *why = "unknown option '" + arg + "'";
             return false;
         } else if (o->path.empty()) {
@@ -200,9 +192,10 @@ bool DrawSheet(const std::vector<CCSpriteFrame*>& frames, const std::string& out
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     Options options;
     std::string why;
-    if (!Parse(argc, argv, &options, &why)) return Usage(why);
+    if (!Parse(argc, argv, &options, &why)) return kite_tools::UsageError("kite_cspriteview", why, kUsage);
 
     GLContextConfig config;
     config.width = kWidth;

@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_usage.h"
+
 namespace {
 
+const char kUsage[] = "usage: kite_firepng OUT.png [--c-array OUT.cpp]\n";
 constexpr int kSide = 32;
 
 void Put32(std::vector<uint8_t>* out, uint32_t v) {
@@ -112,21 +115,23 @@ std::string CArray(const std::vector<uint8_t>& png) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    auto refuse = [](const std::string& why) { return kite_tools::UsageError("kite_firepng", why, kUsage); };
     std::string out, array;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--c-array") == 0 && i + 1 < argc) {
-            array = argv[++i];
-        } else if (out.empty() && argv[i][0] != '-') {
+        if (std::strcmp(argv[i], "--c-array") == 0) {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return refuse("--c-array needs a file");
+            array = value;
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return refuse(std::string("unknown option ") + argv[i]);
+        } else if (out.empty()) {
             out = argv[i];
         } else {
-            out.clear();
-            break;
+            return refuse(std::string("one OUT.png only, not also ") + argv[i]);
         }
     }
-    if (out.empty()) {
-        std::fprintf(stderr, "usage: kite_firepng OUT.png [--c-array OUT.cpp]\n");
-        return 2;
-    }
+    if (out.empty()) return refuse("wants OUT.png");
     std::vector<uint8_t> png;
     if (!FirePng(&png)) {
         std::fprintf(stderr, "kite_firepng: compression failed\n");

@@ -12,8 +12,9 @@
 //       differs by more than TOLERANCE (default 0); else 1, with the actual
 //       picture and a diff image written beside ACTUAL and the reason printed
 //
-// Fonts are looked up in DIR/fonts first when --bundle is given. Exit status
-// 0 on success, 1 on failure, 2 on bad arguments.
+// Colours are channels from 0 to 1. Fonts are looked up in DIR/fonts first
+// when --bundle is given. Exit status 0 on success, 1 on failure, 2 on bad
+// arguments.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 
 #include "kite/platform/CCImage.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "tools/tool_usage.h"
 #if KITE_IMGTOOL_COMPARE
 #include "linux/gl/FrameCapture.h"
 #include "tests/support/gl_test.h"
@@ -28,30 +30,22 @@
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_imgtool text TEXT [--box WxH] [--align 0xVH] [--font NAME] "
-                 "[--size PX] [--weight W] [--color R,G,B] [--stroke SIZE[,R,G,B]] "
-                 "[--shadow DX,DY[,BLUR]] [--bundle DIR] --out FILE.png\n"
-                 "       kite_imgtool decode FILE\n"
-                 "       kite_imgtool compare ACTUAL GOLDEN [TOLERANCE]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_imgtool text TEXT [--box WxH] [--align 0xVH] [--font NAME] [--size PX] [--weight W] "
+    "[--color R,G,B] [--stroke SIZE[,R,G,B]] [--shadow DX,DY[,BLUR]] [--bundle DIR] --out FILE.png\n"
+    "       kite_imgtool decode FILE\n"
+    "       kite_imgtool compare ACTUAL GOLDEN [TOLERANCE]\n";
 
-// Up to `count` comma-separated numbers; answers how many were read.
-int ParseFloats(const char* text, float* out, int count) {
-    int n = 0;
-    const char* p = text;
-    while (n < count && *p) {
-        char* end = nullptr;
-        out[n] = std::strtof(p, &end);
-        if (end == p) return -1;
-        ++n;
-        p = end;
-        if (*p == ',') ++p;
-        else break;
-    }
-    return *p ? -1 : n;
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_imgtool", why, kUsage); }
+
+// "0xVH": V the vertical and H the horizontal place, each 1, 2 or 3 (the
+// digits of CCImage::ETextAlign).
+bool ParseAlign(const char* text, int* align) {
+    if (std::strlen(text) != 4 || text[0] != '0' || text[1] != 'x') return false;
+    for (int i = 2; i < 4; ++i)
+        if (text[i] < '1' || text[i] > '3') return false;
+    *align = (text[2] - '0') << 4 | (text[3] - '0');
+    return true;
 }
 
 struct TextOptions {
@@ -73,48 +67,56 @@ struct TextOptions {
 };
 
 int Text(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    if (argc < 3) return Usage("text wants a TEXT");
+    // A label's text may start with '-', but an option there is a mistake.
+    if (kite_tools::LooksLikeOption(argv[2])) return Usage(std::string("text wants a TEXT first, not ") + argv[2]);
     const char* text = argv[2];
     TextOptions o;
     for (int i = 3; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const char* value = argv[++i];
-        float v[4];
+        if (!kite_tools::LooksLikeOption(argv[i])) return Usage("one TEXT only, not also " + flag);
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) return Usage(flag + " needs a value");
+        double v[4] = {0, 0, 0, 0};
+        bool ok = true;
         if (flag == "--box") {
-            if (std::sscanf(value, "%dx%d", &o.boxWidth, &o.boxHeight) != 2) return Usage();
+            ok = kite_tools::ParseSize(value, 0, 4096, &o.boxWidth, &o.boxHeight);
         } else if (flag == "--align") {
-            o.align = static_cast<int>(std::strtol(value, nullptr, 0));
+            ok = ParseAlign(value, &o.align);
         } else if (flag == "--font") {
             o.font = value;
         } else if (flag == "--size") {
-            o.size = std::strtof(value, nullptr);
+            ok = kite_tools::ParseNumber(value, 1, 1000, &v[0]);
+            o.size = static_cast<float>(v[0]);
         } else if (flag == "--weight") {
-            o.weight = std::atoi(value);
+            ok = kite_tools::ParseInt(value, 1, 1000, &o.weight);
         } else if (flag == "--color") {
-            if (ParseFloats(value, o.color, 3) != 3) return Usage();
+            ok = kite_tools::ParseNumbers(value, ',', 3, 3, 0, 1, v) == 3;
+            for (int k = 0; ok && k < 3; ++k) o.color[k] = static_cast<float>(v[k]);
         } else if (flag == "--stroke") {
-            const int n = ParseFloats(value, v, 4);
-            if (n != 1 && n != 4) return Usage();
+            // SIZE, then a colour of three channels from 0 to 1.
+            const int n = kite_tools::ParseNumbers(value, ',', 1, 4, 0, 1000, v);
+            ok = (n == 1 || n == 4) && (n == 1 || (v[1] <= 1 && v[2] <= 1 && v[3] <= 1));
             o.stroke = true;
-            o.strokeSize = v[0];
-            if (n == 4) std::memcpy(o.strokeColor, v + 1, sizeof o.strokeColor);
+            o.strokeSize = static_cast<float>(v[0]);
+            for (int k = 0; ok && n == 4 && k < 3; ++k) o.strokeColor[k] = static_cast<float>(v[k + 1]);
         } else if (flag == "--shadow") {
-            const int n = ParseFloats(value, v, 3);
-            if (n < 2) return Usage();
+            const int n = kite_tools::ParseNumbers(value, ',', 2, 3, -1000, 1000, v);
+            ok = n >= 2 && (n == 2 || v[2] >= 0);
             o.shadow = true;
-            o.shadowDx = v[0];
-            o.shadowDy = v[1];
-            o.shadowBlur = n == 3 ? v[2] : 0;
+            o.shadowDx = static_cast<float>(v[0]);
+            o.shadowDy = static_cast<float>(v[1]);
+            o.shadowBlur = n == 3 ? static_cast<float>(v[2]) : 0;
         } else if (flag == "--bundle") {
             kite::PlatformPaths::SetBundlePath(value);
         } else if (flag == "--out") {
             o.out = value;
         } else {
-            return Usage();
+            return Usage("unknown option " + flag);
         }
+        if (!ok) return Usage("bad " + flag + " " + value);
     }
-    if (o.out.empty()) return Usage();
+    if (o.out.empty()) return Usage("text needs --out");
 
     kite::CCImage image;
     const bool ok = image.initWithStringShadowStroke(
@@ -135,7 +137,7 @@ int Text(int argc, char** argv) {
 }
 
 int Decode(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    if (argc != 3 || kite_tools::LooksLikeOption(argv[2])) return Usage("decode wants one FILE");
     kite::CCImage image;
     if (!image.initWithImageFileThreadSafe(argv[2])) {
         std::fprintf(stderr, "kite_imgtool: cannot decode %s\n", argv[2]);
@@ -150,14 +152,12 @@ int Decode(int argc, char** argv) {
 
 #if KITE_IMGTOOL_COMPARE
 int Compare(int argc, char** argv) {
-    if (argc != 4 && argc != 5) return Usage();
+    if (argc != 4 && argc != 5) return Usage("compare wants ACTUAL, GOLDEN and a TOLERANCE if any");
+    if (kite_tools::LooksLikeOption(argv[2]) || kite_tools::LooksLikeOption(argv[3]))
+        return Usage("compare wants the files ACTUAL and GOLDEN first");
     int tolerance = 0;
-    if (argc == 5) {
-        char* end = nullptr;
-        const long t = std::strtol(argv[4], &end, 10);
-        if (*end || t < 0 || t > 255) return Usage();
-        tolerance = static_cast<int>(t);
-    }
+    if (argc == 5 && !kite_tools::ParseInt(argv[4], 0, 255, &tolerance))
+        return Usage("the TOLERANCE is a channel difference from 0 to 255");
     kite::RGBAImage actual;
     std::string error;
     if (!kite::ReadPNG(argv[2], &actual, &error)) {
@@ -174,16 +174,14 @@ int Compare(int argc, char** argv) {
     return 1;
 }
 #else
-int Compare(int, char**) {
-    std::fprintf(stderr, "kite_imgtool: compare needs a build with tests\n");
-    return 2;
-}
+int Compare(int, char**) { return Usage("compare needs a build with tests"); }
 #endif
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("wants a command");
     if (std::strcmp(argv[1], "text") == 0) return Text(argc, argv);
     if (std::strcmp(argv[1], "decode") == 0) return Decode(argc, argv);
     if (std::strcmp(argv[1], "compare") == 0) return Compare(argc, argv);
-    return Usage();
+    return Usage(std::string("unknown command ") + argv[1]);
 }

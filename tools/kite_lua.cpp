@@ -36,6 +36,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -86,16 +87,16 @@ struct Step {
     std::string text;
 };
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite-lua [--echo-log] [--profile] [--http-log URL] [--data DIR] [--script-dir DIR] "
-                 "[-e CODE | FILE | --create-cookie NAME | --write-cookies]...\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite-lua [--echo-log] [--profile] [--http-log URL] [--data DIR] [--script-dir DIR] "
+    "[-e CODE | FILE | --create-cookie NAME | --write-cookies]...\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite-lua", why, kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     bool echo = false;
     bool profile = false;
     std::string httpUrl;
@@ -105,22 +106,33 @@ int main(int argc, char** argv) {
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--echo-log") echo = true;
-        else if (arg == "--profile") profile = true;
-        else if (arg == "--http-log" && hasValue) httpUrl = argv[++i];
-        else if (arg == "--data" && hasValue && argv[i + 1][0]) dataDir = argv[++i];
-        else if (arg == "--script-dir" && hasValue) scriptDir = argv[++i];
-        else if (arg == "-e" && hasValue) steps.push_back({Step::kCode, argv[++i]});
-        else if (arg == "--create-cookie" && hasValue) steps.push_back({Step::kCreateCookie, argv[++i]});
-        else if (arg == "--write-cookies") steps.push_back({Step::kWriteCookies, ""});
-        else if (!arg.empty() && arg[0] == '-') return Usage();
-        else steps.push_back({Step::kFile, arg});
+        if (arg == "--echo-log") {
+            echo = true;
+        } else if (arg == "--profile") {
+            profile = true;
+        } else if (arg == "-e") {
+            // Any text is code, "--" comments included.
+            if (i + 1 >= argc) return Usage("-e needs CODE");
+            steps.push_back({Step::kCode, argv[++i]});
+        } else if (arg == "--http-log" || arg == "--data" || arg == "--script-dir" || arg == "--create-cookie") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage(arg + " needs a value");
+            if (arg == "--http-log") httpUrl = value;
+            if (arg == "--data") dataDir = value;
+            if (arg == "--script-dir") scriptDir = value;
+            if (arg == "--create-cookie") steps.push_back({Step::kCreateCookie, value});
+        } else if (arg == "--write-cookies") {
+            steps.push_back({Step::kWriteCookies, ""});
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option " + arg);
+        } else {
+            steps.push_back({Step::kFile, arg});
+        }
         cookieSteps = cookieSteps || arg == "--create-cookie" || arg == "--write-cookies";
     }
     // Cookies go below the resource root; without one they would land in
     // whatever folder the tool was started from.
-    if (cookieSteps && dataDir.empty()) return Usage();
+    if (cookieSteps && dataDir.empty()) return Usage("the cookie steps need --data");
 
     using namespace kite;
     EchoLog logModule(echo);

@@ -30,7 +30,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,17 +51,39 @@
 #include "kite/terrain/CCTerrianHelper.h"
 #include "kite/terrain/MapFileReader.h"
 #include "tools/mapfile/mapfile.h"
+#include "tools/tool_usage.h"
+
+const char kUsage[] =
+    "usage: kite_map write SPEC OUT [--prefix HEX]\n"
+    "       kite_map dump FILE\n"
+    "       kite_map path FILE X0,Y0 X1,Y1 [--dist D] [--print DIR]\n"
+    "       kite_map block --root DIR PATH X,Y\n"
+    "       kite_map view --root DIR --map PATH [--size WxH] [--camera X,Y | --camera-path FILE]\n"
+    "                     [--frames N] [--sc LEVEL] [--trace] [--png-at F:PATH]...\n";
+
+// The usage error of every command, view's (kite_map_view.cpp) too.
+int MapUsageError(const std::string& why) { return kite_tools::UsageError("kite_map", why, kUsage); }
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_map write SPEC OUT [--prefix HEX]\n"
-                 "       kite_map dump FILE\n"
-                 "       kite_map path FILE X0,Y0 X1,Y1 [--dist D] [--print DIR]\n"
-                 "       kite_map block --root DIR PATH X,Y\n"
-                 "       kite_map view --root DIR --map PATH ... (see kite_map view --help)\n");
-    return 2;
+int Usage(const std::string& why) { return MapUsageError(why); }
+
+// Sorts a command's words after its name: each option goes to `option` with
+// the word after it as its value (null when there is none, or it reads as
+// an option), which answers 0 or its usage error's status; the other words
+// go to `rest`. Every option of these commands takes a value.
+template <typename TakeOption>
+int Words(int argc, char** argv, std::vector<const char*>* rest, const TakeOption& option) {
+    for (int i = 2; i < argc; ++i) {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            rest->push_back(argv[i]);
+            continue;
+        }
+        const std::string name = argv[i];
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (const int refused = option(name, value)) return refused;
+    }
+    return 0;
 }
 
 // The last engine error line, for a refusal the helper's reading reports.
@@ -76,13 +100,25 @@ bool ReadFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
+// "X,Y" of a cell or a position, inside the grid's 32-bit coordinates.
 bool Pair(const char* text, double& a, double& b) {
-    char* end = nullptr;
-    a = std::strtod(text, &end);
-    if (end == text || *end != ',') return false;
-    const char* second = end + 1;
-    b = std::strtod(second, &end);
-    return end != second && *end == '\0';
+    double xy[2];
+    if (kite_tools::ParseNumbers(text, ',', 2, 2, INT32_MIN, INT32_MAX, xy) != 2) return false;
+    a = xy[0];
+    b = xy[1];
+    return true;
+}
+
+// "--prefix HEX": two hex digits a byte.
+bool HexBytes(const char* hex, std::string* bytes) {
+    const size_t length = hex ? std::strlen(hex) : 0;
+    if (length == 0 || length % 2) return false;
+    for (size_t i = 0; i < length; i += 2) {
+        for (size_t k = i; k < i + 2; ++k)
+            if (!std::isxdigit(static_cast<unsigned char>(hex[k]))) return false;
+        *bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+    }
+    return true;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -117,27 +153,27 @@ bool WritePicture(const std::string& folder, const mapfile::Picture& picture) {
 }
 
 int Write(int argc, char** argv) {
-    if (argc != 4 && argc != 6) return Usage();
     std::string prefix;
-    if (argc == 6) {
-        if (std::strcmp(argv[4], "--prefix") != 0) return Usage();
-        const std::string hex = argv[5];
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            prefix += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
-    }
+    std::vector<const char*> files;
+    const int refused = Words(argc, argv, &files, [&](const std::string& name, const char* value) {
+        if (name != "--prefix") return Usage("unknown option " + name);
+        return HexBytes(value, &prefix) ? 0 : Usage("--prefix wants bytes as hex digits, two a byte");
+    });
+    if (refused) return refused;
+    if (files.size() != 2) return Usage("write wants a SPEC and an OUT");
     mapfile::Output out;
     std::string error;
-    if (!mapfile::BuildFile(argv[2], out, error)) {
+    if (!mapfile::BuildFile(files[0], out, error)) {
         std::fprintf(stderr, "kite_map: %s\n", error.c_str());
         return 1;
     }
-    std::ofstream file(argv[3], std::ios::binary | std::ios::trunc);
+    std::ofstream file(files[1], std::ios::binary | std::ios::trunc);
     file << prefix << out.file;
     if (!file) {
-        std::fprintf(stderr, "kite_map: cannot write %s\n", argv[3]);
+        std::fprintf(stderr, "kite_map: cannot write %s\n", files[1]);
         return 1;
     }
-    const std::string folder = std::filesystem::path(argv[3]).parent_path().string();
+    const std::string folder = std::filesystem::path(files[1]).parent_path().string();
     for (const mapfile::Picture& picture : out.pictures)
         if (!WritePicture(folder.empty() ? "." : folder, picture)) return 1;
     return 0;
@@ -150,15 +186,20 @@ void PrintTile(const char* what, const TileSpriteInfo& t) {
 }
 
 int Dump(int argc, char** argv) {
-    if (argc != 3) return Usage();
+    std::vector<const char*> files;
+    const int refused = Words(argc, argv, &files, [](const std::string& name, const char*) {
+        return Usage("unknown option " + name);
+    });
+    if (refused) return refused;
+    if (files.size() != 1) return Usage("dump wants one FILE");
     std::string bytes;
-    if (!ReadFile(argv[2], bytes)) {
-        std::printf("refused: %s cannot be read\n", argv[2]);
+    if (!ReadFile(files[0], bytes)) {
+        std::printf("refused: %s cannot be read\n", files[0]);
         return 1;
     }
     MapFileContents map;
     std::string reason;
-    if (!MapFileReader::Read(bytes.data(), bytes.size(), MapFileView::kWhole, map, argv[2], &reason)) {
+    if (!MapFileReader::Read(bytes.data(), bytes.size(), MapFileView::kWhole, map, files[0], &reason)) {
         std::printf("refused: %s\n", reason.c_str());
         return 1;
     }
@@ -191,26 +232,26 @@ int Dump(int argc, char** argv) {
 }
 
 int Path(int argc, char** argv) {
-    if (argc < 5) return Usage();
-    double x0, y0, x1, y1;
-    if (!Pair(argv[3], x0, y0) || !Pair(argv[4], x1, y1)) return Usage();
-    float distance = 0.0f;
+    double distance = 0;
     const char* printDir = nullptr;
-    for (int i = 5; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--dist") == 0 && i + 1 < argc) {
-            distance = std::strtof(argv[++i], nullptr);
-        } else if (std::strcmp(argv[i], "--print") == 0 && i + 1 < argc) {
-            printDir = argv[++i];
-        } else {
-            return Usage();
-        }
-    }
+    std::vector<const char*> words;
+    const int refused = Words(argc, argv, &words, [&](const std::string& name, const char* value) {
+        if (name == "--dist")
+            return kite_tools::ParseNumber(value, 0, 1e6, &distance) ? 0 : Usage("--dist wants a D from 0 to 1e6");
+        if (name != "--print") return Usage("unknown option " + name);
+        printDir = value;
+        return value ? 0 : Usage("--print needs a DIR");
+    });
+    if (refused) return refused;
+    if (words.size() != 3) return Usage("path wants FILE X0,Y0 X1,Y1");
+    double x0, y0, x1, y1;
+    if (!Pair(words[1], x0, y0) || !Pair(words[2], x1, y1)) return Usage("path wants cells as X,Y");
     std::string bytes;
-    if (!ReadFile(argv[2], bytes)) {
-        std::printf("refused: %s cannot be read\n", argv[2]);
+    if (!ReadFile(words[0], bytes)) {
+        std::printf("refused: %s cannot be read\n", words[0]);
         return 1;
     }
-    std::unique_ptr<AStarFindPath> grid = CCTerrianHelper::ReadZoneGrid(argv[2], bytes.data(), bytes.size());
+    std::unique_ptr<AStarFindPath> grid = CCTerrianHelper::ReadZoneGrid(words[0], bytes.data(), bytes.size());
     if (!grid) {
         std::printf("refused: %s\n", g_lastError.c_str());
         return 1;
@@ -226,7 +267,7 @@ int Path(int argc, char** argv) {
         return 0;
     }
     std::vector<AStar::Point> points;
-    grid->GenerateInflexPoint(points, distance);
+    grid->GenerateInflexPoint(points, static_cast<float>(distance));
     std::printf("found");
     for (const AStar::Point& p : points) std::printf(" (%d,%d)", p.x, p.y);
     std::printf("\n");
@@ -245,10 +286,18 @@ private:
 };
 
 int Block(int argc, char** argv) {
-    if (argc != 6 || std::strcmp(argv[2], "--root") != 0) return Usage();
+    std::string root;
+    std::vector<const char*> words;
+    const int refused = Words(argc, argv, &words, [&](const std::string& name, const char* value) {
+        if (name != "--root") return Usage("unknown option " + name);
+        if (!value) return Usage("--root needs a DIR");
+        root = value;
+        return 0;
+    });
+    if (refused) return refused;
+    if (root.empty() || words.size() != 2) return Usage("block wants --root DIR, PATH and X,Y");
     double x, y;
-    if (!Pair(argv[5], x, y)) return Usage();
-    const std::string root = argv[3];
+    if (!Pair(words[1], x, y)) return Usage("block wants a position as X,Y");
 
     kite::ResService* service = new kite::ResService(1);
     service->SetGameRootPath(root);
@@ -262,7 +311,7 @@ int Block(int argc, char** argv) {
     helper->retain();
     int state = -1;  // -1 unanswered, 0 free, 1 blocked
     const kite::kmVec2 position{static_cast<float>(x), static_cast<float>(y)};
-    helper->CheckBlockZone(argv[4], position, new Answer(&state));
+    helper->CheckBlockZone(words[0], position, new Answer(&state));
     // Frames at the display's pace: the worker reads the file meanwhile.
     for (int frame = 0; frame < 600 && state < 0 && helper->IsBusy(); ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
@@ -281,7 +330,8 @@ int Block(int argc, char** argv) {
 int MapView(int argc, char** argv);
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("wants a command");
     kite::CCSetLogObserver(KeepErrors, nullptr);
     const std::string command = argv[1];
     int status;
@@ -296,7 +346,7 @@ int main(int argc, char** argv) {
     } else if (command == "view") {
         status = MapView(argc, argv);
     } else {
-        status = Usage();
+        status = Usage("unknown command " + command);
     }
     std::fflush(stdout);
     kite::CCSetLogObserver(nullptr, nullptr);

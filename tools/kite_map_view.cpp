@@ -46,17 +46,14 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_script_engine.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
-namespace {
+// kite_map's usage, view's lines among them, with a line on why.
+int MapUsageError(const std::string& why);
 
-int ViewUsage() {
-    std::fprintf(stderr,
-                 "usage: kite_map view --root DIR --map PATH [--size WxH] [--camera X,Y | --camera-path FILE]\n"
-                 "                     [--frames N] [--sc LEVEL] [--trace] [--png-at F:PATH]...\n");
-    return 2;
-}
+namespace {
 
 struct CameraStop {
     float x, y;
@@ -99,36 +96,42 @@ int MapView(int argc, char** argv) {
             trace = true;
             continue;
         }
-        if (i + 1 >= argc) return ViewUsage();
-        const std::string value = argv[++i];
-        if (arg == "--root") {
-            root = value;
-        } else if (arg == "--map") {
-            mapPath = value;
+        if (!kite_tools::LooksLikeOption(argv[i])) return MapUsageError("view takes no word " + arg);
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (arg == "--root" || arg == "--map" || arg == "--camera-path") {
+            if (!value) return MapUsageError(arg + " needs a value");
+            std::string& field = arg == "--root" ? root : arg == "--map" ? mapPath : cameraPath;
+            field = value;
         } else if (arg == "--size") {
-            if (std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2 || width < 1 || height < 1 ||
-                width > 4096 || height > 4096)
-                return ViewUsage();
+            if (!kite_tools::ParseSize(value, 1, 4096, &width, &height))
+                return MapUsageError("--size wants WxH from 1x1 to 4096x4096");
         } else if (arg == "--camera") {
-            if (std::sscanf(value.c_str(), "%f,%f", &camera.x, &camera.y) != 2) return ViewUsage();
+            double xy[2];
+            if (kite_tools::ParseNumbers(value, ',', 2, 2, -1e9, 1e9, xy) != 2)
+                return MapUsageError("--camera wants a centre as X,Y");
+            camera = {static_cast<float>(xy[0]), static_cast<float>(xy[1])};
             haveCamera = true;
-        } else if (arg == "--camera-path") {
-            cameraPath = value;
         } else if (arg == "--frames") {
-            frames = std::atoi(value.c_str());
-            if (frames < 0 || frames > 100000) return ViewUsage();
+            if (!kite_tools::ParseInt(value, 0, 100000, &frames))
+                return MapUsageError("--frames wants a count from 0 to 100000");
         } else if (arg == "--sc") {
-            sc = std::atoi(value.c_str());
-            if (sc < 0 || sc > 2) return ViewUsage();
+            if (!kite_tools::ParseInt(value, 0, 2, &sc)) return MapUsageError("--sc wants a level from 0 to 2");
         } else if (arg == "--png-at") {
-            const size_t colon = value.find(':');
-            if (colon == std::string::npos || colon == 0) return ViewUsage();
-            pngs[std::atoi(value.substr(0, colon).c_str())].push_back(value.substr(colon + 1));
+            // F:PATH, the frame a picture is taken at and where it goes.
+            const std::string shot = value ? value : "";
+            const size_t colon = shot.find(':');
+            int frame = 0;
+            if (colon == std::string::npos || colon + 1 == shot.size() ||
+                !kite_tools::ParseInt(shot.substr(0, colon).c_str(), 0, 100000, &frame) ||
+                kite_tools::LooksLikeOption(shot.c_str() + colon + 1))
+                return MapUsageError("--png-at wants F:PATH");
+            pngs[frame].push_back(shot.substr(colon + 1));
         } else {
-            return ViewUsage();
+            return MapUsageError("unknown option " + arg);
         }
     }
-    if (root.empty() || mapPath.empty() || (haveCamera && !cameraPath.empty())) return ViewUsage();
+    if (root.empty() || mapPath.empty()) return MapUsageError("view needs --root and --map");
+    if (haveCamera && !cameraPath.empty()) return MapUsageError("give one of --camera and --camera-path");
     if (!haveCamera) camera = {width / 2.0f, height / 2.0f};
     std::map<int, CameraStop> path;
     if (!cameraPath.empty()) {

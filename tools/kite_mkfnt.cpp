@@ -50,8 +50,13 @@
 
 #include "kite/platform/CCImage.h"
 #include "tools/mkfnt/glyph_colour.h"
+#include "tools/tool_usage.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: kite_mkfnt font SPEC OUT.fnt\n"
+    "       kite_mkfnt charmap SPEC OUT_DIR\n";
 
 using kite::mkfnt::CellColour;
 using kite::mkfnt::GlyphColour;
@@ -342,14 +347,17 @@ void WriteCharmaps(const std::string& specPath, const std::string& outDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "font") {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    auto refuse = [](const std::string& why) { return kite_tools::UsageError("kite_mkfnt", why, kUsage); };
+    for (int i = 1; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return refuse(std::string("unknown option ") + argv[i]);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command != "font" && command != "charmap")
+        return refuse(command.empty() ? "wants a command" : "unknown command " + command);
+    if (argc != 4) return refuse(command + " wants a SPEC and " + (command == "font" ? "an OUT.fnt" : "an OUT_DIR"));
+    if (command == "font")
         WriteFont(argv[2], argv[3]);
-        return 0;
-    }
-    if (argc == 4 && std::string(argv[1]) == "charmap") {
+    else
         WriteCharmaps(argv[2], argv[3]);
-        return 0;
-    }
-    std::cerr << "usage: kite_mkfnt font SPEC OUT.fnt | kite_mkfnt charmap SPEC OUT_DIR\n";
-    return 2;
+    return 0;
 }

@@ -10,8 +10,9 @@
 //               gzip or zlib, then Base64 in lines of 64 characters
 //   --raw-data  "textureImageData" given as it is (broken data for tests)
 //
-// Text is escaped for XML. Exit status 1 with a line on stderr on bad
-// arguments or when a file cannot be read or written.
+// Text is escaped for XML. Exit status 2 with a line and the usage on stderr
+// for arguments it cannot follow (nothing is written then), 1 when a file
+// cannot be read or written.
 #include <zlib.h>
 
 #include <cerrno>
@@ -24,14 +25,14 @@
 #include <utility>
 #include <vector>
 
+#include "tools/tool_usage.h"
+
 namespace {
 
-int Usage(const char* why) {
-    if (why) std::fprintf(stderr, "kite_p2dplist: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: kite_p2dplist OUT.plist KEY=VALUE... [--embed IMAGE (--gzip|--zlib)] [--raw-data TEXT]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_p2dplist OUT.plist KEY=VALUE... [--embed IMAGE (--gzip|--zlib)] [--raw-data TEXT]\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_p2dplist", why, kUsage); }
 
 bool IsInteger(const std::string& v) {
     if (v.empty()) return false;
@@ -111,7 +112,9 @@ std::string Base64(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') return Usage(nullptr);
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2 || !argv[1][0]) return Usage("wants OUT.plist");
+    if (kite_tools::LooksLikeOption(argv[1])) return Usage(std::string("OUT.plist first, not ") + argv[1]);
     const std::string outPath = argv[1];
     std::vector<std::pair<std::string, std::string>> entries;
     std::string embed, raw;
@@ -119,19 +122,25 @@ int main(int argc, char** argv) {
     int compression = 0;  // 1 gzip, 2 zlib
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--embed" && i + 1 < argc) {
-            embed = argv[++i];
+        if (arg == "--embed") {
+            const char* image = kite_tools::OptionValue(argc, argv, &i);
+            if (!image) return Usage("--embed needs an IMAGE");
+            embed = image;
         } else if (arg == "--gzip" || arg == "--zlib") {
             if (compression) return Usage("give one of --gzip and --zlib");
             compression = arg == "--gzip" ? 1 : 2;
-        } else if (arg == "--raw-data" && i + 1 < argc) {
+        } else if (arg == "--raw-data") {
+            // Any text, a leading '-' too: it is the broken data a test wants.
+            if (i + 1 >= argc) return Usage("--raw-data needs a TEXT");
             raw = argv[++i];
             haveRaw = true;
-        } else if (arg.size() > 1 && arg[0] != '-' && arg.find('=') != std::string::npos && arg[0] != '=') {
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option " + arg);
+        } else if (arg.find('=') != std::string::npos && arg[0] != '=') {
             const size_t eq = arg.find('=');
             entries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
         } else {
-            return Usage(("unknown argument '" + arg + "'").c_str());
+            return Usage("'" + arg + "' is not KEY=VALUE");
         }
     }
     if (!embed.empty() && !compression) return Usage("--embed needs --gzip or --zlib");

@@ -59,37 +59,33 @@
 #include "kite/resource/pathtool.h"
 #include "kite/resource/remoteversionreader.h"
 #include "tools/pakfile/pakfile.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
 using kite::RemoteVersionReader;
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_packtool wvf-write OUT [--no-names] [--magic TEXT] [--count N] [--cut N] "
-                 "PATH=VERSION...\n"
-                 "       kite_packtool wvf-dump FILE\n"
-                 "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n"
-                 "       kite_packtool deflate IN OUT\n"
-                 "       kite_packtool pak-write OUT [--prefix P] DIR\n"
-                 "       kite_packtool pak-list FILE\n"
-                 "       kite_packtool pak-cat FILE NAME\n"
-                 "       kite_packtool cookie-dump FILE\n"
-                 "       kite_packtool cookie-write FILE SOURCE\n"
-                 "       kite_packtool difflist-write OUT [--format 1|2] [--tag FOURCC] [--second N] "
-                 "ORDER:PATH=SOURCE...\n"
-                 "       kite_packtool difflist-dump FILE [--format 1|2]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_packtool wvf-write OUT [--no-names] [--magic TEXT] [--count N] [--cut N] PATH=VERSION...\n"
+    "       kite_packtool wvf-dump FILE\n"
+    "       kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...\n"
+    "       kite_packtool deflate IN OUT\n"
+    "       kite_packtool pak-write OUT [--prefix P] DIR\n"
+    "       kite_packtool pak-list FILE\n"
+    "       kite_packtool pak-cat FILE NAME\n"
+    "       kite_packtool cookie-dump FILE\n"
+    "       kite_packtool cookie-write FILE SOURCE\n"
+    "       kite_packtool difflist-write OUT [--format 1|2] [--tag FOURCC] [--second N] ORDER:PATH=SOURCE...\n"
+    "       kite_packtool difflist-dump FILE [--format 1|2]\n";
 
-bool ParseLong(const std::string& text, long long low, long long high, long long& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < low || value > high) return false;
-    out = value;
-    return true;
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_packtool", why, kUsage); }
+
+// 0 when the words of a command that takes no option are `count` and
+// none reads as an option; else the usage error's status.
+int PlainWords(int argc, char** argv, int count, const std::string& wants) {
+    for (int i = 0; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
+    return argc == count ? 0 : Usage(wants);
 }
 
 void PutLE32(std::string& out, uint32_t value) {
@@ -107,37 +103,40 @@ bool SplitAssignment(const char* arg, std::string& path, std::string& rest) {
 }
 
 int WvfWrite(int argc, char** argv) {
-    if (argc < 1) return Usage();
+    if (argc < 1 || kite_tools::LooksLikeOption(argv[0])) return Usage("wvf-write wants OUT first");
     const std::string out = argv[0];
     bool names = true;
     std::string magic("WVF", 3);
-    long long count = -1;
-    long long cut = -1;
+    long count = -1;
+    long cut = -1;
     std::vector<std::pair<std::string, int32_t>> entries;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-names") {
             names = false;
-        } else if (arg == "--magic" && i + 1 < argc) {
+        } else if (arg == "--magic") {
+            // Any text of up to four bytes: broken lists want odd ones.
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) > 4) return Usage("--magic wants a TEXT of up to 4 bytes");
             magic = argv[++i];
-            if (magic.size() > 4) return Usage();
-        } else if (arg == "--count" && i + 1 < argc) {
-            if (!ParseLong(argv[++i], 0, UINT32_MAX, count)) return Usage();
-        } else if (arg == "--cut" && i + 1 < argc) {
-            if (!ParseLong(argv[++i], 0, INT32_MAX, cut)) return Usage();
+        } else if (arg == "--count") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(UINT32_MAX), &count))
+                return Usage("--count wants a count from 0 to 4294967295");
+        } else if (arg == "--cut") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(INT32_MAX), &cut))
+                return Usage("--cut wants a byte count from 0 to 2147483647");
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option " + arg);
         } else {
             std::string path, version;
-            long long v = 0;
-            if (!SplitAssignment(argv[i], path, version) || !ParseLong(version, INT32_MIN, INT32_MAX, v)) {
-                std::fprintf(stderr, "kite_packtool: bad entry '%s' (PATH=VERSION)\n", argv[i]);
-                return 2;
-            }
+            long v = 0;
+            if (!SplitAssignment(argv[i], path, version) ||
+                !kite_tools::ParseInt(version.c_str(), static_cast<long>(INT32_MIN), static_cast<long>(INT32_MAX), &v))
+                return Usage("bad entry '" + arg + "' (PATH=VERSION)");
             path = kite::PathTool::NormalizePath(path);
-            if (path.size() >= RemoteVersionReader::kNameSize) {
-                std::fprintf(stderr, "kite_packtool: path too long: %s\n", path.c_str());
-                return 2;
-            }
+            if (path.size() >= RemoteVersionReader::kNameSize) return Usage("path too long: " + path);
             entries.emplace_back(path, static_cast<int32_t>(v));
         }
     }
@@ -172,7 +171,7 @@ int WvfWrite(int argc, char** argv) {
 }
 
 int WvfDump(int argc, char** argv) {
-    if (argc != 1) return Usage();
+    if (const int refused = PlainWords(argc, argv, 1, "wvf-dump wants one FILE")) return refused;
     const RemoteVersionReader reader(argv[0]);
     std::vector<kite::RealPathInfo> entries;
     reader.GetAllFileInfo(entries);
@@ -184,10 +183,36 @@ int WvfDump(int argc, char** argv) {
     return reader.IsDataValid() ? 0 : 1;
 }
 
+// One PATH=VERSION:SOURCE argument of pack-write.
+struct PackEntry {
+    std::string path;
+    long version;
+    std::string source;
+};
+
 int PackWrite(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    for (int i = 0; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
+    if (argc < 3) return Usage("pack-write wants raw|sqlite, ROOT and NAME");
     const std::string kind = argv[0];
-    if (kind != "raw" && kind != "sqlite") return Usage();
+    if (kind != "raw" && kind != "sqlite") return Usage("pack-write makes a raw or an sqlite pack, not " + kind);
+
+    // Every entry is read before the pack is opened, which makes its files.
+    std::vector<PackEntry> entries;
+    for (int i = 3; i < argc; ++i) {
+        // PATH=VERSION:SOURCE, split at the first "=" and the ":" after it.
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        const size_t colon = eq == std::string::npos ? std::string::npos : arg.find(':', eq);
+        PackEntry entry;
+        if (eq == 0 || colon == std::string::npos || colon + 1 == arg.size() ||
+            !kite_tools::ParseInt(arg.substr(eq + 1, colon - eq - 1).c_str(), static_cast<long>(INT32_MIN),
+                                  static_cast<long>(INT32_MAX), &entry.version))
+            return Usage("bad entry '" + arg + "' (PATH=VERSION:SOURCE)");
+        entry.path = arg.substr(0, eq);
+        entry.source = arg.substr(colon + 1);
+        entries.push_back(entry);
+    }
 
     kite::ResService service(1);
     service.SetGameRootPath(argv[1]);
@@ -198,31 +223,19 @@ int PackWrite(int argc, char** argv) {
         service.AddSqliteFilePack("/", name);
 
     int failures = 0;
-    for (int i = 3; i < argc; ++i) {
-        // PATH=VERSION:SOURCE, split at the first "=" and the ":" after it.
-        const std::string arg = argv[i];
-        const size_t eq = arg.find('=');
-        const size_t colon = eq == std::string::npos ? std::string::npos : arg.find(':', eq);
-        long long version = 0;
-        if (eq == 0 || colon == std::string::npos || colon + 1 == arg.size() ||
-            !ParseLong(arg.substr(eq + 1, colon - eq - 1), INT32_MIN, INT32_MAX, version)) {
-            std::fprintf(stderr, "kite_packtool: bad entry '%s' (PATH=VERSION:SOURCE)\n", argv[i]);
-            return 2;
-        }
-        const std::string path = arg.substr(0, eq);
-        const std::string source = arg.substr(colon + 1);
-        std::ifstream in(source, std::ios::binary);
+    for (const PackEntry& entry : entries) {
+        std::ifstream in(entry.source, std::ios::binary);
         if (!in) {
-            std::fprintf(stderr, "kite_packtool: cannot read %s\n", source.c_str());
+            std::fprintf(stderr, "kite_packtool: cannot read %s\n", entry.source.c_str());
             ++failures;
             continue;
         }
         const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-        const kite::RealPathInfo info = kite::ResService::GetRealPathInfo(path);
+        const kite::RealPathInfo info = kite::ResService::GetRealPathInfo(entry.path);
         kite::BaseFilePack* pack = service.FindExpectFilePack(info);
         if (!pack || !pack->WriteFile(info, reinterpret_cast<const unsigned char*>(body.data()),
-                                      static_cast<int>(body.size()), static_cast<int>(version), "")) {
+                                      static_cast<int>(body.size()), static_cast<int>(entry.version), "")) {
             std::fprintf(stderr, "kite_packtool: %s not stored\n", info.path);
             ++failures;
         }
@@ -231,7 +244,7 @@ int PackWrite(int argc, char** argv) {
 }
 
 int Deflate(int argc, char** argv) {
-    if (argc != 2) return Usage();
+    if (const int refused = PlainWords(argc, argv, 2, "deflate wants IN and OUT")) return refused;
     std::ifstream in(argv[0], std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "kite_packtool: cannot read %s\n", argv[0]);
@@ -277,10 +290,17 @@ int PakWrite(int argc, char** argv) {
     std::vector<std::string> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--prefix" && i + 1 < argc) prefix = argv[++i];
-        else rest.push_back(arg);
+        if (arg == "--prefix") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage("--prefix needs a P");
+            prefix = value;
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option " + arg);
+        } else {
+            rest.push_back(arg);
+        }
     }
-    if (rest.size() != 2) return Usage();
+    if (rest.size() != 2) return Usage("pak-write wants OUT and DIR");
     pak::FileList files;
     std::string error;
     if (!pak::CollectFiles(rest[1], prefix, files, error)) return Fail(error);
@@ -289,7 +309,7 @@ int PakWrite(int argc, char** argv) {
 }
 
 int PakList(int argc, char** argv) {
-    if (argc != 1) return Usage();
+    if (const int refused = PlainWords(argc, argv, 1, "pak-list wants one FILE")) return refused;
     pak::Package package;
     std::string error;
     if (!ReadPackage(argv[0], package, error)) return Fail(error);
@@ -300,7 +320,7 @@ int PakList(int argc, char** argv) {
 }
 
 int PakCat(int argc, char** argv) {
-    if (argc != 2) return Usage();
+    if (const int refused = PlainWords(argc, argv, 2, "pak-cat wants FILE and NAME")) return refused;
     pak::Package package;
     std::string error;
     if (!ReadPackage(argv[0], package, error)) return Fail(error);
@@ -315,7 +335,7 @@ int PakCat(int argc, char** argv) {
 }
 
 int CookieDump(int argc, char** argv) {
-    if (argc != 1) return Usage();
+    if (const int refused = PlainWords(argc, argv, 1, "cookie-dump wants one FILE")) return refused;
     std::string bytes, source, error;
     if (!pak::ReadFile(argv[0], bytes)) return Fail(std::string("cannot read ") + argv[0]);
     if (!pak::CookieSource(bytes, source, error)) return Fail(error);
@@ -324,53 +344,64 @@ int CookieDump(int argc, char** argv) {
 }
 
 int CookieWrite(int argc, char** argv) {
-    if (argc != 2) return Usage();
+    if (const int refused = PlainWords(argc, argv, 2, "cookie-write wants FILE and SOURCE")) return refused;
     std::string source;
     if (!pak::ReadFile(argv[1], source)) return Fail(std::string("cannot read ") + argv[1]);
     if (!pak::WriteFile(argv[0], pak::CookieFile(source))) return Fail(std::string("cannot write ") + argv[0]);
     return 0;
 }
 
-}  // namespace
+// "--format 1|2" at argv[*i], with *i moved onto its value.
+bool ReadFormat(int argc, char** argv, int* i, int* format) {
+    return kite_tools::ParseInt(kite_tools::OptionValue(argc, argv, i), 1, 2, format);
+}
 
 int DiffListWrite(int argc, char** argv) {
-    if (argc < 1) return Usage();
+    if (argc < 1 || kite_tools::LooksLikeOption(argv[0])) return Usage("difflist-write wants OUT first");
     kite::pakfile::DiffList list;
+    // ORDER:PATH=SOURCE arguments, read once the whole line is known good.
+    std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        long long value = 0;
-        if (arg == "--format" && i + 1 < argc) {
-            if (!ParseLong(argv[++i], 1, 2, value)) return Usage();
-            list.format = static_cast<int>(value);
-        } else if (arg == "--tag" && i + 1 < argc) {
+        if (arg == "--format") {
+            if (!ReadFormat(argc, argv, &i, &list.format)) return Usage("--format wants 1 or 2");
+        } else if (arg == "--tag") {
+            if (i + 1 >= argc || std::strlen(argv[i + 1]) != 4) return Usage("--tag wants a FOURCC of 4 bytes");
             const std::string tag = argv[++i];
-            if (tag.size() != 4) return Usage();
             list.fourcc = 0;
             for (int b = 3; b >= 0; --b) list.fourcc = list.fourcc << 8 | static_cast<unsigned char>(tag[b]);
-        } else if (arg == "--second" && i + 1 < argc) {
-            if (!ParseLong(argv[++i], 0, UINT32_MAX, value)) return Usage();
-            list.second = static_cast<uint32_t>(value);
+        } else if (arg == "--second") {
+            long second = 0;
+            if (!kite_tools::ParseInt(kite_tools::OptionValue(argc, argv, &i), 0L, static_cast<long>(UINT32_MAX),
+                                      &second))
+                return Usage("--second wants a number from 0 to 4294967295");
+            list.second = static_cast<uint32_t>(second);
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option " + arg);
         } else {
             const size_t colon = arg.find(':');
             const size_t eq = colon == std::string::npos ? std::string::npos : arg.find('=', colon);
-            long long order = 0;
+            long order = 0;
             if (eq == std::string::npos || eq == colon + 1 ||
-                !ParseLong(arg.substr(0, colon), INT32_MIN, INT32_MAX, order)) {
-                std::fprintf(stderr, "kite_packtool: bad entry '%s' (ORDER:PATH=SOURCE)\n", argv[i]);
-                return 2;
-            }
+                !kite_tools::ParseInt(arg.substr(0, colon).c_str(), static_cast<long>(INT32_MIN),
+                                      static_cast<long>(INT32_MAX), &order))
+                return Usage("bad entry '" + arg + "' (ORDER:PATH=SOURCE)");
             kite::pakfile::DiffEntry entry;
             entry.name = arg.substr(colon + 1, eq - colon - 1);
             entry.order = static_cast<int32_t>(order);
-            std::string bytes;
-            if (!kite::pakfile::ReadFile(arg.substr(eq + 1), bytes) || bytes.size() > UINT32_MAX)
-                return Fail("cannot read " + arg.substr(eq + 1));
-            entry.size = static_cast<uint32_t>(bytes.size());
-            unsigned char digest[16];
-            MD5_buffer(digest, bytes.data(), static_cast<unsigned int>(bytes.size()));
-            MD52String(digest, entry.md5);
             list.entries.push_back(std::move(entry));
+            sources.push_back(arg.substr(eq + 1));
         }
+    }
+    for (size_t k = 0; k < sources.size(); ++k) {
+        kite::pakfile::DiffEntry& entry = list.entries[k];
+        std::string bytes;
+        if (!kite::pakfile::ReadFile(sources[k], bytes) || bytes.size() > UINT32_MAX)
+            return Fail("cannot read " + sources[k]);
+        entry.size = static_cast<uint32_t>(bytes.size());
+        unsigned char digest[16];
+        MD5_buffer(digest, bytes.data(), static_cast<unsigned int>(bytes.size()));
+        MD52String(digest, entry.md5);
     }
     if (!kite::pakfile::WriteFile(argv[0], kite::pakfile::DiffListFile(list)))
         return Fail(std::string("cannot write ") + argv[0]);
@@ -378,13 +409,24 @@ int DiffListWrite(int argc, char** argv) {
 }
 
 int DiffListDump(int argc, char** argv) {
-    if (argc != 1 && argc != 3) return Usage();
-    long long format = 2;
-    if (argc == 3 && (std::string(argv[1]) != "--format" || !ParseLong(argv[2], 1, 2, format))) return Usage();
+    int format = 2;
+    const char* file = nullptr;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--format")) {
+            if (!ReadFormat(argc, argv, &i, &format)) return Usage("--format wants 1 or 2");
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage(std::string("unknown option ") + argv[i]);
+        } else if (!file) {
+            file = argv[i];
+        } else {
+            return Usage("difflist-dump wants one FILE");
+        }
+    }
+    if (!file) return Usage("difflist-dump wants one FILE");
     std::string bytes, error;
-    if (!kite::pakfile::ReadFile(argv[0], bytes)) return Fail(std::string("cannot read ") + argv[0]);
+    if (!kite::pakfile::ReadFile(file, bytes)) return Fail(std::string("cannot read ") + file);
     kite::pakfile::DiffList list;
-    if (!kite::pakfile::ParseDiffList(bytes, static_cast<int>(format), list, error)) return Fail(error);
+    if (!kite::pakfile::ParseDiffList(bytes, format, list, error)) return Fail(error);
     std::string tag;
     for (int b = 0; b < 4; ++b) {
         const char c = static_cast<char>(list.fourcc >> (8 * b));
@@ -396,8 +438,11 @@ int DiffListDump(int argc, char** argv) {
     return 0;
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("wants a command");
     const std::string command = argv[1];
     if (command == "wvf-write") return WvfWrite(argc - 2, argv + 2);
     if (command == "wvf-dump") return WvfDump(argc - 2, argv + 2);
@@ -410,5 +455,5 @@ int main(int argc, char** argv) {
     if (command == "cookie-write") return CookieWrite(argc - 2, argv + 2);
     if (command == "difflist-write") return DiffListWrite(argc - 2, argv + 2);
     if (command == "difflist-dump") return DiffListDump(argc - 2, argv + 2);
-    return Usage();
+    return Usage(kite_tools::LooksLikeOption(argv[1]) ? "unknown option " + command : "unknown command " + command);
 }

@@ -69,10 +69,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/game_peer.h"
 #include "tests/support/http_test_server.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -80,12 +82,11 @@ volatile sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]\n"
-                 "                       [--game-port-file F --game-script FILE [--game-drop N]]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_testserver --tree DIR --port-file F --journal F [--lifetime S] [--rules FILE]\n"
+    "                       [--game-port-file F --game-script FILE [--game-drop N]]\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_testserver", why, kUsage); }
 
 bool ReadAll(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -459,40 +460,40 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string tree, portFile, journalFile, rulesFile, gamePortFile, gameScriptFile;
     long lifetime = 120;
     long gameDrop = 0;
+    const std::pair<const char*, std::string*> fileOptions[] = {
+        {"--tree", &tree},       {"--port-file", &portFile},           {"--journal", &journalFile},
+        {"--rules", &rulesFile}, {"--game-port-file", &gamePortFile}, {"--game-script", &gameScriptFile}};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const std::string value = argv[++i];
-        if (arg == "--tree") {
-            tree = value;
-        } else if (arg == "--port-file") {
-            portFile = value;
-        } else if (arg == "--journal") {
-            journalFile = value;
-        } else if (arg == "--rules") {
-            rulesFile = value;
-        } else if (arg == "--game-port-file") {
-            gamePortFile = value;
-        } else if (arg == "--game-script") {
-            gameScriptFile = value;
+        if (!kite_tools::LooksLikeOption(argv[i])) return Usage("takes no word " + arg);
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        std::string* file = nullptr;
+        for (const auto& option : fileOptions)
+            if (arg == option.first) file = option.second;
+        if (file) {
+            if (!value) return Usage(arg + " needs a value");
+            *file = value;
         } else if (arg == "--game-drop") {
-            char* end = nullptr;
-            gameDrop = std::strtol(value.c_str(), &end, 10);
-            if (*end || value.empty() || gameDrop < 0) return Usage();
+            if (!kite_tools::ParseInt(value, 0L, 1000000L, &gameDrop))
+                return Usage("--game-drop wants a count from 0 to 1000000");
         } else if (arg == "--lifetime") {
-            char* end = nullptr;
-            lifetime = std::strtol(value.c_str(), &end, 10);
-            if (*end || lifetime <= 0) return Usage();
+            // Soaks run for as long as they are asked to; the bound keeps the
+            // end time inside the clock's nanoseconds.
+            if (!kite_tools::ParseInt(value, 1L, 1000000000L, &lifetime))
+                return Usage("--lifetime wants seconds from 1 to 1000000000");
         } else {
-            return Usage();
+            return Usage("unknown option " + arg);
         }
     }
-    if (tree.empty() || portFile.empty() || journalFile.empty()) return Usage();
-    if (gamePortFile.empty() != gameScriptFile.empty()) return Usage();
-    if (gameDrop > 0 && gamePortFile.empty()) return Usage();
+    if (tree.empty() || portFile.empty() || journalFile.empty())
+        return Usage("needs --tree, --port-file and --journal");
+    if (gamePortFile.empty() != gameScriptFile.empty())
+        return Usage("--game-port-file and --game-script go together");
+    if (gameDrop > 0 && gamePortFile.empty()) return Usage("--game-drop goes with the game server");
 
     std::vector<GameStep> gameSteps;
     if (!gameScriptFile.empty()) {
@@ -503,7 +504,7 @@ int main(int argc, char** argv) {
         }
         if (!ParseGameScript(text, &gameSteps, &error)) {
             std::fprintf(stderr, "kite_testserver: %s: %s\n", gameScriptFile.c_str(), error.c_str());
-            return 2;
+            return 1;
         }
     }
     Journal journal(journalFile);

@@ -29,7 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_usage.h"
+
 namespace {
+
+const char kUsage[] = "usage: kite_tgawrite DESCRIPTION OUTPUT_DIR\n";
 
 struct Fixture {
     std::string name;
@@ -93,10 +97,11 @@ bool number(std::istringstream& in, long* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: kite_tgawrite DESCRIPTION OUTPUT_DIR\n";
-        return 2;
-    }
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    for (int i = 1; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i]))
+            return kite_tools::UsageError("kite_tgawrite", std::string("unknown option ") + argv[i], kUsage);
+    if (argc != 3) return kite_tools::UsageError("kite_tgawrite", "wants a DESCRIPTION and an OUTPUT_DIR", kUsage);
     std::ifstream in(argv[1]);
     if (!in) {
         std::cerr << "kite_tgawrite: cannot read " << argv[1] << "\n";

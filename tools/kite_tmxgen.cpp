@@ -50,8 +50,11 @@
 
 #include "enginesrc/common/base64.h"
 #include "kite/platform/linux/ImageCodec.h"
+#include "tools/tool_usage.h"
 
 namespace {
+
+const char kUsage[] = "usage: kite_tmxgen SPEC OUTDIR\n";
 
 struct Failure {
     std::string what;
@@ -514,10 +517,11 @@ void WriteMap(const Map& map, const std::string& outDir, const std::string& name
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kite_tmxgen SPEC OUTDIR\n");
-        return 2;
-    }
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    for (int i = 1; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i]))
+            return kite_tools::UsageError("kite_tmxgen", std::string("unknown option ") + argv[i], kUsage);
+    if (argc != 3) return kite_tools::UsageError("kite_tmxgen", "wants a SPEC and an OUTDIR", kUsage);
     std::ifstream in(argv[1]);
     if (!in) {
         std::fprintf(stderr, "kite_tmxgen: cannot read %s\n", argv[1]);

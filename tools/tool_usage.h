@@ -56,6 +56,15 @@ inline bool LooksLikeOption(const char* word) {
     return !(next >= '0' && next <= '9');
 }
 
+// The value of the option at argv[*i], with *i moved onto it; null when
+// there is none: the command line ends, or the next word is empty or reads
+// as an option (`--out --frames 3` lacks its file, rather than naming a file
+// "--frames").
+inline const char* OptionValue(int argc, char** argv, int* i) {
+    if (*i + 1 >= argc || argv[*i + 1][0] == '\0' || LooksLikeOption(argv[*i + 1])) return nullptr;
+    return argv[++*i];
+}
+
 // A whole decimal integer in [low, high]; nothing else is taken (no trailing
 // text, no blank, no overflow).
 inline bool ParseInt(const char* text, long low, long high, long* out) {
@@ -83,6 +92,33 @@ inline bool ParseNumber(const char* text, double low, double high, double* out) 
     if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high) return false;
     *out = value;
     return true;
+}
+
+// From `least` to `most` numbers separated by `separator` ("1,0.5,0"), each
+// taken as ParseNumber takes one; answers how many were read, or 0 when the
+// text is not such a list (an empty part, a number too many).
+inline int ParseNumbers(const char* text, char separator, int least, int most, double low, double high,
+                        double* out) {
+    if (!text) return 0;
+    const std::string all(text);
+    int count = 0;
+    for (size_t start = 0;;) {
+        if (count == most) return 0;
+        const size_t stop = all.find(separator, start);
+        if (!ParseNumber(all.substr(start, stop - start).c_str(), low, high, &out[count++])) return 0;
+        if (stop == std::string::npos) return count >= least ? count : 0;
+        start = stop + 1;
+    }
+}
+
+// "WxH": two whole numbers in [low, high].
+inline bool ParseSize(const char* text, int low, int high, int* width, int* height) {
+    if (!text) return false;
+    const std::string all(text);
+    const size_t x = all.find('x');
+    if (x == std::string::npos) return false;
+    return ParseInt(all.substr(0, x).c_str(), low, high, width) &&
+           ParseInt(all.substr(x + 1).c_str(), low, high, height);
 }
 
 }  // namespace kite_tools

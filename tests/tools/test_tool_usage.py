@@ -3,7 +3,9 @@
 on stderr and exits 2, as docs/tools.md says, before it does anything: no
 argument where one is needed, an option it does not know (never taken for a
 file), a value it cannot read. Exit status 1 stays a failure to do the work
-(a file that cannot be read or written, a refused input).
+(a file that cannot be read or written, a refused input). Asked for help
+(--help or -h, anywhere on the line), each prints its usage on stdout and
+exits 0, having done nothing else.
 
   test_tool_usage.py BUILD_DIR
 """
@@ -21,32 +23,53 @@ BAD = "--no-such-option"
 # the build makes, with its commonest mistakes.
 CASES = [
     ("kite_pathhash", []), ("kite_pathhash", [BAD]), ("kite_pathhash", ["--classic", "7", "x"]),
-    ("kite_tgawrite", []), ("kite_tgawrite", [BAD]),
-    ("kite_mkfnt", []), ("kite_mkfnt", [BAD]),
+    ("kite_tgawrite", []), ("kite_tgawrite", [BAD]), ("kite_tgawrite", ["a.tgaspec", BAD]),
+    ("kite_mkfnt", []), ("kite_mkfnt", [BAD]), ("kite_mkfnt", ["font", "a.fntspec", BAD]),
     ("kite_netecho", [BAD]), ("kite_netecho", ["--frames"]),
-    ("kite_imgtool", []), ("kite_imgtool", [BAD]),
+    ("kite_imgtool", []), ("kite_imgtool", [BAD]), ("kite_imgtool", ["text", "Hi", "--out", BAD]),
+    ("kite_imgtool", ["text", "Hi", "--size", "nan", "--out", "t.png"]),
+    ("kite_imgtool", ["text", "Hi", "--align", "0x44", "--out", "t.png"]),
+    ("kite_imgtool", ["text", "Hi", "--color", "0,0,9", "--out", "t.png"]),
+    ("kite_imgtool", ["compare", BAD, "b.png"]),
     ("kite_httpget", []), ("kite_httpget", [BAD]),
-    ("kite-lua", [BAD]),
-    ("kite_packtool", []), ("kite_packtool", [BAD]),
+    ("kite-lua", [BAD]), ("kite-lua", ["--data", BAD, "--write-cookies"]),
+    ("kite-lua", ["--data", "d", "--create-cookie", BAD]),
+    ("kite_packtool", []), ("kite_packtool", [BAD]), ("kite_packtool", ["wvf-write", "a.wvf", "/a=1x"]),
+    ("kite_packtool", ["wvf-write", "a.wvf", "/a=1", "--cut"]), ("kite_packtool", ["wvf-write", "a.wvf", BAD, "/a=1"]),
+    ("kite_packtool", ["pak-write", BAD, "dir"]), ("kite_packtool", ["pack-write", "raw", "root", "media", "/a=1"]),
+    ("kite_packtool", ["difflist-write", "a.zip", "--tag"]), ("kite_packtool", ["deflate", "a", BAD]),
+    ("kite_packtool", ["difflist-dump", BAD]),
     ("kite_fx", []), ("kite_fx", [BAD]),
-    ("kite_luatest", []), ("kite_luatest", [BAD, "x.lua"]),
+    ("kite_luatest", []), ("kite_luatest", [BAD, "x.lua"]), ("kite_luatest", ["--output", BAD, "x.lua"]),
+    ("kite_luatest", ["--data", BAD, "x.lua"]),
     ("kite_ui", []), ("kite_ui", [BAD]),
     ("kite_testserver", []), ("kite_testserver", [BAD]),
-    ("kite_csprite", []), ("kite_csprite", [BAD]),
-    ("kite_cspriteview", []), ("kite_cspriteview", [BAD]),
+    ("kite_testserver", ["--tree", ".", "--port-file", "port", "--journal", BAD]),
+    ("kite_testserver", ["--tree", ".", "--port-file", "port", "--journal", "j", "--lifetime", "9" * 20]),
+    ("kite_csprite", []), ("kite_csprite", [BAD]), ("kite_csprite", ["build", "a.csspec", BAD]),
+    ("kite_csprite", ["picture", "p.png", "png", "4x4x", "quad=FF0000FF,00FF00FF,0000FFFF,FFFFFFFF"]),
+    ("kite_csprite", ["picture", "p.png", "png", "4x4", "quad=FF0000FF,00FF00FF,0000FFFF,FFFFFFFF", "bogus=1"]),
+    ("kite_cspriteview", []), ("kite_cspriteview", [BAD]), ("kite_cspriteview", ["--data", ".", "--sheet", BAD, "p"]),
     ("kite_props", []), ("kite_props", [BAD]),
     ("kite_layoutdump", []), ("kite_layoutdump", [BAD]),
     ("kite_lang", []), ("kite_lang", [BAD]),
     ("kite_watershot", [BAD]),
     ("kite_drawshot", []), ("kite_drawshot", [BAD]), ("kite_drawshot", ["--out", "x.png", "--scale-factor", "0"]),
     ("kite_transition", []), ("kite_transition", [BAD]), ("kite_transition", ["SlideInL", BAD]),
-    ("kite_firepng", []), ("kite_firepng", [BAD]),
-    ("kite_p2dplist", []), ("kite_p2dplist", [BAD]),
+    ("kite_firepng", []), ("kite_firepng", [BAD]), ("kite_firepng", ["f.png", "--c-array", BAD]),
+    ("kite_p2dplist", []), ("kite_p2dplist", [BAD]), ("kite_p2dplist", ["p.plist", "a=1", "--embed", BAD, "--gzip"]),
     ("kite_p2d", []), ("kite_p2d", [BAD]),
-    ("kite_tmxgen", []), ("kite_tmxgen", [BAD]),
+    ("kite_tmxgen", []), ("kite_tmxgen", [BAD]), ("kite_tmxgen", ["a.tmxspec", BAD]),
     ("kite_tmxinfo", []), ("kite_tmxinfo", [BAD]), ("kite_tmxinfo", ["a.tmx", "b.tmx"]),
-    ("kite_map", []), ("kite_map", [BAD]),
-    ("kite_ccbi", []), ("kite_ccbi", [BAD]),
+    ("kite_map", []), ("kite_map", [BAD]), ("kite_map", ["write", "a.mapspec", "a.map", "--prefix", "0g"]),
+    ("kite_map", ["path", "a.map", "0,2", "9,2", "--dist", "inf"]),
+    ("kite_map", ["block", "--root", BAD, "/a.map", "0,0"]),
+    ("kite_map", ["view", "--root", ".", "--map", "/a.map", "--frames", "5x"]),
+    ("kite_map", ["view", "--root", ".", "--map", "/a.map", "--png-at", "1:" + BAD]),
+    ("kite_ccbi", []), ("kite_ccbi", [BAD]), ("kite_ccbi", ["render", "a.ccbi", "--size", "4x4", "--out", BAD]),
+    ("kite_ccbi", ["trace", "a.ccbi", "--run", "r", "--tag", "1", "--prop", "scale", "--dt", "nan"]),
+    ("kite_ccbi", ["render", "a.ccbi", "--size", "4x4", "--out", "o.png", "--tag", "1"]),
+    ("kite_ccbi", ["write", "a.ccbispec", BAD]),
 ]
 
 
@@ -70,6 +93,23 @@ class ToolUsage(unittest.TestCase):
                     self.assertIn("usage: ", said.stderr)
                     self.assertEqual(said.stdout, "")
                     self.assertEqual(os.listdir(cwd), [], "it wrote a file")
+
+    def test_help(self):
+        # Help is asked anywhere on a line, even on one the program would
+        # refuse, and is all that is done.
+        lines = [(name, []) for name in dict.fromkeys(name for name, _ in CASES)] + [c for c in CASES if c[1]]
+        with tempfile.TemporaryDirectory() as cwd:
+            for name, args in lines:
+                for word in ("--help", "-h"):
+                    with self.subTest(" ".join([name] + args + [word])):
+                        path = program(name)
+                        self.assertIsNotNone(path, "%s is not built in %s" % (name, BUILD))
+                        said = subprocess.run([path] + args + [word], cwd=cwd, capture_output=True, text=True,
+                                              timeout=120)
+                        self.assertEqual(said.returncode, 0, said.stderr)
+                        self.assertIn("usage: ", said.stdout)
+                        self.assertEqual(said.stderr, "")
+                        self.assertEqual(os.listdir(cwd), [], "it wrote a file")
 
 
 if __name__ == "__main__":

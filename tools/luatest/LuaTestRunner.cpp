@@ -66,6 +66,7 @@
 #include "tests/support/test_application.h"
 #include "tests/support/test_view.h"
 #include "tolua++.h"
+#include "tools/tool_usage.h"
 
 namespace kite {
 namespace luatest {
@@ -992,33 +993,56 @@ void Counts(lua_State* L, int* passed, int* failed) {
     lua_pop(L, 3);
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: kite_luatest [HOST OPTIONS] [--golden DIR] [--output DIR] FILE.lua...\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_luatest [HOST OPTIONS] [--golden DIR] [--output DIR] FILE.lua...\n"
+    "HOST OPTIONS are the client's (kite --help lists them).\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_luatest", why, kUsage); }
 
 }  // namespace
 
 int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::vector<std::string> files;
     std::vector<char*> hostArgs{argv[0]};
     std::string golden = "tests/golden", output = "test-output/kite_luatest";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--golden" && i + 1 < argc) golden = argv[++i];
-        else if (arg.compare(0, 9, "--golden=") == 0) golden = arg.substr(9);
-        else if (arg == "--output" && i + 1 < argc) output = argv[++i];
-        else if (arg.compare(0, 9, "--output=") == 0) output = arg.substr(9);
-        else if (arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".lua") == 0) files.push_back(arg);
-        else hostArgs.push_back(argv[i]);
+        const std::string name = arg.substr(0, arg.find('='));
+        if (name == "--golden" || name == "--output") {
+            // "--output DIR" or "--output=DIR".
+            const char* value = name.size() < arg.size() ? argv[i] + name.size() + 1
+                                                         : kite_tools::OptionValue(argc, argv, &i);
+            if (!value || !*value || kite_tools::LooksLikeOption(value)) return Usage(name + " needs a DIR");
+            std::string& folder = name == "--golden" ? golden : output;
+            folder = value;
+        } else if (!kite_tools::LooksLikeOption(argv[i]) && arg.size() > 4 &&
+                   arg.compare(arg.size() - 4, 4, ".lua") == 0) {
+            files.push_back(arg);
+        } else {
+            hostArgs.push_back(argv[i]);
+        }
     }
-    if (files.empty()) return Usage();
+    // The client's parser takes any word after an option as its value, so
+    // `--data --frames 5` would make a folder "--frames": an option followed
+    // by another must be one that stands alone, and "--data=--frames" is
+    // refused as well.
+    for (size_t k = 1; k < hostArgs.size(); ++k) {
+        if (!kite_tools::LooksLikeOption(hostArgs[k])) continue;
+        if (const char* equals = std::strchr(hostArgs[k], '=')) {
+            if (kite_tools::LooksLikeOption(equals + 1))
+                return Usage(std::string(hostArgs[k], static_cast<size_t>(equals - hostArgs[k])) + " needs a value");
+        } else if (k + 1 < hostArgs.size() && kite_tools::LooksLikeOption(hostArgs[k + 1])) {
+            char* alone[] = {argv[0], hostArgs[k]};
+            HostOptions probe;
+            std::string why;
+            if (!ParseHostOptions(2, alone, &probe, &why)) return Usage(why);
+        }
+    }
     HostOptions options;
     std::string error;
-    if (!ParseHostOptions(static_cast<int>(hostArgs.size()), hostArgs.data(), &options, &error)) {
-        std::fprintf(stderr, "kite_luatest: %s\n%s", error.c_str(), HostUsage());
-        return 2;
-    }
+    if (!ParseHostOptions(static_cast<int>(hostArgs.size()), hostArgs.data(), &options, &error)) return Usage(error);
+    if (files.empty()) return Usage("wants a FILE.lua");
     // Without --data each run gets a folder of its own, so runs in parallel
     // never share stored settings or logs; it goes when the run ends.
     test::ScratchDir scratch;
@@ -1026,7 +1050,7 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
     test::UseDataFolder(options.data);
     if (!ApplyHostOptions(options, &error)) {
         std::fprintf(stderr, "kite_luatest: %s\n", error.c_str());
-        return 2;
+        return 1;
     }
 
     Run run;
