@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kite_tools {
 
@@ -83,6 +84,18 @@ inline bool ParseNumber(const char* text, double low, double high, double* out) 
     if (end == text || *end != '\0' || !std::isfinite(value) || value < low || value > high) return false;
     *out = value;
     return true;
+}
+
+// The words of `text` between `separator`s, empty ones kept ("1,,2" gives
+// three words, "" one), so a value such as "WxH", "R,G,B" or "X,Y" is read
+// word by word with ParseInt or ParseNumber and its count checked.
+inline std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        words.push_back(text.substr(start, at - start));
+    words.push_back(text.substr(start));
+    return words;
 }
 
 }  // namespace kite_tools
