@@ -7,8 +7,6 @@
 // scale factor (point sizes follow it). Errors go to stderr: bad arguments
 // with the usage and exit status 2, a failed draw or write with status 1.
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +20,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 #include "tools/drawshot/draw_scene.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
@@ -30,31 +29,32 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 
-int Usage() {
-    std::fprintf(stderr, "usage: kite_drawshot --out FILE.png [--scale-factor F]\n");
-    return 2;
-}
+const char kUsage[] = "usage: kite_drawshot --out FILE.png [--scale-factor F]\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_drawshot", why, kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string out;
     float scale = 1.0f;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else if (std::strcmp(argv[i], "--scale-factor") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            scale = std::strtof(argv[++i], &end);
-            if (!end || *end != '\0' || !(scale > 0.0f) || scale > 16.0f) {
-                std::fprintf(stderr, "kite_drawshot: scale factor %s is not a number in (0, 16]\n", argv[i]);
-                return Usage();
-            }
+        const std::string arg = argv[i];
+        if (arg != "--out" && arg != "--scale-factor")
+            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+        const char* value = argv[++i];
+        double factor = 0;
+        if (arg == "--out") {
+            out = value;
+        } else if (kite_tools::ParseNumber(value, 0, 16, &factor) && factor > 0) {
+            scale = static_cast<float>(factor);
         } else {
-            return Usage();
+            return Usage(std::string("--scale-factor wants a number in (0, 16], not '") + value + "'");
         }
     }
-    if (out.empty()) return Usage();
+    if (out.empty()) return Usage("--out is needed");
 
     GLContextConfig config;
     config.width = kWidth;

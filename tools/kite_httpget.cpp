@@ -13,14 +13,31 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kite/common/httprequester/IHttpRequester.h"
+#include "tools/tool_usage.h"
 
 namespace {
+
+const char kUsage[] = "usage: kite_httpget URL [--timeout-ms MS] [--range BEGIN-END] [-o FILE]\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_httpget", why, kUsage); }
+
+// "BEGIN-END", or "BEGIN-" for the rest of the body from BEGIN.
+bool ParseRange(const std::string& text, int64_t* begin, int64_t* end) {
+    const std::vector<std::string> ends = kite_tools::Split(text, '-');
+    long first = 0, last = 0;
+    if (ends.size() != 2 || !kite_tools::ParseInt(ends[0].c_str(), 0, INT64_MAX, &first)) return false;
+    if (!ends[1].empty() && !kite_tools::ParseInt(ends[1].c_str(), first, INT64_MAX, &last)) return false;
+    *begin = first;
+    *end = last;
+    return true;
+}
 
 struct Sink {
     MD5_CTX digest;
@@ -46,37 +63,44 @@ bool TakeBody(void* param, const char* data, int64_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     const char* url = nullptr;
     const char* out = nullptr;
     kite::IHttpRequester::RequestSetting setting;
     setting.timeout = 60000;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--timeout-ms") == 0 && i + 1 < argc) {
-            setting.timeout = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--range") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            setting.rangeBegin = std::strtoll(argv[++i], &end, 10);
-            if (end && *end == '-') setting.rangeEnd = std::strtoll(end + 1, nullptr, 10);
-        } else if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
-            out = argv[++i];
-        } else if (!url && argv[i][0] != '-') {
-            url = argv[i];
+        const std::string arg = argv[i];
+        if (arg == "--timeout-ms" || arg == "--range" || arg == "-o") {
+            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+            const char* value = argv[++i];
+            long timeout = 0;
+            if (arg == "-o") {
+                out = value;
+            } else if (arg == "--range") {
+                if (!ParseRange(value, &setting.rangeBegin, &setting.rangeEnd))
+                    return Usage(std::string("--range wants BEGIN-END (END not below BEGIN) or BEGIN-, not '") +
+                                 value + "'");
+            } else if (kite_tools::ParseInt(value, 1, UINT32_MAX, &timeout)) {
+                setting.timeout = static_cast<uint32_t>(timeout);
+            } else {
+                return Usage(std::string("--timeout-ms wants milliseconds from 1 to 4294967295, not '") + value + "'");
+            }
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option '" + arg + "'");
+        } else if (url) {
+            return Usage("one URL only, not '" + arg + "' too");
         } else {
-            url = nullptr;
-            break;
+            url = argv[i];
         }
     }
-    if (!url) {
-        std::fprintf(stderr, "usage: kite_httpget URL [--timeout-ms MS] [--range BEGIN-END] [-o FILE]\n");
-        return 2;
-    }
+    if (!url || !*url) return Usage("a URL is needed");
     Sink sink;
     MD5Init(&sink.digest);
     if (out) {
         sink.fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (sink.fd < 0) {
             std::fprintf(stderr, "kite_httpget: cannot open %s: %s\n", out, std::strerror(errno));
-            return 2;
+            return 1;
         }
     }
     setting.bodySink = &TakeBody;

@@ -15,7 +15,6 @@
 // (120 unless given). Usage errors give status 2.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -26,6 +25,7 @@
 #include "kite/resource/CCResService.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
@@ -33,12 +33,9 @@ namespace {
 
 const int kFrameMicros = 16667;
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "kite_lang: %s\nusage: kite_lang dump FILE | write FILE | async PATH --data DIR [--frames N]\n",
-                 why.c_str());
-    return 2;
-}
+const char kUsage[] = "usage: kite_lang dump FILE | write FILE | async PATH --data DIR [--frames N]\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_lang", why, kUsage); }
 
 std::string Shown(const std::string& text) {
     std::string out;
@@ -74,17 +71,12 @@ int Async(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" || arg == "--frames") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            const std::string value = argv[++i];
+            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+            const char* value = argv[++i];
             if (arg == "--data") data = value;
-            if (arg == "--frames") {
-                char* end = nullptr;
-                const long n = std::strtol(value.c_str(), &end, 10);
-                if (value.empty() || *end != '\0' || n < 1 || n > 100000)
-                    return Usage("--frames wants a count from 1 to 100000, not '" + value + "'");
-                frames = static_cast<int>(n);
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
+            if (arg == "--frames" && !kite_tools::ParseInt(value, 1, 100000, &frames))
+                return Usage(std::string("--frames wants a count from 1 to 100000, not '") + value + "'");
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
             return Usage("unknown option '" + arg + "'");
         } else if (path.empty()) {
             path = arg;
@@ -131,11 +123,13 @@ int Async(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("a command is needed");
     const std::string command = argv[1];
     if (command == "async") return Async(argc, argv);
     if (command != "dump" && command != "write") return Usage("unknown command '" + command + "'");
     if (argc != 3) return Usage(command + " takes one FILE");
+    if (kite_tools::LooksLikeOption(argv[2])) return Usage(std::string("unknown option '") + argv[2] + "'");
 
     CCLanguageManager* table = CCLanguageManager::sharedInstance();
     table->SyncLoadLanguageFile(argv[2]);

@@ -21,7 +21,6 @@
 // errors give status 2.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,6 +46,7 @@
 #include "tests/extensions/GUI/layout_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 using extension::CCControlLayoutAuxiliary;
@@ -59,21 +59,9 @@ const int kFrameMicros = 16667;
 // Frames the layout may take to arrive: ten seconds at the display's pace.
 const int kArrivalFrames = 600;
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "kite_layoutdump: %s\nusage: kite_layoutdump [--data DIR] [--lang FILE] [--frames N] "
-                 "[--clone N] [--png OUT] PATH\n",
-                 why.c_str());
-    return 2;
-}
+const char kUsage[] = "usage: kite_layoutdump [--data DIR] [--lang FILE] [--frames N] [--clone N] [--png OUT] PATH\n";
 
-bool ReadCount(const char* text, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (!*text || *end || value < 0 || value > 100000) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_layoutdump", why, kUsage); }
 
 // Every image-bound sprite under the node has its image.
 bool ImagesArrived(CCNode* root) {
@@ -95,26 +83,30 @@ struct Options {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool takesValue =
             arg == "--data" || arg == "--lang" || arg == "--frames" || arg == "--clone" || arg == "--png";
         if (takesValue) {
-            if (i + 1 >= argc) return Usage(arg + " wants a value");
+            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
             const char* value = argv[++i];
             if (arg == "--data") options.data = value;
             if (arg == "--lang") options.lang = value;
             if (arg == "--png") options.png = value;
-            if (arg == "--frames" && !ReadCount(value, &options.frames)) return Usage("bad --frames");
-            if (arg == "--clone" && !ReadCount(value, &options.clones)) return Usage("bad --clone");
-        } else if (arg.rfind("--", 0) == 0 || !options.path.empty()) {
-            return Usage("unexpected '" + arg + "'");
+            int* count = arg == "--frames" ? &options.frames : arg == "--clone" ? &options.clones : nullptr;
+            if (count && !kite_tools::ParseInt(value, 0, 100000, count))
+                return Usage(arg + " wants a count from 0 to 100000, not '" + value + "'");
+        } else if (kite_tools::LooksLikeOption(argv[i])) {
+            return Usage("unknown option '" + arg + "'");
+        } else if (!options.path.empty()) {
+            return Usage("one PATH only, not '" + arg + "' too");
         } else {
             options.path = arg;
         }
     }
-    if (options.path.empty()) return Usage("no PATH");
+    if (options.path.empty()) return Usage("a PATH is needed");
 
     std::string why;
     GLContextConfig config;

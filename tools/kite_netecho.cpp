@@ -9,13 +9,13 @@
 // disconnects and bodies that differ from what was sent.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "enginesrc/basicnetwork/network.h"
 #include "tests/support/game_peer.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -50,43 +50,30 @@ private:
     size_t m_size;
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: kite_netecho [--frames N] [--size BYTES] [--timeout-ms MS]\n");
-    return 2;
-}
+const char kUsage[] = "usage: kite_netecho [--frames N] [--size BYTES] [--timeout-ms MS]\n";
 
-bool ParseArg(int argc, char** argv, int* i, const char* name, long* value) {
-    if (std::strcmp(argv[*i], name) != 0) return false;
-    if (*i + 1 >= argc) {
-        std::fprintf(stderr, "kite_netecho: %s needs a value\n", name);
-        std::exit(Usage());
-    }
-    char* end = nullptr;
-    *value = std::strtol(argv[++*i], &end, 10);
-    if (*end != '\0' || *value < 0) {
-        std::fprintf(stderr, "kite_netecho: bad value \"%s\" for %s\n", argv[*i], name);
-        std::exit(Usage());
-    }
-    return true;
-}
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_netecho", why, kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    NetworkConfig config;
     long frames = 1000;
     long size = 1024;
     long timeoutMs = 120000;
     for (int i = 1; i < argc; ++i) {
-        if (ParseArg(argc, argv, &i, "--frames", &frames) || ParseArg(argc, argv, &i, "--size", &size) ||
-            ParseArg(argc, argv, &i, "--timeout-ms", &timeoutMs)) {
-            continue;
-        }
-        return Usage();
-    }
-    NetworkConfig config;
-    if (size > static_cast<long>(config.maxMessageSize)) {
-        std::fprintf(stderr, "kite_netecho: --size above the largest frame body (%u)\n", config.maxMessageSize);
-        return Usage();
+        const std::string arg = argv[i];
+        long* value = arg == "--frames"       ? &frames
+                      : arg == "--size"       ? &size
+                      : arg == "--timeout-ms" ? &timeoutMs
+                                              : nullptr;
+        if (!value) return Usage("unknown argument '" + arg + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+        // A frame body is at most what the client's configuration takes.
+        const long high = value == &size ? static_cast<long>(config.maxMessageSize) : 1000000000;
+        if (!kite_tools::ParseInt(argv[++i], 1, high, value))
+            return Usage(arg + " wants a number from 1 to " + std::to_string(high) + ", not '" + argv[i] + "'");
     }
 
     kite::test::GamePeer peer;

@@ -17,7 +17,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +37,7 @@
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
@@ -65,21 +65,11 @@ const std::map<std::string, Maker>& Presets() {
     return presets;
 }
 
-int Usage(const char* why) {
-    if (why) std::fprintf(stderr, "kite_p2d: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: kite_p2d (--plist FILE | --preset NAME) [--seed S] [--frames N] [--dt D] [--batch K] "
-                 "[--trace] [--out FILE.png]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_p2d (--plist FILE | --preset NAME) [--seed S] [--frames N] [--dt D] [--batch K] [--trace] "
+    "[--out FILE.png]\n";
 
-bool ParseUnsigned(const char* text, unsigned long low, unsigned long high, unsigned long* out) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || text[0] == '-' || v < low || v > high) return false;
-    *out = v;
-    return true;
-}
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_p2d", why, kUsage); }
 
 void Trace(int frame, unsigned int count, CCParticleSystem* first) {
     std::printf("frame %d: count=%u\n", frame, count);
@@ -94,35 +84,45 @@ void Trace(int frame, unsigned int count, CCParticleSystem* first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string plist, preset, out;
-    unsigned long seed = 1, frames = 60, batch = 0;
+    long seed = 1;
+    int frames = 60, batch = 0;
     float dt = 1.0f / 60.0f;
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--plist" && hasValue) {
-            plist = argv[++i];
-        } else if (arg == "--preset" && hasValue) {
-            preset = argv[++i];
-            if (preset.rfind("CCParticle", 0) == 0) preset = preset.substr(10);
-            if (!Presets().count(preset)) return Usage(("no preset '" + preset + "'").c_str());
-        } else if (arg == "--seed" && hasValue) {
-            if (!ParseUnsigned(argv[++i], 0, UINT_MAX, &seed)) return Usage("--seed wants a number");
-        } else if (arg == "--frames" && hasValue) {
-            if (!ParseUnsigned(argv[++i], 1, 100000, &frames)) return Usage("--frames wants 1 to 100000");
-        } else if (arg == "--batch" && hasValue) {
-            if (!ParseUnsigned(argv[++i], 1, 64, &batch)) return Usage("--batch wants 1 to 64");
-        } else if (arg == "--dt" && hasValue) {
-            char* end = nullptr;
-            dt = std::strtof(argv[++i], &end);
-            if (!end || *end != '\0' || !(dt >= 0.0f) || dt > 10.0f) return Usage("--dt wants seconds from 0 to 10");
-        } else if (arg == "--trace") {
+        if (arg == "--trace") {
             trace = true;
-        } else if (arg == "--out" && hasValue) {
-            out = argv[++i];
+            continue;
+        }
+        if (arg != "--plist" && arg != "--preset" && arg != "--seed" && arg != "--frames" && arg != "--batch" &&
+            arg != "--dt" && arg != "--out")
+            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+        const char* value = argv[++i];
+        double seconds = 0;
+        if (arg == "--plist") {
+            plist = value;
+        } else if (arg == "--out") {
+            out = value;
+        } else if (arg == "--preset") {
+            preset = value;
+            if (preset.rfind("CCParticle", 0) == 0) preset = preset.substr(10);
+            if (!Presets().count(preset)) return Usage("no preset '" + preset + "'");
+        } else if (arg == "--seed") {
+            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(UINT_MAX), &seed))
+                return Usage(std::string("--seed wants a number from 0 to 4294967295, not '") + value + "'");
+        } else if (arg == "--frames") {
+            if (!kite_tools::ParseInt(value, 1, 100000, &frames))
+                return Usage(std::string("--frames wants 1 to 100000, not '") + value + "'");
+        } else if (arg == "--batch") {
+            if (!kite_tools::ParseInt(value, 1, 64, &batch))
+                return Usage(std::string("--batch wants 1 to 64, not '") + value + "'");
+        } else if (kite_tools::ParseNumber(value, 0, 10, &seconds)) {
+            dt = static_cast<float>(seconds);
         } else {
-            return Usage(("unknown argument '" + arg + "'").c_str());
+            return Usage(std::string("--dt wants seconds from 0 to 10, not '") + value + "'");
         }
     }
     if (plist.empty() == preset.empty()) return Usage("give one of --plist and --preset");
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
             return plist.empty() ? Presets().at(preset)() : CCParticleSystemQuad::create(listName.c_str());
         };
         std::vector<CCParticleSystemQuad*> systems;
-        for (unsigned long k = 0; k < (batch ? batch : 1); ++k) {
+        for (int k = 0; k < (batch ? batch : 1); ++k) {
             CCParticleSystemQuad* system = make();
             if (!system) {
                 ok = false;
@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         } else if (ok) {
             root->addChild(systems[0]);
         }
-        for (unsigned long frame = 0; ok && frame < frames; ++frame) {
+        for (int frame = 0; ok && frame < frames; ++frame) {
             count = 0;
             for (CCParticleSystemQuad* system : systems) {
                 system->update(dt);
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
             const unsigned int before = g_uNumberOfDraws;
             root->visit();
             draws = g_uNumberOfDraws - before;
-            if (trace) Trace(static_cast<int>(frame), count, systems[0]);
+            if (trace) Trace(frame, count, systems[0]);
         }
         if (ok && !out.empty() && !WritePNG(out, CaptureFrame(kWidth, kHeight), &error)) {
             std::fprintf(stderr, "kite_p2d: %s\n", error.c_str());

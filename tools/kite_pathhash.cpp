@@ -6,43 +6,46 @@
 //   kite_pathhash --classic TYPE TEXT...   -> "<hash>"
 //
 // Hashes are printed as eight lower-case hexadecimal digits.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kite/resource/cryptotool.h"
 #include "kite/resource/pathtool.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_pathhash PATH...\n"
-                 "       kite_pathhash --classic TYPE TEXT...   (TYPE 0 to 4)\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_pathhash PATH...\n"
+    "       kite_pathhash --classic TYPE TEXT...   (TYPE 0 to 4)\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_pathhash", why, kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("a PATH is needed");
 
-    if (std::strcmp(argv[1], "--classic") == 0) {
-        if (argc < 4) return Usage();
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long type = std::strtoul(argv[2], &end, 10);
-        if (errno != 0 || *end != '\0' || end == argv[2] || type > 4) return Usage();
+    const bool classic = std::strcmp(argv[1], "--classic") == 0;
+    int type = 0;
+    if (classic) {
+        if (argc < 4) return Usage("--classic takes a TYPE and one TEXT or more");
+        if (!kite_tools::ParseInt(argv[2], 0, 4, &type))
+            return Usage(std::string("--classic wants a TYPE from 0 to 4, not '") + argv[2] + "'");
+    }
+    // Neither a path nor a text starts as an option does.
+    for (int i = classic ? 3 : 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--classic")) return Usage("--classic comes first");
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option '") + argv[i] + "'");
+    }
+
+    if (classic) {
         for (int i = 3; i < argc; ++i)
             std::printf("%08x\n", kite::CryptoTool::HashString(static_cast<unsigned>(type), argv[i]));
         return 0;
     }
-
-    // A path never starts with "--": such a word is an option it does not know.
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--", 2) == 0) return Usage();
     for (int i = 1; i < argc; ++i) {
         const std::string normalised = kite::PathTool::NormalizePath(argv[i]);
         const kite::PathHashInfo h = kite::PathTool::GetPathHashInfo(normalised);

@@ -42,7 +42,6 @@
 // own pictures (the switch's "extensions/switch-*.png") are looked up in.
 #include <cstdio>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,6 +67,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/property_checks.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 using extension::Property;
@@ -81,13 +81,13 @@ const int kFrameMicros = 16667;
 
 using test::PropertyKind;
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "kite_props: %s\nusage: kite_props list SET\n       kite_props get TYPE [--data DIR] "
-                 "[--set NAME=VALUE]... [--frames N]\n       kite_props types NAME...\n       kite_props counts\n",
-                 why.c_str());
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_props list SET\n"
+    "       kite_props get TYPE [--data DIR] [--set NAME=VALUE]... [--frames N]\n"
+    "       kite_props types NAME...\n"
+    "       kite_props counts\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_props", why, kUsage); }
 
 int UnknownKind(const std::string& name) {
     std::string known;
@@ -222,29 +222,34 @@ int Counts() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && argv[1] == std::string("counts")) return Counts();
-    if (argc >= 2 && argv[1] == std::string("types")) {
-        if (argc < 3) return Usage("types takes one NAME or more");
-        return Types(argc - 2, argv + 2);
-    }
-    if (argc < 3) return Usage("a command and a SET or TYPE are needed");
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("a command is needed");
     const std::string command = argv[1];
-    const std::string kindName = argv[2];
+    if (command != "list" && command != "get" && command != "types" && command != "counts")
+        return Usage("unknown command '" + command + "'");
+    // No SET, TYPE or NAME starts as an option does.
+    for (int i = 2; i < argc && command != "get"; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option '") + argv[i] + "'");
+    if (command == "counts") return argc == 2 ? Counts() : Usage("counts takes nothing");
+    if (command == "types") return argc >= 3 ? Types(argc - 2, argv + 2) : Usage("types takes one NAME or more");
     if (command == "list") {
-        if (argc != 3) return Usage("list takes only SET");
-        const PropertyKind* kind = test::FindPropertyKind(kindName);
-        return kind ? List(*kind) : UnknownKind(kindName);
+        if (argc != 3) return Usage("list takes one SET");
+        const PropertyKind* kind = test::FindPropertyKind(argv[2]);
+        return kind ? List(*kind) : UnknownKind(argv[2]);
     }
-    if (command == "counts") return Usage("counts takes nothing");
-    if (command != "get") return Usage("unknown command '" + command + "'");
 
+    if (argc < 3 || kite_tools::LooksLikeOption(argv[2])) return Usage("get takes a TYPE first");
+    const std::string kindName = argv[2];
     std::vector<std::pair<std::string, std::string>> texts;
     std::string data;
     int frames = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--set" && arg != "--frames" && arg != "--data") return Usage("unknown option '" + arg + "'");
-        if (i + 1 >= argc) return Usage(arg + " needs a value");
+        if (arg != "--set" && arg != "--frames" && arg != "--data") {
+            return Usage(kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" + arg + "'"
+                                                              : "get takes one TYPE, not '" + arg + "' too");
+        }
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--data") {
             if (value.empty()) return Usage("--data wants a folder");
@@ -253,12 +258,8 @@ int main(int argc, char** argv) {
             const size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0) return Usage("--set wants NAME=VALUE, not '" + value + "'");
             texts.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-        } else {
-            char* end = nullptr;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || n < 0 || n > 100000)
-                return Usage("--frames wants a count from 0 to 100000, not '" + value + "'");
-            frames = static_cast<int>(n);
+        } else if (!kite_tools::ParseInt(value.c_str(), 0, 100000, &frames)) {
+            return Usage("--frames wants a count from 0 to 100000, not '" + value + "'");
         }
     }
     const PropertyKind* kind = test::FindPropertyKind(kindName);

@@ -27,10 +27,15 @@
 #include "kite/cocoa/CCString.h"
 #include "kite/tilemap_parallax_nodes/CCTMXObjectGroup.h"
 #include "kite/tilemap_parallax_nodes/CCTMXXMLParser.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
 namespace {
+
+const char kUsage[] = "usage: kite_tmxinfo [--tiles] FILE\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_tmxinfo", why, kUsage); }
 
 const char* OrientationName(int orientation) {
     switch (orientation) {
@@ -61,21 +66,20 @@ void PrintProperties(const std::string& owner, CCDictionary* dictionary, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     bool tiles = false;
     const char* file = nullptr;
-    bool bad = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tiles") == 0)
             tiles = true;
-        else if (argv[i][0] == '-' || file)
-            bad = true;  // an option it does not know, or a second file
+        else if (kite_tools::LooksLikeOption(argv[i]))
+            return Usage(std::string("unknown option '") + argv[i] + "'");
+        else if (file)
+            return Usage(std::string("one FILE only, not '") + argv[i] + "' too");
         else
             file = argv[i];
     }
-    if (!file || bad) {
-        std::fprintf(stderr, "usage: kite_tmxinfo [--tiles] FILE\n");
-        return 2;
-    }
+    if (!file) return Usage("a FILE is needed");
 
     CCTMXMapInfo* info = new CCTMXMapInfo();
     if (!info->initWithTMXFile(file)) {

@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,6 +38,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 
 using namespace kite;
 
@@ -165,80 +165,99 @@ struct Shot {
     std::string file;
 };
 
-int Usage(const char* why) {
-    if (why) std::fprintf(stderr, "kite_transition: %s\n", why);
-    std::fprintf(stderr,
-                 "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--orientation N] "
-                 "[--colour R,G,B] [--seed N] [--trace] [--shot SECONDS:FILE.png]...\n");
-    return 2;
+const char kUsage[] =
+    "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--orientation N] "
+    "[--colour R,G,B] [--seed N] [--trace] [--shot SECONDS:FILE.png]...\n";
+
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_transition", why, kUsage); }
+
+// "WxH", each side from 1 to 32768 (a fraction of a point is kept).
+bool ParseSize(const std::string& text, float* width, float* height) {
+    const std::vector<std::string> sides = kite_tools::Split(text, 'x');
+    double w = 0, h = 0;
+    if (sides.size() != 2 || !kite_tools::ParseNumber(sides[0].c_str(), 1, 32768, &w) ||
+        !kite_tools::ParseNumber(sides[1].c_str(), 1, 32768, &h))
+        return false;
+    *width = static_cast<float>(w);
+    *height = static_cast<float>(h);
+    return true;
 }
 
-bool ParseFloat(const char* text, float low, float high, float* out) {
-    char* end = nullptr;
-    float v = std::strtof(text, &end);
-    if (end == text || *end != '\0' || !(v >= low) || !(v <= high)) return false;
-    *out = v;
+// "R,G,B", each from 0 to 255.
+bool ParseColour(const std::string& text, ccColor3B* colour) {
+    const std::vector<std::string> parts = kite_tools::Split(text, ',');
+    int c[3] = {0, 0, 0};
+    if (parts.size() != 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!kite_tools::ParseInt(parts[i].c_str(), 0, 255, &c[i])) return false;
+    *colour = ccc3(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage(nullptr);
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
+    if (argc < 2) return Usage("a CLASS is needed");
+    if (kite_tools::LooksLikeOption(argv[1])) return Usage("a CLASS comes first");
     std::string name = argv[1];
     if (name.rfind("CCTransition", 0) == 0) name = name.substr(12);
     auto maker = Makers().find(name);
-    if (maker == Makers().end()) return Usage(("no transition class '" + name + "'").c_str());
+    if (maker == Makers().end()) return Usage("no transition class '" + name + "'");
 
     float duration = 1, width = 480, height = 320;
     bool push = false, trace = false;
+    int seed = -1;  // none: rand's own start
     Options options;
     std::vector<Shot> shots;
     for (int i = 2; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(arg, "--push")) {
+        const std::string arg = argv[i];
+        if (arg == "--push") {
             push = true;
-        } else if (!std::strcmp(arg, "--backwards")) {
+            continue;
+        }
+        if (arg == "--backwards") {
             options.backwards = true;
-        } else if (!std::strcmp(arg, "--orientation") && hasValue) {
-            float v = 0;
-            if (!ParseFloat(argv[++i], 0, 1, &v)) return Usage("--orientation wants 0 or 1");
-            options.orientation = static_cast<int>(v);
-        } else if (!std::strcmp(arg, "--seed") && hasValue) {
-            float v = 0;
-            if (!ParseFloat(argv[++i], 0, 65535, &v)) return Usage("--seed wants 0 to 65535");
-            std::srand(static_cast<unsigned>(v));
-        } else if (!std::strcmp(arg, "--colour") && hasValue) {
-            int r = 0, g = 0, b = 0;
-            char tail = 0;
-            if (std::sscanf(argv[++i], "%d,%d,%d%c", &r, &g, &b, &tail) != 3 || r < 0 || r > 255 || g < 0 ||
-                g > 255 || b < 0 || b > 255)
-                return Usage("--colour wants R,G,B, each from 0 to 255");
-            options.hasColour = true;
-            options.colour = ccc3(uint8_t(r), uint8_t(g), uint8_t(b));
-        } else if (!std::strcmp(arg, "--trace")) {
+            continue;
+        }
+        if (arg == "--trace") {
             trace = true;
-        } else if (!std::strcmp(arg, "--duration") && hasValue) {
-            if (!ParseFloat(argv[++i], 0, 3600, &duration)) return Usage("--duration wants seconds from 0 to 3600");
-        } else if (!std::strcmp(arg, "--size") && hasValue) {
-            std::string v = argv[++i];
-            size_t x = v.find('x');
-            if (x == std::string::npos || !ParseFloat(v.substr(0, x).c_str(), 1, 32768, &width) ||
-                !ParseFloat(v.substr(x + 1).c_str(), 1, 32768, &height))
-                return Usage("--size wants WxH, each from 1 to 32768");
-        } else if (!std::strcmp(arg, "--shot") && hasValue) {
-            std::string v = argv[++i];
-            size_t colon = v.find(':');
-            float seconds = 0;
-            if (colon == std::string::npos || colon + 1 >= v.size() ||
-                !ParseFloat(v.substr(0, colon).c_str(), 0, 3600, &seconds))
-                return Usage("--shot wants SECONDS:FILE.png");
-            shots.push_back({static_cast<int>(std::lround(seconds * 60)), v.substr(colon + 1)});
+            continue;
+        }
+        if (arg != "--orientation" && arg != "--seed" && arg != "--colour" && arg != "--duration" && arg != "--size" &&
+            arg != "--shot")
+            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+        const std::string value = argv[++i];
+        double seconds = 0;
+        if (arg == "--orientation") {
+            if (!kite_tools::ParseInt(value.c_str(), 0, 1, &options.orientation))
+                return Usage("--orientation wants 0 or 1, not '" + value + "'");
+        } else if (arg == "--seed") {
+            if (!kite_tools::ParseInt(value.c_str(), 0, 65535, &seed))
+                return Usage("--seed wants 0 to 65535, not '" + value + "'");
+        } else if (arg == "--colour") {
+            if (!ParseColour(value, &options.colour))
+                return Usage("--colour wants R,G,B, each from 0 to 255, not '" + value + "'");
+            options.hasColour = true;
+        } else if (arg == "--duration") {
+            if (!kite_tools::ParseNumber(value.c_str(), 0, 3600, &seconds))
+                return Usage("--duration wants seconds from 0 to 3600, not '" + value + "'");
+            duration = static_cast<float>(seconds);
+        } else if (arg == "--size") {
+            if (!ParseSize(value, &width, &height))
+                return Usage("--size wants WxH, each from 1 to 32768, not '" + value + "'");
         } else {
-            return Usage(("unknown option '" + std::string(arg) + "'").c_str());
+            // A FILE that reads as an option is a mistake, never a file to write.
+            const size_t colon = value.find(':');
+            const std::string file = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+            if (file.empty() || kite_tools::LooksLikeOption(file.c_str()) ||
+                !kite_tools::ParseNumber(value.substr(0, colon).c_str(), 0, 3600, &seconds))
+                return Usage("--shot wants SECONDS:FILE.png, not '" + value + "'");
+            shots.push_back({static_cast<int>(std::lround(seconds * 60)), file});
         }
     }
+    if (seed >= 0) std::srand(static_cast<unsigned>(seed));
 
     const int w = std::min(static_cast<int>(width), 4096), h = std::min(static_cast<int>(height), 4096);
     GLContextConfig config;

@@ -31,11 +31,13 @@
 //                                           their type name)
 // and, after each tick, "F<tick> <name> <key>=<value>" for each --trace key
 // whose value changed in it. F is the tick whose input was posted when the
-// call came. --png-at F:PATH writes the frame drawn at tick F.
+// call came. --png-at F:PATH writes the frame drawn at tick F (a tick past
+// the run is refused before it starts).
 //
-// An unknown option or value, an unknown scenario (the list follows on
-// stderr), trace key or device, or an input file that cannot be read exits
-// with 2; no GL context, 1. Engine log lines go to stderr.
+// --help prints the usage. An unknown option or value, an unknown scenario
+// (the list follows on stderr), trace key or device, or an input file that
+// cannot be read exits with 2 after the usage on stderr; no GL context, 1.
+// Engine log lines go to stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +71,7 @@
 #include "linux/gl/FrameCapture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_script_engine.h"
+#include "tools/tool_usage.h"
 #include "tools/ui/ui_scenario.h"
 
 using namespace kite;
@@ -104,38 +107,39 @@ struct Options {
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
 
-void PrintScenarios(FILE* out) {
+// The scenario names in order, one a line.
+std::string ScenarioList() {
     std::vector<Scenario> sorted = Scenarios();
     std::sort(sorted.begin(), sorted.end(),
               [](const Scenario& a, const Scenario& b) { return std::strcmp(a.name, b.name) < 0; });
-    for (const Scenario& s : sorted) std::fprintf(out, "%s\n", s.name);
+    std::string list;
+    for (const Scenario& s : sorted) list += std::string(s.name) + "\n";
+    return list;
 }
 
-int Usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "kite_ui: %s\nusage: kite_ui --list\n       kite_ui --scenario NAME [--device %s] [--input FILE] "
-                 "[--frames N] [--trace KEY]... [--png-at F:PATH]...\n",
-                 why.c_str(), DeviceProfileNames().c_str());
-    return 2;
+// Built once: it names the device profiles the host knows.
+const char* UsageText() {
+    static const std::string text = "usage: kite_ui --list\n       kite_ui --scenario NAME [--device " +
+                                    DeviceProfileNames() +
+                                    "] [--input FILE] [--frames N] [--trace KEY]... [--png-at F:PATH]...\n";
+    return text.c_str();
 }
 
-bool ReadCount(const std::string& text, int low, int high, int* out) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < low || value > high) return false;
-    *out = static_cast<int>(value);
-    return true;
-}
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_ui", why, UsageText()); }
 
 bool Parse(int argc, char** argv, Options* o, std::string* why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--scenario" && arg != "--device" && arg != "--input" && arg != "--frames" && arg != "--trace" &&
-            arg != "--png-at") {
-            *why = "unknown option '" + arg + "'";
+        if (arg == "--list") {
+            *why = "--list takes nothing else";
             return false;
         }
-        if (i + 1 >= argc) {
+        if (arg != "--scenario" && arg != "--device" && arg != "--input" && arg != "--frames" && arg != "--trace" &&
+            arg != "--png-at") {
+            *why = (kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'";
+            return false;
+        }
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) {
             *why = arg + " needs a value";
             return false;
         }
@@ -144,7 +148,7 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         if (arg == "--device") o->device = value;
         if (arg == "--input") o->input = value;
         if (arg == "--trace") o->traces.push_back(value);
-        if (arg == "--frames" && !ReadCount(value, 1, 100000, &o->frames)) {
+        if (arg == "--frames" && !kite_tools::ParseInt(value.c_str(), 1, 100000, &o->frames)) {
             *why = "--frames wants a count from 1 to 100000, not '" + value + "'";
             return false;
         }
@@ -152,7 +156,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
             const size_t colon = value.find(':');
             int tick = 0;
             if (colon == std::string::npos || colon + 1 == value.size() ||
-                !ReadCount(value.substr(0, colon), 0, 100000, &tick)) {
+                kite_tools::LooksLikeOption(value.c_str() + colon + 1) ||
+                !kite_tools::ParseInt(value.substr(0, colon).c_str(), 0, 100000, &tick)) {
                 *why = "--png-at wants F:PATH, not '" + value + "'";
                 return false;
             }
@@ -333,9 +338,15 @@ void Runner::Tick() {
 int Runner::Run(const Options& options, const Scenario& scenario) {
     EventScript script;
     std::string error;
-    if (!options.input.empty() && !script.load(options.input, &error)) {
-        std::fprintf(stderr, "kite_ui: %s\n", error.c_str());
-        return 2;
+    if (!options.input.empty() && !script.load(options.input, &error)) return Usage(error);
+    const int frames = options.frames > 0              ? options.frames
+                       : script.entryCount() > 0       ? static_cast<int>(script.lastTick()) + kTailTicks + 1
+                                                       : kTicksWithoutInput;
+    // Every picture asked for has its tick in the run, or none is written.
+    for (const auto& png : options.pngs) {
+        if (png.first >= frames)
+            return Usage("--png-at " + std::to_string(png.first) + ":" + png.second + " is past the run's " +
+                         std::to_string(frames) + " ticks");
     }
     if (!Start(&error)) {
         std::fprintf(stderr, "kite_ui: %s\n", error.c_str());
@@ -353,10 +364,9 @@ int Runner::Run(const Options& options, const Scenario& scenario) {
         if (traced.size() == before) {
             std::string keys;
             for (const TraceEntry& entry : m_traces) keys += " " + entry.key;
-            std::fprintf(stderr, "kite_ui: the scenario %s has no trace key '%s' (keys:%s)\n", scenario.name,
-                         key.c_str(), keys.empty() ? " none" : keys.c_str());
             End();
-            return 2;
+            return Usage("the scenario " + std::string(scenario.name) + " has no trace key '" + key + "' (keys:" +
+                         (keys.empty() ? " none" : keys) + ")");
         }
     }
 
@@ -378,9 +388,6 @@ int Runner::Run(const Options& options, const Scenario& scenario) {
 
     std::vector<std::string> last;
     for (const TraceEntry* entry : traced) last.push_back(entry->value());
-    const int frames = options.frames > 0              ? options.frames
-                       : script.entryCount() > 0       ? static_cast<int>(script.lastTick()) + kTailTicks + 1
-                                                       : kTicksWithoutInput;
     int status = 0;
     for (m_tick = 0; m_tick < frames; ++m_tick) {
         script.post(static_cast<uint64_t>(m_tick));
@@ -401,13 +408,6 @@ int Runner::Run(const Options& options, const Scenario& scenario) {
             }
         }
     }
-    for (const auto& png : options.pngs) {
-        if (png.first >= frames) {
-            std::fprintf(stderr, "kite_ui: no tick %d to write %s (the run has %d)\n", png.first,
-                         png.second.c_str(), frames);
-            status = 1;
-        }
-    }
     std::fflush(stdout);
     End();
     return status;
@@ -425,8 +425,9 @@ void RegisterScenario(const Scenario& scenario) {
 
 int main(int argc, char** argv) {
     using namespace kite_ui;
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(UsageText());
     if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
-        PrintScenarios(stdout);
+        std::fputs(ScenarioList().c_str(), stdout);
         return 0;
     }
     Options options;
@@ -436,9 +437,9 @@ int main(int argc, char** argv) {
     for (const Scenario& s : Scenarios())
         if (options.scenario == s.name) scenario = &s;
     if (!scenario) {
-        std::fprintf(stderr, "kite_ui: unknown scenario '%s'; the scenarios:\n", options.scenario.c_str());
-        PrintScenarios(stderr);
-        return 2;
+        std::string list = ScenarioList();
+        if (!list.empty()) list.pop_back();
+        return Usage("unknown scenario '" + options.scenario + "'; the scenarios:\n" + list);
     }
     const DeviceProfile* device = FindDeviceProfile(options.device);
     if (!device) return Usage("unknown device '" + options.device + "'");

@@ -25,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +46,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_usage.h"
 #include "tools/water_pack.h"
 
 using namespace kite;
@@ -55,20 +55,21 @@ namespace {
 
 const int kView = 256;
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: kite_watershot [--data DIR] [--cells \"X,Y;X,Y...\"]... [--cell-size N] [--out FILE.png]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: kite_watershot [--data DIR] [--cells \"X,Y;X,Y...\"]... [--cell-size N] [--out FILE.png]\n";
 
+int Usage(const std::string& why) { return kite_tools::UsageError("kite_watershot", why, kUsage); }
+
+// "X,Y;X,Y...", empty items skipped; a cell's place is bounded so that its
+// neighbours' places are numbers too.
 bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) {
-    std::stringstream groups(text);
-    std::string item;
-    while (std::getline(groups, item, ';')) {
+    for (const std::string& item : kite_tools::Split(text, ';')) {
         if (item.empty()) continue;
+        const std::vector<std::string> xy = kite_tools::Split(item, ',');
         int x = 0, y = 0;
-        char tail = 0;
-        if (std::sscanf(item.c_str(), "%d,%d%c", &x, &y, &tail) != 2) return false;
+        if (xy.size() != 2 || !kite_tools::ParseInt(xy[0].c_str(), -1000000, 1000000, &x) ||
+            !kite_tools::ParseInt(xy[1].c_str(), -1000000, 1000000, &y))
+            return false;
         out->push_back({x, y});
     }
     return true;
@@ -77,28 +78,27 @@ bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string data, out;
     int cellSize = 64;
     std::vector<std::vector<std::pair<int, int>>> groups;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (i + 1 >= argc) return Usage();
+        if (arg != "--data" && arg != "--out" && arg != "--cell-size" && arg != "--cells")
+            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
         const std::string value = argv[++i];
         if (arg == "--data") {
             data = value;
         } else if (arg == "--out") {
             out = value;
         } else if (arg == "--cell-size") {
-            cellSize = std::atoi(value.c_str());
-            if (cellSize <= 0) return Usage();
-        } else if (arg == "--cells") {
-            groups.emplace_back();
-            if (!ParseCells(value, &groups.back())) {
-                std::fprintf(stderr, "kite_watershot: bad cells \"%s\"\n", value.c_str());
-                return Usage();
-            }
+            if (!kite_tools::ParseInt(value.c_str(), 1, 4096, &cellSize))
+                return Usage("--cell-size wants pixels from 1 to 4096, not '" + value + "'");
         } else {
-            return Usage();
+            groups.emplace_back();
+            if (!ParseCells(value, &groups.back()))
+                return Usage("--cells wants \"X,Y;X,Y...\" (each from -1000000 to 1000000), not \"" + value + "\"");
         }
     }
 

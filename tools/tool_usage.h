@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kite_tools {
 
@@ -94,31 +95,38 @@ inline bool ParseNumber(const char* text, double low, double high, double* out) 
     return true;
 }
 
+// The words of `text` between `separator`s, empty ones kept ("1,,2" gives
+// three words, "" one), so a value such as "WxH", "R,G,B" or "X,Y" is read
+// word by word with ParseInt or ParseNumber and its count checked.
+inline std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        words.push_back(text.substr(start, at - start));
+    words.push_back(text.substr(start));
+    return words;
+}
+
 // From `least` to `most` numbers separated by `separator` ("1,0.5,0"), each
 // taken as ParseNumber takes one; answers how many were read, or 0 when the
 // text is not such a list (an empty part, a number too many).
 inline int ParseNumbers(const char* text, char separator, int least, int most, double low, double high,
                         double* out) {
     if (!text) return 0;
-    const std::string all(text);
-    int count = 0;
-    for (size_t start = 0;;) {
-        if (count == most) return 0;
-        const size_t stop = all.find(separator, start);
-        if (!ParseNumber(all.substr(start, stop - start).c_str(), low, high, &out[count++])) return 0;
-        if (stop == std::string::npos) return count >= least ? count : 0;
-        start = stop + 1;
-    }
+    const std::vector<std::string> words = Split(text, separator);
+    const int count = static_cast<int>(words.size());
+    if (count < least || count > most) return 0;
+    for (int i = 0; i < count; ++i)
+        if (!ParseNumber(words[i].c_str(), low, high, &out[i])) return 0;
+    return count;
 }
 
 // "WxH": two whole numbers in [low, high].
 inline bool ParseSize(const char* text, int low, int high, int* width, int* height) {
     if (!text) return false;
-    const std::string all(text);
-    const size_t x = all.find('x');
-    if (x == std::string::npos) return false;
-    return ParseInt(all.substr(0, x).c_str(), low, high, width) &&
-           ParseInt(all.substr(x + 1).c_str(), low, high, height);
+    const std::vector<std::string> words = Split(text, 'x');
+    return words.size() == 2 && ParseInt(words[0].c_str(), low, high, width) &&
+           ParseInt(words[1].c_str(), low, high, height);
 }
 
 }  // namespace kite_tools

@@ -42,10 +42,7 @@ int RunActions(int argc, char** argv) {
     using namespace kite;
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "kite_fx actions: %s\n%s", error.c_str(), kActionsUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc, argv, &options, &error)) return BadArguments("actions", error, kActionsUsage);
     FxDirector fx;
     if (!fx.Start(&error)) {
         std::fprintf(stderr, "kite_fx actions: no GL context: %s\n", error.c_str());

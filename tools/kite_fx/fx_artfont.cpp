@@ -23,7 +23,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,21 +82,11 @@ std::string Float(float v) {
 
 int RunArtFont(int argc, char** argv) {
     std::string package;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--package") && i + 1 < argc) {
-            package = argv[++i];
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(static_cast<int>(rest.size()), rest.data(), &options, &error) || package.empty()) {
-        std::fprintf(stderr, "kite_fx artfont: %s\n%s", package.empty() ? "--package is needed" : error.c_str(),
-                     kArtFontUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc, argv, &options, &error, "--package", &package))
+        return BadArguments("artfont", error, kArtFontUsage);
+    if (package.empty()) return BadArguments("artfont", "--package is needed", kArtFontUsage);
     // "/a/b/digits.csprite": the root "/a", served as "/b".
     const size_t name = package.rfind('/');
     const size_t folder = name == std::string::npos || name == 0 ? std::string::npos : package.rfind('/', name - 1);

@@ -24,8 +24,11 @@ struct CaseOptions {
     bool trace = false;
     std::string out;
 };
-// False (with the reason) on an unknown or malformed option.
-bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* error);
+// False (with the reason) on an unknown or malformed option. A case with
+// an option of its own that takes a value names it as `extra`; its value
+// goes to `extraValue`.
+bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* error, const char* extra = nullptr,
+                      std::string* extraValue = nullptr);
 
 class FxDirector {
 public:

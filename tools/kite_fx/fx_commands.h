@@ -1,7 +1,14 @@
 // The commands of kite_fx. Each takes the arguments after its own name and
 // returns the exit status: 0 done, 1 the work failed, 2 bad arguments (it
-// has printed its usage to stderr).
+// has printed why and its usage to stderr, through BadArguments, before
+// doing anything). A command's usage is its lines of `kite_fx --help`, each
+// indented by the width of "usage: ":
+//
+//   "       kite_fx mesh build SPEC OUT\n"
+//   "       kite_fx mesh info FILE\n"
 #pragma once
+
+#include <string>
 
 namespace kite_fx {
 
@@ -10,6 +17,12 @@ struct Command {
     int (*run)(int argc, char** argv);
     const char* usage;
 };
+
+// "kite_fx COMMAND: why", then the command's usage (its first line under
+// "usage: "), on stderr; returns 2.
+int BadArguments(const char* command, const std::string& why, const char* usage);
+// "WxH", each side a whole number from 1 to `most`.
+bool ParseSize(const char* text, int most, int* width, int* height);
 
 int RunValue(int argc, char** argv);
 extern const char kValueUsage[];

@@ -1,5 +1,3 @@
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "kite/CCDirector.h"
@@ -14,6 +12,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
 #include "tools/kite_fx/fx_case.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -28,30 +27,30 @@ const int kFrameMicros = 16667;
 
 }  // namespace
 
-bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* error) {
+bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* error, const char* extra,
+                      std::string* extraValue) {
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (!std::strcmp(arg, "--trace")) {
+        const std::string arg = argv[i];
+        if (arg == "--trace") {
             options->trace = true;
-        } else if (!std::strcmp(arg, "--frames") || !std::strcmp(arg, "--out")) {
-            if (i + 1 >= argc) {
-                *error = std::string(arg) + " needs a value";
-                return false;
-            }
-            const char* value = argv[++i];
-            if (arg[2] == 'o') {
-                options->out = value;
-                continue;
-            }
-            char* end = nullptr;
-            const long frames = std::strtol(value, &end, 10);
-            if (*value == '\0' || *end != '\0' || frames < 1 || frames > 100000) {
-                *error = std::string("--frames wants a count from 1 to 100000, not '") + value + "'";
-                return false;
-            }
-            options->frames = static_cast<int>(frames);
-        } else {
-            *error = std::string("unknown option '") + arg + "'";
+            continue;
+        }
+        const bool isExtra = extra && arg == extra;
+        if (arg != "--frames" && arg != "--out" && !isExtra) {
+            *error = (kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'";
+            return false;
+        }
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) {
+            *error = arg + " needs a value";
+            return false;
+        }
+        const char* value = argv[++i];
+        if (isExtra) {
+            *extraValue = value;
+        } else if (arg == "--out") {
+            options->out = value;
+        } else if (!kite_tools::ParseInt(value, 1, 100000, &options->frames)) {
+            *error = std::string("--frames wants a count from 1 to 100000, not '") + value + "'";
             return false;
         }
     }

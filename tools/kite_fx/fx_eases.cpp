@@ -119,11 +119,8 @@ std::string ParameterOf(CCObject* action) {
 }  // namespace
 
 int RunEaseTable(int argc, char** argv) {
-    (void)argv;
-    if (argc != 0) {
-        std::fprintf(stderr, "kite_fx ease_table: takes no arguments\n%s", kEaseTableUsage);
-        return 2;
-    }
+    if (argc != 0)
+        return BadArguments("ease_table", std::string("takes nothing, not '") + argv[0] + "'", kEaseTableUsage);
     using kite::test::IntervalProbe;
     const std::vector<EaseRow> rows = Rows();
     std::vector<std::pair<std::type_index, const char*>> names;

@@ -88,10 +88,7 @@ public:
     // 0 when ready; else the exit status.
     int Start(int argc, char** argv) {
         std::string error;
-        if (!ParseCaseOptions(argc, argv, &options, &error)) {
-            std::fprintf(stderr, "kite_fx %s: %s\n%s", m_name, error.c_str(), m_usage);
-            return 2;
-        }
+        if (!ParseCaseOptions(argc, argv, &options, &error)) return BadArguments(m_name, error, m_usage);
         if (!fx.Start(&error)) {
             std::fprintf(stderr, "kite_fx %s: no GL context: %s\n", m_name, error.c_str());
             return 1;

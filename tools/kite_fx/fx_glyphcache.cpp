@@ -10,7 +10,6 @@
 // (glyphs in its four channels; channel 0 is the alpha). The trace prints,
 // per frame, each label's glyph quads (or "fallback").
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,19 +36,10 @@ const char* const kCjk = "WenQuanYi Micro Hei";
 
 int RunGlyphCache(int argc, char** argv) {
     std::string dump;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--dump-cache") && i + 1 < argc)
-            dump = argv[++i];
-        else
-            rest.push_back(argv[i]);
-    }
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(static_cast<int>(rest.size()), rest.data(), &options, &error)) {
-        std::fprintf(stderr, "kite_fx glyph_cache: %s\n%s", error.c_str(), kGlyphCacheUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc, argv, &options, &error, "--dump-cache", &dump))
+        return BadArguments("glyph_cache", error, kGlyphCacheUsage);
     FxDirector fx;
     if (!fx.Start(&error)) {
         std::fprintf(stderr, "kite_fx glyph_cache: no GL context: %s\n", error.c_str());

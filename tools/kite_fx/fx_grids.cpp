@@ -8,9 +8,7 @@
 // The grab texture is made by CCTexture2D; the run ends with the effect's
 // last frame left on the grid, as a finished effect leaves it.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "kite/CCDirector.h"
@@ -22,6 +20,7 @@
 #include "kite/textures/CCTexture2D.h"
 #include "tools/kite_fx/fx_case.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -40,22 +39,41 @@ CCTextureBase* MakeTexture(const void* rgba, unsigned int wide, unsigned int hig
     return texture;
 }
 
-// The effects at a size that shows on a 960 × 640 window: 24 × 16 cells.
-CCGrid3DAction* MakeEffect(const std::string& name, const CCSize& win) {
-    const ccGridSize size = ccg(24, 16);
-    const CCPoint centre(win.width / 2, win.height / 2);
-    if (name == "waves3d") return CCWaves3D::create(4, 40, size, 1);
-    if (name == "ripple3d") return CCRipple3D::create(centre, 300, 3, 60, size, 1);
-    if (name == "lens3d") return CCLens3D::create(centre, 200, size, 1);
-    if (name == "liquid") return CCLiquid::create(3, 20, size, 1);
-    if (name == "waves") return CCWaves::create(3, 20, true, true, size, 1);
-    if (name == "twirl") return CCTwirl::create(centre, 1, 2.5f, size, 1);
-    if (name == "flipx3d") return CCFlipX3D::create(1);
-    if (name == "flipy3d") return CCFlipY3D::create(1);
-    if (name == "pageturn3d") return CCPageTurn3D::create(size, 1);
-    if (name == "shaky3d") return CCShaky3D::create(5, false, size, 1);
-    return nullptr;
-}
+// The effects at a size that shows on a 960 × 640 window (24 × 16 cells),
+// made by name once the director runs; `centre` is the window's.
+struct Effect {
+    const char* name;
+    CCGrid3DAction* (*make)(const ccGridSize& cells, const CCPoint& centre);
+};
+
+const Effect kEffects[] = {
+    {"waves3d", [](const ccGridSize& cells, const CCPoint&) -> CCGrid3DAction* {
+         return CCWaves3D::create(4, 40, cells, 1);
+     }},
+    {"ripple3d", [](const ccGridSize& cells, const CCPoint& centre) -> CCGrid3DAction* {
+         return CCRipple3D::create(centre, 300, 3, 60, cells, 1);
+     }},
+    {"lens3d", [](const ccGridSize& cells, const CCPoint& centre) -> CCGrid3DAction* {
+         return CCLens3D::create(centre, 200, cells, 1);
+     }},
+    {"liquid", [](const ccGridSize& cells, const CCPoint&) -> CCGrid3DAction* {
+         return CCLiquid::create(3, 20, cells, 1);
+     }},
+    {"waves", [](const ccGridSize& cells, const CCPoint&) -> CCGrid3DAction* {
+         return CCWaves::create(3, 20, true, true, cells, 1);
+     }},
+    {"twirl", [](const ccGridSize& cells, const CCPoint& centre) -> CCGrid3DAction* {
+         return CCTwirl::create(centre, 1, 2.5f, cells, 1);
+     }},
+    {"flipx3d", [](const ccGridSize&, const CCPoint&) -> CCGrid3DAction* { return CCFlipX3D::create(1); }},
+    {"flipy3d", [](const ccGridSize&, const CCPoint&) -> CCGrid3DAction* { return CCFlipY3D::create(1); }},
+    {"pageturn3d", [](const ccGridSize& cells, const CCPoint&) -> CCGrid3DAction* {
+         return CCPageTurn3D::create(cells, 1);
+     }},
+    {"shaky3d", [](const ccGridSize& cells, const CCPoint&) -> CCGrid3DAction* {
+         return CCShaky3D::create(5, false, cells, 1);
+     }},
+};
 
 CCNode* Checker(const CCSize& win) {
     CCLayerColor* root = CCLayerColor::create(ccc4(230, 230, 230, 255), win.width, win.height);
@@ -77,17 +95,14 @@ CCNode* Checker(const CCSize& win) {
 }  // namespace
 
 int RunGrids(int argc, char** argv) {
-    if (argc < 1 || argv[0][0] == '-') {
-        std::fprintf(stderr, "kite_fx grids: which effect?\n%s", kGridsUsage);
-        return 2;
-    }
-    const std::string name = argv[0];
+    if (argc < 1 || kite_tools::LooksLikeOption(argv[0])) return BadArguments("grids", "which effect?", kGridsUsage);
+    const Effect* chosen = nullptr;
+    for (const Effect& e : kEffects)
+        if (!std::strcmp(argv[0], e.name)) chosen = &e;
+    if (!chosen) return BadArguments("grids", std::string("unknown effect '") + argv[0] + "'", kGridsUsage);
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(argc - 1, argv + 1, &options, &error)) {
-        std::fprintf(stderr, "kite_fx grids: %s\n%s", error.c_str(), kGridsUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc - 1, argv + 1, &options, &error)) return BadArguments("grids", error, kGridsUsage);
     FxDirector fx;
     if (!fx.Start(&error)) {
         std::fprintf(stderr, "kite_fx grids: no GL context: %s\n", error.c_str());
@@ -98,13 +113,7 @@ int RunGrids(int argc, char** argv) {
     CCTextureBase::setMakers(makers);
 
     const CCSize win = fx.director()->getWinSize();
-    CCGrid3DAction* effect = MakeEffect(name, win);
-    if (!effect) {
-        std::fprintf(stderr, "kite_fx grids: unknown effect %s\n%s", name.c_str(), kGridsUsage);
-        fx.End();
-        CCTextureBase::setMakers(CCTextureBase::Makers());
-        return 2;
-    }
+    CCGrid3DAction* effect = chosen->make(ccg(24, 16), CCPoint(win.width / 2, win.height / 2));
     // Held over the first frame, whose end drains the autorelease pool.
     effect->retain();
     CCScene* scene = CCScene::create();

@@ -11,13 +11,11 @@
 //       enables that animation (weight 1, looping), and per time and bone
 //       prints "t=T bone=H" and the 16 numbers of its offset matrix,
 //       column-major, "%.4f"
-#include <cerrno>
+#include <cfloat>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "kite/mesh/CCSkeleton.h"
 #include "tools/kite_fx/fx_commands.h"
 #include "tools/meshfile/meshfile.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -38,9 +37,12 @@ const char kSkeletonUsage[] =
 
 namespace {
 
-int Bad(const char* command, const char* why, const char* usage) {
-    std::fprintf(stderr, "kite_fx %s: %s\nusage:\n%s", command, why, usage);
-    return 2;
+// No SPEC, FILE or OUT of these commands reads as an option.
+int RefuseOptions(const char* command, int argc, char** argv, const char* usage) {
+    for (int i = 1; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i]))
+            return BadArguments(command, std::string("unknown option '") + argv[i] + "'", usage);
+    return 0;
 }
 
 bool ReadFile(const char* path, std::string& out) {
@@ -51,7 +53,9 @@ bool ReadFile(const char* path, std::string& out) {
 }
 
 int Build(const char* command, int argc, char** argv, bool mesh) {
-    if (argc != 3) return Bad(command, "build takes SPEC and OUT", mesh ? kMeshUsage : kSkeletonUsage);
+    const char* usage = mesh ? kMeshUsage : kSkeletonUsage;
+    if (const int status = RefuseOptions(command, argc, argv, usage)) return status;
+    if (argc != 3) return BadArguments(command, "build takes SPEC and OUT", usage);
     std::string spec;
     if (!ReadFile(argv[1], spec)) {
         std::fprintf(stderr, "kite_fx %s: cannot read %s\n", command, argv[1]);
@@ -85,7 +89,8 @@ Resource* Load(const char* path) {
 }
 
 int MeshInfo(int argc, char** argv) {
-    if (argc != 2) return Bad("mesh", "info takes FILE", kMeshUsage);
+    if (const int status = RefuseOptions("mesh", argc, argv, kMeshUsage)) return status;
+    if (argc != 2) return BadArguments("mesh", "info takes FILE", kMeshUsage);
     kite::CCMesh* mesh = Load<kite::CCMesh>(argv[1]);
     if (!mesh) {
         std::fprintf(stderr, "kite_fx mesh: cannot read %s\n", argv[1]);
@@ -116,29 +121,27 @@ int MeshInfo(int argc, char** argv) {
 }
 
 int SkeletonPlay(int argc, char** argv) {
+    auto bad = [](const std::string& why) { return BadArguments("skeleton", why, kSkeletonUsage); };
+    if (argc < 2 || kite_tools::LooksLikeOption(argv[1])) return bad("play takes FILE first");
     const char* anim = nullptr;
     const char* times = nullptr;
-    for (int i = 2; i + 1 < argc + 1; i += 2) {
-        if (i + 1 >= argc) return Bad("skeleton", "play options come in pairs", kSkeletonUsage);
-        if (std::strcmp(argv[i], "--anim") == 0)
+    for (int i = 2; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option != "--anim" && option != "--times") return bad("unknown play option '" + option + "'");
+        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return bad(option + " needs a value");
+        if (option == "--anim")
             anim = argv[i + 1];
-        else if (std::strcmp(argv[i], "--times") == 0)
-            times = argv[i + 1];
         else
-            return Bad("skeleton", "unknown play option", kSkeletonUsage);
+            times = argv[i + 1];
     }
-    if (argc < 2 || !anim || !times) return Bad("skeleton", "play takes FILE --anim NAME --times T,...", kSkeletonUsage);
-    std::vector<std::string> timeTexts;
+    if (!anim || !times) return bad("play takes FILE --anim NAME --times T,...");
+    const std::vector<std::string> timeTexts = kite_tools::Split(times, ',');
     std::vector<float> timeValues;
-    std::stringstream list(times);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        char* end = nullptr;
-        errno = 0;
-        float t = std::strtof(item.c_str(), &end);
-        if (item.empty() || *end != '\0' || errno == ERANGE) return Bad("skeleton", "a time is not a number", kSkeletonUsage);
-        timeTexts.push_back(item);
-        timeValues.push_back(t);
+    for (const std::string& item : timeTexts) {
+        double t = 0;
+        if (!kite_tools::ParseNumber(item.c_str(), -FLT_MAX, FLT_MAX, &t))
+            return bad("a time is a finite number, not '" + item + "'");
+        timeValues.push_back(static_cast<float>(t));
     }
     kite::CCSkeleton* skeleton = Load<kite::CCSkeleton>(argv[1]);
     if (!skeleton) {
@@ -174,15 +177,17 @@ int SkeletonPlay(int argc, char** argv) {
 }  // namespace
 
 int RunMesh(int argc, char** argv) {
-    if (argc >= 1 && std::strcmp(argv[0], "build") == 0) return Build("mesh", argc, argv, true);
-    if (argc >= 1 && std::strcmp(argv[0], "info") == 0) return MeshInfo(argc, argv);
-    return Bad("mesh", "unknown subcommand", kMeshUsage);
+    if (argc < 1) return BadArguments("mesh", "build or info?", kMeshUsage);
+    if (std::strcmp(argv[0], "build") == 0) return Build("mesh", argc, argv, true);
+    if (std::strcmp(argv[0], "info") == 0) return MeshInfo(argc, argv);
+    return BadArguments("mesh", std::string("unknown subcommand '") + argv[0] + "'", kMeshUsage);
 }
 
 int RunSkeleton(int argc, char** argv) {
-    if (argc >= 1 && std::strcmp(argv[0], "build") == 0) return Build("skeleton", argc, argv, false);
-    if (argc >= 1 && std::strcmp(argv[0], "play") == 0) return SkeletonPlay(argc, argv);
-    return Bad("skeleton", "unknown subcommand", kSkeletonUsage);
+    if (argc < 1) return BadArguments("skeleton", "build or play?", kSkeletonUsage);
+    if (std::strcmp(argv[0], "build") == 0) return Build("skeleton", argc, argv, false);
+    if (std::strcmp(argv[0], "play") == 0) return SkeletonPlay(argc, argv);
+    return BadArguments("skeleton", std::string("unknown subcommand '") + argv[0] + "'", kSkeletonUsage);
 }
 
 }  // namespace kite_fx

@@ -3,111 +3,119 @@
 // `run --png FILE` draws the effect's last frame on a headless context of
 // --size (128x128 unless given) over --bg (black unless given) and writes it.
 // --meshes names the mesh root below --root ("mesh/" unless given).
-#include <cmath>
+#include <cfloat>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "tests/support/fx_runner.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
 const char kRunUsage[] =
-    "usage: kite_fx run [--root DIR] [--scripts P] [--dt S] [--frames N] [--seed S] [--group G]\n"
+    "       kite_fx run [--root DIR] [--scripts P] [--dt S] [--frames N] [--seed S] [--group G]\n"
     "                   [--once] [--particles] [--test-types] [--textures P] [--png FILE [--size WxH]\n"
     "                   [--bg R,G,B]] [--place X,Y,DEG] [--meshes P] NAME\n";
-const char kRoundtripUsage[] = "usage: kite_fx roundtrip [--test-types] FILE...\n";
+const char kRoundtripUsage[] = "       kite_fx roundtrip [--test-types] FILE...\n";
 
 namespace {
 
-bool ParseNumber(const char* text, double* out) {
-    char* end = nullptr;
-    *out = std::strtod(text, &end);
-    return end != text && *end == '\0';
-}
-
-// "WxH", each side 1 to 4096.
-bool ParseSize(const char* text, int* width, int* height) {
-    unsigned w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%ux%u%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 4096 || h > 4096) return false;
-    *width = static_cast<int>(w);
-    *height = static_cast<int>(h);
-    return true;
-}
+using kite::test::FxRunOptions;
 
 // "R,G,B", each 0 to 255.
 bool ParseBackground(const char* text, unsigned char* rgb) {
-    unsigned c[3] = {0, 0, 0};
-    char tail = 0;
-    if (std::sscanf(text, "%u,%u,%u%c", &c[0], &c[1], &c[2], &tail) != 3) return false;
+    const std::vector<std::string> parts = kite_tools::Split(text, ',');
+    if (parts.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
-        if (c[i] > 255) return false;
-        rgb[i] = static_cast<unsigned char>(c[i]);
+        int c = 0;
+        if (!kite_tools::ParseInt(parts[i].c_str(), 0, 255, &c)) return false;
+        rgb[i] = static_cast<unsigned char>(c);
     }
     return true;
 }
 
 // "X,Y,DEG": where the effect stands and its turn about z.
 bool ParsePlace(const char* text, float* place) {
-    char tail = 0;
-    return std::sscanf(text, "%f,%f,%f%c", &place[0], &place[1], &place[2], &tail) == 3 && std::isfinite(place[0]) &&
-           std::isfinite(place[1]) && std::isfinite(place[2]);
+    const std::vector<std::string> parts = kite_tools::Split(text, ',');
+    if (parts.size() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        double v = 0;
+        if (!kite_tools::ParseNumber(parts[i].c_str(), -FLT_MAX, FLT_MAX, &v)) return false;
+        place[i] = static_cast<float>(v);
+    }
+    return true;
 }
+
+// The options of run that take a value: what the value must be, and how it
+// is read (false when it cannot be).
+struct ValueOption {
+    const char* name;
+    const char* wants;
+    bool (*read)(const char* value, FxRunOptions* options);
+};
+
+const ValueOption kValueOptions[] = {
+    {"--root", "a folder", [](const char* v, FxRunOptions* o) { o->root = v; return true; }},
+    {"--scripts", "a path", [](const char* v, FxRunOptions* o) { o->scripts = v; return true; }},
+    {"--textures", "a path", [](const char* v, FxRunOptions* o) { o->textures = v; return true; }},
+    {"--meshes", "a path", [](const char* v, FxRunOptions* o) { o->meshes = v; return true; }},
+    {"--png", "a file", [](const char* v, FxRunOptions* o) { o->png = v; return true; }},
+    {"--dt", "seconds above 0, up to 60",
+     [](const char* v, FxRunOptions* o) {
+         double dt = 0;
+         if (!kite_tools::ParseNumber(v, 0, 60, &dt) || dt <= 0) return false;
+         o->dt = static_cast<float>(dt);
+         return true;
+     }},
+    {"--frames", "a count from 0 to 10000000",
+     [](const char* v, FxRunOptions* o) { return kite_tools::ParseInt(v, 0, 10000000, &o->frames); }},
+    {"--seed", "a number from 0 to 4294967295",
+     [](const char* v, FxRunOptions* o) {
+         long seed = 0;
+         if (!kite_tools::ParseInt(v, 0L, 4294967295L, &seed)) return false;
+         o->seed = static_cast<unsigned>(seed);
+         return true;
+     }},
+    {"--group", "a group from 0 to 255",
+     [](const char* v, FxRunOptions* o) { return kite_tools::ParseInt(v, 0, 255, &o->group); }},
+    {"--size", "WxH, each side from 1 to 4096",
+     [](const char* v, FxRunOptions* o) { return ParseSize(v, 4096, &o->width, &o->height); }},
+    {"--bg", "R,G,B, each from 0 to 255",
+     [](const char* v, FxRunOptions* o) { return ParseBackground(v, o->background); }},
+    {"--place", "X,Y,DEG, three numbers", [](const char* v, FxRunOptions* o) { return ParsePlace(v, o->place); }},
+};
 
 }  // namespace
 
 int RunRun(int argc, char** argv) {
-    kite::test::FxRunOptions options;
+    auto bad = [](const std::string& why) { return BadArguments("run", why, kRunUsage); };
+    FxRunOptions options;
     options.root = ".";
     for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&](double* out) { return i + 1 < argc && ParseNumber(argv[++i], out); };
-        double number = 0;
-        if (!std::strcmp(arg, "--root") && i + 1 < argc) {
-            options.root = argv[++i];
-        } else if (!std::strcmp(arg, "--scripts") && i + 1 < argc) {
-            options.scripts = argv[++i];
-        } else if (!std::strcmp(arg, "--dt") && value(&number) && number > 0) {
-            options.dt = static_cast<float>(number);
-        } else if (!std::strcmp(arg, "--frames") && value(&number) && number >= 0 && number <= 1e7) {
-            options.frames = static_cast<int>(number);
-        } else if (!std::strcmp(arg, "--seed") && value(&number) && number >= 0 && number <= 4294967295.0) {
-            options.seed = static_cast<unsigned>(number);
-        } else if (!std::strcmp(arg, "--group") && value(&number) && number >= 0 && number <= 255) {
-            options.group = static_cast<int>(number);
-        } else if (!std::strcmp(arg, "--once")) {
+        const std::string arg = argv[i];
+        if (arg == "--once") {
             options.once = true;
-        } else if (!std::strcmp(arg, "--particles")) {
+        } else if (arg == "--particles") {
             options.particles = true;
-        } else if (!std::strcmp(arg, "--test-types")) {
+        } else if (arg == "--test-types") {
             options.testTypes = true;
-        } else if (!std::strcmp(arg, "--textures") && i + 1 < argc) {
-            options.textures = argv[++i];
-        } else if (!std::strcmp(arg, "--meshes") && i + 1 < argc) {
-            options.meshes = argv[++i];
-        } else if (!std::strcmp(arg, "--png") && i + 1 < argc) {
-            options.png = argv[++i];
-        } else if (!std::strcmp(arg, "--size") && i + 1 < argc && ParseSize(argv[i + 1], &options.width, &options.height)) {
-            ++i;
-        } else if (!std::strcmp(arg, "--bg") && i + 1 < argc && ParseBackground(argv[i + 1], options.background)) {
-            ++i;
-        } else if (!std::strcmp(arg, "--place") && i + 1 < argc && ParsePlace(argv[i + 1], options.place)) {
-            ++i;
-        } else if (arg[0] != '-' && options.name.empty()) {
+        } else if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (!options.name.empty()) return bad("one NAME only, not '" + arg + "' too");
             options.name = arg;
         } else {
-            std::fprintf(stderr, "%s", kRunUsage);
-            return 2;
+            const ValueOption* option = nullptr;
+            for (const ValueOption& o : kValueOptions)
+                if (arg == o.name) option = &o;
+            if (!option) return bad("unknown option '" + arg + "'");
+            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return bad(arg + " needs a value");
+            const char* value = argv[++i];
+            if (!option->read(value, &options)) return bad(arg + " wants " + option->wants + ", not '" + value + "'");
         }
     }
-    if (options.name.empty()) {
-        std::fprintf(stderr, "%s", kRunUsage);
-        return 2;
-    }
+    if (options.name.empty()) return bad("a NAME is needed");
     return kite::test::RunFx(options, stdout);
 }
 
@@ -117,13 +125,12 @@ int RunRoundtrip(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--test-types"))
             testTypes = true;
+        else if (kite_tools::LooksLikeOption(argv[i]))
+            return BadArguments("roundtrip", std::string("unknown option '") + argv[i] + "'", kRoundtripUsage);
         else
             files.push_back(argv[i]);
     }
-    if (files.empty()) {
-        std::fprintf(stderr, "%s", kRoundtripUsage);
-        return 2;
-    }
+    if (files.empty()) return BadArguments("roundtrip", "a FILE is needed", kRoundtripUsage);
     return kite::test::RoundtripFx(files, testTypes, stdout);
 }
 

@@ -19,6 +19,7 @@
 
 #include "linux/gl/FrameCapture.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -44,20 +45,19 @@ bool ParseColour(const std::string& text, Colour* out) {
     return true;
 }
 
-int Fail(const std::string& why) {
-    std::fprintf(stderr, "kite_fx texture: %s\n%s", why.c_str(), kTextureUsage);
-    return 2;
-}
+int Fail(const std::string& why) { return BadArguments("texture", why, kTextureUsage); }
 
 }  // namespace
 
 int RunTexture(int argc, char** argv) {
     if (argc != 3) return Fail("three arguments wanted");
+    for (int i = 0; i < argc; ++i)
+        if (kite_tools::LooksLikeOption(argv[i])) return Fail(std::string("unknown option '") + argv[i] + "'");
     const std::string out = argv[0];
-    unsigned w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(argv[1], "%ux%u%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > 1024 || h > 1024)
-        return Fail(std::string("bad size '") + argv[1] + "'");
+    int width = 0, height = 0;
+    if (!ParseSize(argv[1], 1024, &width, &height))
+        return Fail(std::string("the size is WxH, each side from 1 to 1024, not '") + argv[1] + "'");
+    const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
     const std::string shape = argv[2];
 
     kite::RGBAImage image;

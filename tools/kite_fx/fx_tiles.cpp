@@ -14,6 +14,7 @@
 //   F<frame> eye <x> <y> <z>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kite/CCCamera.h"
@@ -27,6 +28,7 @@
 #include "kite/textures/CCTexture2D.h"
 #include "tools/kite_fx/fx_case.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -46,23 +48,28 @@ CCTextureBase* MakeTexture(const void* rgba, unsigned int wide, unsigned int hig
     return texture;
 }
 
-// At a size that shows on a 960 × 640 window: 24 × 16 tiles.
-CCTiledGrid3DAction* MakeEffect(const std::string& name) {
-    const ccGridSize size = ccg(24, 16);
-    if (name == "shaky") return CCShakyTiles3D::create(5, false, size, 1);
-    if (name == "shattered") return CCShatteredTiles3D::create(5, false, size, 1);
-    if (name == "shuffle") return CCShuffleTiles::create(3, size, 1);
-    if (name == "fadeout_tr") return CCFadeOutTRTiles::create(size, 1);
-    if (name == "fadeout_bl") return CCFadeOutBLTiles::create(size, 1);
-    if (name == "fadeout_up") return CCFadeOutUpTiles::create(size, 1);
-    if (name == "fadeout_down") return CCFadeOutDownTiles::create(size, 1);
-    if (name == "turnoff") return CCTurnOffTiles::create(size, 1);
-    if (name == "waves") return CCWavesTiles3D::create(4, 120, size, 1);
-    if (name == "jump") return CCJumpTiles3D::create(2, 30, size, 1);
-    if (name == "split_rows") return CCSplitRows::create(9, 1);
-    if (name == "split_cols") return CCSplitCols::create(9, 1);
-    return nullptr;
-}
+// The effects at a size that shows on a 960 × 640 window (24 × 16 tiles),
+// made by name once the director runs.
+struct Effect {
+    const char* name;
+    CCTiledGrid3DAction* (*make)(const ccGridSize& tiles);
+};
+
+const Effect kEffects[] = {
+    {"shaky", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCShakyTiles3D::create(5, false, t, 1); }},
+    {"shattered",
+     [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCShatteredTiles3D::create(5, false, t, 1); }},
+    {"shuffle", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCShuffleTiles::create(3, t, 1); }},
+    {"fadeout_tr", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCFadeOutTRTiles::create(t, 1); }},
+    {"fadeout_bl", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCFadeOutBLTiles::create(t, 1); }},
+    {"fadeout_up", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCFadeOutUpTiles::create(t, 1); }},
+    {"fadeout_down", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCFadeOutDownTiles::create(t, 1); }},
+    {"turnoff", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCTurnOffTiles::create(t, 1); }},
+    {"waves", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCWavesTiles3D::create(4, 120, t, 1); }},
+    {"jump", [](const ccGridSize& t) -> CCTiledGrid3DAction* { return CCJumpTiles3D::create(2, 30, t, 1); }},
+    {"split_rows", [](const ccGridSize&) -> CCTiledGrid3DAction* { return CCSplitRows::create(9, 1); }},
+    {"split_cols", [](const ccGridSize&) -> CCTiledGrid3DAction* { return CCSplitCols::create(9, 1); }},
+};
 
 CCNode* Checker(const CCSize& win) {
     CCLayerColor* root = CCLayerColor::create(ccc4(230, 230, 230, 255), win.width, win.height);
@@ -111,27 +118,18 @@ int Finish(FxDirector& fx, CCNode* node, const CaseOptions& options, const char*
 }  // namespace
 
 int RunTiles(int argc, char** argv) {
-    if (argc < 1 || argv[0][0] == '-') {
-        std::fprintf(stderr, "kite_fx tiles: which effect?\n%s", kTilesUsage);
-        return 2;
-    }
-    const std::string name = argv[0];
+    if (argc < 1 || kite_tools::LooksLikeOption(argv[0])) return BadArguments("tiles", "which effect?", kTilesUsage);
+    const Effect* chosen = nullptr;
+    for (const Effect& e : kEffects)
+        if (!std::strcmp(argv[0], e.name)) chosen = &e;
+    if (!chosen) return BadArguments("tiles", std::string("unknown effect '") + argv[0] + "'", kTilesUsage);
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(argc - 1, argv + 1, &options, &error)) {
-        std::fprintf(stderr, "kite_fx tiles: %s\n%s", error.c_str(), kTilesUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc - 1, argv + 1, &options, &error)) return BadArguments("tiles", error, kTilesUsage);
     FxDirector fx;
     if (!Begin(fx, "tiles")) return 1;
     srand(1);
-    CCTiledGrid3DAction* effect = MakeEffect(name);
-    if (!effect) {
-        std::fprintf(stderr, "kite_fx tiles: unknown effect %s\n%s", name.c_str(), kTilesUsage);
-        fx.End();
-        CCTextureBase::setMakers(CCTextureBase::Makers());
-        return 2;
-    }
+    CCTiledGrid3DAction* effect = chosen->make(ccg(24, 16));
     // Held over the first frame, whose end drains the autorelease pool.
     effect->retain();
     CCScene* scene = CCScene::create();
@@ -161,10 +159,7 @@ int RunTiles(int argc, char** argv) {
 int RunOrbit(int argc, char** argv) {
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "kite_fx orbit: %s\n%s", error.c_str(), kOrbitUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc, argv, &options, &error)) return BadArguments("orbit", error, kOrbitUsage);
     FxDirector fx;
     if (!Begin(fx, "orbit")) return 1;
     CCScene* scene = CCScene::create();

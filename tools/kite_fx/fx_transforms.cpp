@@ -85,10 +85,7 @@ CCPointArray* SplinePoints() {
 int RunTransforms(int argc, char** argv) {
     CaseOptions options;
     std::string error;
-    if (!ParseCaseOptions(argc, argv, &options, &error)) {
-        std::fprintf(stderr, "kite_fx transforms: %s\n%s", error.c_str(), kTransformsUsage);
-        return 2;
-    }
+    if (!ParseCaseOptions(argc, argv, &options, &error)) return BadArguments("transforms", error, kTransformsUsage);
     FxDirector fx;
     if (!fx.Start(&error)) {
         std::fprintf(stderr, "kite_fx transforms: no GL context: %s\n", error.c_str());

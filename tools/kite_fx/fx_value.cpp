@@ -5,17 +5,17 @@
 //   kite_fx value parse TEXT      "fixed|random|curved N" (N the number of
 //                                 control points, 0 for the first two), then
 //                                 the text read back from the attribute
-#include <cerrno>
-#include <cmath>
+#include <cfloat>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kite/particle_system/CCParticleAttribute.h"
 #include "kite/particle_system/DynamicAttribute.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace kite_fx {
 
@@ -28,27 +28,23 @@ namespace {
 using kite::DynamicAttribute;
 using kite::DynamicAttributeCurved;
 
-int BadArguments(const char* why) {
-    std::fprintf(stderr, "kite_fx value: %s\n%s", why, kValueUsage);
-    return 2;
-}
-
-bool ParseTime(const char* text, float& out) {
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE) return false;
-    out = value;
-    return true;
-}
+int Bad(const std::string& why) { return BadArguments("value", why, kValueUsage); }
 
 int Dyn(int argc, char** argv) {
-    if (argc < 2) return BadArguments("dyn needs a text and at least one time");
+    if (argc < 2) return Bad("dyn needs a text and at least one time");
+    // No text of an attribute ("fixed:2.5", "curve_linear:0 0|1 10|", a
+    // bare number) reads as an option.
+    if (kite_tools::LooksLikeOption(argv[0])) return Bad(std::string("unknown option '") + argv[0] + "'");
+    std::vector<float> times;
+    for (int i = 1; i < argc; ++i) {
+        double time = 0;
+        if (!kite_tools::ParseNumber(argv[i], -FLT_MAX, FLT_MAX, &time))
+            return Bad(std::string("a time is a finite number, not '") + argv[i] + "'");
+        times.push_back(static_cast<float>(time));
+    }
     std::unique_ptr<DynamicAttribute> attribute(kite::CCParticleAttribute::ParseDynamicAttribute(argv[0]));
     std::string line;
-    for (int i = 1; i < argc; ++i) {
-        float time = 0.0f;
-        if (!ParseTime(argv[i], time)) return BadArguments("a time is not a number");
+    for (const float time : times) {
         char value[64];
         std::snprintf(value, sizeof value, "%.4f", attribute->GetValue(time));
         if (!line.empty()) line += ' ';
@@ -59,7 +55,8 @@ int Dyn(int argc, char** argv) {
 }
 
 int Parse(int argc, char** argv) {
-    if (argc != 1) return BadArguments("parse takes one text");
+    if (argc != 1) return Bad("parse takes one text");
+    if (kite_tools::LooksLikeOption(argv[0])) return Bad(std::string("unknown option '") + argv[0] + "'");
     std::unique_ptr<DynamicAttribute> attribute(kite::CCParticleAttribute::ParseDynamicAttribute(argv[0]));
     const char* kind = "fixed";
     size_t points = 0;
@@ -77,10 +74,10 @@ int Parse(int argc, char** argv) {
 }  // namespace
 
 int RunValue(int argc, char** argv) {
-    if (argc < 1) return BadArguments("value needs a subcommand");
+    if (argc < 1) return Bad("value needs a subcommand");
     if (std::strcmp(argv[0], "dyn") == 0) return Dyn(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "parse") == 0) return Parse(argc - 1, argv + 1);
-    return BadArguments("unknown subcommand");
+    return Bad(std::string("unknown subcommand '") + argv[0] + "'");
 }
 
 }  // namespace kite_fx

@@ -4,15 +4,19 @@
 //   kite_fx --list            every command name, one a line
 //   kite_fx COMMAND ARGS...   runs one command (fx_commands.h)
 //
-// An unknown command or bad arguments exit with status 2. Random draws are
-// seeded with a fixed value, so runs repeat. The engine's log lines (bad
-// values in effect texts, for one) go to stderr.
+// --help (or -h), anywhere, prints every command's usage. An unknown command
+// or bad arguments exit with status 2. Random draws are seeded with a fixed
+// value, so runs repeat. The engine's log lines (bad values in effect texts,
+// for one) go to stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "kite/platform/CCCommon.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_usage.h"
 
 namespace {
 
@@ -39,26 +43,49 @@ const kite_fx::Command kCommands[] = {
 
 void LogToStderr(int level, const char* message, void*) { std::fprintf(stderr, "log %d: %s\n", level, message); }
 
-int Usage() {
-    std::fprintf(stderr, "usage: kite_fx --list\n");
-    for (const kite_fx::Command& c : kCommands) std::fprintf(stderr, "%s", c.usage);
-    return 2;
+// The whole usage: --list, then every command's lines.
+const char* Usage() {
+    static const std::string text = [] {
+        std::string lines = "usage: kite_fx --list\n";
+        for (const kite_fx::Command& c : kCommands) lines += c.usage;
+        return lines;
+    }();
+    return text.c_str();
 }
+
+int BadCommandLine(const std::string& why) { return kite_tools::UsageError("kite_fx", why, Usage()); }
 
 }  // namespace
 
+namespace kite_fx {
+
+int BadArguments(const char* command, const std::string& why, const char* usage) {
+    const size_t indent = std::strlen("usage: ");
+    const std::string lines = "usage: " + std::string(usage).substr(indent);
+    return kite_tools::UsageError((std::string("kite_fx ") + command).c_str(), why, lines.c_str());
+}
+
+bool ParseSize(const char* text, int most, int* width, int* height) {
+    const std::vector<std::string> sides = kite_tools::Split(text, 'x');
+    return sides.size() == 2 && kite_tools::ParseInt(sides[0].c_str(), 1, most, width) &&
+           kite_tools::ParseInt(sides[1].c_str(), 1, most, height);
+}
+
+}  // namespace kite_fx
+
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(Usage());
+    if (argc < 2) return BadCommandLine("a command is needed");
     if (std::strcmp(argv[1], "--list") == 0) {
-        if (argc != 2) return Usage();
+        if (argc != 2) return BadCommandLine("--list takes nothing else");
         for (const kite_fx::Command& c : kCommands) std::printf("%s\n", c.name);
         return 0;
     }
-    kite::CCSetLogObserver(&LogToStderr, nullptr);
-    std::srand(1);
     for (const kite_fx::Command& c : kCommands) {
-        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        kite::CCSetLogObserver(&LogToStderr, nullptr);
+        std::srand(1);
+        return c.run(argc - 2, argv + 2);
     }
-    std::fprintf(stderr, "kite_fx: unknown command \"%s\"\n", argv[1]);
-    return Usage();
+    return BadCommandLine(std::string("unknown command '") + argv[1] + "'");
 }
