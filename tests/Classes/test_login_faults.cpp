@@ -134,19 +134,21 @@ TEST_F(LoginFaultsTest, SecondTapWhilePendingSendsNothingAndAFailureAllowsANewTr
 // A login server that accepts the request and never answers: each exchange
 // ends at the request's own time-out (shortened here through the request
 // record), the service's retries with it, and the scene shows its box; no
-// answer could have ended the login meanwhile (the server stalls 30 s).
+// answer could have ended the login meanwhile (the server stalls 30 s, the
+// least an exchange that missed its time-out would take).
 TEST_F(LoginFaultsTest, AStalledTokenRequestFailsWithinItsTimeOut) {
-    server.Set(kTicketPage, 200, "{\"status\":1,\"plat_user_name\":\"late\"}", 30000);
+    const int kStallMs = 30000;
+    server.Set(kTicketPage, 200, "{\"status\":1,\"plat_user_name\":\"late\"}", kStallMs);
     CCLoginScene::SetTokenTimeoutForTest(250);
     ASSERT_TRUE(LaunchForLogin());
     CCLoginScene* scene = TokenScene();
     LoginData data = {{"uid", "1"}};
     const auto start = std::chrono::steady_clock::now();
     scene->OnLoginFinsh(1, "", data);
-    const bool failed = FramesUntil([&] { return Boxes() == 1; }, 20);
+    const bool failed = FramesUntil([&] { return Boxes() == 1; }, kStallMs / 1000);
     CCLoginScene::SetTokenTimeoutForTest(0);
     ASSERT_TRUE(failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kStallMs));
     EXPECT_EQ(Count("listener LoginFinish"), 0u);
     // Four attempts (the first and three retries), each repeated once at once
     // after its time-out.

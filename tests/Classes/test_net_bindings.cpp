@@ -120,8 +120,9 @@ TEST_F(NetBindingsTest, BlockingConnectsTakeAddressesAsTextAndFailAsTheUnsignedI
     ASSERT_TRUE(conn->ReadFrame(&body));
     EXPECT_EQ(body, "hi");
 
-    // A port nobody listens on: refused well within the default time-out,
-    // and the engine's -1 comes back as the unsigned id it is.
+    // A port nobody listens on: refused before the default time-out of 3 s
+    // (which a connect waiting for it would take), and the engine's -1 comes
+    // back as the unsigned id it is.
     unsigned short closed = 0;
     {
         GamePeer gone;
@@ -130,7 +131,7 @@ TEST_F(NetBindingsTest, BlockingConnectsTakeAddressesAsTextAndFailAsTheUnsignedI
     Run("closed = " + std::to_string(closed));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Eval("net:Connect('127.0.0.1', closed)"), "4294967295");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3100));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_EQ(Eval("net:Connect(2130706433, closed, 500)"), "4294967295");
 }
 

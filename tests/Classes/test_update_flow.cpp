@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <condition_variable>
@@ -187,6 +188,9 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_held[path] = 0;
     }
+    // Held requests answered because their 20 s ran out: an exchange that
+    // outlived the hold, as none ending at a shortened time-out can.
+    int HoldsRunOut() const { return m_holdsRunOut.load(); }
     // True once a request for the held path is waiting (false after 10 s).
     bool WaitHeld(const std::string& path) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -224,7 +228,8 @@ private:
         if (m_held.count(path)) {
             ++m_held[path];
             m_changed.notify_all();
-            m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_closing || !m_held.count(path); });
+            if (!m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_closing || !m_held.count(path); }))
+                ++m_holdsRunOut;
         }
         auto custom = m_replies.find(path);
         if (custom != m_replies.end()) return custom->second;
@@ -242,6 +247,7 @@ private:
 
     std::map<std::string, int> m_delays;
     std::map<std::string, int> m_held;  // path → requests waiting
+    std::atomic<int> m_holdsRunOut{0};
     bool m_closing = false;
     std::condition_variable m_changed;
     std::mutex m_mutex;
@@ -778,14 +784,15 @@ TEST_F(UpdateFlowTest, AShortWriteOfTheVersionListKeepsTheOldList) {
 // An update server that accepts the configuration request and never
 // answers: each exchange ends at the request's own time-out (shortened here
 // through the request record), the service's retries with it, and the run
-// ends in the configuration stage's failure.
+// ends in the configuration stage's failure. An exchange that kept the
+// default time-out (30 s) would outlive the server's hold (20 s) and be
+// answered.
 TEST_F(UpdateFlowTest, AStalledConfigurationRequestFailsWithinItsTimeOut) {
     server.Hold("/cgi/mobile_config.php");
     CCLoadingManager::SetRequestTimeoutForTest(250);
     ASSERT_TRUE(Launch());
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<int> states = Drive();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(server.HoldsRunOut(), 0);
     EXPECT_TRUE(Logged("m_loading_state[22]")) << ::testing::PrintToString(states);
     EXPECT_EQ(lastScreen, "NET(22)");
     // Four attempts (the first and three retries), each repeated once at once
@@ -1467,6 +1474,7 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
         {"a file of the difference that trickles", "/res/scriptspak/a.dat", false, 110},
         {"a configuration answer that comes late", "/cgi/mobile_config.php", false, 110},
     };
+    const int kStallMs = 300000;  // ends with the server
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
@@ -1481,7 +1489,7 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
             HttpReply reply = HttpReply::Of(HttpResponse(200, body));
             if (c.stalls) {
                 reply.stallAt = reply.bytes.size() - body.size() / 2;
-                reply.stallMs = 300000;  // ends with the server
+                reply.stallMs = kStallMs;
             } else {
                 reply.piece = body.size() / 10;  // ten pieces, half the limit apart
                 reply.pauseMs = 150;
@@ -1500,7 +1508,9 @@ TEST_F(UpdateBounds, ADownloadThatStopsSendingEndsAsATimeOutAndTheScreenShowsIt)
                 SameColor(layer->getTipsLabel()->getColor(), kRed))
                 shown = true;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(2));
+        // Had an exchange waited for the stall's end, the run would have
+        // taken that long.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kStallMs));
         EXPECT_TRUE(Logged("m_loading_state[" + std::to_string(c.state) + "] "));
         if (c.stalls) {
             EXPECT_TRUE(shown) << "the screen never showed the stall";

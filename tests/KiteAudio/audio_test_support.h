@@ -98,8 +98,16 @@ inline int dominantFrequency(const short* samples, size_t count, int rate, int l
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Polls (pumping the music player's events) until cond holds or time runs out.
-inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 3000) {
+// Real seconds since `start`: the players run on the device's clock, so a
+// position is held to the time that passed around it, however busy the
+// machine.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Polls (pumping the music player's events) until cond holds or time runs
+// out; the default is a hang guard, many times what a busy machine needs.
+inline bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         LongAudioPlayer::pumpEvents();
         if (cond()) return true;

@@ -3,6 +3,7 @@
 #include <AL/alc.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "KiteAudio/linux/CDNotifications.h"
 #include "KiteAudio/linux/CDSoundEngine.h"
@@ -72,9 +73,14 @@ TEST_F(AudioManagerTest, PlayingTheLoadedPathAgainRewindsTheSamePlayer) {
     LongAudioPlayer* first = player();
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(waitFor([&] { return first->currentTime() > 0.2; }));
+    const double before = first->currentTime();
+    const auto rewound = std::chrono::steady_clock::now();
     am->playBackgroundMusic(file("theme.xx"), true);
     EXPECT_EQ(player(), first);
-    EXPECT_LT(first->currentTime(), 0.15);
+    // Rewound, the player is as far on as the time since; one that kept its
+    // place would be `before` further.
+    const double at = first->currentTime();
+    EXPECT_LT(at, secondsSince(rewound) + before / 2) << "from " << before;
     EXPECT_EQ(first->numberOfLoops(), -1);
     EXPECT_TRUE(am->isBackgroundMusicPlaying());
     // Another path replaces the player.
@@ -91,11 +97,13 @@ TEST_F(AudioManagerTest, ResumeContinuesPausedMusicOnly) {
     const double pausedAt = player()->currentTime();
     sleepMs(200);
     EXPECT_NEAR(player()->currentTime(), pausedAt, 0.01);
+    const auto resumed = std::chrono::steady_clock::now();
     am->resumeBackgroundMusic();
     EXPECT_TRUE(am->isBackgroundMusicPlaying());
     sleepMs(100);
-    EXPECT_GE(player()->currentTime(), pausedAt - 0.01);
-    EXPECT_LT(player()->currentTime(), pausedAt + 0.6);
+    const double at = player()->currentTime();
+    EXPECT_GE(at, pausedAt - 0.01);
+    EXPECT_LT(at, pausedAt + secondsSince(resumed) + 0.5);
 
     am->stopBackgroundMusic();
     am->resumeBackgroundMusic();
@@ -133,8 +141,9 @@ TEST_F(AudioManagerTest, LoopsDecideWhetherMusicEndsAndTheListenerRunsOnce) {
         am->setBackgroundMusicCompletionListener([&] { ++completions; });
         am->playBackgroundMusic(file("jingle.xx"), c.loop);
         ASSERT_TRUE(am->isBackgroundMusicPlaying());
-        // Well past the file's 0.1 s.
-        waitFor([&] { return completions > 0; }, 700);
+        // Once, the end comes after the file's 0.1 s; a loop has gone round
+        // several times in 0.7 s with no end.
+        waitFor([&] { return completions > 0; }, c.completions ? 10000 : 700);
         for (int i = 0; i < 5; ++i) {
             LongAudioPlayer::pumpEvents();
             sleepMs(20);

@@ -2,6 +2,7 @@
 // wave file (ALSOFT_CONF selects the wave output), read back when the device
 // closes.
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include "KiteAudio/linux/CDSimpleAudioEngine.h"
 #include "audio_test_support.h"
@@ -25,6 +26,12 @@ double rmsOfFile(const char* path) {
     return samples.empty() ? 0 : sqrt(sum / double(samples.size()));
 }
 
+// Bytes the device has written to its file so far.
+long long bytesWritten(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
 class WaveOutputTest : public AudioTest {};
 
 TEST_F(WaveOutputTest, PlayedEffectIsHeardAndMutedEngineIsSilent) {
@@ -40,7 +47,12 @@ TEST_F(WaveOutputTest, PlayedEffectIsHeardAndMutedEngineIsSilent) {
         platform->setMute(c.muted);
         EXPECT_LT(KiteAudio::SimpleAudioEngine::sharedEngine()->playEffect(file("tone.wav").c_str(), true),
                   KiteAudio::kPlayResultMuted);
-        sleepMs(300);
+        // Until the device has written 128 KiB of mix after the effect began
+        // (a third of a second or more in any format it picks): the mixer
+        // thread's progress, which a busy machine may slow, not a sleep.
+        const long long begun = bytesWritten(KITE_AUDIO_WAVE_FILE);
+        for (int waited = 0; waited < 10000 && bytesWritten(KITE_AUDIO_WAVE_FILE) < begun + (128 << 10); waited += 10)
+            sleepMs(10);
         KiteAudio::SimpleAudioEngine::end();
         const double rms = rmsOfFile(KITE_AUDIO_WAVE_FILE);
         if (c.audible)

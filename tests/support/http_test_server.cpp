@@ -140,6 +140,12 @@ bool HttpTestServer::WaitIdle(int timeoutMs) const {
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_open.load() == 0; });
 }
 
+bool HttpTestServer::WaitStalls(int count, int timeoutMs) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return m_stallsBegun.load() >= count; });
+}
+
 void HttpTestServer::AcceptLoop() {
     while (!m_stop) {
         pollfd p{m_listenFd, POLLIN, 0};
@@ -245,6 +251,17 @@ bool HttpTestServer::Pause(int ms) const {
     return !m_stop;
 }
 
+bool HttpTestServer::Stall(int ms) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_stallsBegun;
+    }
+    m_changed.notify_all();
+    if (!Pause(ms)) return false;
+    ++m_stallsRunOut;
+    return true;
+}
+
 bool HttpTestServer::WriteBytes(int fd, const char* data, size_t length, const HttpReply& reply,
                                 size_t& written, bool& stalled) {
     size_t done = 0;
@@ -255,7 +272,7 @@ bool HttpTestServer::WriteBytes(int fd, const char* data, size_t length, const H
         if (written < reply.stallAt && written + step > reply.stallAt) step = reply.stallAt - written;
         if (written == reply.stallAt && !stalled) {
             stalled = true;
-            if (!Pause(reply.stallMs)) return false;
+            if (!Stall(reply.stallMs)) return false;
         }
         pollfd p{fd, POLLOUT, 0};
         int ready = ::poll(&p, 1, kSliceMs);
@@ -281,7 +298,7 @@ bool HttpTestServer::Write(int fd, const HttpReply& reply) {
         if (!WriteBytes(fd, reply.repeat.data(), reply.repeat.size(), reply, written, stalled)) return false;
     if (!WriteBytes(fd, reply.tail.data(), reply.tail.size(), reply, written, stalled)) return false;
     // A stall at the very end (after every byte) still holds the reply open.
-    if (written == reply.stallAt && !stalled) Pause(reply.stallMs);
+    if (written == reply.stallAt && !stalled) Stall(reply.stallMs);
     return true;
 }
 

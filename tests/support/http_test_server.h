@@ -4,7 +4,8 @@
 // them raw, and writes whatever the handler answers: in one write or split
 // down to single bytes, with a stall in the middle, with or without closing
 // afterwards. It counts accepted connections, so a test sees whether a
-// connection was reused.
+// connection was reused, and stalls begun and run out, so a test sees that a
+// client gave up while the server still stalled, however slow the machine.
 //
 //   HttpTestServer server([](const HttpExchange& request) {
 //       return HttpReply::Of(HttpResponse(200, "hello"));
@@ -105,6 +106,13 @@ public:
     bool WaitRequests(size_t count, int timeoutMs = 5000) const;
     // True once every accepted connection has been closed by either side.
     bool WaitIdle(int timeoutMs = 5000) const;
+    // True once `count` replies have reached their stall (the bytes before
+    // it are sent; the client waits for the rest), false after timeoutMs.
+    bool WaitStalls(int count, int timeoutMs = 5000) const;
+    // Stalls that ran their whole length, the server writing on after them.
+    // A client's time-out or stop is seen to have worked, however slowly a
+    // loaded machine ran it, when this is still 0 at its end.
+    int StallsRunOut() const { return m_stallsRunOut.load(); }
 
 private:
     void AcceptLoop();
@@ -115,6 +123,8 @@ private:
     bool WriteBytes(int fd, const char* data, size_t length, const HttpReply& reply, size_t& written,
                     bool& stalled);
     bool Pause(int ms) const;
+    // Holds the reply for its stall, counting the stall's start and its end.
+    bool Stall(int ms);
 
     Handler m_handler;
     int m_listenFd = -1;
@@ -122,6 +132,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_accepts{0};
     std::atomic<int> m_open{0};
+    std::atomic<int> m_stallsBegun{0};
+    std::atomic<int> m_stallsRunOut{0};
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<HttpExchange> m_requests;

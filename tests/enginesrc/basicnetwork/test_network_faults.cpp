@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -63,46 +66,67 @@ TEST(NetworkFaultTest, StopReturnsWhileConnectResultsWaitForRoom) {
     net.RegisterCallback(&rec);
     net.Start();
     const unsigned short closed = ClosedPort();
-    // 300 failed connects and no Update: the job queue (8) fills, then the
-    // connects waiting for the socket thread (256), and both connect threads
-    // are left holding a result.
+    GamePeer peer;
+    ASSERT_TRUE(peer.ok());
+    // 300 connects and no Update: the job queue (8) fills, the socket thread
+    // holds one job for room, the connects waiting for the socket thread
+    // (256) fill, and both connect threads are left holding a result. The
+    // connects from the 251st on go to a peer, so that its accepts show how
+    // far the threads have come: they take requests in order, each its next
+    // only once it has handed on its last, so by the 267th connect's accept
+    // the 265 that fit are handed on and the two threads hold one each. The
+    // others fail.
+    const int kConnects = 300, kFailing = 250, kFit = 8 + 1 + BasicNetwork::kConnectsWaiting, kTaken = kFit + 2;
+    std::map<int, bool> answered;  // by handle: whether the peer took it
     int queued = 0;
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (queued < 300 && Clock::now() < deadline) {
-        if (net.ConnectAsyn(kLoopback, closed, nullptr, 1000)) {
+    while (queued < kConnects && Clock::now() < deadline) {
+        const bool toPeer = queued >= kFailing;
+        int handle = -1;
+        if (net.ConnectAsyn(kLoopback, toPeer ? peer.Port() : closed, &handle, 1000)) {
+            answered[handle] = toPeer;
             ++queued;
         } else {
+            // Refused while 256 requests wait; its handle is used up.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    ASSERT_EQ(queued, 300);
+    ASSERT_EQ(queued, kConnects);
     while ((net.GetConnectResultCount() < BasicNetwork::kConnectsWaiting || net.GetJobCount() < 8) &&
            Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(net.GetConnectResultCount(), BasicNetwork::kConnectsWaiting);
     ASSERT_EQ(net.GetJobCount(), 8u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::unique_ptr<PeerConnection>> accepted;
+    while (static_cast<int>(accepted.size()) < kTaken - kFailing) {
+        accepted.push_back(peer.Accept());
+        ASSERT_TRUE(accepted.back()) << accepted.size() - 1 << " connects reached the peer";
+    }
 
-    const auto t0 = Clock::now();
+    // A stop that waited for room would never return: the watchdog ends it.
     net.Stop();
-    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
-    EXPECT_TRUE(log.Contains("dropped while stopping"));
+    size_t dropped = 0;
+    for (const LogCapture::Line& line : log.Lines())
+        dropped += line.text.find("dropped while stopping") != std::string::npos;
+    EXPECT_EQ(dropped, 2u);
 
     // The results already among the jobs outlive the stop; the waiting ones
-    // follow once the socket thread runs again. None is lost or told twice.
+    // follow once the socket thread runs again. None is lost or told twice,
+    // and the two dropped are never told. (The requests not yet taken wait
+    // for the next ConnectAsyn to start the connect threads again.)
     net.Update();
     EXPECT_GE(rec.Count(NetEvent::kConnect), 8u);
     net.Start();
-    ASSERT_TRUE(PumpUntil(net, [&] { return net.GetConnectResultCount() == 0 && net.GetJobCount() == 0; }));
-    EXPECT_GE(rec.Count(NetEvent::kConnect), 8u + BasicNetwork::kConnectsWaiting);
-    std::vector<bool> seen(300, false);
+    ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kConnect) >= static_cast<size_t>(kFit); }));
+    net.Update();
+    EXPECT_EQ(rec.Count(NetEvent::kConnect), static_cast<size_t>(kFit));
+    std::set<int> seen;
     for (const NetEvent& e : rec.events) {
         ASSERT_EQ(e.kind, NetEvent::kConnect);
-        EXPECT_FALSE(e.ok);
-        ASSERT_TRUE(e.handle >= 0 && e.handle < 300) << e.handle;
-        EXPECT_FALSE(seen[static_cast<size_t>(e.handle)]) << "handle " << e.handle << " told twice";
-        seen[static_cast<size_t>(e.handle)] = true;
+        ASSERT_EQ(answered.count(e.handle), 1u) << e.handle;
+        EXPECT_EQ(e.ok, answered[e.handle]) << "handle " << e.handle;
+        EXPECT_TRUE(seen.insert(e.handle).second) << "handle " << e.handle << " told twice";
     }
 }
 

@@ -201,8 +201,11 @@ TEST(LogModuleFlush, TheWriterThreadWritesWithinAboutASecond) {
     const auto start = std::chrono::steady_clock::now();
     module.printf(4, c, "soon");
     // One line waits for the one-second write interval, plus one 100 ms pass.
+    // The wait's bound is a hang guard, far past what a loaded machine adds
+    // to a woken thread: it tells a writer that writes on its own from one
+    // that only writes at Release.
     bool written = false;
-    while (!written && std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+    while (!written && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         written = ReadFile(path).find("soon\n") != std::string::npos;
     }

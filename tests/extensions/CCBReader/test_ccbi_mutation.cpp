@@ -1,18 +1,16 @@
 // Hostile documents: every truncation of each writer-made document (a node
 // with every property type, a JS-controlled document, a sub-file pair) and
 // a table of documents that lie (tools/ccbi/ccbi_hostile.h). Every read must
-// end with none or a tree within 1 s of the thread's own time, allocate
-// less than 64 times the bytes of its files plus a fixed amount, and leave
-// the count of live engine objects where it was once the autorelease pool
-// drains. Run under ASan and UBSan, a read outside the data is a fault of
-// its own.
-#include <time.h>
-
-#include <chrono>
+// end with none or a tree within 100 times the thread's own time for reading
+// the whole first document, allocate less than 64 times the bytes of its
+// files plus a fixed amount, and leave the count of live engine objects
+// where it was once the autorelease pool drains. Run under ASan and UBSan,
+// a read outside the data is a fault of its own.
 #include <fstream>
 
 #include "tests/extensions/CCBReader/ccbi_fixture.h"
 #include "tests/support/heap_counter.h"
+#include "tests/support/time_bounds.h"
 #include "tools/ccbi/ccbi_hostile.h"
 
 namespace kite {
@@ -27,13 +25,8 @@ namespace {
 // some 6,000 bare records.
 const size_t kFixedAllocation = 4 << 20;
 
-// The time this thread ran: the machine's other work does not count, only
-// the reader's own.
-double ThreadCpuMs() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
+// How many reads of the whole first document any one read may cost.
+const double kReadsOfTheWhole = 100;
 
 std::string Fixture(const std::string& name) {
     std::ifstream in(std::string(KITE_TEST_SOURCE_DIR "/fixtures/ccbi/") + name);
@@ -50,8 +43,10 @@ protected:
         }
         CCPoolManager::sharedPoolManager()->pop();
         // A first read brings the caches and pools a read touches to life.
-        ReadMain(Doc(Fixture("props.txt")));
+        const std::string whole = Doc(Fixture("props.txt"));
+        ReadMain(whole);
         baseline = CCLiveObjectCount();
+        readMs = LeastThreadCpuMs([&] { ReadMain(whole); });
     }
 
     // Reads `bytes` as main.ccbi and checks the properties above; true when
@@ -71,11 +66,10 @@ protected:
             CCPoolManager::sharedPoolManager()->pop();
             const double ms = ThreadCpuMs() - start;
             // A bound for a runaway read (a loop over a lying count, a chain
-            // that never ends), not a speed figure: a sanitized read of the
-            // 32 sub-files of a fan-out takes about 100 ms on a loaded
-            // machine.
-            if (baseline) {
-                EXPECT_LT(ms, 1000) << bytes.size() << " bytes";
+            // that never ends), not a speed figure: the 32 sub-files of a
+            // fan-out take about 20 times the whole document.
+            if (readMs > 0) {
+                EXPECT_TRUE(CpuAtMostTimes(ms, kReadsOfTheWhole, readMs)) << bytes.size() << " bytes";
             }
             if (HeapCounter::supported()) {
                 EXPECT_LT(count.bytes(), 64 * (bytes.size() + sideBytes) + kFixedAllocation) << bytes.size() << " bytes";
@@ -89,6 +83,8 @@ protected:
 
     size_t sideBytes = 0;
     unsigned int baseline = 0;
+    // The least processor time of a read of the whole first document.
+    double readMs = 0;
 };
 
 TEST_F(CcbiMutation, EveryTruncationEndsWithNoneOrATree) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -259,18 +258,20 @@ TEST_F(HttpClientTest, NullRequestOnlyLogs) {
     EXPECT_TRUE(DispatchPaused());
 }
 
+// The server stalls far longer than the delivery waits (the stall ends with
+// the server, so it costs nothing): a client that waited for the body
+// instead of its own second is still waiting when the delivery gives up.
 TEST_F(HttpClientTest, TimeOutsAreTheClients) {
     HttpReply slow = HttpReply::Of(HttpResponse(200, "late"));
     slow.stallAt = slow.bytes.size() - 4;  // the header comes, the body does not
-    slow.stallMs = 5000;
+    slow.stallMs = 60000;
     HttpTestServer server([&](const HttpExchange&) { return slow; });
     EXPECT_EQ(Client()->getTimeoutForConnect(), 30);
     EXPECT_EQ(Client()->getTimeoutForRead(), 60);
     Client()->setTimeoutForRead(1);
-    auto start = std::chrono::steady_clock::now();
     Send(Request(server.Url("/slow"), kGet));
     ASSERT_TRUE(RunUntilDelivered());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(server.StallsRunOut(), 0) << "the client waited for the body, not for its time-out";
     ASSERT_EQ(Callbacks().size(), 1u);
     EXPECT_EQ(Callbacks()[0].code, 200);  // the status came, the body did not
     EXPECT_EQ(Callbacks()[0].data, "");
@@ -308,10 +309,9 @@ TEST_F(HttpClientTest, DestroyStopsARunningTransfer) {
     HttpTestServer server([&](const HttpExchange&) { return stalled; });
     Send(Request(server.Url("/stall"), kGet, 2));
     Send(Request(server.Url("/queued"), kGet, 3));
-    ASSERT_TRUE(server.WaitRequests(1));
-    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.WaitStalls(1));
     CCHttpClient::destroyInstance();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(server.StallsRunOut(), 0) << "the destruction waited for the stalled answer";
     CCPoolManager::sharedPoolManager()->pop();
     EXPECT_EQ(server.Requests().size(), 1u);
     // Neither request was answered; each gave up its script handler.

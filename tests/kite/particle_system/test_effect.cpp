@@ -216,7 +216,8 @@ TEST_F(FxTest, AFailedLoadLeavesAnEmptyEffectAndOneLogLine) {
 TEST_F(FxTest, AnEffectDestroyedWhileLoadingAbortsItsRequest) {
     CCMyParticleSystem* effect = CCMyParticleSystem::Create("once3s", scene);
     effect->removeFromParentAndCleanup(true);
-    for (int i = 0; i < 50 && ParticleSystemLoader::LiveCount() > 0; ++i) {
+    // The load ends on a worker: ticks until it has, for 10 s at least.
+    for (int i = 0; i < 5000 && ParticleSystemLoader::LiveCount() > 0; ++i) {
         usleep(2000);
         Tick();
     }

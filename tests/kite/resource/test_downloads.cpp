@@ -448,11 +448,9 @@ TEST_F(DownloadTest, StopEndsAStalledDownloadWhichResumesAfterRestart) {
                                   ++completions;
                               }),
                               0, RES_REQUEST_HTTP, 1, "");
-    ASSERT_TRUE(server->WaitRequests(1));
-    std::this_thread::sleep_for(100ms);
-    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server->WaitStalls(1));
     service->StopHttpThread();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+    EXPECT_EQ(server->StallsRunOut(), 0) << "the stop waited for the stalled body";
     EXPECT_EQ(LocalVersion("/res/stall.png"), 0);
     EXPECT_FALSE(std::filesystem::exists(scratch / "res/stall.png"));
     for (int i = 0; i < 5; ++i) service->update(0.016f);
@@ -492,10 +490,9 @@ TEST_F(DownloadTest, StopDuringDownloadsFreesEveryListenerOnce) {
         if (i < 54) tree.SetFault(path, HttpFault::Stall(10, 30000));
         service->RequestAsyncLoad(path.c_str(), new Counting(completions, frees), 0, RES_REQUEST_LOCAL, 3, "");
     }
-    ASSERT_TRUE(server->WaitRequests(2));
-    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server->WaitStalls(2));
     service->Stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_EQ(server->StallsRunOut(), 0) << "the stop waited for a stalled body";
     service->update(0.016f);
     EXPECT_EQ(frees.load(), 6);
     EXPECT_EQ(completions.load(), 0);

@@ -1,14 +1,13 @@
 // Small hostile files and texts stay cheap: a 23-byte run-length TGA that
-// claims 32767 x 16383 pixels is refused quickly and without a pixel buffer,
+// claims 32767 x 16383 pixels is refused without a pixel buffer, for what an
+// honest 2 x 2 image of the same size costs to read (in processor time),
 // and the markup parser takes thousands of never-closed tags, with line
 // breaks inside them, in memory linear in the text: its peak heap use
 // (counted by this executable's allocator) and its segment count are
 // bounded by the input's size.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 #include "kite/support/CCMiniHtmlParser.h"
 #include "kite/support/TGAImage.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 // Live and peak bytes of every operator new of this executable while
@@ -75,22 +75,32 @@ TEST(HostileText, TinyRunLengthTgaClaimingAHugeImageIsRefusedAtOnce) {
     file[16] = 32;
     file += std::string("\xff\x01\x02\x03\x04", 5);
     ASSERT_EQ(file.size(), 23u);
+    // The same 23 bytes of an honest 2 x 2 image: one repeat packet of 4.
+    std::string small = file;
+    small[12] = 2, small[13] = 0;
+    small[14] = 2, small[15] = 0;
+    small[18] = '\x83';
     test::ScratchDir dir;
     const std::string path = dir.Write("huge.tga", file);
+    const std::string smallPath = dir.Write("small.tga", small);
 
-    // The best of three loads: the refusal's own cost, not the scheduler's
-    // on a busy machine (the first load also sets up the file utilities).
-    auto best = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+    // Each the least of three loads in this thread's processor time (the
+    // first load also sets up the file utilities): the refusal costs what
+    // reading the honest image costs, not what its claim would.
+    const double honest = test::LeastThreadCpuMs([&] {
+        sImageTGA* tga = tgaLoad(smallPath.c_str());
+        ASSERT_NE(tga, nullptr);
+        EXPECT_EQ(tga->status, kTgaOk);
+        tgaDestroy(tga);
+    });
+    const double refused = test::LeastThreadCpuMs([&] {
         sImageTGA* tga = tgaLoad(path.c_str());
-        best = std::min(best, std::chrono::steady_clock::now() - start);
         ASSERT_NE(tga, nullptr);
         EXPECT_EQ(tga->status, kTgaShortData);
         EXPECT_EQ(tga->imageData, nullptr);
         tgaDestroy(tga);
-    }
-    EXPECT_LT(best, std::chrono::milliseconds(10));
+    });
+    EXPECT_TRUE(test::CpuAtMostTimes(refused, 10, honest));
 }
 
 std::string Repeat(const std::string& unit, int times) {

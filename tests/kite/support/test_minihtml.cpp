@@ -1,11 +1,11 @@
 // Markup parser: segments in text order with the tags open around them.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "kite/support/CCMiniHtmlParser.h"
+#include "tests/support/time_bounds.h"
 
 namespace kite {
 namespace {
@@ -71,14 +71,26 @@ TEST(MiniHtmlParserTest, Examples) {
 
 TEST(MiniHtmlParserTest, NestedUnclosedTagsStayCheap) {
     // Re-parsing each failed tag from every enclosing scan would double the
-    // work per level; 60 levels must still be instant.
-    std::string text;
-    for (int i = 0; i < 60; ++i) text += "<a>";
-    text += "x";
+    // work per level: twelve levels would cost 64 times six, where a parser
+    // that reads each tag once costs about twice. The depths are compared
+    // before 60 levels are parsed, which only a parser of the first kind
+    // could not finish.
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "<a>";
+        return text + "x";
+    };
     CCMiniHtmlParser parser;
-    const auto start = std::chrono::steady_clock::now();
+    const auto cost = [&](const std::string& text) {
+        return test::LeastThreadCpuMs([&] {
+            for (int i = 0; i < 500; ++i) parser.Parse(text.c_str());
+        });
+    };
+    const double six = cost(nested(6));
+    ASSERT_TRUE(test::CpuAtMostTimes(cost(nested(12)), 8, six)) << "twelve levels against six";
+
+    const std::string text = nested(60);
     const auto& segs = parser.Parse(text.c_str());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     ASSERT_FALSE(segs.empty());
     EXPECT_EQ(text, segs.front().text);  // the whole text, as plain text, first
     EXPECT_TRUE(segs.front().atoms.empty());

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -36,6 +35,7 @@
 #include "tests/kite/terrain/recording_map_instance.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/time_bounds.h"
 #include "tools/mapfile/mapfile.h"
 
 namespace kite {
@@ -448,39 +448,43 @@ TEST_F(MapTilesTest, ARefusedFileSetsNothingYetEndsTheLoadOnceAsFailed) {
     }
 }
 
-// The time this thread ran: the machine's other work does not count.
-double ThreadCpuMs() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 // Under a megabyte of map file can state 256 MB of records: 16,000,000 grid
 // records for a scene of 4 x 3 slices, or 5,000,000 tile records where a map
 // holds 65,534. Each is refused as the file's own sizes say, with a line or
 // two of log, before the records are inflated (which alone takes seconds;
 // reading them took gigabytes of memory and wrote two lines a tile). The time
-// bound guards against that runaway, not for speed: the refusal takes about
-// a millisecond.
+// bound guards against that runaway, not for speed: the refusal costs no more
+// processor time than reading a map of the same scene with one such record.
 TEST_F(MapTilesTest, FilesOfMillionsOfRecordsAreRefusedByTheirOwnSizes) {
     struct Case {
         const char* name;
         const char* records;
+        const char* oneRecord;
     };
     const Case cases[] = {
-        {"16,000,000 grid records", "grid 1 1 layers=1,2,0,0 flags=2 repeat=16000000\n"},
-        {"5,000,000 tile records", "tile kind=1 path=t layer=0 box=0,0,10,10 repeat=5000000\n"},
+        {"16,000,000 grid records", "grid 1 1 layers=1,2,0,0 flags=2 repeat=16000000\n",
+         "grid 1 1 layers=1,2,0,0 flags=2\n"},
+        {"5,000,000 tile records", "tile kind=1 path=t layer=0 box=0,0,10,10 repeat=5000000\n",
+         "tile kind=1 path=t layer=0 box=0,0,10,10\n"},
     };
+    const std::string sceneLine = "scene name=big tile=256 width=1000 height=600\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mapfile::Output out;
+        mapfile::Output out, small;
         std::string error;
-        ASSERT_TRUE(mapfile::Build(std::string("scene name=big tile=256 width=1000 height=600\n") + c.records +
-                                       "zone fill=0\n",
-                                   ".", out, error))
-            << error;
+        ASSERT_TRUE(mapfile::Build(sceneLine + c.records + "zone fill=0\n", ".", out, error)) << error;
         ASSERT_GT(out.bodySize, 250000000u);
         ASSERT_LT(out.file.size(), 1000000u);
+        ASSERT_TRUE(mapfile::Build(sceneLine + c.oneRecord + "zone fill=0\n", ".", small, error)) << error;
+        const double honest = LeastThreadCpuMs([&] {
+            CCMapInstance* other = CCMapInstance::create(scene, scheduler);
+            other->SetEnsureService(&ensure);
+            other->AsyncLoadTerrianFile("/res/map/small.map", kFinish, 0, kEnsureDone, 0);
+            Deliver(small.file, other);
+            EXPECT_EQ(other->GetSceneWidth(), 1000);
+            other->unscheduleAllSelectors();
+            CCPoolManager::sharedPoolManager()->pop();
+        });
 
         ScopedRecordingEngine engine;
         LogCapture log;
@@ -488,7 +492,7 @@ TEST_F(MapTilesTest, FilesOfMillionsOfRecordsAreRefusedByTheirOwnSizes) {
         const double start = ThreadCpuMs();
         Deliver(out.file);
         const double ms = ThreadCpuMs() - start;
-        EXPECT_LT(ms, 100.0);
+        EXPECT_TRUE(CpuAtMostTimes(ms, 10, honest));
         EXPECT_LT(log.Count(), 10u);
         EXPECT_TRUE(log.Contains("/res/map/big.map refused"));
         EXPECT_EQ(map->GetSceneWidth(), 0);

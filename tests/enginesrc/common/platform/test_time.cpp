@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "enginesrc/common/platform/system.h"
 #include "enginesrc/common/platform/systemex.h"
 #include "enginesrc/common/platform/timer.h"
@@ -22,30 +24,56 @@ TEST(GetDayID, PacksYearMonthAndDayCutToTheirFields) {
     }
 }
 
+// The clock the stopwatch and PITime read (gettimeofday), read around them.
+using Wall = std::chrono::system_clock;
+
+long long UsBetween(Wall::time_point from, Wall::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
 // Runs over at least one full second, so the microsecond part of the clock
-// wraps at least once while the stopwatch is read.
+// wraps at least once while the stopwatch is read. Each reading is held to
+// what the wall clock, read just before and just after the stopwatch started
+// and was read, says can have passed: however late a loaded machine runs a
+// step, a right reading lies in that interval, and a mishandled negative
+// microsecond part puts it a second (or a wrap) outside.
 TEST(CommonTimer, WallClockReadingsAgreeAcrossSecondBoundaries) {
+    const Wall::time_point beforeStart = Wall::now();
     CommonTimer timer;
     const unsigned int piStart = PITime();
-    unsigned int lastMs = 0;
+    const Wall::time_point afterStart = Wall::now();
+    long long lastMs = 0;
     for (int step = 1; step <= 12; ++step) {
         PISleep(100);
-        unsigned int ms = timer.getMilliseconds();
-        unsigned int us = timer.getMicroseconds();
-        unsigned int pi = PITime() - piStart;
-        SCOPED_TRACE(testing::Message() << "step " << step << ": " << ms << " ms, " << us << " us");
-        EXPECT_GE(ms, 100u * step) << "PISleep returned early or the stopwatch lags";
-        EXPECT_LT(ms, 100u * step + 2000) << "a negative microsecond part was mishandled";
+        const Wall::time_point beforeRead = Wall::now();
+        const long long ms = timer.getMilliseconds();
+        const long long us = timer.getMicroseconds();
+        const long long pi = PITime() - piStart;
+        const Wall::time_point afterRead = Wall::now();
+        // The least and the most that can have passed between the start and
+        // the reads, in microseconds (gettimeofday's grain is one).
+        const long long least = UsBetween(afterStart, beforeRead) - 1;
+        const long long most = UsBetween(beforeStart, afterRead) + 1;
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << ms << " ms, " << us << " us, " << least
+                                        << ".." << most << " us passed");
+        EXPECT_GE(ms, 100LL * step) << "PISleep returned early or the stopwatch lags";
         EXPECT_GE(ms, lastMs);
         // Milliseconds are whole seconds plus the microsecond difference
-        // divided towards zero, which can put them one ahead of us / 1000.
+        // divided towards zero, which can put them one ahead of the passed
+        // time's; PITime cuts both of its readings to milliseconds.
+        EXPECT_GE(ms + 1, least / 1000) << "a negative microsecond part was mishandled";
+        EXPECT_LE(ms, most / 1000 + 1) << "a negative microsecond part was mishandled";
         EXPECT_GE(us / 1000 + 1, ms);
-        EXPECT_LT(us / 1000, ms + 200);
-        EXPECT_LT(pi > ms ? pi - ms : ms - pi, 200u) << "PITime and the stopwatch disagree";
+        EXPECT_GE(us, least);
+        EXPECT_LE(us, most);
+        EXPECT_GE(pi + 1, least / 1000) << "PITime and the stopwatch disagree";
+        EXPECT_LE(pi, most / 1000 + 1) << "PITime and the stopwatch disagree";
         lastMs = ms;
     }
+    const Wall::time_point beforeReset = Wall::now();
     timer.reset();
-    EXPECT_LT(timer.getMilliseconds(), 50u);
+    const long long sinceReset = timer.getMilliseconds();
+    EXPECT_LE(sinceReset, UsBetween(beforeReset, Wall::now()) / 1000 + 1);
 }
 
 TEST(CommonTimer, ProcessorTimeCountsWork) {

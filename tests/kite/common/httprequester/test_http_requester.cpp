@@ -558,7 +558,9 @@ struct FullListener {
 };
 
 // Clearing the running flag ends an exchange stuck in any of its waits
-// within a slice, long before its budget.
+// within a slice, long before its budget. The stalls end with the server
+// and the full listener never accepts, so an exchange that missed the flag
+// would run out its whole budget (or take the body after the stall).
 TEST(HttpRequesterStop, ClearedRunningFlagEndsEveryWait) {
     const std::string body = Pattern(4000);
     HttpReply headerStall = HttpReply::Of(HttpResponse(200, body));
@@ -585,12 +587,19 @@ TEST(HttpRequesterStop, ClearedRunningFlagEndsEveryWait) {
         Setting s = Get();
         s.timeout = 30000;
         int result = 0;
+        const auto start = std::chrono::steady_clock::now();
         std::thread exchange([&] { result = requester.Request(s); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto cleared = std::chrono::steady_clock::now();
+        if (c.reply) {
+            EXPECT_TRUE(server.WaitStalls(1));
+        } else {
+            // Nothing shows the connect's wait has begun; a flag cleared
+            // before it can only end the exchange sooner.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         running = false;
         exchange.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - cleared, std::chrono::milliseconds(1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(s.timeout));
+        EXPECT_EQ(server.StallsRunOut(), 0);
         EXPECT_LT(result, 0);
         EXPECT_FALSE(requester.IsConnected());
     }

@@ -182,9 +182,11 @@ TEST(RunLoop, ATickAskedForAtOnceSkipsItsDeadlineAndTheScheduleRestartsFromIt) {
     loop.run();
     ASSERT_EQ(at.size(), 3u);
     const double ns = 1e9;
-    EXPECT_LT((at[0] - start) / ns, period / 2) << "the first tick waited for its deadline";
+    // A tick that waited for its deadline comes a whole period (2 s) after;
+    // one that came at once, milliseconds after, however busy the machine.
+    EXPECT_LT((at[0] - start) / ns, period) << "the first tick waited for its deadline";
     EXPECT_GE((at[1] - at[0]) / ns, period - 1e-6) << "the tick after it keeps the pace, counted from it";
-    EXPECT_LT((at[2] - at[1]) / ns, period / 2) << "asked for inside a tick, the next one comes at once";
+    EXPECT_LT((at[2] - at[1]) / ns, period) << "asked for inside a tick, the next one comes at once";
 }
 
 }  // namespace

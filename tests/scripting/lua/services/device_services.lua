@@ -7,7 +7,9 @@ local token = "00ff00ff11aa22bb"
 T.case("notifications: one per id, fired now at the latest, repeats by minutes", function()
   NotificationService:unscheduleAllNotifications()
   T.eq(NotificationService:scheduleNotification(7, 30, "unused", "first"), true)
-  local now = os.time()
+  -- Each fire time lies between the clock read before and after scheduling,
+  -- however long a busy machine takes over it.
+  local before = os.time()
   T.eq(NotificationService:scheduleNotification(7, -5, "unused", "again"), true)
   local cases = {
     -- id, repeat minutes, what it repeats by
@@ -18,6 +20,7 @@ T.case("notifications: one per id, fired now at the latest, repeats by minutes",
   for _, c in ipairs(cases) do
     T.eq(NotificationService:scheduleNotification(c[1], 1, "", "n", c[2]), true, c[1])
   end
+  local after = os.time()
   local byId, count = {}, 0
   for _, n in ipairs(T.notifications()) do
     T.eq(byId[n.id], nil, "one notification of id " .. n.id)
@@ -29,10 +32,11 @@ T.case("notifications: one per id, fired now at the latest, repeats by minutes",
   T.eq(seven.body, "again")
   T.eq(seven["repeat"], "none")
   T.eq(seven.badge, 1)
-  T.eq(math.abs(seven.fireTime - now) <= 2, true, "a negative delay fires now")
+  T.eq(seven.fireTime >= before and seven.fireTime <= after, true, "a negative delay fires now")
   for _, c in ipairs(cases) do
     T.eq(byId[c[1]]["repeat"], c[3], "repeat of " .. c[2] .. " minutes")
-    T.eq(math.abs(byId[c[1]].fireTime - (now + 60)) <= 2, true, "a minute ahead")
+    local fire = byId[c[1]].fireTime
+    T.eq(fire >= before + 60 and fire <= after + 60, true, "a minute ahead")
   end
   T.eq(NotificationService:unscheduleNotification(9), true)
   T.eq(#T.notifications(), #cases)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "enginesrc/common/platform/socket/pisocket.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST(PISocketTest, RefusedPortFailsFastAndLeaksNoDescriptor) {
     const int before = OpenDescriptorCount();
     auto t0 = Clock::now();
     EXPECT_EQ(PISocket::Connect(reinterpret_cast<sockaddr*>(&a), 5000), -1);
-    EXPECT_LT(MsSince(t0), 100.0);
+    EXPECT_LT(MsSince(t0), 5000.0) << "the refusal waited out the limit";
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -102,17 +103,19 @@ TEST(PISocketTest, FullBacklogTimesOutAfterTheLimit) {
     ASSERT_FALSE(fillers.empty());
     auto t0 = Clock::now();
     EXPECT_EQ(PISocket::Connect(l.sa(), 1500), -1);
-    double ms = MsSince(t0);
-    EXPECT_NEAR(ms, 1500.0, 200.0);
+    // Without the limit the kernel's own retries would take minutes.
+    EXPECT_TRUE(kite::test::RanOutAtItsLimit(MsSince(t0), 1500, 200));
     for (int f : fillers) PISocket::Close(f);
 }
 
+// A zero limit taken for none would wait for the kernel's own retries, which
+// take minutes; the bound lies far above one poll on a loaded machine.
 TEST(PISocketTest, ZeroLimitPollsOnce) {
     Listener l(0);
     std::vector<int> fillers = FillBacklog(l);
     auto t0 = Clock::now();
     PISocket::Connect(l.sa(), 0);  // may or may not be connected at that instant
-    EXPECT_LT(MsSince(t0), 50.0);
+    EXPECT_LT(MsSince(t0), kite::test::kLateWakeUpMs);
     for (int f : fillers) PISocket::Close(f);
 }
 

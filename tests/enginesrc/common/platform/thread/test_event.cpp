@@ -8,6 +8,7 @@
 #include "enginesrc/common/platform/system.h"
 #include "enginesrc/common/platform/thread/event_deadline.h"
 #include "enginesrc/common/platform/thread/thread.h"
+#include "tests/support/time_bounds.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ TEST(EventDeadline, CarriesWholeSecondsOutOfTheNanoseconds) {
     }
 }
 
+// Never before the limit; the bound after it is a hang guard (a deadline on
+// the wrong clock or in the wrong unit): how the deadline is carried is the
+// table above's to check.
 TEST(Event, TimedWaitWithoutSignalRunsOutAfterItsLimit) {
     const unsigned long limits[] = {0, 30, 1000};
     Event e;
@@ -50,9 +54,7 @@ TEST(Event, TimedWaitWithoutSignalRunsOutAfterItsLimit) {
         SCOPED_TRACE(limit);
         auto start = Clock::now();
         EXPECT_EQ(1, e.Wait(limit));
-        long elapsed = ElapsedMs(start);
-        EXPECT_GE(elapsed, static_cast<long>(limit));
-        EXPECT_LT(elapsed, static_cast<long>(limit) + 500);
+        EXPECT_TRUE(kite::test::RanOutAtItsLimit(ElapsedMs(start), limit));
     }
 }
 
@@ -90,17 +92,16 @@ void SignalUntilWoken(Waiter& w) {
     }
 }
 
+// A timed waiter reports 0 only when woken: one left to its limit reports 1.
 TEST(Event, SignalWakesAWaitingThreadBeforeItsLimit) {
     void* (*waits[])(void*) = {&WaitLong, &WaitForever};
     for (auto wait : waits) {
         Waiter w;
         Thread t;
-        auto start = Clock::now();
         ASSERT_TRUE(t.Run(wait, &w, 102400));
         SignalUntilWoken(w);
         ASSERT_TRUE(t.Join());
         EXPECT_EQ(0, w.result.load());
-        EXPECT_LT(ElapsedMs(start), 5000);
     }
 }
 

@@ -65,24 +65,40 @@ TEST(Thread, RunWhileAttachedIsRefusedAndKeepsTheFirstThread) {
     EXPECT_EQ(0, other.load()) << "the refused function must not run";
 }
 
+// A thread that waits for `released` and then says it has ended. It gives
+// up after half a minute, so that a destruction or a detach that joined it
+// ends, as a failure, instead of hanging.
+struct Held {
+    std::atomic<bool> released{false};
+    std::atomic<bool> ended{false};
+};
+
+void* WaitHeld(void* arg) {
+    auto* held = static_cast<Held*>(arg);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held->released.load() && std::chrono::steady_clock::now() < giveUp) PISleep(1);
+    held->ended.store(true);
+    return nullptr;
+}
+
 TEST(Thread, DestructionAndDetachNeverWait) {
-    std::atomic<int> flag{0};
-    auto start = std::chrono::steady_clock::now();
+    Held destroyed;
     {
         Thread t;
-        ASSERT_TRUE(t.Run(&WaitForRelease, &flag, 102400));
+        ASSERT_TRUE(t.Run(&WaitHeld, &destroyed, 102400));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    flag.store(1);
-    while (flag.load() != 2) PISleep(1);
+    EXPECT_FALSE(destroyed.ended.load()) << "the destruction waited for its thread";
+    destroyed.released.store(true);
+    while (!destroyed.ended.load()) PISleep(1);
 
-    std::atomic<int> flag2{0};
+    Held detached;
     Thread t;
-    ASSERT_TRUE(t.Run(&WaitForRelease, &flag2, 102400));
+    ASSERT_TRUE(t.Run(&WaitHeld, &detached, 102400));
     t.Detach();
     EXPECT_FALSE(t.Join()) << "a detached thread is no longer attached";
-    flag2.store(1);
-    while (flag2.load() != 2) PISleep(1);
+    EXPECT_FALSE(detached.ended.load()) << "the detach or the join waited for the thread";
+    detached.released.store(true);
+    while (!detached.ended.load()) PISleep(1);
 }
 
 void* CurrentId(void* out) {

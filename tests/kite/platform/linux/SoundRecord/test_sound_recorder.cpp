@@ -188,7 +188,7 @@ TEST_F(SoundRecorderTest, EndOfPlaybackIsReportedByThePumpWithoutTouchingOtherCo
     std::thread([&] { seenElsewhere = alcGetCurrentContext(); }).join();
     EXPECT_EQ(seenElsewhere, context);
 
-    for (int waited = 0; waited < 3000 && status.statuses.empty(); waited += 10) {
+    for (int waited = 0; waited < 10000 && status.statuses.empty(); waited += 10) {
         SoundRecorder::PumpEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
