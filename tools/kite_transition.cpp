@@ -173,24 +173,10 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_transiti
 
 // "WxH", each side from 1 to 32768 (a fraction of a point is kept).
 bool ParseSize(const std::string& text, float* width, float* height) {
-    const std::vector<std::string> sides = kite_tools::Split(text, 'x');
-    double w = 0, h = 0;
-    if (sides.size() != 2 || !kite_tools::ParseNumber(sides[0].c_str(), 1, 32768, &w) ||
-        !kite_tools::ParseNumber(sides[1].c_str(), 1, 32768, &h))
-        return false;
-    *width = static_cast<float>(w);
-    *height = static_cast<float>(h);
-    return true;
-}
-
-// "R,G,B", each from 0 to 255.
-bool ParseColour(const std::string& text, ccColor3B* colour) {
-    const std::vector<std::string> parts = kite_tools::Split(text, ',');
-    int c[3] = {0, 0, 0};
-    if (parts.size() != 3) return false;
-    for (int i = 0; i < 3; ++i)
-        if (!kite_tools::ParseInt(parts[i].c_str(), 0, 255, &c[i])) return false;
-    *colour = ccc3(uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]));
+    double sides[2];
+    if (kite_tools::ParseNumbers(text.c_str(), 'x', 2, 2, 1, 32768, sides) != 2) return false;
+    *width = static_cast<float>(sides[0]);
+    *height = static_cast<float>(sides[1]);
     return true;
 }
 
@@ -237,8 +223,10 @@ int main(int argc, char** argv) {
             if (!kite_tools::ParseInt(value.c_str(), 0, 65535, &seed))
                 return Usage("--seed wants 0 to 65535, not '" + value + "'");
         } else if (arg == "--colour") {
-            if (!ParseColour(value, &options.colour))
+            unsigned char rgb[3];
+            if (!kite_tools::ParseRgb(value.c_str(), rgb))
                 return Usage("--colour wants R,G,B, each from 0 to 255, not '" + value + "'");
+            options.colour = ccc3(rgb[0], rgb[1], rgb[2]);
             options.hasColour = true;
         } else if (arg == "--duration") {
             if (!kite_tools::ParseNumber(value.c_str(), 0, 3600, &seconds))

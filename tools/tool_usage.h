@@ -121,6 +121,19 @@ inline int ParseNumbers(const char* text, char separator, int least, int most, d
     return count;
 }
 
+// "R,G,B": three whole numbers from 0 to 255.
+inline bool ParseRgb(const char* text, unsigned char* rgb) {
+    if (!text) return false;
+    const std::vector<std::string> words = Split(text, ',');
+    if (words.size() != 3) return false;
+    for (int i = 0; i < 3; ++i) {
+        int channel = 0;
+        if (!ParseInt(words[i].c_str(), 0, 255, &channel)) return false;
+        rgb[i] = static_cast<unsigned char>(channel);
+    }
+    return true;
+}
+
 // "WxH": two whole numbers in [low, high].
 inline bool ParseSize(const char* text, int low, int high, int* width, int* height) {
     if (!text) return false;

@@ -21,8 +21,6 @@ struct Command {
 // "kite_fx COMMAND: why", then the command's usage (its first line under
 // "usage: "), on stderr; returns 2.
 int BadArguments(const char* command, const std::string& why, const char* usage);
-// "WxH", each side a whole number from 1 to `most`.
-bool ParseSize(const char* text, int most, int* width, int* height);
 
 int RunValue(int argc, char** argv);
 extern const char kValueUsage[];

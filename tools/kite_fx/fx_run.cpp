@@ -25,27 +25,11 @@ namespace {
 
 using kite::test::FxRunOptions;
 
-// "R,G,B", each 0 to 255.
-bool ParseBackground(const char* text, unsigned char* rgb) {
-    const std::vector<std::string> parts = kite_tools::Split(text, ',');
-    if (parts.size() != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        int c = 0;
-        if (!kite_tools::ParseInt(parts[i].c_str(), 0, 255, &c)) return false;
-        rgb[i] = static_cast<unsigned char>(c);
-    }
-    return true;
-}
-
 // "X,Y,DEG": where the effect stands and its turn about z.
 bool ParsePlace(const char* text, float* place) {
-    const std::vector<std::string> parts = kite_tools::Split(text, ',');
-    if (parts.size() != 3) return false;
-    for (int i = 0; i < 3; ++i) {
-        double v = 0;
-        if (!kite_tools::ParseNumber(parts[i].c_str(), -FLT_MAX, FLT_MAX, &v)) return false;
-        place[i] = static_cast<float>(v);
-    }
+    double v[3];
+    if (kite_tools::ParseNumbers(text, ',', 3, 3, -FLT_MAX, FLT_MAX, v) != 3) return false;
+    for (int i = 0; i < 3; ++i) place[i] = static_cast<float>(v[i]);
     return true;
 }
 
@@ -82,9 +66,9 @@ const ValueOption kValueOptions[] = {
     {"--group", "a group from 0 to 255",
      [](const char* v, FxRunOptions* o) { return kite_tools::ParseInt(v, 0, 255, &o->group); }},
     {"--size", "WxH, each side from 1 to 4096",
-     [](const char* v, FxRunOptions* o) { return ParseSize(v, 4096, &o->width, &o->height); }},
+     [](const char* v, FxRunOptions* o) { return kite_tools::ParseSize(v, 1, 4096, &o->width, &o->height); }},
     {"--bg", "R,G,B, each from 0 to 255",
-     [](const char* v, FxRunOptions* o) { return ParseBackground(v, o->background); }},
+     [](const char* v, FxRunOptions* o) { return kite_tools::ParseRgb(v, o->background); }},
     {"--place", "X,Y,DEG, three numbers", [](const char* v, FxRunOptions* o) { return ParsePlace(v, o->place); }},
 };
 

@@ -55,7 +55,7 @@ int RunTexture(int argc, char** argv) {
         if (kite_tools::LooksLikeOption(argv[i])) return Fail(std::string("unknown option '") + argv[i] + "'");
     const std::string out = argv[0];
     int width = 0, height = 0;
-    if (!ParseSize(argv[1], 1024, &width, &height))
+    if (!kite_tools::ParseSize(argv[1], 1, 1024, &width, &height))
         return Fail(std::string("the size is WxH, each side from 1 to 1024, not '") + argv[1] + "'");
     const unsigned w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
     const std::string shape = argv[2];

@@ -65,12 +65,6 @@ int BadArguments(const char* command, const std::string& why, const char* usage)
     return kite_tools::UsageError((std::string("kite_fx ") + command).c_str(), why, lines.c_str());
 }
 
-bool ParseSize(const char* text, int most, int* width, int* height) {
-    const std::vector<std::string> sides = kite_tools::Split(text, 'x');
-    return sides.size() == 2 && kite_tools::ParseInt(sides[0].c_str(), 1, most, width) &&
-           kite_tools::ParseInt(sides[1].c_str(), 1, most, height);
-}
-
 }  // namespace kite_fx
 
 int main(int argc, char** argv) {
