@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg != "--out" && arg != "--scale-factor")
-            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-        const char* value = argv[++i];
+            return Usage(kite_tools::Unexpected(argv[i]));
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) return Usage(arg + " needs a value");
         double factor = 0;
         if (arg == "--out") {
             out = value;

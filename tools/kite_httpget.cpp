@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--timeout-ms" || arg == "--range" || arg == "-o") {
-            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-            const char* value = argv[++i];
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage(arg + " needs a value");
             long timeout = 0;
             if (arg == "-o") {
                 out = value;

@@ -71,8 +71,8 @@ int Async(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--data" || arg == "--frames") {
-            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-            const char* value = argv[++i];
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage(arg + " needs a value");
             if (arg == "--data") data = value;
             if (arg == "--frames" && !kite_tools::ParseInt(value, 1, 100000, &frames))
                 return Usage(std::string("--frames wants a count from 1 to 100000, not '") + value + "'");

@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         const bool takesValue =
             arg == "--data" || arg == "--lang" || arg == "--frames" || arg == "--clone" || arg == "--png";
         if (takesValue) {
-            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-            const char* value = argv[++i];
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage(arg + " needs a value");
             if (arg == "--data") options.data = value;
             if (arg == "--lang") options.lang = value;
             if (arg == "--png") options.png = value;

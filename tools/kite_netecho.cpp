@@ -69,11 +69,12 @@ int main(int argc, char** argv) {
                       : arg == "--timeout-ms" ? &timeoutMs
                                               : nullptr;
         if (!value) return Usage("unknown argument '" + arg + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
+        const char* given = kite_tools::OptionValue(argc, argv, &i);
+        if (!given) return Usage(arg + " needs a value");
         // A frame body is at most what the client's configuration takes.
         const long high = value == &size ? static_cast<long>(config.maxMessageSize) : 1000000000;
-        if (!kite_tools::ParseInt(argv[++i], 1, high, value))
-            return Usage(arg + " wants a number from 1 to " + std::to_string(high) + ", not '" + argv[i] + "'");
+        if (!kite_tools::ParseInt(given, 1, high, value))
+            return Usage(arg + " wants a number from 1 to " + std::to_string(high) + ", not '" + given + "'");
     }
 
     kite::test::GamePeer peer;

@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
         }
         if (arg != "--plist" && arg != "--preset" && arg != "--seed" && arg != "--frames" && arg != "--batch" &&
             arg != "--dt" && arg != "--out")
-            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-        const char* value = argv[++i];
+            return Usage(kite_tools::Unexpected(argv[i]));
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) return Usage(arg + " needs a value");
         double seconds = 0;
         if (arg == "--plist") {
             plist = value;

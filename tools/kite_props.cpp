@@ -249,8 +249,9 @@ int main(int argc, char** argv) {
             return Usage(kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" + arg + "'"
                                                               : "get takes one TYPE, not '" + arg + "' too");
         }
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-        const std::string value = argv[++i];
+        const char* given = kite_tools::OptionValue(argc, argv, &i);
+        if (!given) return Usage(arg + " needs a value");
+        const std::string value = given;
         if (arg == "--data") {
             if (value.empty()) return Usage("--data wants a folder");
             data = value;

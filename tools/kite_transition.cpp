@@ -212,9 +212,10 @@ int main(int argc, char** argv) {
         }
         if (arg != "--orientation" && arg != "--seed" && arg != "--colour" && arg != "--duration" && arg != "--size" &&
             arg != "--shot")
-            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-        const std::string value = argv[++i];
+            return Usage(kite_tools::Unexpected(argv[i]));
+        const char* given = kite_tools::OptionValue(argc, argv, &i);
+        if (!given) return Usage(arg + " needs a value");
+        const std::string value = given;
         double seconds = 0;
         if (arg == "--orientation") {
             if (!kite_tools::ParseInt(value.c_str(), 0, 1, &options.orientation))

@@ -136,14 +136,15 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
         }
         if (arg != "--scenario" && arg != "--device" && arg != "--input" && arg != "--frames" && arg != "--trace" &&
             arg != "--png-at") {
-            *why = (kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'";
+            *why = kite_tools::Unexpected(argv[i]);
             return false;
         }
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) {
+        const char* given = kite_tools::OptionValue(argc, argv, &i);
+        if (!given) {
             *why = arg + " needs a value";
             return false;
         }
-        const std::string value = argv[++i];
+        const std::string value = given;
         if (arg == "--scenario") o->scenario = value;
         if (arg == "--device") o->device = value;
         if (arg == "--input") o->input = value;

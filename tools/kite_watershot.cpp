@@ -85,9 +85,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg != "--data" && arg != "--out" && arg != "--cell-size" && arg != "--cells")
-            return Usage((kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return Usage(arg + " needs a value");
-        const std::string value = argv[++i];
+            return Usage(kite_tools::Unexpected(argv[i]));
+        const char* given = kite_tools::OptionValue(argc, argv, &i);
+        if (!given) return Usage(arg + " needs a value");
+        const std::string value = given;
         if (arg == "--data") {
             data = value;
         } else if (arg == "--out") {

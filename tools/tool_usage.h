@@ -57,6 +57,11 @@ inline bool LooksLikeOption(const char* word) {
     return !(next >= '0' && next <= '9');
 }
 
+// What to say of a word no option or argument of the program matches.
+inline std::string Unexpected(const char* word) {
+    return std::string(LooksLikeOption(word) ? "unknown option '" : "unexpected '") + word + "'";
+}
+
 // The value of the option at argv[*i], with *i moved onto it; null when
 // there is none: the command line ends, or the next word is empty or reads
 // as an option (`--out --frames 3` lacks its file, rather than naming a file

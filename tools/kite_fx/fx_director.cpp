@@ -37,14 +37,14 @@ bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* 
         }
         const bool isExtra = extra && arg == extra;
         if (arg != "--frames" && arg != "--out" && !isExtra) {
-            *error = (kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" : "unexpected '") + arg + "'";
+            *error = kite_tools::Unexpected(argv[i]);
             return false;
         }
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) {
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) {
             *error = arg + " needs a value";
             return false;
         }
-        const char* value = argv[++i];
         if (isExtra) {
             *extraValue = value;
         } else if (arg == "--out") {

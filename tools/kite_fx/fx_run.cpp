@@ -94,8 +94,8 @@ int RunRun(int argc, char** argv) {
             for (const ValueOption& o : kValueOptions)
                 if (arg == o.name) option = &o;
             if (!option) return bad("unknown option '" + arg + "'");
-            if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return bad(arg + " needs a value");
-            const char* value = argv[++i];
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return bad(arg + " needs a value");
             if (!option->read(value, &options)) return bad(arg + " wants " + option->wants + ", not '" + value + "'");
         }
     }

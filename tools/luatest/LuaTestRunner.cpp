@@ -1023,22 +1023,6 @@ int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
             hostArgs.push_back(argv[i]);
         }
     }
-    // The client's parser takes any word after an option as its value, so
-    // `--data --frames 5` would make a folder "--frames": an option followed
-    // by another must be one that stands alone, and "--data=--frames" is
-    // refused as well.
-    for (size_t k = 1; k < hostArgs.size(); ++k) {
-        if (!kite_tools::LooksLikeOption(hostArgs[k])) continue;
-        if (const char* equals = std::strchr(hostArgs[k], '=')) {
-            if (kite_tools::LooksLikeOption(equals + 1))
-                return Usage(std::string(hostArgs[k], static_cast<size_t>(equals - hostArgs[k])) + " needs a value");
-        } else if (k + 1 < hostArgs.size() && kite_tools::LooksLikeOption(hostArgs[k + 1])) {
-            char* alone[] = {argv[0], hostArgs[k]};
-            HostOptions probe;
-            std::string why;
-            if (!ParseHostOptions(2, alone, &probe, &why)) return Usage(why);
-        }
-    }
     HostOptions options;
     std::string error;
     if (!ParseHostOptions(static_cast<int>(hostArgs.size()), hostArgs.data(), &options, &error)) return Usage(error);

@@ -98,7 +98,8 @@ TEST(HostOptions, OptionSpellings) {
         {{"--input=i.txt"}, "", &HostOptions::events, "i.txt"},
         {{"--kit=login=cancel"}, "", &HostOptions::kit, "login=cancel"},
         {{"--picker-source=p.jpg"}, "", &HostOptions::pickerSource, "p.jpg"},
-        {{"--bundle", "--data=d"}, "", &HostOptions::bundle, "--data=d"},
+        {{"--bundle", "--data=d"}, "--bundle needs a value, not the option --data=d", nullptr, ""},
+        {{"--bundle=--odd"}, "", &HostOptions::bundle, "--odd"},  // said outright, so meant
         {{"--bundle="}, "--bundle needs a value", nullptr, ""},
         {{"--frames=0"}, "--frames needs a positive count", nullptr, ""},
         {{"--frames=x"}, "--frames needs a count, not x", nullptr, ""},
