@@ -6,6 +6,7 @@
 
 #include "enginesrc/common/platform/socket/pisocket.h"
 #include "kite/platform/CCCommon.h"
+#include "kite/support/CCWorkerStops.h"
 
 namespace {
 
@@ -80,9 +81,21 @@ void NetworkManager::RegisterCallback(IEngineNetCallback* cb) {
     m_callbacks[m_callbackCount++] = cb;
 }
 
+namespace {
+
+// The process's manager stops with the director, before the client log
+// closes: its socket and connect threads log, and their events would reach
+// game callbacks that are going.
+void StopAtExit() {
+    if (s_network_mgr) s_network_mgr->Stop();
+}
+
+}  // namespace
+
 void NetworkManager::Start() {
     m_network->RegisterCallback(m_gsCallback);
     m_network->Start();
+    if (s_network_mgr == this) kite::CCAddWorkerStop(StopAtExit);
 }
 
 void NetworkManager::Update() { m_network->Update(); }
@@ -108,6 +121,8 @@ bool NetworkManager::Connect(unsigned int ip, unsigned short port, unsigned int*
 }
 
 bool NetworkManager::ConnectAsyn(unsigned int ip, unsigned short port, int* outHandle, unsigned int timeoutMs) {
+    // The connect threads start with the first request.
+    if (s_network_mgr == this) kite::CCAddWorkerStop(StopAtExit);
     return m_network->ConnectAsyn(ip, port, outHandle, timeoutMs);
 }
 
@@ -122,6 +137,7 @@ bool NetworkManager::ConnectAsyn(const char* host, unsigned short port, int* out
                                  unsigned int timeoutMs) {
     char dotted[INET_ADDRSTRLEN];
     if (!ResolveHost(host, port, dotted)) return false;
+    if (s_network_mgr == this) kite::CCAddWorkerStop(StopAtExit);
     return m_network->ConnectAsyn(dotted, port, outHandle, timeoutMs);
 }
 

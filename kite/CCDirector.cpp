@@ -31,6 +31,7 @@
 #include "kite/shaders/ccGLStateCache.h"
 #include "kite/stat/PerformanceModule.h"
 #include "kite/support/CCNotificationCenter.h"
+#include "kite/support/CCWorkerStops.h"
 #include "kite/support/CCPointMath.h"
 #include "kite/support/CCUserDefault.h"
 #include "kite/support/NumberCast.h"
@@ -236,6 +237,10 @@ bool CCDirector::init() {
 CCDirector::~CCDirector() {
     // Also here: a director may go without a purge (tools and tests).
     stopServiceThreads();
+    // The workers of the layers above (HTTP, the game's TCP client, sound)
+    // end while the services' threads wind down; both are done before the
+    // log closes below, so their last lines are in it.
+    if (s_SharedDirector == this) CCStopWorkers();
     CCPoolManager::sharedPoolManager()->pop();
     CCPoolManager::purgePoolManager();
 

@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "enginesrc/log/_logmodule.h"
-#include "extensions/network/HttpClient.h"
 #include "kite/CCDirector.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/platform/CCCommon.h"
@@ -169,13 +168,14 @@ int main(int argc, char** argv) {
     if (profile) engine->GetProfile().EndProfile();
     engine->Close();
 
-    CCCloseLog();
     CCScriptEngineManager::purgeSharedManager();
     CCDirector* director = CCDirector::sharedDirector();
     director->RegistScriptsLoader(nullptr);
+    // The director's end stops the HTTP client's thread (the error reports
+    // of --http-log) while the log still takes its last lines.
     director->end();
     director->mainLoop();
     CCPoolManager::purgePoolManager();
-    extension::CCHttpClient::destroyInstance();
+    CCCloseLog();
     return ok ? 0 : 1;
 }

@@ -6,9 +6,11 @@
 #include <mutex>
 #include <thread>
 
+#include "KiteAudio/SimpleAudioEngine.h"
 #include "KiteAudio/linux/CDNotifications.h"
 #include "KiteAudio/linux/CDOpenALSupport.h"
 #include "KiteAudio/linux/CDSoundEngine.h"
+#include "kite/support/CCWorkerStops.h"
 
 namespace {
 
@@ -146,6 +148,9 @@ CDAudioManager* CDAudioManager::sharedManager() {
             g_sharedManager = new CDAudioManager(mode);
             g_sharedManagerState = kAMStateInitialised;
             created = g_sharedManager;
+            // Its music feeder and loaders log and post events: the engine
+            // ends before the client log closes.
+            kite::CCAddWorkerStop(&KiteAudio::SimpleAudioEngine::end);
         }
         if (!created) return g_sharedManager;
     }
@@ -176,6 +181,7 @@ void CDAudioManager::initAsynchronously(tAudioManagerMode mode) {
     configure(mode);
     if (g_initThread.joinable()) g_initThread.join();
     g_initThread = std::thread([] { CDAudioManager::sharedManager(); });
+    kite::CCAddWorkerStop(&KiteAudio::SimpleAudioEngine::end);
 }
 
 void CDAudioManager::end() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "enginesrc/common/platform/system.h"
 #include "enginesrc/log/filelog.h"
@@ -57,6 +58,11 @@ bool LogModule::Init() {
 }
 
 bool LogModule::Release() {
+    // No call finds a target from here on; those that found one finish their
+    // line (into the buffer the last write-out below takes) before any
+    // target goes. They are few and short, so the wait is a yield loop.
+    for (Catagory& c : m_catagories) c.target.store(nullptr);
+    while (m_writing.load() != 0) std::this_thread::yield();
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_running.store(false);
@@ -69,7 +75,6 @@ bool LogModule::Release() {
     const int targets = m_targetCount.load(std::memory_order_acquire);
     for (int i = 0; i < targets; ++i)
         if (!m_targets[i]->IsSyn()) m_targets[i]->WriteBuff(true, 0);
-    for (Catagory& c : m_catagories) c.target.store(nullptr, std::memory_order_release);
     m_targetCount.store(0, std::memory_order_release);
     for (int i = 0; i < targets; ++i) {
         delete m_targets[i];
@@ -135,7 +140,9 @@ bool LogModule::RetargetCatagory(const char* name, const char* target, bool sync
 ILogImpl* LogModule::TargetFor(int level, int catagory) {
     if (catagory < 0 || catagory >= kMaxCatagories) return nullptr;
     if (level >= 0 && level > m_level.load(std::memory_order_relaxed)) return nullptr;
-    return m_catagories[catagory].target.load(std::memory_order_acquire);
+    // Sequentially consistent, as Release's clearing and the count of calls
+    // writing: see m_writing.
+    return m_catagories[catagory].target.load();
 }
 
 int LogModule::WritePrefix(char* out, int level, int catagory) {
@@ -155,30 +162,30 @@ void LogModule::printf(int level, int catagory, const char* format, ...) {
 }
 
 void LogModule::vprintf(int level, int catagory, const char* format, va_list args) {
-    ILogImpl* target = TargetFor(level, catagory);
-    if (!target) return;
-    char* line = target->PrintBegin();
-    const int prefix = WritePrefix(line, level, catagory);
-    const int room = ILogImpl::kMaxLine - prefix - 2;
-    int message = std::vsnprintf(line + prefix, static_cast<size_t>(room) + 1, format, args);
-    if (message < 0) message = 0;
-    if (message > room) message = room;
-    line[prefix + message] = '\n';
-    line[prefix + message + 1] = '\0';
-    const int used = target->PrintEnd(prefix + message + 1);
-    if (target->IsSyn()) target->WriteBuff(true, 0);
-    else LineBuffered(prefix + message + 1, used);
+    // Called once, so the arguments are read once.
+    WriteLine(level, catagory, [&](char* out, int room) {
+        const int n = std::vsnprintf(out, static_cast<size_t>(room) + 1, format, args);
+        return n < 0 ? 0 : n > room ? room : n;
+    });
 }
 
 void LogModule::print(int level, int catagory, const char* text) {
+    if (!text) text = "";
+    WriteLine(level, catagory, [text](char* out, int room) {
+        const int n = static_cast<int>(strnlen(text, static_cast<size_t>(room)));
+        std::memcpy(out, text, static_cast<size_t>(n));
+        return n;
+    });
+}
+
+template <class Fill>
+void LogModule::WriteLine(int level, int catagory, Fill fill) {
+    const Writing writing(this);
     ILogImpl* target = TargetFor(level, catagory);
     if (!target) return;
-    if (!text) text = "";
     char* line = target->PrintBegin();
     const int prefix = WritePrefix(line, level, catagory);
-    const int room = ILogImpl::kMaxLine - prefix - 2;
-    const int message = static_cast<int>(strnlen(text, static_cast<size_t>(room)));
-    std::memcpy(line + prefix, text, static_cast<size_t>(message));
+    const int message = fill(line + prefix, ILogImpl::kMaxLine - prefix - 2);
     line[prefix + message] = '\n';
     line[prefix + message + 1] = '\0';
     const int used = target->PrintEnd(prefix + message + 1);

@@ -14,8 +14,11 @@
 // its line feed.
 //
 // Categories and targets are registered on the main thread; any thread may
-// log. Levels: lower is more severe; a message passes when its level is at
-// most the module's level (negative levels always pass).
+// log, at any moment: a call that meets Release is either written or
+// dropped, never left holding a target Release frees (Release first takes
+// the targets off the categories, then waits for the calls that found one
+// to finish their line). Levels: lower is more severe; a message passes when
+// its level is at most the module's level (negative levels always pass).
 #pragma once
 
 #include <atomic>
@@ -50,10 +53,12 @@ public:
 
     // Level 4, default target "1", starts the writer thread.
     bool Init();
-    // Stops the writer thread after a last forced write-out of every
-    // asynchronous target, then deletes the targets; later log calls through
-    // the module write nothing. Call once, from the thread owning the module,
-    // when no other thread logs any more.
+    // Takes the targets off the categories (calls from then on are dropped),
+    // waits for the calls that already found a target to finish their line,
+    // stops the writer thread after a last forced write-out of every
+    // asynchronous target, then deletes the targets. Other threads may go on
+    // logging meanwhile. From the thread owning the module; categories
+    // registered afterwards get new targets, which the next Release ends.
     bool Release();
 
     virtual void printf(int level, int catagory, const char* format, ...)
@@ -86,7 +91,23 @@ public:
     static void* WriteThread(void* module);
 
 private:
+    // Holds a log call's use of the target it finds: Release frees no target
+    // while a call that found one is still writing its line.
+    class Writing {
+    public:
+        explicit Writing(LogModule* module) : m_module(module) { m_module->m_writing.fetch_add(1); }
+        ~Writing() { m_module->m_writing.fetch_sub(1); }
+        Writing(const Writing&) = delete;
+        Writing& operator=(const Writing&) = delete;
+
+    private:
+        LogModule* m_module;
+    };
+
     void WriteThreadHelper();
+    // The text of a line, written into the target `TargetFor` found.
+    template <class Fill>
+    void WriteLine(int level, int catagory, Fill fill);
     // After a line of `length` bytes left `used` bytes in an asynchronous
     // target: wakes the writer when the line began a batch or filled one.
     void LineBuffered(int length, int used);
@@ -107,6 +128,11 @@ private:
     std::string m_defaultTarget = "1";
     Thread m_writer;
     std::atomic<bool> m_running{false};
+    // Log calls between finding a target and finishing their line. Counted
+    // before the target is looked up and read by Release after the targets
+    // are taken off (both sequentially consistent), so Release either sees
+    // the call or the call sees no target.
+    std::atomic<int> m_writing{0};
     // The writer's sleep: m_wake (under m_wakeLock) is set by a line that
     // needs a write-out and by Release, and cleared by the writer's pass.
     std::mutex m_wakeLock;

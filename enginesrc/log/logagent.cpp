@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "enginesrc/log/_logmodule.h"
 
@@ -17,8 +18,17 @@ void LogAgent::Register(bool keepOld) {
 }
 
 void LogAgent::SetLogModule(LogModule* module) {
-    m_module.store(module);
+    LogModule* before = m_module.exchange(module);
+    // A call in flight may still write through the module just replaced;
+    // such calls are short (one line into a buffer).
+    if (before && before != module)
+        while (m_calling.load() != 0) std::this_thread::yield();
     Register(true);
+}
+
+LogModule* LogAgent::Enter() {
+    m_calling.fetch_add(1);
+    return m_module.load();
 }
 
 void LogAgent::SetCatagory(const char* name, const char* target, bool synchronous, bool keepOld) {
@@ -51,11 +61,13 @@ void LogAgent::printf(int level, int catagory, const char* format, ...) {
 }
 
 void LogAgent::vprintf(int level, int catagory, const char* format, va_list args) {
-    if (LogModule* module = m_module.load()) module->vprintf(level, catagory, format, args);
+    if (LogModule* module = Enter()) module->vprintf(level, catagory, format, args);
+    Leave();
 }
 
 void LogAgent::print(int level, int catagory, const char* text) {
-    if (LogModule* module = m_module.load()) module->print(level, catagory, text);
+    if (LogModule* module = Enter()) module->print(level, catagory, text);
+    Leave();
 }
 
 void LogAgent::resize_buff() {

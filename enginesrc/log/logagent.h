@@ -4,6 +4,11 @@
 // whichever order they come. While no module is bound (or the registration
 // failed) everything written to it is dropped.
 //
+// Any thread may log through an agent while the main thread binds or unbinds
+// it: unbinding (SetLogModule(nullptr) or another module) returns only once
+// no call is still inside the module it replaced, so that module may then be
+// released and deleted.
+//
 // The agent also keeps a message buffer so that a message can be assembled
 // from several appends and logged as one line (commit_buff). A message of
 // more than 3840 bytes is not logged; an error line says so instead.
@@ -27,7 +32,8 @@ public:
     LogAgent(const LogAgent&) = delete;
     LogAgent& operator=(const LogAgent&) = delete;
 
-    // Binds the module (null unbinds) and registers the category when named.
+    // Binds the module (null unbinds) and registers the category when named;
+    // returns once no log call uses the module bound before.
     void SetLogModule(LogModule* module);
     // Names the category and its target (null: the module's default); the
     // registration uses keep-old, which is not stored for a later binding
@@ -58,8 +64,17 @@ private:
     // Makes room for one append; returns the free bytes at the end.
     int PrepareAppend();
 
+    // The module a call logs into, for the length of the call.
+    LogModule* Enter();
+    void Leave() { m_calling.fetch_sub(1); }
+
     // Read by every logging thread, written on the main thread.
     std::atomic<LogModule*> m_module{nullptr};
+    // Calls that may hold the module: counted before it is read, and waited
+    // for by SetLogModule after it replaced it (both sequentially
+    // consistent), so an unbinding either sees the call or the call sees the
+    // new module.
+    std::atomic<int> m_calling{0};
     std::atomic<int> m_catagory{-1};
     std::string m_catagoryName;
     std::string m_targetName;

@@ -23,6 +23,7 @@
 #include "kite/resource/CCResService.h"
 #include "kite/resource/pathtool.h"
 #include "kite/script_support/CCScriptSupport.h"
+#include "kite/support/CCWorkerStops.h"
 
 namespace kite {
 namespace extension {
@@ -446,6 +447,9 @@ bool CCHttpClient::lazyInitThreadSemphore() {
     s_state->quit = false;
     s_state->running = true;
     s_state->thread = std::thread(networkThread, s_state);
+    // The thread logs and hands back responses: it ends with the director,
+    // before the client log closes, whoever else forgets to end it.
+    CCAddWorkerStop(&CCHttpClient::destroyInstance);
     return true;
 }
 

@@ -135,6 +135,8 @@ void CCOpenLog(LogModule* module, const char* folder) {
 }
 
 void CCCloseLog() {
+    // Each returns once no other thread's call still writes through the
+    // module, which may then be deleted.
     g_log.SetLogModule(nullptr);
     g_lua_log.SetLogModule(nullptr);
 }

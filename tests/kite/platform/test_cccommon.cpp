@@ -2,6 +2,8 @@
 // message box raised by serious messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +212,64 @@ TEST_F(EngineLog, OpeningReplacesAnEarlierClientLog) {
     const std::vector<std::string> lines = logtest::ReadLines(m_dir + "/client.log");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(ParseLine(lines[0]).message, "second run");
+}
+
+// The client's end with workers still logging: threads log through CCLog and
+// CCLuaLog in a loop while the main thread releases the module, closes the
+// log and deletes the module, as the director's teardown does. Each call is
+// written whole or dropped, so a thread's lines in the file run from its
+// first without a gap, and hold at least every line it had finished before
+// the release began. Many short rounds make the race likely; a call reaching
+// a freed target or module is a sanitizer report.
+TEST(EngineLogEnd, ThreadsLoggingThroughTheEndAreWrittenOrDroppedNeverTorn) {
+    const int kRounds = 40;
+    const int kThreads = 4;
+    // Lines a thread writes at most in a round (some 45 bytes each, so the
+    // file never reaches its rotation at 1 MiB); after them it goes on
+    // calling below the module's level, which still reaches the module.
+    const int kLines = 4000;
+    // Lines each thread has logged before the end comes.
+    const int kUnderWay = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ScratchDir scratch;
+        auto* module = new LogModule();
+        module->Init();
+        CCOpenLog(module, scratch.path().c_str());
+        std::atomic<bool> stop{false};
+        std::atomic<int> logged[kThreads];
+        for (std::atomic<int>& n : logged) n = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; !stop.load(); ++i) {
+                    if (i >= kLines) CCLog(kLogDebug + 1, "t%d over", t);
+                    else if (i % 2) CCLuaLog(kLogInfo, ("t" + std::to_string(t) + " " + std::to_string(i)).c_str());
+                    else CCLog(kLogInfo, "t%d %d", t, i);
+                    if (i < kLines) logged[t].store(i + 1);
+                }
+            });
+        for (std::atomic<int>& n : logged)
+            while (n.load() < kUnderWay) std::this_thread::yield();
+        int finished[kThreads];
+        for (int t = 0; t < kThreads; ++t) finished[t] = logged[t].load();
+        module->Release();
+        CCCloseLog();
+        delete module;
+        stop.store(true);
+        for (std::thread& th : threads) th.join();
+
+        std::vector<int> next(kThreads, 0);
+        for (const std::string& text : logtest::ReadLines(scratch / "client.log")) {
+            const logtest::Line line = ParseLine(text);
+            int t = -1, i = -1;
+            ASSERT_TRUE(line.ok && std::sscanf(line.message.c_str(), "t%d %d", &t, &i) == 2) << text;
+            ASSERT_TRUE(t >= 0 && t < kThreads) << text;
+            ASSERT_EQ(i, next[t]) << "thread " << t;
+            next[t] = i + 1;
+        }
+        for (int t = 0; t < kThreads; ++t) EXPECT_GE(next[t], finished[t]) << "thread " << t;
+    }
 }
 
 TEST(EngineLogUnbound, MessagesBeforeOpeningAreDroppedButStillObserved) {
