@@ -149,7 +149,9 @@ QUAD = "quad=FF0000FF,00FF00FF,0000FFFF,FFFFFFFF"
 # --opt=VALUE (but those with no option that takes a value) and one with
 # "--" (but those without operands), before an operand that starts with '-'
 # where one may.
-# "{url}" is a file the test serves on loopback.
+# "{url}" is a file the test serves on loopback. Tools that wait on a
+# worker's load get frames enough for a loaded machine; they stop once it
+# has come.
 WORKS = [
     ("kite_pathhash", ["--classic=3", "abc"], {}, []),
     ("kite_pathhash", ["--", "-weird.png", "--help", "-h"], {}, []),
@@ -172,15 +174,15 @@ WORKS = [
     ("kite_ui", ["--scenario=plain_control", "--frames=2"], {}, []),
     ("kite_testserver", ["--tree=.", "--port-file=port", "--journal=journal", "--lifetime=1"], {}, []),
     ("kite_csprite", ["picture", "--", "-p.png", "png", "4x4", QUAD], {}, []),
-    ("kite_cspriteview", ["--data=cs", "--frames=5", "--sheet=s.png", "anim.csprite"], {"cs": None},
+    ("kite_cspriteview", ["--data=cs", "--frames=600", "--sheet=s.png", "anim.csprite"], {"cs": None},
      [("kite_csprite", ["build", os.path.join(TESTS, "data/csprite/anim.csspec"), "cs/anim.csprite"])]),
-    ("kite_cspriteview", ["--data", "cs", "--frames", "5", "--", "-anim.csprite"], {"cs": None},
+    ("kite_cspriteview", ["--data", "cs", "--frames", "600", "--", "-anim.csprite"], {"cs": None},
      [("kite_csprite", ["build", os.path.join(TESTS, "data/csprite/anim.csspec"), "cs/-anim.csprite"])]),
     ("kite_props", ["get", "node", "--set=ScaleX=2", "--frames=1"], {}, []),
     ("kite_props", ["list", "--", "node"], {}, []),
     ("kite_layoutdump", ["--data=d", "--frames=1", "--", "-a.layout"], {"d/-a.layout": zlib.compress(LAYOUT)}, []),
     ("kite_lang", ["dump", "--", "-lang.xml"], {"-lang.xml": read("extensions/GUI/data/lang_fixture.xml")}, []),
-    ("kite_lang", ["async", "lang.xml", "--data=d", "--frames=5"],
+    ("kite_lang", ["async", "lang.xml", "--data=d", "--frames=600"],
      {"d/lang.xml": deflated("extensions/GUI/data/lang_fixture.xml")}, []),
     ("kite_watershot", ["--cells", "1,1; 2,1", "--cell-size=32"], {}, []),
     ("kite_drawshot", ["--out=x.png", "--scale-factor=2"], {}, []),
