@@ -373,6 +373,7 @@ int Trace(const std::string& file, RunOptions o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command != "write" && command != "dump" && command != "render" && command != "trace")
@@ -386,7 +387,8 @@ int main(int argc, char** argv) {
     if (command == "dump") {
         const char* root = nullptr;
         for (int i = 3; i < argc; ++i) {
-            if (std::string(argv[i]) != "--root") return Usage(std::string("dump takes no word ") + argv[i]);
+            if (!kite_tools::LooksLikeOption(argv[i]) || std::string(argv[i]) != "--root")
+                return Usage(std::string("dump takes no word ") + argv[i]);
             root = kite_tools::OptionValue(argc, argv, &i);
             if (!root) return Usage("--root needs a PATH");
         }

@@ -73,7 +73,13 @@ const char kUsage[] = "usage: kite_cspriteview --data DIR [--anim NAME]... [--fr
 bool Parse(int argc, char** argv, Options* o, std::string* why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--data" || arg == "--anim" || arg == "--frames" || arg == "--sheet") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (!o->path.empty()) {
+                *why = "one PATH only";
+                return false;
+            }
+            o->path = arg;
+        } else if (arg == "--data" || arg == "--anim" || arg == "--frames" || arg == "--sheet") {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) {
                 *why = arg + " needs a value";
@@ -86,13 +92,8 @@ bool Parse(int argc, char** argv, Options* o, std::string* why) {
                 *why = "--frames wants a count from 1 to 100000, not '" + std::string(value) + "'";
                 return false;
             }
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            *why = "unknown option '" + arg + "'";
-            return false;
-        } else if (o->path.empty()) {
-            o->path = arg;
         } else {
-            *why = "one PATH only";
+            *why = kite_tools::Unexpected(argv[i]);
             return false;
         }
     }
@@ -192,6 +193,7 @@ bool DrawSheet(const std::vector<CCSpriteFrame*>& frames, const std::string& out
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     Options options;
     std::string why;

@@ -36,12 +36,13 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_drawshot
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string out;
     float scale = 1.0f;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--out" && arg != "--scale-factor")
+        if (!kite_tools::LooksLikeOption(argv[i]) || (arg != "--out" && arg != "--scale-factor"))
             return Usage(kite_tools::Unexpected(argv[i]));
         const char* value = kite_tools::OptionValue(argc, argv, &i);
         if (!value) return Usage(arg + " needs a value");

@@ -115,20 +115,20 @@ std::string CArray(const std::vector<uint8_t>& png) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     auto refuse = [](const std::string& why) { return kite_tools::UsageError("kite_firepng", why, kUsage); };
     std::string out, array;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--c-array") == 0) {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (!out.empty()) return refuse(std::string("one OUT.png only, not also ") + argv[i]);
+            out = argv[i];
+        } else if (std::strcmp(argv[i], "--c-array") == 0) {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return refuse("--c-array needs a file");
             array = value;
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return refuse(std::string("unknown option ") + argv[i]);
-        } else if (out.empty()) {
-            out = argv[i];
         } else {
-            return refuse(std::string("one OUT.png only, not also ") + argv[i]);
+            return refuse(kite_tools::Unexpected(argv[i]));
         }
     }
     if (out.empty()) return refuse("wants OUT.png");

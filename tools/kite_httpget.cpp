@@ -63,6 +63,7 @@ bool TakeBody(void* param, const char* data, int64_t count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     const char* url = nullptr;
     const char* out = nullptr;
@@ -70,7 +71,10 @@ int main(int argc, char** argv) {
     setting.timeout = 60000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--timeout-ms" || arg == "--range" || arg == "-o") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (url) return Usage("one URL only, not '" + arg + "' too");
+            url = argv[i];
+        } else if (arg == "--timeout-ms" || arg == "--range" || arg == "-o") {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return Usage(arg + " needs a value");
             long timeout = 0;
@@ -85,12 +89,8 @@ int main(int argc, char** argv) {
             } else {
                 return Usage(std::string("--timeout-ms wants milliseconds from 1 to 4294967295, not '") + value + "'");
             }
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option '" + arg + "'");
-        } else if (url) {
-            return Usage("one URL only, not '" + arg + "' too");
         } else {
-            url = argv[i];
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     if (!url || !*url) return Usage("a URL is needed");

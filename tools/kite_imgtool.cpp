@@ -15,9 +15,11 @@
 // Colours are channels from 0 to 1. Fonts are looked up in DIR/fonts first
 // when --bundle is given. Exit status 0 on success, 1 on failure, 2 on bad
 // arguments.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "kite/platform/CCImage.h"
@@ -67,14 +69,21 @@ struct TextOptions {
 };
 
 int Text(int argc, char** argv) {
-    if (argc < 3) return Usage("text wants a TEXT");
-    // A label's text may start with '-', but an option there is a mistake.
-    if (kite_tools::LooksLikeOption(argv[2])) return Usage(std::string("text wants a TEXT first, not ") + argv[2]);
-    const char* text = argv[2];
+    // A label's text may start with '-' after "--" (`text --out t.png --
+    // -hello`); elsewhere such a word is an option.
+    const char* text = nullptr;
     TextOptions o;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (!kite_tools::LooksLikeOption(argv[i])) return Usage("one TEXT only, not also " + flag);
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (text) return Usage("one TEXT only, not also " + flag);
+            text = argv[i];
+            continue;
+        }
+        static const char* const kFlags[] = {"--box",  "--align",  "--font",   "--size",   "--weight",
+                                             "--color", "--stroke", "--shadow", "--bundle", "--out"};
+        if (std::none_of(std::begin(kFlags), std::end(kFlags), [&](const char* known) { return flag == known; }))
+            return Usage(kite_tools::Unexpected(argv[i]));
         const char* value = kite_tools::OptionValue(argc, argv, &i);
         if (!value) return Usage(flag + " needs a value");
         double v[4] = {0, 0, 0, 0};
@@ -109,13 +118,12 @@ int Text(int argc, char** argv) {
             o.shadowBlur = n == 3 ? static_cast<float>(v[2]) : 0;
         } else if (flag == "--bundle") {
             kite::PlatformPaths::SetBundlePath(value);
-        } else if (flag == "--out") {
-            o.out = value;
         } else {
-            return Usage("unknown option " + flag);
+            o.out = value;
         }
         if (!ok) return Usage("bad " + flag + " " + value);
     }
+    if (!text) return Usage("text wants a TEXT");
     if (o.out.empty()) return Usage("text needs --out");
 
     kite::CCImage image;
@@ -178,6 +186,7 @@ int Compare(int, char**) { return Usage("compare needs a build with tests"); }
 #endif
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("wants a command");
     if (std::strcmp(argv[1], "text") == 0) return Text(argc, argv);

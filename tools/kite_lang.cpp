@@ -70,14 +70,14 @@ int Async(int argc, char** argv) {
     int frames = 120;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--data" || arg == "--frames") {
+        if (kite_tools::LooksLikeOption(argv[i]) && (arg == "--data" || arg == "--frames")) {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return Usage(arg + " needs a value");
             if (arg == "--data") data = value;
             if (arg == "--frames" && !kite_tools::ParseInt(value, 1, 100000, &frames))
                 return Usage(std::string("--frames wants a count from 1 to 100000, not '") + value + "'");
         } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option '" + arg + "'");
+            return Usage(kite_tools::Unexpected(argv[i]));
         } else if (path.empty()) {
             path = arg;
         } else {
@@ -123,13 +123,14 @@ int Async(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("a command is needed");
     const std::string command = argv[1];
     if (command == "async") return Async(argc, argv);
     if (command != "dump" && command != "write") return Usage("unknown command '" + command + "'");
     if (argc != 3) return Usage(command + " takes one FILE");
-    if (kite_tools::LooksLikeOption(argv[2])) return Usage(std::string("unknown option '") + argv[2] + "'");
+    if (kite_tools::LooksLikeOption(argv[2])) return Usage(kite_tools::Unexpected(argv[2]));
 
     CCLanguageManager* table = CCLanguageManager::sharedInstance();
     table->SyncLoadLanguageFile(argv[2]);

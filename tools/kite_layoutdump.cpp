@@ -83,12 +83,14 @@ struct Options {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool takesValue =
-            arg == "--data" || arg == "--lang" || arg == "--frames" || arg == "--clone" || arg == "--png";
+        const bool takesValue = kite_tools::LooksLikeOption(argv[i]) &&
+                                (arg == "--data" || arg == "--lang" || arg == "--frames" || arg == "--clone" ||
+                                 arg == "--png");
         if (takesValue) {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return Usage(arg + " needs a value");
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
             if (count && !kite_tools::ParseInt(value, 0, 100000, count))
                 return Usage(arg + " wants a count from 0 to 100000, not '" + value + "'");
         } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option '" + arg + "'");
+            return Usage(kite_tools::Unexpected(argv[i]));
         } else if (!options.path.empty()) {
             return Usage("one PATH only, not '" + arg + "' too");
         } else {

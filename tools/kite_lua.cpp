@@ -95,6 +95,7 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite-lua", wh
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv, {"-e"});
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     bool echo = false;
     bool profile = false;
@@ -105,14 +106,17 @@ int main(int argc, char** argv) {
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--echo-log") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            steps.push_back({Step::kFile, arg});
+        } else if (arg == "--echo-log") {
             echo = true;
         } else if (arg == "--profile") {
             profile = true;
         } else if (arg == "-e") {
             // Any text is code, "--" comments included.
-            if (i + 1 >= argc) return Usage("-e needs CODE");
-            steps.push_back({Step::kCode, argv[++i]});
+            const char* code = kite_tools::OptionText(argc, argv, &i);
+            if (!code) return Usage("-e needs CODE");
+            steps.push_back({Step::kCode, code});
         } else if (arg == "--http-log" || arg == "--data" || arg == "--script-dir" || arg == "--create-cookie") {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return Usage(arg + " needs a value");
@@ -122,13 +126,12 @@ int main(int argc, char** argv) {
             if (arg == "--create-cookie") steps.push_back({Step::kCreateCookie, value});
         } else if (arg == "--write-cookies") {
             steps.push_back({Step::kWriteCookies, ""});
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option " + arg);
         } else {
-            steps.push_back({Step::kFile, arg});
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
-        cookieSteps = cookieSteps || arg == "--create-cookie" || arg == "--write-cookies";
     }
+    for (const Step& step : steps)
+        cookieSteps = cookieSteps || step.kind == Step::kCreateCookie || step.kind == Step::kWriteCookies;
     // Cookies go below the resource root; without one they would land in
     // whatever folder the tool was started from.
     if (cookieSteps && dataDir.empty()) return Usage("the cookie steps need --data");

@@ -156,7 +156,7 @@ int Write(int argc, char** argv) {
     std::string prefix;
     std::vector<const char*> files;
     const int refused = Words(argc, argv, &files, [&](const std::string& name, const char* value) {
-        if (name != "--prefix") return Usage("unknown option " + name);
+        if (name != "--prefix") return Usage(kite_tools::Unexpected(name.c_str()));
         return HexBytes(value, &prefix) ? 0 : Usage("--prefix wants bytes as hex digits, two a byte");
     });
     if (refused) return refused;
@@ -188,7 +188,7 @@ void PrintTile(const char* what, const TileSpriteInfo& t) {
 int Dump(int argc, char** argv) {
     std::vector<const char*> files;
     const int refused = Words(argc, argv, &files, [](const std::string& name, const char*) {
-        return Usage("unknown option " + name);
+        return Usage(kite_tools::Unexpected(name.c_str()));
     });
     if (refused) return refused;
     if (files.size() != 1) return Usage("dump wants one FILE");
@@ -238,7 +238,7 @@ int Path(int argc, char** argv) {
     const int refused = Words(argc, argv, &words, [&](const std::string& name, const char* value) {
         if (name == "--dist")
             return kite_tools::ParseNumber(value, 0, 1e6, &distance) ? 0 : Usage("--dist wants a D from 0 to 1e6");
-        if (name != "--print") return Usage("unknown option " + name);
+        if (name != "--print") return Usage(kite_tools::Unexpected(name.c_str()));
         printDir = value;
         return value ? 0 : Usage("--print needs a DIR");
     });
@@ -289,7 +289,7 @@ int Block(int argc, char** argv) {
     std::string root;
     std::vector<const char*> words;
     const int refused = Words(argc, argv, &words, [&](const std::string& name, const char* value) {
-        if (name != "--root") return Usage("unknown option " + name);
+        if (name != "--root") return Usage(kite_tools::Unexpected(name.c_str()));
         if (!value) return Usage("--root needs a DIR");
         root = value;
         return 0;
@@ -330,6 +330,7 @@ int Block(int argc, char** argv) {
 int MapView(int argc, char** argv);
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("wants a command");
     kite::CCSetLogObserver(KeepErrors, nullptr);

@@ -92,11 +92,11 @@ int MapView(int argc, char** argv) {
     std::map<int, std::vector<std::string>> pngs;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!kite_tools::LooksLikeOption(argv[i])) return MapUsageError("view takes no word " + arg);
         if (arg == "--trace") {
             trace = true;
             continue;
         }
-        if (!kite_tools::LooksLikeOption(argv[i])) return MapUsageError("view takes no word " + arg);
         const char* value = kite_tools::OptionValue(argc, argv, &i);
         if (arg == "--root" || arg == "--map" || arg == "--camera-path") {
             if (!value) return MapUsageError(arg + " needs a value");
@@ -127,7 +127,7 @@ int MapView(int argc, char** argv) {
                 return MapUsageError("--png-at wants F:PATH");
             pngs[frame].push_back(shot.substr(colon + 1));
         } else {
-            return MapUsageError("unknown option " + arg);
+            return MapUsageError(kite_tools::Unexpected(arg.c_str()));
         }
     }
     if (root.empty() || mapPath.empty()) return MapUsageError("view needs --root and --map");

@@ -347,10 +347,11 @@ void WriteCharmaps(const std::string& specPath, const std::string& outDir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     auto refuse = [](const std::string& why) { return kite_tools::UsageError("kite_mkfnt", why, kUsage); };
     for (int i = 1; i < argc; ++i)
-        if (kite_tools::LooksLikeOption(argv[i])) return refuse(std::string("unknown option ") + argv[i]);
+        if (kite_tools::LooksLikeOption(argv[i])) return refuse(kite_tools::Unexpected(argv[i]));
     const std::string command = argc > 1 ? argv[1] : "";
     if (command != "font" && command != "charmap")
         return refuse(command.empty() ? "wants a command" : "unknown command " + command);

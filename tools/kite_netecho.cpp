@@ -57,6 +57,7 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_netecho"
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     NetworkConfig config;
     long frames = 1000;
@@ -64,11 +65,12 @@ int main(int argc, char** argv) {
     long timeoutMs = 120000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        long* value = arg == "--frames"       ? &frames
-                      : arg == "--size"       ? &size
-                      : arg == "--timeout-ms" ? &timeoutMs
-                                              : nullptr;
-        if (!value) return Usage("unknown argument '" + arg + "'");
+        long* value = !kite_tools::LooksLikeOption(argv[i]) ? nullptr
+                      : arg == "--frames"                   ? &frames
+                      : arg == "--size"                     ? &size
+                      : arg == "--timeout-ms"               ? &timeoutMs
+                                                            : nullptr;
+        if (!value) return Usage(kite_tools::Unexpected(argv[i]));
         const char* given = kite_tools::OptionValue(argc, argv, &i);
         if (!given) return Usage(arg + " needs a value");
         // A frame body is at most what the client's configuration takes.

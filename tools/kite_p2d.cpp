@@ -84,6 +84,7 @@ void Trace(int frame, unsigned int count, CCParticleSystem* first) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string plist, preset, out;
     long seed = 1;
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     bool trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!kite_tools::LooksLikeOption(argv[i])) return Usage(kite_tools::Unexpected(argv[i]));
         if (arg == "--trace") {
             trace = true;
             continue;

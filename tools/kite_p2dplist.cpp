@@ -112,6 +112,7 @@ std::string Base64(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2 || !argv[1][0]) return Usage("wants OUT.plist");
     if (kite_tools::LooksLikeOption(argv[1])) return Usage(std::string("OUT.plist first, not ") + argv[1]);
@@ -122,7 +123,11 @@ int main(int argc, char** argv) {
     int compression = 0;  // 1 gzip, 2 zlib
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--embed") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            const size_t eq = arg.find('=');
+            if (eq == std::string::npos || eq == 0) return Usage("'" + arg + "' is not KEY=VALUE");
+            entries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+        } else if (arg == "--embed") {
             const char* image = kite_tools::OptionValue(argc, argv, &i);
             if (!image) return Usage("--embed needs an IMAGE");
             embed = image;
@@ -131,16 +136,12 @@ int main(int argc, char** argv) {
             compression = arg == "--gzip" ? 1 : 2;
         } else if (arg == "--raw-data") {
             // Any text, a leading '-' too: it is the broken data a test wants.
-            if (i + 1 >= argc) return Usage("--raw-data needs a TEXT");
-            raw = argv[++i];
+            const char* text = kite_tools::OptionText(argc, argv, &i);
+            if (!text) return Usage("--raw-data needs a TEXT");
+            raw = text;
             haveRaw = true;
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option " + arg);
-        } else if (arg.find('=') != std::string::npos && arg[0] != '=') {
-            const size_t eq = arg.find('=');
-            entries.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
         } else {
-            return Usage("'" + arg + "' is not KEY=VALUE");
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     if (!embed.empty() && !compression) return Usage("--embed needs --gzip or --zlib");

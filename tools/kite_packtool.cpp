@@ -84,7 +84,7 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_packtool
 // none reads as an option; else the usage error's status.
 int PlainWords(int argc, char** argv, int count, const std::string& wants) {
     for (int i = 0; i < argc; ++i)
-        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(kite_tools::Unexpected(argv[i]));
     return argc == count ? 0 : Usage(wants);
 }
 
@@ -113,23 +113,7 @@ int WvfWrite(int argc, char** argv) {
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-names") {
-            names = false;
-        } else if (arg == "--magic") {
-            // Any text of up to four bytes: broken lists want odd ones.
-            if (i + 1 >= argc || std::strlen(argv[i + 1]) > 4) return Usage("--magic wants a TEXT of up to 4 bytes");
-            magic = argv[++i];
-        } else if (arg == "--count") {
-            const char* value = kite_tools::OptionValue(argc, argv, &i);
-            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(UINT32_MAX), &count))
-                return Usage("--count wants a count from 0 to 4294967295");
-        } else if (arg == "--cut") {
-            const char* value = kite_tools::OptionValue(argc, argv, &i);
-            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(INT32_MAX), &cut))
-                return Usage("--cut wants a byte count from 0 to 2147483647");
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option " + arg);
-        } else {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
             std::string path, version;
             long v = 0;
             if (!SplitAssignment(argv[i], path, version) ||
@@ -138,6 +122,23 @@ int WvfWrite(int argc, char** argv) {
             path = kite::PathTool::NormalizePath(path);
             if (path.size() >= RemoteVersionReader::kNameSize) return Usage("path too long: " + path);
             entries.emplace_back(path, static_cast<int32_t>(v));
+        } else if (arg == "--no-names") {
+            names = false;
+        } else if (arg == "--magic") {
+            // Any text of up to four bytes: broken lists want odd ones.
+            const char* text = kite_tools::OptionText(argc, argv, &i);
+            if (!text || std::strlen(text) > 4) return Usage("--magic wants a TEXT of up to 4 bytes");
+            magic = text;
+        } else if (arg == "--count") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(UINT32_MAX), &count))
+                return Usage("--count wants a count from 0 to 4294967295");
+        } else if (arg == "--cut") {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!kite_tools::ParseInt(value, 0L, static_cast<long>(INT32_MAX), &cut))
+                return Usage("--cut wants a byte count from 0 to 2147483647");
+        } else {
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
 
@@ -192,7 +193,7 @@ struct PackEntry {
 
 int PackWrite(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
-        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option ") + argv[i]);
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(kite_tools::Unexpected(argv[i]));
     if (argc < 3) return Usage("pack-write wants raw|sqlite, ROOT and NAME");
     const std::string kind = argv[0];
     if (kind != "raw" && kind != "sqlite") return Usage("pack-write makes a raw or an sqlite pack, not " + kind);
@@ -290,14 +291,14 @@ int PakWrite(int argc, char** argv) {
     std::vector<std::string> rest;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--prefix") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            rest.push_back(arg);
+        } else if (arg == "--prefix") {
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return Usage("--prefix needs a P");
             prefix = value;
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option " + arg);
         } else {
-            rest.push_back(arg);
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     if (rest.size() != 2) return Usage("pak-write wants OUT and DIR");
@@ -363,22 +364,7 @@ int DiffListWrite(int argc, char** argv) {
     std::vector<std::string> sources;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--format") {
-            if (!ReadFormat(argc, argv, &i, &list.format)) return Usage("--format wants 1 or 2");
-        } else if (arg == "--tag") {
-            if (i + 1 >= argc || std::strlen(argv[i + 1]) != 4) return Usage("--tag wants a FOURCC of 4 bytes");
-            const std::string tag = argv[++i];
-            list.fourcc = 0;
-            for (int b = 3; b >= 0; --b) list.fourcc = list.fourcc << 8 | static_cast<unsigned char>(tag[b]);
-        } else if (arg == "--second") {
-            long second = 0;
-            if (!kite_tools::ParseInt(kite_tools::OptionValue(argc, argv, &i), 0L, static_cast<long>(UINT32_MAX),
-                                      &second))
-                return Usage("--second wants a number from 0 to 4294967295");
-            list.second = static_cast<uint32_t>(second);
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage("unknown option " + arg);
-        } else {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
             const size_t colon = arg.find(':');
             const size_t eq = colon == std::string::npos ? std::string::npos : arg.find('=', colon);
             long order = 0;
@@ -391,6 +377,22 @@ int DiffListWrite(int argc, char** argv) {
             entry.order = static_cast<int32_t>(order);
             list.entries.push_back(std::move(entry));
             sources.push_back(arg.substr(eq + 1));
+        } else if (arg == "--format") {
+            if (!ReadFormat(argc, argv, &i, &list.format)) return Usage("--format wants 1 or 2");
+        } else if (arg == "--tag") {
+            const char* text = kite_tools::OptionText(argc, argv, &i);
+            if (!text || std::strlen(text) != 4) return Usage("--tag wants a FOURCC of 4 bytes");
+            const std::string tag = text;
+            list.fourcc = 0;
+            for (int b = 3; b >= 0; --b) list.fourcc = list.fourcc << 8 | static_cast<unsigned char>(tag[b]);
+        } else if (arg == "--second") {
+            long second = 0;
+            if (!kite_tools::ParseInt(kite_tools::OptionValue(argc, argv, &i), 0L, static_cast<long>(UINT32_MAX),
+                                      &second))
+                return Usage("--second wants a number from 0 to 4294967295");
+            list.second = static_cast<uint32_t>(second);
+        } else {
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     for (size_t k = 0; k < sources.size(); ++k) {
@@ -412,14 +414,13 @@ int DiffListDump(int argc, char** argv) {
     int format = 2;
     const char* file = nullptr;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--format")) {
-            if (!ReadFormat(argc, argv, &i, &format)) return Usage("--format wants 1 or 2");
-        } else if (kite_tools::LooksLikeOption(argv[i])) {
-            return Usage(std::string("unknown option ") + argv[i]);
-        } else if (!file) {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (file) return Usage("difflist-dump wants one FILE");
             file = argv[i];
+        } else if (!std::strcmp(argv[i], "--format")) {
+            if (!ReadFormat(argc, argv, &i, &format)) return Usage("--format wants 1 or 2");
         } else {
-            return Usage("difflist-dump wants one FILE");
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     if (!file) return Usage("difflist-dump wants one FILE");
@@ -441,6 +442,7 @@ int DiffListDump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("wants a command");
     const std::string command = argv[1];
@@ -455,5 +457,5 @@ int main(int argc, char** argv) {
     if (command == "cookie-write") return CookieWrite(argc - 2, argv + 2);
     if (command == "difflist-write") return DiffListWrite(argc - 2, argv + 2);
     if (command == "difflist-dump") return DiffListDump(argc - 2, argv + 2);
-    return Usage(kite_tools::LooksLikeOption(argv[1]) ? "unknown option " + command : "unknown command " + command);
+    return Usage(kite_tools::LooksLikeOption(argv[1]) ? kite_tools::Unexpected(argv[1]) : "unknown command " + command);
 }

@@ -222,6 +222,7 @@ int Counts() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("a command is needed");
     const std::string command = argv[1];
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
         return Usage("unknown command '" + command + "'");
     // No SET, TYPE or NAME starts as an option does.
     for (int i = 2; i < argc && command != "get"; ++i)
-        if (kite_tools::LooksLikeOption(argv[i])) return Usage(std::string("unknown option '") + argv[i] + "'");
+        if (kite_tools::LooksLikeOption(argv[i])) return Usage(kite_tools::Unexpected(argv[i]));
     if (command == "counts") return argc == 2 ? Counts() : Usage("counts takes nothing");
     if (command == "types") return argc >= 3 ? Types(argc - 2, argv + 2) : Usage("types takes one NAME or more");
     if (command == "list") {
@@ -245,8 +246,8 @@ int main(int argc, char** argv) {
     int frames = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--set" && arg != "--frames" && arg != "--data") {
-            return Usage(kite_tools::LooksLikeOption(argv[i]) ? "unknown option '" + arg + "'"
+        if (!kite_tools::LooksLikeOption(argv[i]) || (arg != "--set" && arg != "--frames" && arg != "--data")) {
+            return Usage(kite_tools::LooksLikeOption(argv[i]) ? kite_tools::Unexpected(argv[i])
                                                               : "get takes one TYPE, not '" + arg + "' too");
         }
         const char* given = kite_tools::OptionValue(argc, argv, &i);

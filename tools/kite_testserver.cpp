@@ -460,6 +460,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string tree, portFile, journalFile, rulesFile, gamePortFile, gameScriptFile;
     long lifetime = 120;
@@ -486,7 +487,7 @@ int main(int argc, char** argv) {
             if (!kite_tools::ParseInt(value, 1L, 1000000000L, &lifetime))
                 return Usage("--lifetime wants seconds from 1 to 1000000000");
         } else {
-            return Usage("unknown option " + arg);
+            return Usage(kite_tools::Unexpected(argv[i]));
         }
     }
     if (tree.empty() || portFile.empty() || journalFile.empty())

@@ -97,10 +97,11 @@ bool number(std::istringstream& in, long* value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     for (int i = 1; i < argc; ++i)
         if (kite_tools::LooksLikeOption(argv[i]))
-            return kite_tools::UsageError("kite_tgawrite", std::string("unknown option ") + argv[i], kUsage);
+            return kite_tools::UsageError("kite_tgawrite", kite_tools::Unexpected(argv[i]), kUsage);
     if (argc != 3) return kite_tools::UsageError("kite_tgawrite", "wants a DESCRIPTION and an OUTPUT_DIR", kUsage);
     std::ifstream in(argv[1]);
     if (!in) {

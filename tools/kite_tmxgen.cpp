@@ -517,10 +517,11 @@ void WriteMap(const Map& map, const std::string& outDir, const std::string& name
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     for (int i = 1; i < argc; ++i)
         if (kite_tools::LooksLikeOption(argv[i]))
-            return kite_tools::UsageError("kite_tmxgen", std::string("unknown option ") + argv[i], kUsage);
+            return kite_tools::UsageError("kite_tmxgen", kite_tools::Unexpected(argv[i]), kUsage);
     if (argc != 3) return kite_tools::UsageError("kite_tmxgen", "wants a SPEC and an OUTDIR", kUsage);
     std::ifstream in(argv[1]);
     if (!in) {

@@ -66,14 +66,15 @@ void PrintProperties(const std::string& owner, CCDictionary* dictionary, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     bool tiles = false;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tiles") == 0)
+        if (kite_tools::LooksLikeOption(argv[i]) && std::strcmp(argv[i], "--tiles") == 0)
             tiles = true;
         else if (kite_tools::LooksLikeOption(argv[i]))
-            return Usage(std::string("unknown option '") + argv[i] + "'");
+            return Usage(kite_tools::Unexpected(argv[i]));
         else if (file)
             return Usage(std::string("one FILE only, not '") + argv[i] + "' too");
         else

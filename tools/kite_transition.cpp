@@ -183,6 +183,7 @@ bool ParseSize(const std::string& text, float* width, float* height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     if (argc < 2) return Usage("a CLASS is needed");
     if (kite_tools::LooksLikeOption(argv[1])) return Usage("a CLASS comes first");
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
     std::vector<Shot> shots;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!kite_tools::LooksLikeOption(argv[i])) return Usage(kite_tools::Unexpected(argv[i]));
         if (arg == "--push") {
             push = true;
             continue;

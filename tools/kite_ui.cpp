@@ -130,12 +130,14 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_ui", why
 bool Parse(int argc, char** argv, Options* o, std::string* why) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--list") {
-            *why = "--list takes nothing else";
+        if (kite_tools::LooksLikeOption(argv[i]) && arg == "--list") {
+            const bool given = i + 1 < argc && kite_tools::AttachedValue(argv[i + 1]);
+            *why = given ? kite_tools::Unexpected(argv[i + 1]) : "--list takes nothing else";
             return false;
         }
-        if (arg != "--scenario" && arg != "--device" && arg != "--input" && arg != "--frames" && arg != "--trace" &&
-            arg != "--png-at") {
+        if (!kite_tools::LooksLikeOption(argv[i]) ||
+            (arg != "--scenario" && arg != "--device" && arg != "--input" && arg != "--frames" && arg != "--trace" &&
+             arg != "--png-at")) {
             *why = kite_tools::Unexpected(argv[i]);
             return false;
         }
@@ -426,8 +428,9 @@ void RegisterScenario(const Scenario& scenario) {
 
 int main(int argc, char** argv) {
     using namespace kite_ui;
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(UsageText());
-    if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    if (argc == 2 && kite_tools::LooksLikeOption(argv[1]) && std::strcmp(argv[1], "--list") == 0) {
         std::fputs(ScenarioList().c_str(), stdout);
         return 0;
     }

@@ -60,12 +60,12 @@ const char kUsage[] =
 
 int Usage(const std::string& why) { return kite_tools::UsageError("kite_watershot", why, kUsage); }
 
-// "X,Y;X,Y...", empty items skipped; a cell's place is bounded so that its
-// neighbours' places are numbers too.
+// "X,Y;X,Y..." (or "X, Y; X, Y"), empty items skipped; a cell's place is
+// bounded so that its neighbours' places are numbers too.
 bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) {
-    for (const std::string& item : kite_tools::Split(text, ';')) {
+    for (const std::string& item : kite_tools::ListWords(text, ';')) {
         if (item.empty()) continue;
-        const std::vector<std::string> xy = kite_tools::Split(item, ',');
+        const std::vector<std::string> xy = kite_tools::ListWords(item, ',');
         int x = 0, y = 0;
         if (xy.size() != 2 || !kite_tools::ParseInt(xy[0].c_str(), -1000000, 1000000, &x) ||
             !kite_tools::ParseInt(xy[1].c_str(), -1000000, 1000000, &y))
@@ -78,13 +78,15 @@ bool ParseCells(const std::string& text, std::vector<std::pair<int, int>>* out) 
 }  // namespace
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::string data, out;
     int cellSize = 64;
     std::vector<std::vector<std::pair<int, int>>> groups;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg != "--data" && arg != "--out" && arg != "--cell-size" && arg != "--cells")
+        if (!kite_tools::LooksLikeOption(argv[i]) ||
+            (arg != "--data" && arg != "--out" && arg != "--cell-size" && arg != "--cells"))
             return Usage(kite_tools::Unexpected(argv[i]));
         const char* given = kite_tools::OptionValue(argc, argv, &i);
         if (!given) return Usage(arg + " needs a value");

@@ -9,10 +9,12 @@ before it writes or runs anything. Every case runs in an empty working
 folder that must stay empty, with apt-get, sudo and cmake standing in for
 the real ones: were install-deps.sh or run-fuzz.sh to go past their checks,
 the stand-ins leave a file in that folder instead of installing or
-building (wherever the script has moved to).
+building (wherever the script has moved to). The runs go side by side,
+as many at once as the machine has cores, and are reported in table order.
 (run_sample's own refusals are in test_run_sample_cli.py.)
 """
 
+import concurrent.futures
 import os
 import stat
 import subprocess
@@ -57,6 +59,13 @@ HELP_LATE = [
     ("run_sample", ["build", "--sample", "world", "--help"]), ("run-fuzz.sh", ["wvf", "5", "-h"]),
 ]
 
+# Options written as --opt=VALUE, and "--" ending them, as every tool takes
+# them: refused only for what the value or the operand is.
+REFUSED += [
+    ("docs_check.py", ["--root=--no-such-folder", "--", "extra"]), ("count_cases.py", ["--build=b", "extra"]),
+    ("water_mask.py", ["--", "-out", "notanumber"]), ("soak_events.py", ["--", "--help", "many", "out"]),
+]
+
 STAND_INS = ("apt-get", "sudo", "cmake")
 
 
@@ -83,15 +92,21 @@ class ScriptUsage(unittest.TestCase):
                 f.write('#!/bin/sh\ntouch "$KITE_STAND_IN_DIR/ran-%s"\nexit 1\n' % name)
             os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR)
         cls.env = dict(os.environ, PATH=cls.stand_ins.name + os.pathsep + os.environ.get("PATH", ""))
+        cls.pool = concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+        helped = [(script, [flag]) for script in scripts() for flag in ("--help", "-h")] + HELP_LATE
+        cls.helped = [(line, cls.pool.submit(cls.run_script, *line)) for line in helped]
+        cls.refused = [(line, cls.pool.submit(cls.run_script, *line)) for line in REFUSED]
 
     @classmethod
     def tearDownClass(cls):
+        cls.pool.shutdown(wait=True, cancel_futures=True)
         cls.stand_ins.cleanup()
 
-    def run_script(self, script, args):
+    @classmethod
+    def run_script(cls, script, args):
         """(the finished run, what it left in its working folder)."""
         with tempfile.TemporaryDirectory() as cwd:
-            env = dict(self.env, KITE_STAND_IN_DIR=cwd)
+            env = dict(cls.env, KITE_STAND_IN_DIR=cwd)
             said = subprocess.run([os.path.join(TOOLS, script)] + args, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                   capture_output=True, text=True, timeout=60)
             return said, sorted(os.listdir(cwd))
@@ -100,19 +115,18 @@ class ScriptUsage(unittest.TestCase):
         self.assertEqual(sorted(scripts()), sorted({script for script, _ in REFUSED}))
 
     def test_help(self):
-        cases = [(script, [flag]) for script in scripts() for flag in ("--help", "-h")] + HELP_LATE
-        for script, args in cases:
+        for (script, args), run in self.helped:
             with self.subTest(" ".join([script] + args)):
-                said, left = self.run_script(script, args)
+                said, left = run.result()
                 self.assertEqual(said.returncode, 0, said.stderr)
                 self.assertIn("usage: ", said.stdout)
                 self.assertEqual(said.stderr, "")
                 self.assertEqual(left, [])
 
     def test_refused(self):
-        for script, args in REFUSED:
+        for (script, args), run in self.refused:
             with self.subTest(" ".join([script] + args)):
-                said, left = self.run_script(script, args)
+                said, left = run.result()
                 self.assertEqual(said.returncode, 2, said.stderr)
                 self.assertIn("usage: ", said.stderr)
                 self.assertEqual(said.stdout, "")

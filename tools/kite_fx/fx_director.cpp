@@ -31,6 +31,10 @@ bool ParseCaseOptions(int argc, char** argv, CaseOptions* options, std::string* 
                       std::string* extraValue) {
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            *error = kite_tools::Unexpected(argv[i]);
+            return false;
+        }
         if (arg == "--trace") {
             options->trace = true;
             continue;

@@ -41,7 +41,7 @@ namespace {
 int RefuseOptions(const char* command, int argc, char** argv, const char* usage) {
     for (int i = 1; i < argc; ++i)
         if (kite_tools::LooksLikeOption(argv[i]))
-            return BadArguments(command, std::string("unknown option '") + argv[i] + "'", usage);
+            return BadArguments(command, kite_tools::Unexpected(argv[i]), usage);
     return 0;
 }
 
@@ -125,17 +125,16 @@ int SkeletonPlay(int argc, char** argv) {
     if (argc < 2 || kite_tools::LooksLikeOption(argv[1])) return bad("play takes FILE first");
     const char* anim = nullptr;
     const char* times = nullptr;
-    for (int i = 2; i < argc; i += 2) {
+    for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option != "--anim" && option != "--times") return bad("unknown play option '" + option + "'");
-        if (i + 1 >= argc || kite_tools::LooksLikeOption(argv[i + 1])) return bad(option + " needs a value");
-        if (option == "--anim")
-            anim = argv[i + 1];
-        else
-            times = argv[i + 1];
+        if (!kite_tools::LooksLikeOption(argv[i]) || (option != "--anim" && option != "--times"))
+            return bad(kite_tools::Unexpected(argv[i]));
+        const char* value = kite_tools::OptionValue(argc, argv, &i);
+        if (!value) return bad(option + " needs a value");
+        (option == "--anim" ? anim : times) = value;
     }
     if (!anim || !times) return bad("play takes FILE --anim NAME --times T,...");
-    const std::vector<std::string> timeTexts = kite_tools::Split(times, ',');
+    const std::vector<std::string> timeTexts = kite_tools::ListWords(times, ',');
     std::vector<float> timeValues;
     for (const std::string& item : timeTexts) {
         double t = 0;

@@ -80,20 +80,20 @@ int RunRun(int argc, char** argv) {
     options.root = ".";
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--once") {
+        if (!kite_tools::LooksLikeOption(argv[i])) {
+            if (!options.name.empty()) return bad("one NAME only, not '" + arg + "' too");
+            options.name = arg;
+        } else if (arg == "--once") {
             options.once = true;
         } else if (arg == "--particles") {
             options.particles = true;
         } else if (arg == "--test-types") {
             options.testTypes = true;
-        } else if (!kite_tools::LooksLikeOption(argv[i])) {
-            if (!options.name.empty()) return bad("one NAME only, not '" + arg + "' too");
-            options.name = arg;
         } else {
             const ValueOption* option = nullptr;
             for (const ValueOption& o : kValueOptions)
                 if (arg == o.name) option = &o;
-            if (!option) return bad("unknown option '" + arg + "'");
+            if (!option) return bad(kite_tools::Unexpected(argv[i]));
             const char* value = kite_tools::OptionValue(argc, argv, &i);
             if (!value) return bad(arg + " needs a value");
             if (!option->read(value, &options)) return bad(arg + " wants " + option->wants + ", not '" + value + "'");
@@ -107,12 +107,12 @@ int RunRoundtrip(int argc, char** argv) {
     bool testTypes = false;
     std::vector<std::string> files;
     for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--test-types"))
-            testTypes = true;
-        else if (kite_tools::LooksLikeOption(argv[i]))
-            return BadArguments("roundtrip", std::string("unknown option '") + argv[i] + "'", kRoundtripUsage);
-        else
+        if (!kite_tools::LooksLikeOption(argv[i]))
             files.push_back(argv[i]);
+        else if (!std::strcmp(argv[i], "--test-types"))
+            testTypes = true;
+        else
+            return BadArguments("roundtrip", kite_tools::Unexpected(argv[i]), kRoundtripUsage);
     }
     if (files.empty()) return BadArguments("roundtrip", "a FILE is needed", kRoundtripUsage);
     return kite::test::RoundtripFx(files, testTypes, stdout);

@@ -52,7 +52,7 @@ int Fail(const std::string& why) { return BadArguments("texture", why, kTextureU
 int RunTexture(int argc, char** argv) {
     if (argc != 3) return Fail("three arguments wanted");
     for (int i = 0; i < argc; ++i)
-        if (kite_tools::LooksLikeOption(argv[i])) return Fail(std::string("unknown option '") + argv[i] + "'");
+        if (kite_tools::LooksLikeOption(argv[i])) return Fail(kite_tools::Unexpected(argv[i]));
     const std::string out = argv[0];
     int width = 0, height = 0;
     if (!kite_tools::ParseSize(argv[1], 1, 1024, &width, &height))
@@ -72,14 +72,10 @@ int RunTexture(int argc, char** argv) {
 
     if (shape.compare(0, 5, "quad=") == 0) {
         Colour colours[4];
-        std::string rest = shape.substr(5);
-        for (int i = 0; i < 4; ++i) {
-            const size_t comma = rest.find(',');
-            const std::string one = rest.substr(0, comma);
-            if (!ParseColour(one, &colours[i]) || (i < 3) == (comma == std::string::npos))
+        const std::vector<std::string> words = kite_tools::ListWords(shape.substr(5), ',');
+        for (size_t i = 0; i < 4; ++i)
+            if (words.size() != 4 || !ParseColour(words[i], &colours[i]))
                 return Fail("quad= wants four colours RRGGBBAA, comma-separated");
-            rest = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
-        }
         for (unsigned y = 0; y < h; ++y)
             for (unsigned x = 0; x < w; ++x) {
                 const Colour& c = colours[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];

@@ -34,7 +34,7 @@ int Dyn(int argc, char** argv) {
     if (argc < 2) return Bad("dyn needs a text and at least one time");
     // No text of an attribute ("fixed:2.5", "curve_linear:0 0|1 10|", a
     // bare number) reads as an option.
-    if (kite_tools::LooksLikeOption(argv[0])) return Bad(std::string("unknown option '") + argv[0] + "'");
+    if (kite_tools::LooksLikeOption(argv[0])) return Bad(kite_tools::Unexpected(argv[0]));
     std::vector<float> times;
     for (int i = 1; i < argc; ++i) {
         double time = 0;
@@ -56,7 +56,7 @@ int Dyn(int argc, char** argv) {
 
 int Parse(int argc, char** argv) {
     if (argc != 1) return Bad("parse takes one text");
-    if (kite_tools::LooksLikeOption(argv[0])) return Bad(std::string("unknown option '") + argv[0] + "'");
+    if (kite_tools::LooksLikeOption(argv[0])) return Bad(kite_tools::Unexpected(argv[0]));
     std::unique_ptr<DynamicAttribute> attribute(kite::CCParticleAttribute::ParseDynamicAttribute(argv[0]));
     const char* kind = "fixed";
     size_t points = 0;

@@ -68,10 +68,13 @@ int BadArguments(const char* command, const std::string& why, const char* usage)
 }  // namespace kite_fx
 
 int main(int argc, char** argv) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(Usage());
     if (argc < 2) return BadCommandLine("a command is needed");
-    if (std::strcmp(argv[1], "--list") == 0) {
-        if (argc != 2) return BadCommandLine("--list takes nothing else");
+    if (kite_tools::LooksLikeOption(argv[1]) && std::strcmp(argv[1], "--list") == 0) {
+        if (argc != 2)
+            return BadCommandLine(kite_tools::AttachedValue(argv[2]) ? kite_tools::Unexpected(argv[2])
+                                                                     : "--list takes nothing else");
         for (const kite_fx::Command& c : kCommands) std::printf("%s\n", c.name);
         return 0;
     }

@@ -1002,23 +1002,25 @@ int Usage(const std::string& why) { return kite_tools::UsageError("kite_luatest"
 }  // namespace
 
 int RunLuaTests(int argc, char** argv, int (*extraOpen)(lua_State* L)) {
+    kite_tools::ReadCommandLine(&argc, &argv);
     if (kite_tools::AsksForHelp(argc, argv)) return kite_tools::AnswerHelp(kUsage);
     std::vector<std::string> files;
     std::vector<char*> hostArgs{argv[0]};
     std::string golden = "tests/golden", output = "test-output/kite_luatest";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const std::string name = arg.substr(0, arg.find('='));
-        if (name == "--golden" || name == "--output") {
-            // "--output DIR" or "--output=DIR".
-            const char* value = name.size() < arg.size() ? argv[i] + name.size() + 1
-                                                         : kite_tools::OptionValue(argc, argv, &i);
-            if (!value || !*value || kite_tools::LooksLikeOption(value)) return Usage(name + " needs a DIR");
-            std::string& folder = name == "--golden" ? golden : output;
+        const bool option = kite_tools::LooksLikeOption(argv[i]);
+        if (option && (arg == "--golden" || arg == "--output")) {
+            const char* value = kite_tools::OptionValue(argc, argv, &i);
+            if (!value) return Usage(arg + " needs a DIR");
+            std::string& folder = arg == "--golden" ? golden : output;
             folder = value;
-        } else if (!kite_tools::LooksLikeOption(argv[i]) && arg.size() > 4 &&
-                   arg.compare(arg.size() - 4, 4, ".lua") == 0) {
+        } else if (kite_tools::IsOperand(argv[i]) ||
+                   (!option && arg.size() > 4 && arg.compare(arg.size() - 4, 4, ".lua") == 0)) {
             files.push_back(arg);
+        } else if (option && i + 1 < argc && kite_tools::AttachedValue(argv[i + 1])) {
+            // The client's parser splits an option and its value at '=' itself.
+            hostArgs.push_back(argv[++i]);
         } else {
             hostArgs.push_back(argv[i]);
         }
