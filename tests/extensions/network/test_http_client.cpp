@@ -13,6 +13,7 @@
 
 #include "extensions/network/HttpClient.h"
 #include "tests/extensions/network/http_client_fixture.h"
+#include "kite/platform/CCCommon.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
@@ -323,6 +324,31 @@ TEST_F(HttpClientTest, DestroyStopsARunningTransfer) {
     // A new client starts clean.
     EXPECT_EQ(CCHttpClient::getPendingCount(), 0);
     EXPECT_TRUE(DispatchPaused());
+}
+
+// The director's end stops the transfer thread before it closes the client
+// log: the thread's last line is in client.log, the stalled request is given
+// up without waiting for its answer, and no request is left to answer.
+TEST_F(HttpClientTest, TheDirectorsEndStopsTheTransferThreadBeforeTheLogCloses) {
+    HttpReply stalled = HttpReply::Of(HttpResponse(200, "never"));
+    stalled.stallAt = 0;
+    stalled.stallMs = 30000;
+    HttpTestServer server([&](const HttpExchange&) { return stalled; });
+    CCDirector* director = CCDirector::sharedDirector();
+    CCOpenLog(director->GetLogMoule(), m_dir.path().c_str());
+    Send(Request(server.Url("/stall"), kGet, 2));
+    Send(Request(server.Url("/queued"), kGet, 3));
+    ASSERT_TRUE(server.WaitStalls(1));
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(server.StallsRunOut(), 0) << "the director's end waited for the stalled answer";
+    EXPECT_EQ(CCHttpClient::getPendingCount(), 0);
+    std::vector<int> released;
+    for (const auto& call : m_engine->CallsTo("removeScriptHandler")) released.push_back(call.args[0].i);
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<int>{2, 3}));
+    const std::string log = ScratchDir::ReadAll(m_dir / "client.log");
+    EXPECT_NE(log.find("[HTTP_TRACE] networkThread need quit!"), std::string::npos) << log;
 }
 
 }  // namespace
