@@ -19,7 +19,8 @@ built=$SECONDS
 # rasteriser threads, which the engine's shared layers make it intercept.
 # Reports unsymbolised: the leak check would otherwise start the symbolizer
 # in every process that meets a suppressed system-library leak, a second or
-# so each (tests/lsan.supp names libraries, which need no symbols). Failed
+# so each (the suppressions every program carries from tests/lsan.supp name
+# libraries, which need no symbols). Failed
 # tests run once more below with symbols, for readable reports.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:symbolize=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

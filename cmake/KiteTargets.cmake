@@ -58,11 +58,6 @@ function(kite_write_layer_manifest file)
   file(CONFIGURE OUTPUT ${file} CONTENT "${manifest}" @ONLY)
 endfunction()
 
-# What every test process gets in its environment: LeakSanitizer skips the
-# leaks of system libraries listed in tests/lsan.supp. A plain add_test that
-# runs one of our sanitised programs sets ENVIRONMENT_MODIFICATION to it too.
-set(KITE_TEST_ENV "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
-
 # kite_test(NAME LABEL label SOURCES file... [LIBS target...] [PROPERTIES key value...]
 #           [PER_SUITE | PER_CASE])
 #   One GoogleTest executable, one CTest test NAME carrying LABEL (so
@@ -100,7 +95,7 @@ function(kite_test name)
     VERBATIM)
   # A change of the lister lists again.
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/KiteTestSuites.cmake)
-  set(props LABELS ${T_LABEL} TIMEOUT 900 ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}" ${T_PROPERTIES})
+  set(props LABELS ${T_LABEL} TIMEOUT 900 ${T_PROPERTIES})
   set(quoted "")
   foreach(p IN LISTS props)
     string(APPEND quoted " [==[${p}]==]")
@@ -197,7 +192,67 @@ function(kite_ui_transcripts)
     add_test(NAME kite_ui.${case}
              COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:kite_ui> -DCASE=${dir}/ui/${case}
                      -DOUT=${CMAKE_BINARY_DIR}/test-output/kite_ui/${case} -P ${dir}/ui_check.cmake)
-    set_tests_properties(kite_ui.${case} PROPERTIES LABELS ${U_LABEL} TIMEOUT 120
-      ENVIRONMENT_MODIFICATION "${KITE_TEST_ENV}")
+    set_tests_properties(kite_ui.${case} PROPERTIES LABELS ${U_LABEL} TIMEOUT 120)
   endforeach()
+endfunction()
+
+# kite_lsan_defaults()
+#   In a build with LeakSanitizer (KITE_SANITIZE, KITE_FUZZ): compiles the
+#   leak check's defaults (cmake/lsan_defaults.cpp.in: the suppressions of
+#   tests/lsan.supp, read here and again whenever that file changes, and
+#   print_suppressions=0) and links them into every executable of the build,
+#   tools, tests, the client, fuzz programs and benchmarks alike, so that none
+#   needs LSAN_OPTIONS to end clean. The runtime, linked into the executable,
+#   asks for them by name (__lsan_default_suppressions,
+#   __lsan_default_options); it holds an empty __lsan_default_options of its
+#   own, which a definition in a shared layer does not replace (one of the
+#   executable's does), so each executable carries both. Called last, once
+#   every executable is declared.
+function(kite_lsan_defaults)
+  if(NOT KITE_SANITIZE AND NOT KITE_FUZZ)
+    return()
+  endif()
+  set(list_file ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} lines)
+  set(KITE_LSAN_SUPPRESSIONS "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^#")
+      continue()
+    endif()
+    string(REPLACE "\\" "\\\\" line "${line}")
+    string(REPLACE "\"" "\\\"" line "${line}")
+    string(APPEND KITE_LSAN_SUPPRESSIONS "\n        \"${line}\\n\"")
+  endforeach()
+  if(KITE_LSAN_SUPPRESSIONS STREQUAL "")
+    set(KITE_LSAN_SUPPRESSIONS " \"\"")
+  endif()
+  # Rewritten only when its text changes, so an unchanged list compiles
+  # nothing again.
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/lsan_defaults.cpp.in ${CMAKE_BINARY_DIR}/kite_lsan_defaults.cpp @ONLY)
+  add_library(kite_lsan_defaults OBJECT ${CMAKE_BINARY_DIR}/kite_lsan_defaults.cpp)
+  kite_executables_below(${PROJECT_SOURCE_DIR} programs)
+  foreach(program IN LISTS programs)
+    target_link_libraries(${program} PRIVATE kite_lsan_defaults)
+  endforeach()
+endfunction()
+
+# kite_executables_below(DIR OUT)
+#   The executable targets declared in DIR and the folders below it.
+function(kite_executables_below dir out)
+  set(found "")
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    kite_executables_below(${sub} below)
+    list(APPEND found ${below})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
 endfunction()

@@ -40,6 +40,9 @@ Network::Network(NetworkConfig config)
       m_nextHandle(0),
       m_connectRequests(kConnectQueueSize),
       m_connectRunning(false) {
+    // One result per connect thread at most, so a stopping thread never
+    // allocates to hand its result over.
+    m_unposted.reserve(sizeof m_connectThreads / sizeof m_connectThreads[0]);
     PISocket::Startup();
     m_callback = &m_defaultCallback;
 }
@@ -47,9 +50,11 @@ Network::Network(NetworkConfig config)
 Network::~Network() {
     StopConnectThreads();
     // The socket thread must be gone before the queued jobs can be dropped
-    // for good; the BasicNetwork's own destruction then closes every socket.
+    // for good; the BasicNetwork's own destruction then closes every socket,
+    // the kept connects' among them.
     m_basicNetwork.Stop();
     DropJobs();
+    KeepUnposted();
     for (Job* job : m_kept) delete job;
     m_kept.clear();
     PISocket::Cleanup();
@@ -57,12 +62,21 @@ Network::~Network() {
 
 void Network::RegisterCallback(INetworkCallback* cb) { m_callback = cb != nullptr ? cb : &m_defaultCallback; }
 
-void Network::Start() { m_basicNetwork.Start(); }
+void Network::Start() {
+    m_basicNetwork.Start();
+    // Requests that waited through a Stop are served now, not at the next
+    // ConnectAsyn. While the connect threads are stopped nothing takes
+    // requests and only this thread queues them, so the count is exact.
+    if (m_connectRequests.Count() > 0) CheckConnectThreadStart();
+}
 
 void Network::Stop() {
     StopConnectThreads();
     m_basicNetwork.Stop();
     DropJobs();
+    // With the socket thread stopped, so that nothing is read from these
+    // connections before their results are kept.
+    KeepUnposted();
 }
 
 void Network::Update() {
@@ -225,19 +239,31 @@ void Network::ConnectThreadHelper() {
         // result, so nothing is read from it before.
         TcpHandler* connection = OpenConnection(request.ip, request.port, request.timeoutMs);
         // Never wait for room unconditionally: Stop joins this thread while
-        // Update, which makes the room, may not run.
+        // Update, which makes the room, may not run. A stopping thread hands
+        // the connect to the Network instead, which keeps its result.
         while (!m_basicNetwork.PostConnect(connection, result)) {
             if (!m_connectRunning.load(std::memory_order_relaxed)) {
-                kite::CCLog(kite::kLogWarning, "Network: result of connect %d dropped while stopping",
-                            request.handle);
-                // Nobody will learn of this connection: it closes here.
-                delete connection;
-                delete result;
+                m_unpostedLock.Lock();
+                m_unposted.push_back(Unposted{connection, result});
+                m_unpostedLock.Unlock();
                 break;
             }
             PISleep(1);
         }
     }
+}
+
+void Network::KeepUnposted() {
+    m_unpostedLock.Lock();
+    for (const Unposted& u : m_unposted) {
+        // As the socket thread adopts a posted connect: a connection the
+        // table refuses is closed there and its result says failed.
+        u.result->SetNetid(u.connection != nullptr ? m_basicNetwork.Add(u.connection) : kInvalidNetid);
+        m_kept.push_back(u.result);
+    }
+    // Keeps its room for the next stop.
+    m_unposted.clear();
+    m_unpostedLock.Unlock();
 }
 
 void Network::DropJobs() {

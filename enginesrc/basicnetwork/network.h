@@ -28,14 +28,17 @@
 #include <atomic>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "enginesrc/basicnetwork/basicnetwork.h"
 #include "enginesrc/basicnetwork/inetworkcallback.h"
 #include "enginesrc/basicnetwork/threadqueue.h"
 #include "enginesrc/common/platform/thread/event.h"
+#include "enginesrc/common/platform/thread/mutex.h"
 #include "enginesrc/common/platform/thread/thread.h"
 
 class Job;
+class JobConnect;
 class TcpHandler;
 
 struct NetworkConfig {
@@ -63,13 +66,18 @@ public:
 
     // Null puts the network's own do-nothing callback back.
     void RegisterCallback(INetworkCallback* cb);
+    // Starts the socket thread, and the connect threads when connect
+    // requests wait (queued before a Stop, or since).
     void Start();
     // Stops the connect threads and the socket thread, and drops the events
     // not yet delivered but the connect results: those come with the next
     // Update, before anything else, so that no connection is left open that
-    // nobody knows of. The ids of closed connections whose disconnects are
-    // dropped come back for reuse. Connections stay open until Disconnect
-    // or the end.
+    // nobody knows of. A connect a connect thread had taken is finished
+    // first and its result kept likewise; the requests not yet taken wait
+    // for Start (or a ConnectAsyn). So every request is answered once,
+    // however many Stops it waits through. The ids of closed connections
+    // whose disconnects are dropped come back for reuse. Connections stay
+    // open until Disconnect or the end.
     void Stop();
     // Main thread: delivers events to the current callback. While the
     // socket thread is stopped it takes in the finished connects itself.
@@ -80,10 +88,12 @@ public:
     // does not parse) or a number in host byte order.
     bool Connect(const char* dotted, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs);
     bool Connect(unsigned int ip, unsigned short port, unsigned int* outNetid, unsigned int timeoutMs);
-    // Queues a connect for the connect threads; its result reaches OnConnect
-    // in a later Update with the handle given here, before any other event
-    // of its net id. The handle is used up even when the request is refused
-    // (256 already waiting).
+    // Queues a connect for the connect threads, starting them if need be
+    // (stopped or not: while the socket thread is stopped, Update takes the
+    // finished connects in); its result reaches OnConnect once, in a later
+    // Update, with the handle given here, before any other event of its net
+    // id. The handle is used up even when the request is refused (256
+    // already waiting).
     bool ConnectAsyn(const char* dotted, unsigned short port, int* outHandle, unsigned int timeoutMs);
     bool ConnectAsyn(unsigned int ip, unsigned short port, int* outHandle, unsigned int timeoutMs);
     bool Send(unsigned int netid, const char* data, unsigned int len);
@@ -117,6 +127,10 @@ private:
     // With the socket thread stopped: drops the jobs not yet delivered,
     // keeping the connect results among them.
     void DropJobs();
+    // With the connect threads and the socket thread stopped: adds the
+    // connections the connect threads could not post and keeps their
+    // results.
+    void KeepUnposted();
     // The connection of one connect, or null when it failed.
     TcpHandler* OpenConnection(unsigned int ip, unsigned short port, unsigned int timeoutMs);
 
@@ -127,9 +141,18 @@ private:
     DefaultCallback m_defaultCallback;
     int m_nextHandle;
     _ThreadQueue<ConnectStruct> m_connectRequests;
-    // Connect results taken out of the job queue by a Stop, oldest first;
-    // main thread only.
+    // Connect results taken out of the job queue by a Stop, oldest first,
+    // then those the connect threads could not post; main thread only.
     std::deque<Job*> m_kept;
+    // A connect a stopping connect thread finished while the socket thread
+    // had no room for it (kConnectsWaiting posted already).
+    struct Unposted {
+        TcpHandler* connection;  // null: the connect failed
+        JobConnect* result;
+    };
+    // At most one per connect thread, with room for that reserved.
+    std::vector<Unposted> m_unposted;
+    Mutex m_unpostedLock;
     Thread m_connectThreads[2];
     Event m_connectEvent;
     // Read by the connect threads on every round.

@@ -1,9 +1,12 @@
 // Delivery on the main thread: Update's time budget and order, asynchronous
-// connects and their handles, Stop, and the default callback.
+// connects and their handles, Stop and Start (with connects waiting through
+// them), and the default callback.
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +173,87 @@ TEST_F(DispatchTest, NothingIsDeliveredAfterStopAndTheNextConnectStartsTheThread
     SendFrames(1);
     ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kRecv) == 1; }));
     EXPECT_EQ(rec.events.back().netid, netid);
+}
+
+// Asynchronous connects through Stops and Starts: every request, whether it
+// was still queued at a Stop, taken by a connect thread as it stopped, or
+// queued while the network was stopped, is answered once with its outcome
+// (success from the listening peer, failure from a refused port or the
+// blackhole), whatever number of Stops it waited through. A Stop, an Update
+// and a Start at the end let any second answer out.
+TEST_F(DispatchTest, ConnectsWaitingThroughStopsAreEachAnsweredOnce) {
+    peer.StartEcho();
+    Blackhole hole;
+    const unsigned short refused = ClosedPort();
+    struct Case {
+        const char* name;
+        int cycles;           // each: requests, Stop, requests, Start
+        int beforeStop;
+        // The first two requests go to the blackhole: both connect threads
+        // hang on them, so the rest are surely still queued at the Stop.
+        bool holdThreads;
+        int whileStopped;
+        bool updateWhileStopped;
+    };
+    const Case cases[] = {
+        {"queued at a stop", 1, 30, true, 0, false},
+        {"queued at a stop and while stopped", 1, 20, true, 10, true},
+        {"forty stops with requests in flight", 40, 5, false, 0, false},
+        {"forty stops, requests queued and heard while stopped", 40, 3, false, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec.events.clear();
+        struct Asked {
+            unsigned short port;
+            bool ok;
+        };
+        std::map<int, Asked> asked;  // by handle
+        int n = 0;
+        auto ask = [&](unsigned short port, bool ok, unsigned int timeoutMs) {
+            int handle = -1;
+            ASSERT_TRUE(net.ConnectAsyn(kLoopback, port, &handle, timeoutMs));
+            asked[handle] = Asked{port, ok};
+        };
+        // Two in three to the peer, the others refused.
+        auto askSome = [&](int count) {
+            for (int i = 0; i < count; ++i, ++n) {
+                const bool ok = n % 3 != 2;
+                ask(ok ? peer.Port() : refused, ok, 2000);
+            }
+        };
+        if (c.holdThreads) {
+            ask(hole.Port(), false, 300);
+            ask(hole.Port(), false, 300);
+        }
+        for (int cycle = 0; cycle < c.cycles && !HasFatalFailure(); ++cycle) {
+            askSome(c.beforeStop);
+            net.Stop();
+            askSome(c.whileStopped);
+            if (c.updateWhileStopped) net.Update();
+            net.Start();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t total = asked.size();
+        ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kConnect) >= total; }, 30000))
+            << rec.Count(NetEvent::kConnect) << " of " << total << " answered";
+        net.Stop();
+        net.Update();
+        net.Start();
+        net.Update();
+
+        std::set<int> answered;
+        for (const NetEvent& e : rec.events) {
+            ASSERT_EQ(e.kind, NetEvent::kConnect);
+            ASSERT_EQ(asked.count(e.handle), 1u) << "handle " << e.handle << " was never asked";
+            EXPECT_TRUE(answered.insert(e.handle).second) << "handle " << e.handle << " answered twice";
+            const Asked& a = asked[e.handle];
+            EXPECT_EQ(e.ok, a.ok) << "handle " << e.handle;
+            EXPECT_EQ(e.port, a.port) << "handle " << e.handle;
+            EXPECT_EQ(e.netid != kInvalidNetid, a.ok) << "handle " << e.handle;
+        }
+        EXPECT_EQ(answered.size(), total);
+    }
 }
 
 TEST_F(DispatchTest, WithoutACallbackUpdateDrainsTheEvents) {

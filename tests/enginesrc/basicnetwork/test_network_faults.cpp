@@ -1,5 +1,6 @@
-// Faults the client must survive: a stop while connect results pile up, a
-// socket number past the select sets, and two threads sending at once.
+// Faults the client must survive: a stop or the end while connect results
+// pile up, a socket number past the select sets, and two threads sending at
+// once.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -56,71 +57,87 @@ private:
     std::thread m_thread;
 };
 
-TEST(NetworkFaultTest, StopReturnsWhileConnectResultsWaitForRoom) {
-    LogCapture log;
-    Watchdog watchdog(30, "the connect flood");
-    Recorder rec;
-    NetworkConfig config;
-    config.jobQueueCapacity = 8;
-    Network net(config);
-    net.RegisterCallback(&rec);
-    net.Start();
-    const unsigned short closed = ClosedPort();
-    GamePeer peer;
-    ASSERT_TRUE(peer.ok());
-    // 300 connects and no Update: the job queue (8) fills, the socket thread
-    // holds one job for room, the connects waiting for the socket thread
-    // (256) fill, and both connect threads are left holding a result. The
-    // connects from the 251st on go to a peer, so that its accepts show how
-    // far the threads have come: they take requests in order, each its next
-    // only once it has handed on its last, so by the 267th connect's accept
-    // the 265 that fit are handed on and the two threads hold one each. The
-    // others fail.
-    const int kConnects = 300, kFailing = 250, kFit = 8 + 1 + BasicNetwork::kConnectsWaiting, kTaken = kFit + 2;
-    std::map<int, bool> answered;  // by handle: whether the peer took it
-    int queued = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (queued < kConnects && Clock::now() < deadline) {
-        const bool toPeer = queued >= kFailing;
-        int handle = -1;
-        if (net.ConnectAsyn(kLoopback, toPeer ? peer.Port() : closed, &handle, 1000)) {
-            answered[handle] = toPeer;
-            ++queued;
-        } else {
-            // Refused while 256 requests wait; its handle is used up.
+// 300 connects and no Update: the job queue (8) fills, the socket thread
+// holds one job for room, the connects waiting for the socket thread (256)
+// fill, and both connect threads are left holding a result. The connects
+// from the 251st on go to a peer, so that its accepts show how far the
+// threads have come: they take requests in order, each its next only once
+// it has handed on its last, so by the 267th connect's accept the 265 that
+// fit are handed on and the two threads hold one each. The others fail.
+class ConnectFloodTest : public ::testing::Test {
+protected:
+    static constexpr int kConnects = 300, kFailing = 250, kFit = 8 + 1 + BasicNetwork::kConnectsWaiting,
+                         kTaken = kFit + 2;
+
+    void SetUp() override {
+        ASSERT_TRUE(peer.ok());
+        NetworkConfig config;
+        config.jobQueueCapacity = 8;
+        net = std::make_unique<Network>(config);
+        net->RegisterCallback(&rec);
+        net->Start();
+    }
+
+    // Leaves the threads holding their results and the requests from the
+    // 268th on queued.
+    void Flood() {
+        const unsigned short closed = ClosedPort();
+        int queued = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (queued < kConnects && Clock::now() < deadline) {
+            const bool toPeer = queued >= kFailing;
+            int handle = -1;
+            if (net->ConnectAsyn(kLoopback, toPeer ? peer.Port() : closed, &handle, 1000)) {
+                answered[handle] = toPeer;
+                ++queued;
+            } else {
+                // Refused while 256 requests wait; its handle is used up.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_EQ(queued, kConnects);
+        while ((net->GetConnectResultCount() < BasicNetwork::kConnectsWaiting || net->GetJobCount() < 8) &&
+               Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        ASSERT_EQ(net->GetConnectResultCount(), BasicNetwork::kConnectsWaiting);
+        ASSERT_EQ(net->GetJobCount(), 8u);
+        while (static_cast<int>(accepted.size()) < kTaken - kFailing) {
+            accepted.push_back(peer.Accept());
+            ASSERT_TRUE(accepted.back()) << accepted.size() - 1 << " connects reached the peer";
+        }
     }
-    ASSERT_EQ(queued, kConnects);
-    while ((net.GetConnectResultCount() < BasicNetwork::kConnectsWaiting || net.GetJobCount() < 8) &&
-           Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(net.GetConnectResultCount(), BasicNetwork::kConnectsWaiting);
-    ASSERT_EQ(net.GetJobCount(), 8u);
+
+    GamePeer peer;
+    Recorder rec;
+    std::unique_ptr<Network> net;
+    std::map<int, bool> answered;  // by handle: whether the peer took it
     std::vector<std::unique_ptr<PeerConnection>> accepted;
-    while (static_cast<int>(accepted.size()) < kTaken - kFailing) {
-        accepted.push_back(peer.Accept());
-        ASSERT_TRUE(accepted.back()) << accepted.size() - 1 << " connects reached the peer";
-    }
+};
 
-    // A stop that waited for room would never return: the watchdog ends it.
-    net.Stop();
-    size_t dropped = 0;
-    for (const LogCapture::Line& line : log.Lines())
-        dropped += line.text.find("dropped while stopping") != std::string::npos;
-    EXPECT_EQ(dropped, 2u);
+// A Stop while the connect threads wait for room returns (a stop that
+// waited for room would never return: the watchdog ends it), and loses no
+// connect: the results already among the jobs and the two the threads held
+// come with the next Update, the waiting ones follow, and the requests still
+// queued are served once the network starts again. None is lost or told
+// twice.
+TEST_F(ConnectFloodTest, AStopWhileResultsWaitForRoomKeepsEveryConnect) {
+    LogCapture log;
+    Watchdog watchdog(60, "the connect flood");
+    Flood();
+    ASSERT_FALSE(HasFatalFailure());
 
-    // The results already among the jobs outlive the stop; the waiting ones
-    // follow once the socket thread runs again. None is lost or told twice,
-    // and the two dropped are never told. (The requests not yet taken wait
-    // for the next ConnectAsyn to start the connect threads again.)
-    net.Update();
-    EXPECT_GE(rec.Count(NetEvent::kConnect), 8u);
-    net.Start();
-    ASSERT_TRUE(PumpUntil(net, [&] { return rec.Count(NetEvent::kConnect) >= static_cast<size_t>(kFit); }));
-    net.Update();
-    EXPECT_EQ(rec.Count(NetEvent::kConnect), static_cast<size_t>(kFit));
+    net->Stop();
+    EXPECT_FALSE(log.Contains("dropped"));
+    net->Update();
+    EXPECT_GE(rec.Count(NetEvent::kConnect), 8u + 2u);
+    net->Start();
+    ASSERT_TRUE(PumpUntil(*net, [&] { return rec.Count(NetEvent::kConnect) >= static_cast<size_t>(kConnects); },
+                          30000))
+        << rec.Count(NetEvent::kConnect) << " answered";
+    net->Stop();
+    net->Update();
+    EXPECT_EQ(rec.Count(NetEvent::kConnect), static_cast<size_t>(kConnects));
     std::set<int> seen;
     for (const NetEvent& e : rec.events) {
         ASSERT_EQ(e.kind, NetEvent::kConnect);
@@ -128,6 +145,18 @@ TEST(NetworkFaultTest, StopReturnsWhileConnectResultsWaitForRoom) {
         EXPECT_EQ(e.ok, answered[e.handle]) << "handle " << e.handle;
         EXPECT_TRUE(seen.insert(e.handle).second) << "handle " << e.handle << " told twice";
     }
+}
+
+// Destroyed instead: the connections the threads held and those waiting
+// for the socket thread close with the network (the sanitizer's leak check
+// sees any handler or result left behind).
+TEST_F(ConnectFloodTest, TheEndClosesTheConnectsStillWaiting) {
+    Watchdog watchdog(60, "the connect flood");
+    Flood();
+    ASSERT_FALSE(HasFatalFailure());
+    net.reset();
+    for (size_t i = 0; i < accepted.size(); ++i) EXPECT_TRUE(accepted[i]->WaitClosed()) << "connection " << i;
+    EXPECT_TRUE(rec.events.empty());
 }
 
 // Takes every descriptor below 1024, so that the next socket lands past the
