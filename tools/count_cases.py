@@ -53,6 +53,11 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=".", metavar="DIR", help="the build tree (the working directory by default)")
     args = parser.parse_args()
+    # A build tree that is not there holds no case lists: counting none there
+    # would print 0 for a typo.
+    if not os.path.isdir(args.build):
+        print("count_cases: no build tree %s" % args.build, file=sys.stderr)
+        return 1
     print(count(sys.stdin, case_lists(args.build)))
     return 0
 

@@ -940,6 +940,10 @@ def main():
     parser.add_argument("--manifest", help="the build's layer manifest (kite_layers.txt), for the layer pages' folders")
     parser.add_argument("--build", help="a build tree: run every program the tools page lists from it (and tools/)")
     args = parser.parse_args()
+    # A tree that is not there has no pages to find fault with.
+    if not os.path.isdir(args.root):
+        print("docs_check: no folder %s" % args.root, file=sys.stderr)
+        return 1
     faults, count, links = check(args.root, args.manifest, args.build)
     for fault in faults:
         print(fault)

@@ -53,6 +53,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
 #include "tools/ccbi/ccbi_writer.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -113,13 +114,8 @@ void Dump(CCNode* node, int depth, std::ostream& out) {
 }
 
 int Write(const char* specPath, const char* outPath) {
-    std::ifstream in(specPath, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kite_ccbi: cannot read %s\n", specPath);
-        return 1;
-    }
-    const std::string spec((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string doc, error;
+    std::string spec, doc, error;
+    if (!kite_tools::ReadInput(specPath, &spec, &error)) return kite_tools::Failed("kite_ccbi", error);
     if (!ccbi::WriteDocument(spec, &doc, &error)) {
         std::fprintf(stderr, "kite_ccbi: %s: %s\n", specPath, error.c_str());
         return 1;

@@ -45,13 +45,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "kite/platform/linux/ImageCodec.h"
 #include "kite/textures/CCCspriteFormat.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -165,9 +165,9 @@ uint32_t Colour(const std::string& text, int line) {
 }
 
 Bytes ReadFile(const std::string& path, int line) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(line, "cannot read " + path);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, why;
+    if (!kite_tools::ReadInput(path, &bytes, &why)) Fail(line, why);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Texture Generated(const std::string& kind, const std::vector<std::string>& words, int line) {
@@ -227,11 +227,9 @@ Texture Generated(const std::string& kind, const std::vector<std::string>& words
 }
 
 int Build(const std::string& specPath, const std::string& outPath) {
-    std::ifstream spec(specPath);
-    if (!spec) {
-        std::cerr << "kite_csprite: cannot read " << specPath << "\n";
-        return 1;
-    }
+    std::string specText, why;
+    if (!kite_tools::ReadInput(specPath, &specText, &why)) return kite_tools::Failed("kite_csprite", why);
+    std::istringstream spec(specText);
     const size_t slash = specPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "" : specPath.substr(0, slash + 1);
 
@@ -438,14 +436,10 @@ int Build(const std::string& specPath, const std::string& outPath) {
 }
 
 int Dump(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::cerr << "kite_csprite: cannot read " << path << "\n";
-        return 1;
-    }
-    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string read, error;
+    if (!kite_tools::ReadInput(path, &read, &error)) return kite_tools::Failed("kite_csprite", error);
+    const Bytes bytes(read.begin(), read.end());
     kite::CspriteFile file;
-    std::string error;
     if (!kite::ParseCspriteFile(bytes.data(), bytes.size(), &file, path.c_str(), &error)) {
         std::printf("refused: %s\n", error.c_str());
         return 1;

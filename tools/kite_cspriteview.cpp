@@ -13,7 +13,8 @@
 //
 //   ok anims=<names, sorted, comma-separated> textures=<count>
 //
-// or "failed" and exit status 1. --sheet draws every frame of those
+// or "failed" and exit status 1 (the reason on stderr; a DIR that is no
+// folder fails so before anything starts). --sheet draws every frame of those
 // animations, in name order then frame order, left to right, 1:1 in pixels
 // (reversed frames flipped) on black, one atlas per texture, and writes the
 // picture as a PNG.
@@ -49,6 +50,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -198,6 +200,11 @@ int main(int argc, char** argv) {
     Options options;
     std::string why;
     if (!Parse(argc, argv, &options, &why)) return kite_tools::UsageError("kite_cspriteview", why, kUsage);
+    if (!kite_tools::IsFolder(options.data, &why)) {
+        kite_tools::Failed("kite_cspriteview", why);
+        std::printf("failed\n");
+        return 1;
+    }
 
     GLContextConfig config;
     config.width = kWidth;
@@ -258,6 +265,9 @@ int main(int argc, char** argv) {
     int status = 0;
     if (!resource || answered < asked || !resource->IsOk()) {
         std::printf("failed\n");
+        std::fflush(stdout);
+        kite_tools::Failed("kite_cspriteview", options.path + (answered < asked ? " was not answered" : " did not load") +
+                                                   " from " + options.data);
         status = 1;
     } else {
         std::vector<std::string> names = resource->AnimationNames();

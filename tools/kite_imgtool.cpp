@@ -24,6 +24,7 @@
 
 #include "kite/platform/CCImage.h"
 #include "kite/platform/CCPlatformPaths.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 #if KITE_IMGTOOL_COMPARE
 #include "linux/gl/FrameCapture.h"
@@ -125,6 +126,12 @@ int Text(int argc, char** argv) {
     }
     if (!text) return Usage("text wants a TEXT");
     if (o.out.empty()) return Usage("text needs --out");
+    // Fonts are looked up by name, and one not found falls back to the
+    // default face as a label's would; a bundle folder that is not there is
+    // a mistake all the same.
+    const std::string bundle = kite::PlatformPaths::GetBundlePath();
+    std::string why;
+    if (!bundle.empty() && !kite_tools::IsFolder(bundle, &why)) return kite_tools::Failed("kite_imgtool", why);
 
     kite::CCImage image;
     const bool ok = image.initWithStringShadowStroke(

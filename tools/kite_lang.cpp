@@ -12,19 +12,26 @@
 // headless director stepped at 60 Hz and prints "isLoaded=true|false"
 // before the first frame, "loaded success=S keys=N" when the delegate is
 // told, then the dump; exit status 1 when nothing arrives within N frames
-// (120 unless given). Usage errors give status 2.
+// (120 unless given) or the load fails. A FILE that cannot be read or holds
+// no XML element (so no language file, compressed or not), or a DIR that is
+// no folder, is a failure too (status 1, the reason on stderr), not an empty
+// table. Usage errors give status 2.
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "extensions/GUI/CCControlAuxiliary/CCLanguageManager.h"
+#include "extensions/GUI/CCControlAuxiliary/GUISaxParser.h"
 #include "kite/CCDirector.h"
 #include "kite/CCEngineServices.h"
 #include "kite/cocoa/CCAutoreleasePool.h"
 #include "kite/resource/CCResService.h"
+#include "kite/support/zip_support/ZipUtils.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -36,6 +43,30 @@ const int kFrameMicros = 16667;
 const char kUsage[] = "usage: kite_lang dump FILE | write FILE | async PATH --data DIR [--frames N]\n";
 
 int Usage(const std::string& why) { return kite_tools::UsageError("kite_lang", why, kUsage); }
+
+int Failed(const std::string& why) { return kite_tools::Failed("kite_lang", why); }
+
+// Whether the document (inflated first when it is a zlib or gzip stream, as
+// the table reads it) has an element at all. The table of a file without
+// one is empty just as that of an empty language file ("<root/>") is; only
+// the second is a language file.
+bool HasElement(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    unsigned char* inflated = nullptr;
+    const int length = kite::ZipUtils::ccInflateMemory(data, static_cast<unsigned int>(bytes.size()), &inflated);
+    const std::unique_ptr<unsigned char[]> text(inflated);
+    bool seen = false;
+    kite::extension::GUISaxHandlers handlers;
+    handlers.stopAt = [](void* context, const char*) {
+        *static_cast<bool*>(context) = true;
+        return true;
+    };
+    if (text && length > 0)
+        kite::extension::GUISaxParse(text.get(), static_cast<size_t>(length), handlers, &seen);
+    else
+        kite::extension::GUISaxParse(data, bytes.size(), handlers, &seen);
+    return seen;
+}
 
 std::string Shown(const std::string& text) {
     std::string out;
@@ -61,8 +92,10 @@ public:
         std::printf("loaded success=%s keys=%zu\n", success ? "true" : "false", table->getTable().size());
         Dump(table);
         told = true;
+        succeeded = success;
     }
     bool told = false;
+    bool succeeded = false;
 };
 
 int Async(int argc, char** argv) {
@@ -86,6 +119,8 @@ int Async(int argc, char** argv) {
     }
     if (path.empty() || data.empty()) return Usage("async needs PATH and --data DIR");
     if (path[0] != '/') path = "/" + path;
+    std::string why;
+    if (!kite_tools::IsFolder(data, &why)) return Failed(why);
 
     // Engine time moves a display frame a frame; the frames keep that pace
     // in wall time too, since the file is read on the service's worker.
@@ -111,13 +146,18 @@ int Async(int argc, char** argv) {
     }
     if (!delegate.told) std::printf("nothing arrived in %d frames\n", frames);
     std::fflush(stdout);
+    const bool loaded = delegate.told && delegate.succeeded;
+    if (!delegate.told)
+        Failed(path + " did not arrive from " + data + " within " + std::to_string(frames) + " frames");
+    else if (!delegate.succeeded)
+        Failed(path + " did not load from " + data);
 
     CCLanguageManager::Free();
     director->end();
     director->mainLoop();
     CCPoolManager::purgePoolManager();
     CCClearEngineServices();
-    return delegate.told ? 0 : 1;
+    return loaded ? 0 : 1;
 }
 
 }  // namespace
@@ -131,6 +171,10 @@ int main(int argc, char** argv) {
     if (command != "dump" && command != "write") return Usage("unknown command '" + command + "'");
     if (argc != 3) return Usage(command + " takes one FILE");
     if (kite_tools::LooksLikeOption(argv[2])) return Usage(kite_tools::Unexpected(argv[2]));
+
+    std::string bytes, why;
+    if (!kite_tools::ReadInput(argv[2], &bytes, &why)) return Failed(why);
+    if (!HasElement(bytes)) return Failed(std::string(argv[2]) + " is no language file: it holds no XML element");
 
     CCLanguageManager* table = CCLanguageManager::sharedInstance();
     table->SyncLoadLanguageFile(argv[2]);

@@ -17,8 +17,9 @@
 // trees the same way, each after a "clone K" line, then "distinct=yes" when
 // no clone shares a node with another or the original ("distinct=no"
 // otherwise). --png draws the root alone on a 480 x 320 scene after the
-// frames (the view's origin is its centre) and writes the picture. Usage
-// errors give status 2.
+// frames (the view's origin is its centre) and writes the picture. A DIR
+// that is no folder or a language FILE that cannot be read gives status 1
+// before anything starts; usage errors give status 2.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -46,6 +47,7 @@
 #include "tests/extensions/GUI/layout_files.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -110,7 +112,14 @@ int main(int argc, char** argv) {
     }
     if (options.path.empty()) return Usage("a PATH is needed");
 
-    std::string why;
+    // What the load reads is there before anything starts: a missing folder
+    // or language file would only show as a layout that never arrives, or
+    // one with its keys for texts.
+    std::string why, lang;
+    if (!options.data.empty() && !kite_tools::IsFolder(options.data, &why))
+        return kite_tools::Failed("kite_layoutdump", why);
+    if (!options.lang.empty() && !kite_tools::ReadInput(options.lang, &lang, &why))
+        return kite_tools::Failed("kite_layoutdump", why);
     GLContextConfig config;
     config.width = kWidth;
     config.height = kHeight;

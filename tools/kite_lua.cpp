@@ -18,7 +18,8 @@
 // --profile runs the engine's profiler from before the first step to after the
 // last and logs its results ("[profile] ..." lines).
 // Exit status 0 only when the scripts were prepared and every chunk answered
-// 0; 2 for a bad command line.
+// 0; 1 (said on stderr) too for a --data DIR that is no folder, before any
+// step, or a FILE that cannot be read; 2 for a bad command line.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "kite/script_support/CCScriptSupport.h"
 #include "scripting/lua/kite_support/CCLuaEngine.h"
 #include "scripting/lua/kite_support/LuaBindingPackages.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -135,6 +137,12 @@ int main(int argc, char** argv) {
     // Cookies go below the resource root; without one they would land in
     // whatever folder the tool was started from.
     if (cookieSteps && dataDir.empty()) return Usage("the cookie steps need --data");
+    // The resource root is read from (and cookies written to) as the run
+    // goes: one that is not there would only show as packages and cookies
+    // not found. The script folder need not be there: the packages below the
+    // root may hold its scripts.
+    std::string why;
+    if (!dataDir.empty() && !kite_tools::IsFolder(dataDir, &why)) return kite_tools::Failed("kite-lua", why);
 
     using namespace kite;
     EchoLog logModule(echo);
@@ -163,7 +171,15 @@ int main(int argc, char** argv) {
     for (const Step& step : steps) {
         switch (step.kind) {
             case Step::kCode: ok = engine->executeString(step.text.c_str()) == 0 && ok; break;
-            case Step::kFile: ok = engine->executeScriptFile(step.text.c_str()) == 0 && ok; break;
+            case Step::kFile:
+                // Looked at when it runs, as an earlier step may have made
+                // it; the log (--echo-log) has a script's own error.
+                if (engine->executeScriptFile(step.text.c_str()) != 0) {
+                    std::string bytes;
+                    if (!kite_tools::ReadInput(step.text, &bytes, &why)) kite_tools::Failed("kite-lua", why);
+                    ok = false;
+                }
+                break;
             case Step::kCreateCookie: ok = engine->CreateCookie(step.text.c_str(), nullptr) && ok; break;
             case Step::kWriteCookies: engine->WriteAllCookie(nullptr); break;
         }

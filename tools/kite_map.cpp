@@ -14,7 +14,8 @@
 //         minimap ... / background ... / grid ... / tile ... / particle ...
 //         / water ...   (the keys of the writer's directives)
 //         zone CxR bytes=N          (cells of 32 pixels; N as stated)
-//       A refused file prints "refused: REASON" and exits 1.
+//       A refused file prints "refused: REASON" and exits 1; one that
+//       cannot be read exits 1 with the reason on stderr.
 //   kite_map path FILE X0,Y0 X1,Y1 [--dist D] [--print DIR]
 //       the zone grid as the map file helper reads it, one search between two
 //       cells: "found (x,y) (x,y) ..." (the turning points, goal side first)
@@ -22,8 +23,8 @@
 //   kite_map block --root DIR PATH X,Y
 //       one block question through the map file helper, with the resource
 //       service reading loose files below DIR in a frame loop of up to 600
-//       frames: "blocked=true", "blocked=false", or "unanswered" when the
-//       helper went idle without answering.
+//       frames: "blocked=true", "blocked=false", or "unanswered" (exit 1,
+//       the reason on stderr) when the helper went idle without answering.
 //   kite_map view --root DIR --map PATH ...
 //       the map loaded into a map instance on a running game scene, frames
 //       stepped and optionally drawn (tools/kite_map_view.cpp says the rest).
@@ -38,7 +39,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@
 #include "kite/terrain/CCTerrianHelper.h"
 #include "kite/terrain/MapFileReader.h"
 #include "tools/mapfile/mapfile.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 const char kUsage[] =
@@ -87,18 +89,29 @@ int Words(int argc, char** argv, std::vector<const char*>* rest, const TakeOptio
 }
 
 // The last engine error line, for a refusal the helper's reading reports.
+// Workers log too (the resource service's reads), hence the lock.
+std::mutex g_lastErrorMutex;
 std::string g_lastError;
 
 void KeepErrors(int level, const char* message, void*) {
-    if (level <= kite::kLogError) g_lastError = message;
+    if (level > kite::kLogError) return;
+    std::lock_guard<std::mutex> lock(g_lastErrorMutex);
+    g_lastError = message;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+// ": " and the last engine error line, or nothing when there was none.
+std::string LastErrorSaid() {
+    std::lock_guard<std::mutex> lock(g_lastErrorMutex);
+    return g_lastError.empty() ? std::string() : ": " + g_lastError;
 }
+
+int Failed(const std::string& why) { return kite_tools::Failed("kite_map", why); }
+
+}  // namespace
+
+std::string MapLastErrorSaid() { return LastErrorSaid(); }
+
+namespace {
 
 // "X,Y" of a cell or a position, inside the grid's 32-bit coordinates.
 bool Pair(const char* text, double& a, double& b) {
@@ -192,11 +205,8 @@ int Dump(int argc, char** argv) {
     });
     if (refused) return refused;
     if (files.size() != 1) return Usage("dump wants one FILE");
-    std::string bytes;
-    if (!ReadFile(files[0], bytes)) {
-        std::printf("refused: %s cannot be read\n", files[0]);
-        return 1;
-    }
+    std::string bytes, why;
+    if (!kite_tools::ReadInput(files[0], &bytes, &why)) return Failed(why);
     MapFileContents map;
     std::string reason;
     if (!MapFileReader::Read(bytes.data(), bytes.size(), MapFileView::kWhole, map, files[0], &reason)) {
@@ -246,14 +256,11 @@ int Path(int argc, char** argv) {
     if (words.size() != 3) return Usage("path wants FILE X0,Y0 X1,Y1");
     double x0, y0, x1, y1;
     if (!Pair(words[1], x0, y0) || !Pair(words[2], x1, y1)) return Usage("path wants cells as X,Y");
-    std::string bytes;
-    if (!ReadFile(words[0], bytes)) {
-        std::printf("refused: %s cannot be read\n", words[0]);
-        return 1;
-    }
+    std::string bytes, why;
+    if (!kite_tools::ReadInput(words[0], &bytes, &why)) return Failed(why);
     std::unique_ptr<AStarFindPath> grid = CCTerrianHelper::ReadZoneGrid(words[0], bytes.data(), bytes.size());
     if (!grid) {
-        std::printf("refused: %s\n", g_lastError.c_str());
+        std::printf("refused%s\n", LastErrorSaid().c_str());
         return 1;
     }
     if (printDir && (chdir(printDir) != 0 || !grid->PrintPath())) {
@@ -298,6 +305,8 @@ int Block(int argc, char** argv) {
     if (root.empty() || words.size() != 2) return Usage("block wants --root DIR, PATH and X,Y");
     double x, y;
     if (!Pair(words[1], x, y)) return Usage("block wants a position as X,Y");
+    std::string why;
+    if (!kite_tools::IsFolder(root, &why)) return Failed(why);
 
     kite::ResService* service = new kite::ResService(1);
     service->SetGameRootPath(root);
@@ -318,11 +327,16 @@ int Block(int argc, char** argv) {
         service->update(1.0f / 60.0f);
     }
     std::printf("%s\n", state < 0 ? "unanswered" : state ? "blocked=true" : "blocked=false");
+    // The answer's line first, then why there is none: a reader of both
+    // streams at once sees them in that order.
+    std::fflush(stdout);
+    if (state < 0)
+        Failed(std::string(words[0]) + " gave no answer from " + root + LastErrorSaid());
     helper->release();
     kite::CCPoolManager::purgePoolManager();
     service->Stop();
     service->release();
-    return 0;
+    return state < 0 ? 1 : 0;
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 // finished 3, ensure progress 4) that an installed recording script engine
 // takes. The tool steps frames until the load's finish handler has run (at
 // most 600; else "failed: loading", exit 1): that frame is frame 0, and N
-// more frames follow (default 1). The camera's centre starts at --camera
+// more frames follow (default 1). A map file that was not read (a PATH DIR
+// does not hold, or one the reader refuses), a DIR that is no folder or a
+// camera path that cannot be read is a failure too: exit 1 with the reason
+// on stderr, and no picture. The camera's centre starts at --camera
 // (default the view's half size, so the map's corner is at the bottom left);
 // a camera path's lines "F X Y" move it there before frame F. --sc pins the
 // client quality level (0 high, 1 low, 2 very low). --trace prints
@@ -23,7 +26,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -46,12 +48,15 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_script_engine.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
 
 // kite_map's usage, view's lines among them, with a line on why.
 int MapUsageError(const std::string& why);
+// ": " and the last engine error line kite_map has seen, or nothing.
+std::string MapLastErrorSaid();
 
 namespace {
 
@@ -133,28 +138,25 @@ int MapView(int argc, char** argv) {
     if (root.empty() || mapPath.empty()) return MapUsageError("view needs --root and --map");
     if (haveCamera && !cameraPath.empty()) return MapUsageError("give one of --camera and --camera-path");
     if (!haveCamera) camera = {width / 2.0f, height / 2.0f};
+    std::string why;
+    if (!kite_tools::IsFolder(root, &why)) return kite_tools::Failed("kite_map", why);
     std::map<int, CameraStop> path;
     if (!cameraPath.empty()) {
-        std::ifstream in(cameraPath);
-        if (!in) {
-            std::printf("failed: no camera path %s\n", cameraPath.c_str());
-            return 1;
-        }
+        std::string text;
+        if (!kite_tools::ReadInput(cameraPath, &text, &why)) return kite_tools::Failed("kite_map", why);
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             std::istringstream words(line);
             int frame = 0;
             CameraStop stop;
             if (line.empty() || line[0] == '#') continue;
-            if (!(words >> frame >> stop.x >> stop.y)) {
-                std::printf("failed: bad camera path line \"%s\"\n", line.c_str());
-                return 1;
-            }
+            if (!(words >> frame >> stop.x >> stop.y))
+                return kite_tools::Failed("kite_map", cameraPath + ": bad camera path line \"" + line + "\"");
             path[frame] = stop;
         }
     }
 
-    std::string why;
     GLContextConfig config;
     config.width = width;
     config.height = height;
@@ -220,8 +222,12 @@ int MapView(int argc, char** argv) {
             if (!loaded) usleep(1000);
         }
         showCalls();
-        if (!loaded) {
+        // The finish handler runs for a file that was not read too; only a
+        // map read has a scene (the reader takes no size below 1).
+        if (!loaded || map->GetSceneWidth() <= 0) {
             std::printf("failed: loading\n");
+            std::fflush(stdout);
+            kite_tools::Failed("kite_map", mapPath + " did not load from " + root + MapLastErrorSaid());
             status = 1;
         }
         auto capture = [&](int f) {

@@ -50,6 +50,7 @@
 
 #include "kite/platform/CCImage.h"
 #include "tools/mkfnt/glyph_colour.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -103,8 +104,9 @@ std::string Folder(const std::string& path) {
 
 void ReadFontSpec(const std::string& path, Font* font, int depth) {
     if (depth > 8) Fail(path, "includes nest too deep");
-    std::ifstream in(path);
-    if (!in) Fail(path, "cannot be read");
+    std::string text, why;
+    if (!kite_tools::ReadInput(path, &text, &why)) std::exit(kite_tools::Failed("kite_mkfnt", why));
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string where = path + ":" + std::to_string(number);
@@ -297,8 +299,9 @@ void WriteFont(const std::string& specPath, const std::string& outPath) {
 }
 
 void WriteCharmaps(const std::string& specPath, const std::string& outDir) {
-    std::ifstream in(specPath);
-    if (!in) Fail(specPath, "cannot be read");
+    std::string text, why;
+    if (!kite_tools::ReadInput(specPath, &text, &why)) std::exit(kite_tools::Failed("kite_mkfnt", why));
+    std::istringstream in(text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         const std::string where = specPath + ":" + std::to_string(number);

@@ -37,6 +37,7 @@
 #include "linux/gl/FrameCapture.h"
 #include "linux/gl/GLContext.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -133,9 +134,10 @@ int main(int argc, char** argv) {
     // texture names resolve beside it whatever the working directory.
     std::string listName;
     if (!plist.empty()) {
-        char* full = realpath(plist.c_str(), nullptr);
+        std::string bytes, why;
+        char* full = kite_tools::ReadInput(plist, &bytes, &why) ? realpath(plist.c_str(), nullptr) : nullptr;
         if (!full) {
-            std::fprintf(stderr, "kite_p2d: no file %s\n", plist.c_str());
+            kite_tools::Failed("kite_p2d", why.empty() ? "no file " + plist : why);
             std::printf("failed\n");
             return 1;
         }
@@ -179,6 +181,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < (batch ? batch : 1); ++k) {
             CCParticleSystemQuad* system = make();
             if (!system) {
+                kite_tools::Failed("kite_p2d", plist.empty() ? "the preset " + preset + " made no particle system"
+                                                             : plist + " made no particle system");
                 ok = false;
                 break;
             }

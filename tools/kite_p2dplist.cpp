@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -149,12 +150,8 @@ int main(int argc, char** argv) {
     if (!embed.empty() && haveRaw) return Usage("give one of --embed and --raw-data");
 
     if (!embed.empty()) {
-        std::ifstream in(embed, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "kite_p2dplist: cannot read %s\n", embed.c_str());
-            return 1;
-        }
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string bytes, why;
+        if (!kite_tools::ReadInput(embed, &bytes, &why)) return kite_tools::Failed("kite_p2dplist", why);
         std::string packed;
         if (!Compress(bytes, compression == 1, &packed)) {
             std::fprintf(stderr, "kite_p2dplist: cannot compress %s\n", embed.c_str());

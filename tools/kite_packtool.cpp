@@ -12,7 +12,8 @@
 //   kite_packtool wvf-dump FILE
 //       "valid=V names=N count=C", then per entry its three hashes (eight
 //       lower-case hex digits), version and path, space-separated. Exit 1
-//       for an invalid list.
+//       for an invalid list (why on stderr), or for a FILE that cannot be
+//       read (nothing printed).
 //   kite_packtool pack-write raw|sqlite ROOT NAME PATH=VERSION:SOURCE...
 //       Stores the bytes of the file SOURCE as PATH at VERSION into the pack
 //       NAME of the game folder ROOT, through the pack's own write, so the
@@ -48,7 +49,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,6 +59,7 @@
 #include "kite/resource/pathtool.h"
 #include "kite/resource/remoteversionreader.h"
 #include "tools/pakfile/pakfile.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -173,6 +174,10 @@ int WvfWrite(int argc, char** argv) {
 
 int WvfDump(int argc, char** argv) {
     if (const int refused = PlainWords(argc, argv, 1, "wvf-dump wants one FILE")) return refused;
+    // The reader takes a file it cannot open for an invalid list: that is
+    // said apart, with nothing printed.
+    std::string bytes, why;
+    if (!kite_tools::ReadInput(argv[0], &bytes, &why)) return kite_tools::Failed("kite_packtool", why);
     const RemoteVersionReader reader(argv[0]);
     std::vector<kite::RealPathInfo> entries;
     reader.GetAllFileInfo(entries);
@@ -181,7 +186,9 @@ int WvfDump(int argc, char** argv) {
     for (const kite::RealPathInfo& e : entries)
         std::printf("%08x %08x %08x %" PRId32 " %s\n", e.hash.hash0, e.hash.hash1, e.hash.hash2, e.version,
                     e.path);
-    return reader.IsDataValid() ? 0 : 1;
+    if (reader.IsDataValid()) return 0;
+    std::fflush(stdout);
+    return kite_tools::Failed("kite_packtool", std::string(argv[0]) + " is not a version list the reader takes");
 }
 
 // One PATH=VERSION:SOURCE argument of pack-write.
@@ -189,6 +196,7 @@ struct PackEntry {
     std::string path;
     long version;
     std::string source;
+    std::string body;  // the bytes of SOURCE
 };
 
 int PackWrite(int argc, char** argv) {
@@ -198,7 +206,8 @@ int PackWrite(int argc, char** argv) {
     const std::string kind = argv[0];
     if (kind != "raw" && kind != "sqlite") return Usage("pack-write makes a raw or an sqlite pack, not " + kind);
 
-    // Every entry is read before the pack is opened, which makes its files.
+    // Every entry is read before the pack is opened, which makes its files:
+    // a source that cannot be read leaves no pack behind.
     std::vector<PackEntry> entries;
     for (int i = 3; i < argc; ++i) {
         // PATH=VERSION:SOURCE, split at the first "=" and the ":" after it.
@@ -214,6 +223,10 @@ int PackWrite(int argc, char** argv) {
         entry.source = arg.substr(colon + 1);
         entries.push_back(entry);
     }
+    for (PackEntry& entry : entries) {
+        std::string why;
+        if (!kite_tools::ReadInput(entry.source, &entry.body, &why)) return kite_tools::Failed("kite_packtool", why);
+    }
 
     kite::ResService service(1);
     service.SetGameRootPath(argv[1]);
@@ -225,14 +238,7 @@ int PackWrite(int argc, char** argv) {
 
     int failures = 0;
     for (const PackEntry& entry : entries) {
-        std::ifstream in(entry.source, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "kite_packtool: cannot read %s\n", entry.source.c_str());
-            ++failures;
-            continue;
-        }
-        const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
+        const std::string& body = entry.body;
         const kite::RealPathInfo info = kite::ResService::GetRealPathInfo(entry.path);
         kite::BaseFilePack* pack = service.FindExpectFilePack(info);
         if (!pack || !pack->WriteFile(info, reinterpret_cast<const unsigned char*>(body.data()),
@@ -246,12 +252,8 @@ int PackWrite(int argc, char** argv) {
 
 int Deflate(int argc, char** argv) {
     if (const int refused = PlainWords(argc, argv, 2, "deflate wants IN and OUT")) return refused;
-    std::ifstream in(argv[0], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "kite_packtool: cannot read %s\n", argv[0]);
-        return 1;
-    }
-    const std::string plain((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string plain, why;
+    if (!kite_tools::ReadInput(argv[0], &plain, &why)) return kite_tools::Failed("kite_packtool", why);
     // zlib's worst case for stored blocks, with room for its header.
     std::string packed(plain.size() + plain.size() / 1000 + 64, '\0');
     const int length = kite::DataDeflate::Deflate(&packed[0], static_cast<unsigned int>(packed.size()),
@@ -279,10 +281,7 @@ int Fail(const std::string& what) {
 
 bool ReadPackage(const char* path, pak::Package& package, std::string& error) {
     std::string bytes;
-    if (!pak::ReadFile(path, bytes)) {
-        error = std::string("cannot read ") + path;
-        return false;
-    }
+    if (!kite_tools::ReadInput(path, &bytes, &error)) return false;
     return pak::Parse(bytes, package, error);
 }
 
@@ -338,7 +337,7 @@ int PakCat(int argc, char** argv) {
 int CookieDump(int argc, char** argv) {
     if (const int refused = PlainWords(argc, argv, 1, "cookie-dump wants one FILE")) return refused;
     std::string bytes, source, error;
-    if (!pak::ReadFile(argv[0], bytes)) return Fail(std::string("cannot read ") + argv[0]);
+    if (!kite_tools::ReadInput(argv[0], &bytes, &error)) return Fail(error);
     if (!pak::CookieSource(bytes, source, error)) return Fail(error);
     std::fwrite(source.data(), 1, source.size(), stdout);
     return 0;
@@ -346,8 +345,8 @@ int CookieDump(int argc, char** argv) {
 
 int CookieWrite(int argc, char** argv) {
     if (const int refused = PlainWords(argc, argv, 2, "cookie-write wants FILE and SOURCE")) return refused;
-    std::string source;
-    if (!pak::ReadFile(argv[1], source)) return Fail(std::string("cannot read ") + argv[1]);
+    std::string source, why;
+    if (!kite_tools::ReadInput(argv[1], &source, &why)) return Fail(why);
     if (!pak::WriteFile(argv[0], pak::CookieFile(source))) return Fail(std::string("cannot write ") + argv[0]);
     return 0;
 }
@@ -397,9 +396,9 @@ int DiffListWrite(int argc, char** argv) {
     }
     for (size_t k = 0; k < sources.size(); ++k) {
         kite::pakfile::DiffEntry& entry = list.entries[k];
-        std::string bytes;
-        if (!kite::pakfile::ReadFile(sources[k], bytes) || bytes.size() > UINT32_MAX)
-            return Fail("cannot read " + sources[k]);
+        std::string bytes, why;
+        if (!kite_tools::ReadInput(sources[k], &bytes, &why)) return Fail(why);
+        if (bytes.size() > UINT32_MAX) return Fail(sources[k] + " is larger than a list's 32-bit sizes");
         entry.size = static_cast<uint32_t>(bytes.size());
         unsigned char digest[16];
         MD5_buffer(digest, bytes.data(), static_cast<unsigned int>(bytes.size()));
@@ -425,7 +424,7 @@ int DiffListDump(int argc, char** argv) {
     }
     if (!file) return Usage("difflist-dump wants one FILE");
     std::string bytes, error;
-    if (!kite::pakfile::ReadFile(file, bytes)) return Fail(std::string("cannot read ") + file);
+    if (!kite_tools::ReadInput(file, &bytes, &error)) return Fail(error);
     kite::pakfile::DiffList list;
     if (!kite::pakfile::ParseDiffList(bytes, format, list, error)) return Fail(error);
     std::string tag;

@@ -67,6 +67,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/property_checks.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 using namespace kite;
@@ -265,5 +266,8 @@ int main(int argc, char** argv) {
         }
     }
     const PropertyKind* kind = test::FindPropertyKind(kindName);
-    return kind ? Get(*kind, texts, frames, data) : UnknownKind(kindName);
+    if (!kind) return UnknownKind(kindName);
+    std::string why;
+    if (!data.empty() && !kite_tools::IsFolder(data, &why)) return kite_tools::Failed("kite_props", why);
+    return Get(*kind, texts, frames, data);
 }

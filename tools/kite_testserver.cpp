@@ -10,7 +10,9 @@
 // the server's port, so a configuration reply can name the server itself,
 // and "@GAME_PORT@" the game server's (with --game-port-file).
 // The rules file spoils answers, a line per path (read again whenever the
-// file changes, so a test mends the server by rewriting it; '#' comments):
+// file changes, so a test mends the server by rewriting it, or removing it;
+// '#' comments). DIR and the rules file are there at the start, else the
+// server exits with 1 before it listens:
 //   PATH status N         every answer has status N
 //   PATH fail N           the next N answers have status 503, then the file
 //   PATH cut N [TIMES]    the body stops after N bytes (TIMES answers, else all)
@@ -62,7 +64,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -74,6 +75,7 @@
 
 #include "tests/support/game_peer.h"
 #include "tests/support/http_test_server.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -89,10 +91,8 @@ const char kUsage[] =
 int Usage(const std::string& why) { return kite_tools::UsageError("kite_testserver", why, kUsage); }
 
 bool ReadAll(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string why;
+    return kite_tools::ReadInput(path, &out, &why);
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -496,13 +496,17 @@ int main(int argc, char** argv) {
         return Usage("--game-port-file and --game-script go together");
     if (gameDrop > 0 && gamePortFile.empty()) return Usage("--game-drop goes with the game server");
 
+    // What the server serves and spoils is there before it listens: a tree
+    // or a rules file that is not would only show as wrong answers.
+    std::string why;
+    if (!kite_tools::IsFolder(tree, &why)) return kite_tools::Failed("kite_testserver", why);
+    std::string rulesText;
+    if (!rulesFile.empty() && !kite_tools::ReadInput(rulesFile, &rulesText, &why))
+        return kite_tools::Failed("kite_testserver", why);
     std::vector<GameStep> gameSteps;
     if (!gameScriptFile.empty()) {
         std::string text, error;
-        if (!ReadAll(gameScriptFile, text)) {
-            std::fprintf(stderr, "kite_testserver: cannot read %s\n", gameScriptFile.c_str());
-            return 1;
-        }
+        if (!kite_tools::ReadInput(gameScriptFile, &text, &why)) return kite_tools::Failed("kite_testserver", why);
         if (!ParseGameScript(text, &gameSteps, &error)) {
             std::fprintf(stderr, "kite_testserver: %s: %s\n", gameScriptFile.c_str(), error.c_str());
             return 1;

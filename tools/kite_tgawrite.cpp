@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -103,11 +104,9 @@ int main(int argc, char** argv) {
         if (kite_tools::LooksLikeOption(argv[i]))
             return kite_tools::UsageError("kite_tgawrite", kite_tools::Unexpected(argv[i]), kUsage);
     if (argc != 3) return kite_tools::UsageError("kite_tgawrite", "wants a DESCRIPTION and an OUTPUT_DIR", kUsage);
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::cerr << "kite_tgawrite: cannot read " << argv[1] << "\n";
-        return 1;
-    }
+    std::string text, why;
+    if (!kite_tools::ReadInput(argv[1], &text, &why)) return kite_tools::Failed("kite_tgawrite", why);
+    std::istringstream in(text);
     const std::string dir = argv[2];
 
     std::vector<Fixture> fixtures;

@@ -50,6 +50,7 @@
 
 #include "enginesrc/common/base64.h"
 #include "kite/platform/linux/ImageCodec.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace {
@@ -523,11 +524,9 @@ int main(int argc, char** argv) {
         if (kite_tools::LooksLikeOption(argv[i]))
             return kite_tools::UsageError("kite_tmxgen", kite_tools::Unexpected(argv[i]), kUsage);
     if (argc != 3) return kite_tools::UsageError("kite_tmxgen", "wants a SPEC and an OUTDIR", kUsage);
-    std::ifstream in(argv[1]);
-    if (!in) {
-        std::fprintf(stderr, "kite_tmxgen: cannot read %s\n", argv[1]);
-        return 1;
-    }
+    std::string text, why;
+    if (!kite_tools::ReadInput(argv[1], &text, &why)) return kite_tools::Failed("kite_tmxgen", why);
+    std::istringstream in(text);
     std::string name = argv[1];
     const size_t slash = name.rfind('/');
     if (slash != std::string::npos) name = name.substr(slash + 1);

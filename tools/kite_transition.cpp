@@ -5,7 +5,15 @@
 // Runs one scene transition on a headless director stepped at 60 Hz: the
 // outgoing scene red with a white square, the incoming one blue with a
 // yellow square. The transition starts with replaceScene (pushScene with
-// --push) on frame 0; --shot writes the frame drawn SECONDS after that.
+// --push) on frame 0; --shot writes the frame drawn SECONDS after that. A
+// transition of D seconds finishes in the frame after its F = ceil(60 D)
+// frames (at least one) and hands over in the next, F + 2, a little later
+// for a long one (the engine adds up frame times in float: a frame late at
+// 60 s): a shot past F + 2 and a hundredth of F is refused with the command
+// line. One that does not come all the same (the base progress transition
+// and a cross-fade wider than a texture hand over at once) fails the run:
+// "failed", exit 1, the shot named on stderr, and no picture written, as
+// pictures are kept until the run has drawn every one.
 // --trace prints "frame F: EVENT" for the scenes' calls, finish, the
 // hand-over and touch dispatch going off and on. Ends with
 // "ok CLASS frames=N" once the incoming scene runs, else "failed", exit 1.
@@ -165,6 +173,15 @@ struct Shot {
     std::string file;
 };
 
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+// The shot as --shot gives it, its time rounded to its frame.
+std::string Given(const Shot& shot) { return Seconds(shot.frame / 60.0) + ":" + shot.file; }
+
 const char kUsage[] =
     "usage: kite_transition CLASS [--duration D] [--push] [--backwards] [--size WxH] [--orientation N] "
     "[--colour R,G,B] [--seed N] [--trace] [--shot SECONDS:FILE.png]...\n";
@@ -248,6 +265,14 @@ int main(int argc, char** argv) {
             shots.push_back({static_cast<int>(std::lround(seconds * 60)), file});
         }
     }
+    // The last frame a transition of this length can draw (above).
+    const int durationFrames = std::max(1, static_cast<int>(std::ceil(duration * 60.0)));
+    const int lastFrame = durationFrames + 2 + durationFrames / 100;
+    for (const Shot& shot : shots) {
+        if (shot.frame > lastFrame)
+            return Usage("--shot " + Given(shot) + " is past the end of a transition of " + Seconds(duration) +
+                         " s, drawn by " + Seconds(lastFrame / 60.0) + " s");
+    }
     if (seed >= 0) std::srand(static_cast<unsigned>(seed));
 
     const int w = std::min(static_cast<int>(width), 4096), h = std::min(static_cast<int>(height), 4096);
@@ -262,6 +287,9 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     int frames = 0;
+    // Kept until every shot is taken: a run that ends before one writes none.
+    std::vector<RGBAImage> pictures(shots.size());
+    std::vector<bool> taken(shots.size(), false);
     {
         test::FakeClock clock;
         doubles::SetRecording(false);
@@ -317,12 +345,10 @@ int main(int argc, char** argv) {
         for (g_frame = 0; ok && g_frame <= limit; ++g_frame) {
             frame();
             look();
-            for (const Shot& shot : shots) {
-                if (shot.frame != g_frame) continue;
-                if (!WritePNG(shot.file, CaptureFrame(w, h), &error)) {
-                    std::fprintf(stderr, "kite_transition: %s\n", error.c_str());
-                    ok = false;
-                }
+            for (size_t k = 0; k < shots.size(); ++k) {
+                if (shots[k].frame != g_frame) continue;
+                pictures[k] = CaptureFrame(w, h);
+                taken[k] = true;
             }
             if (director->getRunningScene() == in) {
                 frames = g_frame + 1;
@@ -332,6 +358,19 @@ int main(int argc, char** argv) {
         g_trace = false;
         g_look = nullptr;
         if (director->getRunningScene() != in) ok = false;
+        for (size_t k = 0; k < shots.size(); ++k) {
+            if (ok && !taken[k]) {
+                std::fprintf(stderr, "kite_transition: --shot %s: the transition handed over in frame %d, before it\n",
+                             Given(shots[k]).c_str(), frames - 1);
+                ok = false;
+            }
+        }
+        for (size_t k = 0; k < shots.size(); ++k) {
+            if (ok && !WritePNG(shots[k].file, pictures[k], &error)) {
+                std::fprintf(stderr, "kite_transition: %s\n", error.c_str());
+                ok = false;
+            }
+        }
         out->release();
         in->release();
         director->end();

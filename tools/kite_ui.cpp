@@ -35,9 +35,9 @@
 // the run is refused before it starts).
 //
 // --help prints the usage. An unknown option or value, an unknown scenario
-// (the list follows on stderr), trace key or device, or an input file that
-// cannot be read exits with 2 after the usage on stderr; no GL context, 1.
-// Engine log lines go to stderr.
+// (the list follows on stderr), trace key or device exits with 2 after the
+// usage on stderr; an input file that cannot be read (or a line of it),
+// or no GL context, 1. Engine log lines go to stderr.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +71,7 @@
 #include "linux/gl/FrameCapture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_script_engine.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 #include "tools/ui/ui_scenario.h"
 
@@ -341,7 +342,16 @@ void Runner::Tick() {
 int Runner::Run(const Options& options, const Scenario& scenario) {
     EventScript script;
     std::string error;
-    if (!options.input.empty() && !script.load(options.input, &error)) return Usage(error);
+    // An input file that cannot be read, or has lines that do not read, is
+    // a failed run as for every tool's input, not a command-line mistake.
+    if (!options.input.empty()) {
+        std::string text;
+        if (!kite_tools::ReadInput(options.input, &text, &error)) return kite_tools::Failed("kite_ui", error);
+        if (!script.parse(text, options.input)) {
+            for (const std::string& problem : script.problems()) kite_tools::Failed("kite_ui", problem);
+            return 1;
+        }
+    }
     const int frames = options.frames > 0              ? options.frames
                        : script.entryCount() > 0       ? static_cast<int>(script.lastTick()) + kTailTicks + 1
                                                        : kTicksWithoutInput;

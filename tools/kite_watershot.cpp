@@ -16,7 +16,9 @@
 // (the quarters' neighbour codes, top-left, top-right, bottom-right,
 // bottom-left), then ticks until the loads are delivered, draws a frame and
 // ends with "ok cells=N draws=D" (D: the draws of the last frame), or
-// "failed" and exit status 1. The view is 256 x 256 points; the water group
+// "failed" and exit status 1, the reason on stderr and no picture written:
+// among others a DIR without the two packages, or packages whose pictures
+// did not load within 10 s. The view is 256 x 256 points; the water group
 // is placed so that cell (0, 0) sits at the view's top-left.
 #include <unistd.h>
 
@@ -39,6 +41,7 @@
 #include "kite/sprite_nodes/CCSprite.h"
 #include "kite/sprite_nodes/CCSpritesBlender.h"
 #include "kite/sprite_nodes/SpriteServices.h"
+#include "kite/textures/CCCspriteFormat.h"
 #include "kite/textures/TextureServices.h"
 #include "kite/water/CCWaterEffect.h"
 #include "kite/water/CCWaterEffectManager.h"
@@ -46,6 +49,7 @@
 #include "linux/gl/GLContext.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/test_view.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 #include "tools/water_pack.h"
 
@@ -105,8 +109,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string scratch;
-    if (data.empty()) {
+    std::string scratch, why;
+    if (!data.empty()) {
+        // Packages the engine would refuse are said at once, rather than after
+        // the 10 s the draw waits for their pictures.
+        for (const std::string& package : {data + "/res/water/lake.csprite", data + "/res/mask.csprite"}) {
+            std::string bytes;
+            CspriteFile parsed;
+            if (kite_tools::ReadInput(package, &bytes, &why) &&
+                !ParseCspriteFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &parsed,
+                                  package.c_str(), &why))
+                why = package + " is refused: " + why;
+            if (!why.empty()) {
+                kite_tools::Failed("kite_watershot", why);
+                std::printf("failed\n");
+                return 1;
+            }
+        }
+    } else {
         char pattern[] = "/tmp/kite-watershot-XXXXXX";
         if (!::mkdtemp(pattern)) {
             std::printf("failed\n");
@@ -121,7 +141,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string why;
     GLContextConfig config;
     config.width = kView;
     config.height = kView;
@@ -176,8 +195,9 @@ int main(int argc, char** argv) {
         }
         // Until every quarter has its frames and its mask, at most 10 s of
         // frames (the loads run on worker threads).
+        bool ready = true;
         for (int i = 0; i < 2000; ++i) {
-            bool ready = true;
+            ready = true;
             for (const auto& cell : all) {
                 const UnitElement* e = lake->GetElement(cell.first, cell.second);
                 for (int q = 0; q < 4; ++q)
@@ -192,7 +212,11 @@ int main(int argc, char** argv) {
         const unsigned int before = g_uNumberOfDraws;
         tick();
         const unsigned int draws = g_uNumberOfDraws - before;
-        if (!out.empty()) {
+        if (!ready) {
+            kite_tools::Failed("kite_watershot", "the water's pictures did not load from " + data +
+                                                     " (res/water/lake.csprite, res/mask.csprite)");
+            status = 1;
+        } else if (!out.empty()) {
             RGBAImage image = CaptureFrame(kView, kView);
             if (!WritePNG(out, image, &why)) {
                 std::fprintf(stderr, "kite_watershot: %s\n", why.c_str());

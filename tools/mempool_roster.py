@@ -287,6 +287,10 @@ def main(argv=None):
     parser.add_argument("--root", default=os.path.dirname(here), metavar="DIR")
     parser.add_argument("--roster", default=os.path.join(here, "mempool_roster.tsv"), metavar="FILE")
     args = parser.parse_args(argv)
+    # A tree that is not there applies none of the roster: a fault, not "0/N".
+    if not os.path.isdir(args.root):
+        print("mempool_roster: no folder %s" % args.root, file=sys.stderr)
+        return 1
     faults, applied, total = check(args.root, args.roster)
     for fault in faults:
         print(fault)

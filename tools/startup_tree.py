@@ -177,6 +177,16 @@ def main():
     if not os.path.exists(hero_spec):
         hero_spec = os.path.join(base, "hero.csspec")
     pack, csprite = args.packtool, args.csprite
+    # What the tree is made from and with is there before the old tree goes,
+    # so a mistake leaves neither a half-made tree nor a trace of Python.
+    for folder in dict.fromkeys([sample, base]):
+        if not os.path.isdir(folder):
+            print("startup_tree: no folder %s" % folder, file=sys.stderr)
+            return 1
+    for exe in (pack, csprite, args.map, args.tmxgen):
+        if exe and not shutil.which(exe):
+            print("startup_tree: no program %s" % exe, file=sys.stderr)
+            return 1
 
     shutil.rmtree(out, ignore_errors=True)
     bundle = os.path.join(out, "bundle")
@@ -245,4 +255,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

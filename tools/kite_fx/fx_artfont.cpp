@@ -19,10 +19,9 @@
 //   dropped=<count>                           texts taken off before the arrival
 //
 // Floats are printed with %g.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +42,7 @@
 #include "kite/textures/TextureServices.h"
 #include "tools/kite_fx/fx_case.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_input.h"
 
 namespace kite_fx {
 
@@ -87,17 +87,21 @@ int RunArtFont(int argc, char** argv) {
     if (!ParseCaseOptions(argc, argv, &options, &error, "--package", &package))
         return BadArguments("artfont", error, kArtFontUsage);
     if (package.empty()) return BadArguments("artfont", "--package is needed", kArtFontUsage);
-    // "/a/b/digits.csprite": the root "/a", served as "/b".
-    const size_t name = package.rfind('/');
-    const size_t folder = name == std::string::npos || name == 0 ? std::string::npos : package.rfind('/', name - 1);
-    if (folder == std::string::npos || access(package.c_str(), R_OK) != 0) {
-        std::fprintf(stderr, "kite_fx artfont: cannot read %s (a path with a folder above the file)\n",
-                     package.c_str());
+    std::string bytes;
+    if (!kite_tools::ReadInput(package, &bytes, &error)) {
+        std::fprintf(stderr, "kite_fx artfont: %s\n", error.c_str());
         return 1;
     }
-    const std::string root = folder == 0 ? "/" : package.substr(0, folder);
-    const std::string virtualRoot = package.substr(folder, name - folder);
-    const std::string path = package.substr(folder);
+    // The package is served by a loose-file pack of the folder above its own,
+    // whatever form FILE takes ("digits.csprite", "a/digits.csprite", "./",
+    // absolute): "/a/b/digits.csprite" as "/b/digits.csprite" of the root
+    // "/a", and a file of "/" itself from the root "/".
+    const std::string full = std::filesystem::absolute(package).lexically_normal().string();
+    const size_t name = full.rfind('/');
+    const size_t folder = name == 0 ? std::string::npos : full.rfind('/', name - 1);
+    const std::string root = folder == std::string::npos || folder == 0 ? "/" : full.substr(0, folder);
+    const std::string virtualRoot = folder == std::string::npos ? "/" : full.substr(folder, name - folder);
+    const std::string path = folder == std::string::npos ? full : full.substr(folder);
 
     RegisterTextureServices();
     RegisterSpriteServices();

@@ -24,6 +24,7 @@
 #include "kite/mesh/CCSkeleton.h"
 #include "tools/kite_fx/fx_commands.h"
 #include "tools/meshfile/meshfile.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace kite_fx {
@@ -45,20 +46,14 @@ int RefuseOptions(const char* command, int argc, char** argv, const char* usage)
     return 0;
 }
 
-bool ReadFile(const char* path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
 
 int Build(const char* command, int argc, char** argv, bool mesh) {
     const char* usage = mesh ? kMeshUsage : kSkeletonUsage;
     if (const int status = RefuseOptions(command, argc, argv, usage)) return status;
     if (argc != 3) return BadArguments(command, "build takes SPEC and OUT", usage);
-    std::string spec;
-    if (!ReadFile(argv[1], spec)) {
-        std::fprintf(stderr, "kite_fx %s: cannot read %s\n", command, argv[1]);
+    std::string spec, why;
+    if (!kite_tools::ReadInput(argv[1], &spec, &why)) {
+        std::fprintf(stderr, "kite_fx %s: %s\n", command, why.c_str());
         return 1;
     }
     std::vector<uint8_t> bytes;
@@ -77,11 +72,12 @@ int Build(const char* command, int argc, char** argv, bool mesh) {
     return 0;
 }
 
-// Loads the file into the resource the way the service would hand it over.
+// Loads the file into the resource the way the service would hand it over;
+// null, with *why, when the file cannot be read.
 template <class Resource>
-Resource* Load(const char* path) {
+Resource* Load(const char* path, std::string* why) {
     std::string bytes;
-    if (!ReadFile(path, bytes)) return nullptr;
+    if (!kite_tools::ReadInput(path, &bytes, why)) return nullptr;
     Resource* resource = new Resource(path, nullptr);
     resource->SetAsEmbeded(bytes.data(), static_cast<uint32_t>(bytes.size()));
     resource->Present();
@@ -91,9 +87,10 @@ Resource* Load(const char* path) {
 int MeshInfo(int argc, char** argv) {
     if (const int status = RefuseOptions("mesh", argc, argv, kMeshUsage)) return status;
     if (argc != 2) return BadArguments("mesh", "info takes FILE", kMeshUsage);
-    kite::CCMesh* mesh = Load<kite::CCMesh>(argv[1]);
+    std::string why;
+    kite::CCMesh* mesh = Load<kite::CCMesh>(argv[1], &why);
     if (!mesh) {
-        std::fprintf(stderr, "kite_fx mesh: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "kite_fx mesh: %s\n", why.c_str());
         return 1;
     }
     int status = 0;
@@ -142,9 +139,10 @@ int SkeletonPlay(int argc, char** argv) {
             return bad("a time is a finite number, not '" + item + "'");
         timeValues.push_back(static_cast<float>(t));
     }
-    kite::CCSkeleton* skeleton = Load<kite::CCSkeleton>(argv[1]);
+    std::string why;
+    kite::CCSkeleton* skeleton = Load<kite::CCSkeleton>(argv[1], &why);
     if (!skeleton) {
-        std::fprintf(stderr, "kite_fx skeleton: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "kite_fx skeleton: %s\n", why.c_str());
         return 1;
     }
     kite::CCAnimationStateSet states;

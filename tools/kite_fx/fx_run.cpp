@@ -2,7 +2,9 @@
 // runner that the tests also call in-process (tests/support/fx_runner.h).
 // `run --png FILE` draws the effect's last frame on a headless context of
 // --size (128x128 unless given) over --bg (black unless given) and writes it.
-// --meshes names the mesh root below --root ("mesh/" unless given).
+// --meshes names the mesh root below --root ("mesh/" unless given). A --root
+// that is no folder, or a roundtrip FILE that cannot be read, fails (exit 1)
+// before anything runs.
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "tests/support/fx_runner.h"
 #include "tools/kite_fx/fx_commands.h"
+#include "tools/tool_input.h"
 #include "tools/tool_usage.h"
 
 namespace kite_fx {
@@ -100,6 +103,11 @@ int RunRun(int argc, char** argv) {
         }
     }
     if (options.name.empty()) return bad("a NAME is needed");
+    std::string why;
+    if (!kite_tools::IsFolder(options.root, &why)) {
+        std::fprintf(stderr, "kite_fx run: %s\n", why.c_str());
+        return 1;
+    }
     return kite::test::RunFx(options, stdout);
 }
 
@@ -115,6 +123,15 @@ int RunRoundtrip(int argc, char** argv) {
             return BadArguments("roundtrip", kite_tools::Unexpected(argv[i]), kRoundtripUsage);
     }
     if (files.empty()) return BadArguments("roundtrip", "a FILE is needed", kRoundtripUsage);
+    // A file that cannot be read is no difference to count (and a folder
+    // handed to the XML reader is read as a file of no end).
+    for (const std::string& file : files) {
+        std::string bytes, why;
+        if (!kite_tools::ReadInput(file, &bytes, &why)) {
+            std::fprintf(stderr, "kite_fx roundtrip: %s\n", why.c_str());
+            return 1;
+        }
+    }
     return kite::test::RoundtripFx(files, testTypes, stdout);
 }
 

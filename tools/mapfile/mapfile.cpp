@@ -9,11 +9,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
+
+#include "tools/tool_input.h"
 
 namespace mapfile {
 namespace {
@@ -353,11 +354,9 @@ void ParseLine(const Line& line, const std::string& folder, Spec& spec, int dept
         if (words.size() != 2) Fail(line, "include FILE");
         if (depth > 8) Fail(line, "includes nest too deep");
         const std::string path = folder + "/" + words[1];
-        std::ifstream file(path, std::ios::binary);
-        if (!file) Fail(line, "cannot read " + path);
-        std::ostringstream text;
-        text << file.rdbuf();
-        ParseLines(text.str(), path, folder, spec, depth + 1);
+        std::string text, why;
+        if (!kite_tools::ReadInput(path, &text, &why)) Fail(line, why);
+        ParseLines(text, path, folder, spec, depth + 1);
     } else if (what == "magic") {
         if (words.size() != 2) Fail(line, "magic HEX");
         spec.magic = std::strtoll(words[1].c_str(), nullptr, 16);
@@ -731,15 +730,10 @@ bool Build(const std::string& text, const std::string& folder, Output& out, std:
 }
 
 bool BuildFile(const std::string& specPath, Output& out, std::string& error) {
-    std::ifstream file(specPath, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + specPath;
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
+    std::string text;
+    if (!kite_tools::ReadInput(specPath, &text, &error)) return false;
     const size_t slash = specPath.rfind('/');
-    return BuildText(text.str(), specPath, slash == std::string::npos ? "." : specPath.substr(0, slash), out, error);
+    return BuildText(text, specPath, slash == std::string::npos ? "." : specPath.substr(0, slash), out, error);
 }
 
 std::string Wrap(const std::string& body) {

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "kite/common/CCDataEncrypt.h"
 #include "kite/common/DataDeflate.h"
 #include "kite/common/DataFileKeys.h"
+#include "tools/tool_input.h"
 
 namespace kite {
 namespace pakfile {
@@ -315,10 +315,8 @@ bool CookieSource(const std::string& file, std::string& source, std::string& err
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string why;
+    return kite_tools::ReadInput(path, &bytes, &why);
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {

@@ -91,7 +91,8 @@ std::string DiffListFile(const DiffList& list);
 // against the bytes present before anything is allocated.
 bool ParseDiffList(const std::string& bytes, int format, DiffList& list, std::string& error);
 
-// Whole files; WriteFile makes the missing folders above the path.
+// Whole files (ReadFile: false for a path that is no file, a folder among
+// them); WriteFile makes the missing folders above the path.
 bool ReadFile(const std::string& path, std::string& bytes);
 bool WriteFile(const std::string& path, const std::string& bytes);
 

@@ -1,7 +1,7 @@
 # kite_ui from the command line: --list names the scenarios one a line; an
-# unknown scenario (the list on stderr), trace key, device or option, and an
-# input file that cannot be read, exit with 2; --png-at writes the frame of
-# its tick at the window's pixel size. TOOL, IMGTOOL, CASES (the transcript
+# unknown scenario (the list on stderr), trace key, device or option exit
+# with 2, and an input file that cannot be read with 1, the file named;
+# --png-at writes the frame of its tick at the window's pixel size. TOOL, IMGTOOL, CASES (the transcript
 # folder) and OUT come from the test.
 file(MAKE_DIRECTORY ${OUT})
 
@@ -23,7 +23,11 @@ refused("an unknown scenario" --scenario nothing)
 if(NOT log MATCHES "unknown scenario 'nothing'" OR NOT log MATCHES "\njoystick_fixed\n")
   message(FATAL_ERROR "an unknown scenario: wanted the list on stderr, got\n${log}")
 endif()
-refused("an unreadable input" --scenario plain_control --input ${OUT}/missing.in)
+execute_process(COMMAND ${TOOL} --scenario plain_control --input ${OUT}/missing.in
+                OUTPUT_VARIABLE printed ERROR_VARIABLE log RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT log MATCHES "kite_ui: cannot read [^\n]*/missing.in: " OR log MATCHES "usage: ")
+  message(FATAL_ERROR "an unreadable input: status ${status}, wanted 1 and the file named, no usage\n${log}")
+endif()
 refused("an unknown trace key" --scenario plain_control --trace nothing)
 if(NOT log MATCHES "no trace key 'nothing' \\(keys: state\\)")
   message(FATAL_ERROR "an unknown trace key: wanted the keys named, got\n${log}")
