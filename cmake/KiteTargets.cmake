@@ -196,26 +196,33 @@ function(kite_ui_transcripts)
   endforeach()
 endfunction()
 
-# kite_lsan_defaults()
+# kite_sanitizer_defaults()
 #   In a build with LeakSanitizer (KITE_SANITIZE, KITE_FUZZ): compiles the
 #   leak check's defaults (cmake/lsan_defaults.cpp.in: the suppressions of
-#   tests/lsan.supp, read here and again whenever that file changes, and
-#   print_suppressions=0) and links them into every executable of the build,
-#   tools, tests, the client, fuzz programs and benchmarks alike, so that none
-#   needs LSAN_OPTIONS to end clean. The runtime, linked into the executable,
-#   asks for them by name (__lsan_default_suppressions,
-#   __lsan_default_options); it holds an empty __lsan_default_options of its
-#   own, which a definition in a shared layer does not replace (one of the
-#   executable's does), so each executable carries both. Called last, once
-#   every executable is declared.
-function(kite_lsan_defaults)
-  if(NOT KITE_SANITIZE AND NOT KITE_FUZZ)
+#   tests/lsan.supp and print_suppressions=0); in a ThreadSanitizer build
+#   (KITE_TSAN), the race check's (cmake/tsan_defaults.cpp.in: the
+#   suppressions of tests/tsan.supp). The list is read here and again
+#   whenever its file changes. The defaults are linked into every executable
+#   of the build, tools, tests, the client, fuzz programs and benchmarks
+#   alike, so that none needs LSAN_OPTIONS or TSAN_OPTIONS to end clean. The
+#   runtime, linked into the executable, asks for them by name
+#   (__lsan_default_suppressions, __lsan_default_options,
+#   __tsan_default_suppressions); it holds an empty __lsan_default_options of
+#   its own, which a definition in a shared layer does not replace (one of
+#   the executable's does), so each executable carries them. Called last,
+#   once every executable is declared.
+function(kite_sanitizer_defaults)
+  if(KITE_SANITIZE OR KITE_FUZZ)
+    set(kind lsan)
+  elseif(KITE_TSAN)
+    set(kind tsan)
+  else()
     return()
   endif()
-  set(list_file ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
+  set(list_file ${PROJECT_SOURCE_DIR}/tests/${kind}.supp)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} lines)
-  set(KITE_LSAN_SUPPRESSIONS "")
+  set(KITE_SUPPRESSIONS "")
   foreach(line IN LISTS lines)
     string(STRIP "${line}" line)
     if(line STREQUAL "" OR line MATCHES "^#")
@@ -223,18 +230,19 @@ function(kite_lsan_defaults)
     endif()
     string(REPLACE "\\" "\\\\" line "${line}")
     string(REPLACE "\"" "\\\"" line "${line}")
-    string(APPEND KITE_LSAN_SUPPRESSIONS "\n        \"${line}\\n\"")
+    string(APPEND KITE_SUPPRESSIONS "\n        \"${line}\\n\"")
   endforeach()
-  if(KITE_LSAN_SUPPRESSIONS STREQUAL "")
-    set(KITE_LSAN_SUPPRESSIONS " \"\"")
+  if(KITE_SUPPRESSIONS STREQUAL "")
+    set(KITE_SUPPRESSIONS " \"\"")
   endif()
   # Rewritten only when its text changes, so an unchanged list compiles
   # nothing again.
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/lsan_defaults.cpp.in ${CMAKE_BINARY_DIR}/kite_lsan_defaults.cpp @ONLY)
-  add_library(kite_lsan_defaults OBJECT ${CMAKE_BINARY_DIR}/kite_lsan_defaults.cpp)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${kind}_defaults.cpp.in ${CMAKE_BINARY_DIR}/kite_${kind}_defaults.cpp
+                 @ONLY)
+  add_library(kite_sanitizer_defaults OBJECT ${CMAKE_BINARY_DIR}/kite_${kind}_defaults.cpp)
   kite_executables_below(${PROJECT_SOURCE_DIR} programs)
   foreach(program IN LISTS programs)
-    target_link_libraries(${program} PRIVATE kite_lsan_defaults)
+    target_link_libraries(${program} PRIVATE kite_sanitizer_defaults)
   endforeach()
 endfunction()
 

@@ -23,6 +23,7 @@
 // names are found beside FILE; --root sets the reader's root path. A read
 // that gives no node prints "none" and exits 1.
 #include <cxxabi.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -130,10 +131,19 @@ int Write(const char* specPath, const char* outPath) {
 }
 
 // Moves into FILE's folder, so that the files it names are found there;
-// gives the file's own name, or "" when there is no such folder.
+// gives the file's own name, or "" (the reason said) when FILE cannot be
+// read.
 std::string EnterFolderOf(const std::string& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::string bytes, why;
+        kite_tools::ReadInput(file, &bytes, &why);
+        kite_tools::Failed("kite_ccbi", why);
+        return "";
+    }
     const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    // "/a.ccbi" lies in the root folder, not in "".
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     if (::chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "kite_ccbi: no folder %s\n", folder.c_str());
         return "";

@@ -76,7 +76,7 @@ if [ -d "build/fuzz/fuzz/seeds/$reader" ]; then
 fi
 
 # The fuzz programs carry the suppressions of tests/lsan.supp themselves
-# (kite_lsan_defaults, cmake/KiteTargets.cmake).
+# (kite_sanitizer_defaults, cmake/KiteTargets.cmake).
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 exec "build/fuzz/fuzz/fuzz_${reader}" -max_total_time=$((minutes * 60)) -malloc_limit_mb=64 \
   -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 -artifact_prefix="$crashes/" "$@" "$corpus"

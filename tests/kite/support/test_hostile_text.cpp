@@ -17,6 +17,20 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_bounds.h"
 
+// ThreadSanitizer's runtime (clang's, linked statically) brings its own
+// global operator new and delete, so that build counts nothing here and the
+// memory check is left out; the segment count still bounds the parser.
+#if defined(__SANITIZE_THREAD__)
+#define KITE_COUNTED_NEW 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KITE_COUNTED_NEW 0
+#endif
+#endif
+#ifndef KITE_COUNTED_NEW
+#define KITE_COUNTED_NEW 1
+#endif
+
 namespace {
 // Live and peak bytes of every operator new of this executable while
 // counting is on; the size goes in front of each block.
@@ -24,6 +38,7 @@ std::atomic<bool> g_counting{false};
 std::atomic<long long> g_live{0};
 std::atomic<long long> g_peak{0};
 
+#if KITE_COUNTED_NEW
 void* CountedNew(std::size_t size) {
     auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
     if (!block) throw std::bad_alloc();
@@ -43,8 +58,10 @@ void CountedDelete(void* p) {
     if (g_counting) g_live -= static_cast<long long>(*block);
     std::free(block);
 }
+#endif
 }  // namespace
 
+#if KITE_COUNTED_NEW
 void* operator new(std::size_t size) { return CountedNew(size); }
 void* operator new[](std::size_t size) { return CountedNew(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
@@ -61,6 +78,7 @@ void operator delete(void* p) noexcept { CountedDelete(p); }
 void operator delete[](void* p) noexcept { CountedDelete(p); }
 void operator delete(void* p, std::size_t) noexcept { CountedDelete(p); }
 void operator delete[](void* p, std::size_t) noexcept { CountedDelete(p); }
+#endif
 
 namespace kite {
 namespace {
@@ -126,7 +144,8 @@ TEST(HostileText, MarkupParserStaysLinearOnNeverClosedTags) {
         const size_t segments = parser.Parse(c.text.c_str()).size();
         g_counting = false;
         const long long input = static_cast<long long>(c.text.size());
-        EXPECT_LT(g_peak.load(), 16 * input) << "peak " << g_peak.load() << " bytes, " << segments << " segments";
+        if (KITE_COUNTED_NEW)
+            EXPECT_LT(g_peak.load(), 16 * input) << "peak " << g_peak.load() << " bytes, " << segments << " segments";
         EXPECT_LE(static_cast<long long>(segments), input / 2);
     }
 }
