@@ -58,11 +58,16 @@ bool LogModule::Init() {
 }
 
 bool LogModule::Release() {
-    // No call finds a target from here on; those that found one finish their
-    // line (into the buffer the last write-out below takes) before any
-    // target goes. They are few and short, so the wait is a yield loop.
-    for (Catagory& c : m_catagories) c.target.store(nullptr);
+    // No call looks for a target from here on, in any category at once (so
+    // a thread's lines end at one point instead of skipping one category's
+    // line and keeping the next's); those that found one finish their line
+    // (into the buffer the last write-out below takes) before any target
+    // goes. They are few and short, so the wait is a yield loop.
+    m_taking.store(false);
     while (m_writing.load() != 0) std::this_thread::yield();
+    for (Catagory& c : m_catagories) c.target.store(nullptr);
+    // Calls find no target now; a category registered again gets a new one.
+    m_taking.store(true);
     {
         std::lock_guard<std::mutex> lock(m_wakeLock);
         m_running.store(false);
@@ -140,9 +145,7 @@ bool LogModule::RetargetCatagory(const char* name, const char* target, bool sync
 ILogImpl* LogModule::TargetFor(int level, int catagory) {
     if (catagory < 0 || catagory >= kMaxCatagories) return nullptr;
     if (level >= 0 && level > m_level.load(std::memory_order_relaxed)) return nullptr;
-    // Sequentially consistent, as Release's clearing and the count of calls
-    // writing: see m_writing.
-    return m_catagories[catagory].target.load();
+    return m_catagories[catagory].target.load(std::memory_order_acquire);
 }
 
 int LogModule::WritePrefix(char* out, int level, int catagory) {
@@ -181,6 +184,7 @@ void LogModule::print(int level, int catagory, const char* text) {
 template <class Fill>
 void LogModule::WriteLine(int level, int catagory, Fill fill) {
     const Writing writing(this);
+    if (!m_taking.load()) return;
     ILogImpl* target = TargetFor(level, catagory);
     if (!target) return;
     char* line = target->PrintBegin();

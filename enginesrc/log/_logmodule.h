@@ -15,9 +15,9 @@
 //
 // Categories and targets are registered on the main thread; any thread may
 // log, at any moment: a call that meets Release is either written or
-// dropped, never left holding a target Release frees (Release first takes
-// the targets off the categories, then waits for the calls that found one
-// to finish their line). Levels: lower is more severe; a message passes when
+// dropped, never left holding a target Release frees (Release first stops
+// every category at once, then waits for the calls that found a target to
+// finish their line), and each thread's lines stop at one point. Levels: lower is more severe; a message passes when
 // its level is at most the module's level (negative levels always pass).
 #pragma once
 
@@ -128,11 +128,13 @@ private:
     std::string m_defaultTarget = "1";
     Thread m_writer;
     std::atomic<bool> m_running{false};
-    // Log calls between finding a target and finishing their line. Counted
-    // before the target is looked up and read by Release after the targets
-    // are taken off (both sequentially consistent), so Release either sees
-    // the call or the call sees no target.
+    // Log calls between looking for a target and finishing their line, and
+    // whether calls may look (false while Release takes the targets off).
+    // A call counts itself before it reads m_taking, Release clears m_taking
+    // before it reads the count (all sequentially consistent), so Release
+    // either waits for the call or the call writes nothing.
     std::atomic<int> m_writing{0};
+    std::atomic<bool> m_taking{true};
     // The writer's sleep: m_wake (under m_wakeLock) is set by a line that
     // needs a write-out and by Release, and cleared by the writer's pass.
     std::mutex m_wakeLock;

@@ -73,6 +73,10 @@ void ResService::RegisterWithDirector() {
 }
 
 bool ResService::Start() {
+    // The director starts the service; a second Start (a tool or test doing
+    // it again) finds the worker running and leaves it and its data alone,
+    // rather than rewriting what the worker reads.
+    if (m_local_thread.IsAttached()) return true;
     m_stop_local.store(false, std::memory_order_relaxed);
     m_local_thread_data = ThreadData{this, 0};
     if (!m_local_thread.Run(&ResService::SimpleResourceHandleFunc, &m_local_thread_data,

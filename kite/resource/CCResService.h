@@ -145,7 +145,8 @@ public:
     // the director is made.
     static void RegisterWithDirector();
 
-    // Starts the local worker; false (logged) when it cannot be started.
+    // Starts the local worker; false (logged) when it cannot be started. A
+    // worker already running is kept.
     bool Start();
     // Joins the local worker (a read in progress is finished first), stops
     // the HTTP workers, then ends every pending listener with Free and frees
@@ -313,6 +314,7 @@ public:
 
     // Engine time in milliseconds, read by the workers for their retries.
     // The director installs its clock; until then the service's own timer.
+    // Set while no HTTP worker runs.
     void SetEngineTimeSource(std::function<uint32_t()> source) { m_eng_time = std::move(source); }
     static constexpr uint32_t kRetryDelayMillis = 5000;
     static constexpr uint32_t kHttpTimeoutMillis = 900000;

@@ -127,10 +127,11 @@ std::string Md5Text(const std::string& bytes) {
 // the second, answered whole, fetches the file again and stores it.
 TEST_F(MapEnsureDownloads, ABodyOtherThanItsEntryIsNotStoredAndAskedForAgain) {
     std::atomic<uint32_t> engineTime{100000};
-    service->SetEngineTimeSource([&engineTime] { return engineTime.load(); });
     // A due retry waits for the next worker to come round from its idle
-    // wait: more workers, shorter waits.
+    // wait: more workers, shorter waits. The workers read the clock, so it
+    // changes while none runs.
     service->StopHttpThread();
+    service->SetEngineTimeSource([&engineTime] { return engineTime.load(); });
     service->StartHttpThread(6);
     const struct {
         const char* label;

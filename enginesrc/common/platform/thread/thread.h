@@ -29,6 +29,8 @@ public:
     // Priorities are not changed on this platform.
     bool SetPriority(int priority);
 
+    // Whether a thread is attached (started and not yet joined or detached).
+    bool IsAttached() const { return m_attached; }
     pthread_t GetThreadID() const { return m_thread; }
     static pthread_t GetCurrentThreadID();
 
