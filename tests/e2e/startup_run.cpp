@@ -22,9 +22,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // Hang guards only, generous for a loaded machine: a client run takes
-// seconds (at most about 20 s of paced frames); one past this is killed.
-constexpr auto kClientLimit = std::chrono::seconds(120);
+// seconds (at most about 20 s of paced frames), but up to two minutes under
+// the sanitizers among eight tests on two cores; one past this is killed.
+constexpr auto kClientLimit = std::chrono::seconds(240);
 constexpr auto kPortWait = std::chrono::seconds(30);
+// The server is stopped with its run; its own lifetime only ends one whose
+// test was killed, so it outlives any test (the cases' limit is 600 s) and
+// never goes between a case's client runs.
+constexpr const char* kServerLifetime = "900";
 
 }  // namespace
 
@@ -119,7 +124,7 @@ bool StartupRun::StartServer(const std::string& gameScript) {
     m_server = std::make_unique<ChildProcess>(
         std::vector<std::string>{KITE_TESTSERVER, "--tree", E2EFixture("server"), "--port-file", Path("port"),
                                  "--journal", Path("server.jsonl"), "--rules", Path("rules.txt"), "--lifetime",
-                                 "120", "--game-port-file", Path("game_port"), "--game-script", script},
+                                 kServerLifetime, "--game-port-file", Path("game_port"), "--game-script", script},
         std::vector<std::pair<std::string, std::string>>{}, Path("server.out"));
     const auto deadline = Clock::now() + kPortWait;
     while (m_server->running() && !fs::exists(Path("port")) && Clock::now() < deadline)

@@ -163,7 +163,7 @@ WORKS = [
     ("kite_imgtool", ["decode", "--", "-t.png"], {}, [("kite_imgtool", ["text", "Hi", "--out=-t.png"])]),
     ("kite_httpget", ["--timeout-ms=60000", "--range=0-3", "{url}"], {}, []),
     ("kite_httpget", ["-o", "body", "--", "{url}"], {}, []),
-    ("kite-lua", ["--data=--odd", "-e", "-- a comment", "-e", "x = 1"], {}, []),
+    ("kite-lua", ["--data=--odd", "-e", "-- a comment", "-e", "x = 1"], {"--odd": None}, []),
     ("kite-lua", ["-e", "x = 1", "--", "-b.lua"], {"-b.lua": b"y = 2\n"}, []),
     ("kite_packtool", ["wvf-write", "a.wvf", "--count=1", "--magic=--X", "/a=1"], {}, []),
     ("kite_packtool", ["wvf-write", "--", "-a.wvf", "/a=1"], {}, []),

@@ -16,20 +16,12 @@
 #include "kite/support/TGAImage.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/time_bounds.h"
+#include "tests/support/tsan_build.h"
 
 // ThreadSanitizer's runtime (clang's, linked statically) brings its own
 // global operator new and delete, so that build counts nothing here and the
 // memory check is left out; the segment count still bounds the parser.
-#if defined(__SANITIZE_THREAD__)
-#define KITE_COUNTED_NEW 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KITE_COUNTED_NEW 0
-#endif
-#endif
-#ifndef KITE_COUNTED_NEW
-#define KITE_COUNTED_NEW 1
-#endif
+#define KITE_COUNTED_NEW (!KITE_TEST_TSAN)
 
 namespace {
 // Live and peak bytes of every operator new of this executable while

@@ -15,6 +15,7 @@
 
 #include "kite/common/httprequester/HttpRequester.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/tsan_build.h"
 
 extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
 
@@ -35,6 +36,9 @@ long StatusKiB(const char* field) {
 }
 
 TEST(HttpBodyMemory, StaysBelowTwiceTheCap) {
+    // ThreadSanitizer keeps a shadow of every byte the process touches,
+    // resident too: there the peak says nothing of what the requester holds.
+    if (KITE_TEST_TSAN) GTEST_SKIP() << "the race check's shadow memory is resident";
     constexpr int64_t kCap = 8 << 20;
     const std::string block(64 << 10, 'm');
     HttpTestServer server([&](const HttpExchange&) {
