@@ -17,8 +17,10 @@
 // log, at any moment: a call that meets Release is either written or
 // dropped, never left holding a target Release frees (Release first stops
 // every category at once, then waits for the calls that found a target to
-// finish their line), and each thread's lines stop at one point. Levels: lower is more severe; a message passes when
-// its level is at most the module's level (negative levels always pass).
+// finish their line), and each thread's lines stop at one point.
+//
+// Levels: lower is more severe; a message passes when its level is at most
+// the module's level (negative levels always pass).
 #pragma once
 
 #include <atomic>
