@@ -15,8 +15,9 @@
 //   EXPECT_EQ(c.exitCode, 0) << run.Report();
 //   EXPECT_EQ(InOrder(run.ClientLog(), {"a", "b"}), "");
 //
-// Every wait is bounded: a client run is killed after 120 s, the server's
-// port is awaited for 30 s. Report() gives the tails of everything a failure needs.
+// Every wait is bounded: a client run is killed after 240 s (a sanitised
+// client among eight tests on two cores takes two minutes), the server's port
+// is awaited for 30 s. Report() gives the tails of everything a failure needs.
 #pragma once
 
 #include <chrono>

@@ -42,8 +42,9 @@ constexpr int kFailedRunFrames = 600;
 // The scripts' exit in scenarios that wait for the game server (5 s at the
 // least); the peer's exchange takes a few frames.
 constexpr int kNetRunExitAt = 300;
-// tools/run_sample builds its tree and runs the client, bounding it by 120 s.
-constexpr auto kSampleLimit = std::chrono::seconds(170);
+// tools/run_sample builds its tree with two sanitised tools, then runs the
+// client, bounding it by 240 s.
+constexpr auto kSampleLimit = std::chrono::seconds(400);
 
 const char* const kToken =
     "/login/ticket/test.php?ditch_name=test&AppId=100001&error_code=%01&tokenId=S1&userId=1001&userName=tester";
