@@ -23,14 +23,12 @@
 // names are found beside FILE; --root sets the reader's root path. A read
 // that gives no node prints "none" and exits 1.
 #include <cxxabi.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -134,10 +132,8 @@ int Write(const char* specPath, const char* outPath) {
 // gives the file's own name, or "" (the reason said) when FILE cannot be
 // read.
 std::string EnterFolderOf(const std::string& file) {
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::string bytes, why;
-        kite_tools::ReadInput(file, &bytes, &why);
+    std::string why;
+    if (!kite_tools::IsFile(file, &why)) {
         kite_tools::Failed("kite_ccbi", why);
         return "";
     }

@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
     // What the load reads is there before anything starts: a missing folder
     // or language file would only show as a layout that never arrives, or
     // one with its keys for texts.
-    std::string why, lang;
+    std::string why;
     if (!options.data.empty() && !kite_tools::IsFolder(options.data, &why))
         return kite_tools::Failed("kite_layoutdump", why);
-    if (!options.lang.empty() && !kite_tools::ReadInput(options.lang, &lang, &why))
+    if (!options.lang.empty() && !kite_tools::IsFile(options.lang, &why))
         return kite_tools::Failed("kite_layoutdump", why);
     GLContextConfig config;
     config.width = kWidth;

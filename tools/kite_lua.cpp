@@ -175,8 +175,7 @@ int main(int argc, char** argv) {
                 // Looked at when it runs, as an earlier step may have made
                 // it; the log (--echo-log) has a script's own error.
                 if (engine->executeScriptFile(step.text.c_str()) != 0) {
-                    std::string bytes;
-                    if (!kite_tools::ReadInput(step.text, &bytes, &why)) kite_tools::Failed("kite-lua", why);
+                    if (!kite_tools::IsFile(step.text, &why)) kite_tools::Failed("kite-lua", why);
                     ok = false;
                 }
                 break;

@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
     // texture names resolve beside it whatever the working directory.
     std::string listName;
     if (!plist.empty()) {
-        std::string bytes, why;
-        char* full = kite_tools::ReadInput(plist, &bytes, &why) ? realpath(plist.c_str(), nullptr) : nullptr;
+        std::string why;
+        char* full = kite_tools::IsFile(plist, &why) ? realpath(plist.c_str(), nullptr) : nullptr;
         if (!full) {
             kite_tools::Failed("kite_p2d", why.empty() ? "no file " + plist : why);
             std::printf("failed\n");

@@ -176,8 +176,8 @@ int WvfDump(int argc, char** argv) {
     if (const int refused = PlainWords(argc, argv, 1, "wvf-dump wants one FILE")) return refused;
     // The reader takes a file it cannot open for an invalid list: that is
     // said apart, with nothing printed.
-    std::string bytes, why;
-    if (!kite_tools::ReadInput(argv[0], &bytes, &why)) return kite_tools::Failed("kite_packtool", why);
+    std::string why;
+    if (!kite_tools::IsFile(argv[0], &why)) return kite_tools::Failed("kite_packtool", why);
     const RemoteVersionReader reader(argv[0]);
     std::vector<kite::RealPathInfo> entries;
     reader.GetAllFileInfo(entries);

@@ -500,8 +500,7 @@ int main(int argc, char** argv) {
     // or a rules file that is not would only show as wrong answers.
     std::string why;
     if (!kite_tools::IsFolder(tree, &why)) return kite_tools::Failed("kite_testserver", why);
-    std::string rulesText;
-    if (!rulesFile.empty() && !kite_tools::ReadInput(rulesFile, &rulesText, &why))
+    if (!rulesFile.empty() && !kite_tools::IsFile(rulesFile, &why))
         return kite_tools::Failed("kite_testserver", why);
     std::vector<GameStep> gameSteps;
     if (!gameScriptFile.empty()) {

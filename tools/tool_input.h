@@ -5,7 +5,10 @@
 //
 //   std::string spec, why;
 //   if (!kite_tools::ReadInput(path, &spec, &why)) return kite_tools::Failed("kite_x", why);
+//   if (!kite_tools::IsFile(package, &why)) return kite_tools::Failed("kite_x", why);
 //   if (!kite_tools::IsFolder(root, &why)) return kite_tools::Failed("kite_x", why);
+//
+// IsFile is for an input the engine reads itself: it is looked at, not read.
 //
 // A folder named where a file is wanted is the case streams get wrong: it
 // opens as a file does, then its first read fails, which a getline loop takes
@@ -24,23 +27,42 @@
 
 namespace kite_tools {
 
-// The whole file at `path` into *bytes; false, with *why "cannot read PATH:
-// REASON", when there is no such file, it is a folder, or a read fails.
-inline bool ReadInput(const std::string& path, std::string* bytes, std::string* why) {
+namespace detail {
+
+// The file at `path` opened for reading, or null with *why "cannot read
+// PATH: REASON" when there is no such file, it is a folder, or it may not be
+// read.
+inline std::FILE* OpenInput(const std::string& path, std::string* why) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         *why = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
+        return nullptr;
     }
     if (S_ISDIR(st.st_mode)) {
         *why = "cannot read " + path + ": it is a folder, not a file";
-        return false;
+        return nullptr;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *why = "cannot read " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!file) *why = "cannot read " + path + ": " + std::strerror(errno);
+    return file;
+}
+
+}  // namespace detail
+
+// True when `path` is a file that may be read; else false, with *why as
+// ReadInput says it.
+inline bool IsFile(const std::string& path, std::string* why) {
+    std::FILE* file = detail::OpenInput(path, why);
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// The whole file at `path` into *bytes; false, with *why "cannot read PATH:
+// REASON", when there is no such file, it is a folder, or a read fails.
+inline bool ReadInput(const std::string& path, std::string* bytes, std::string* why) {
+    std::FILE* file = detail::OpenInput(path, why);
+    if (!file) return false;
     bytes->clear();
     char buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes->append(buffer, n);

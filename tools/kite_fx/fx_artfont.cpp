@@ -87,8 +87,7 @@ int RunArtFont(int argc, char** argv) {
     if (!ParseCaseOptions(argc, argv, &options, &error, "--package", &package))
         return BadArguments("artfont", error, kArtFontUsage);
     if (package.empty()) return BadArguments("artfont", "--package is needed", kArtFontUsage);
-    std::string bytes;
-    if (!kite_tools::ReadInput(package, &bytes, &error)) {
+    if (!kite_tools::IsFile(package, &error)) {
         std::fprintf(stderr, "kite_fx artfont: %s\n", error.c_str());
         return 1;
     }

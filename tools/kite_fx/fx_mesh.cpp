@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,6 @@ int RefuseOptions(const char* command, int argc, char** argv, const char* usage)
             return BadArguments(command, kite_tools::Unexpected(argv[i]), usage);
     return 0;
 }
-
 
 int Build(const char* command, int argc, char** argv, bool mesh) {
     const char* usage = mesh ? kMeshUsage : kSkeletonUsage;

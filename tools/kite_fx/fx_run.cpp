@@ -126,8 +126,8 @@ int RunRoundtrip(int argc, char** argv) {
     // A file that cannot be read is no difference to count (and a folder
     // handed to the XML reader is read as a file of no end).
     for (const std::string& file : files) {
-        std::string bytes, why;
-        if (!kite_tools::ReadInput(file, &bytes, &why)) {
+        std::string why;
+        if (!kite_tools::IsFile(file, &why)) {
             std::fprintf(stderr, "kite_fx roundtrip: %s\n", why.c_str());
             return 1;
         }
