@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "extensions/network/HttpClient.h"
-#include "tests/extensions/network/http_client_fixture.h"
 #include "kite/platform/CCCommon.h"
+#include "tests/extensions/network/http_client_fixture.h"
 #include "tests/support/log_capture.h"
 
 namespace kite {
